@@ -1,0 +1,59 @@
+#include "numero_curto.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace qor::core {
+
+DecimalCurto decompor_curto(double x) {
+    DecimalCurto d;
+    char buf[64];
+    // Scientific shortest form: [-]d[.ddd]e±XX
+    auto [fim, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    (void)ec;
+    const char* p = buf;
+    if (*p == '-') {
+        d.negativo = true;
+        ++p;
+    }
+    while (p < fim && *p != 'e') {
+        if (*p != '.') d.digitos[d.quantos++] = *p;
+        ++p;
+    }
+    if (p < fim && *p == 'e') {
+        ++p;
+        std::from_chars(*p == '+' ? p + 1 : p, fim, d.expoente);
+    }
+    return d;
+}
+
+std::string texto_posicional(const DecimalCurto& d, bool ponto_em_inteiro) {
+    std::string s;
+    if (d.negativo) s.push_back('-');
+    const int n = d.quantos;
+    const int inteiros = d.expoente + 1;  // digits before the decimal point
+    if (inteiros <= 0) {
+        s += "0.";
+        s.append(static_cast<size_t>(-inteiros), '0');
+        s.append(d.digitos, static_cast<size_t>(n));
+    } else if (inteiros >= n) {
+        s.append(d.digitos, static_cast<size_t>(n));
+        s.append(static_cast<size_t>(inteiros - n), '0');
+        if (ponto_em_inteiro) s += ".0";
+    } else {
+        s.append(d.digitos, static_cast<size_t>(inteiros));
+        s.push_back('.');
+        s.append(d.digitos + inteiros, static_cast<size_t>(n - inteiros));
+    }
+    return s;
+}
+
+std::string texto_numero(double x) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+    return texto_posicional(decompor_curto(x), false);
+}
+
+}  // namespace qor::core
