@@ -1,0 +1,254 @@
+#include "mapa.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "numero_curto.hpp"
+#include "precificacao.hpp"
+#include "volatilidade.hpp"
+
+namespace qor::core {
+
+namespace {
+
+// A series that passed the filters, with what the table and the profile need of it.
+struct SerieUsada {
+    double strike;
+    double prazo;
+    double sigma;
+    double oi;
+    double multiplicador;
+    double sinal;
+    bool put;
+};
+
+// Per-strike accumulator.
+struct Acumulado {
+    std::int64_t chave = 0;
+    double strike = 0.0;
+    double qor_call = 0.0;
+    double qor_put = 0.0;
+    double oi_call = 0.0;
+    double oi_put = 0.0;
+    double soma_iv = 0.0;
+    double soma_gamma = 0.0;
+    double soma_oi = 0.0;
+};
+
+bool positivo_finito(double v) { return v > 0.0 && std::isfinite(v); }
+
+double prazo_em_anos(const SerieOpcao& s, const MercadoMapa& m, const ParametrosMapa& p) {
+    using namespace std::chrono;
+    if (p.intradiario) {
+        const DataHora vence = local_days{s.vencimento} + p.hora_vencimento;
+        const auto segundos = duration_cast<seconds>(vence - m.agora);  // truncates toward zero
+        return static_cast<double>(segundos.count()) / 86400.0 / p.dias_no_ano;
+    }
+    const auto dias = (local_days{s.vencimento} - floor<days>(m.agora)).count();
+    return static_cast<double>(dias) / p.dias_no_ano;
+}
+
+std::vector<LinhaStrike> linhas_do_mapa(const std::vector<Acumulado>& acumulados) {
+    std::vector<LinhaStrike> linhas;
+    linhas.reserve(acumulados.size());
+    for (const auto& a : acumulados) {
+        LinhaStrike l;
+        l.strike = a.strike;
+        l.qor_call = a.qor_call;
+        l.oi_call = a.oi_call;
+        l.oi_put = a.oi_put;
+        l.qor_put = a.qor_put;
+        l.qor_total = a.qor_call + a.qor_put;
+        if (a.soma_oi > 0.0) {
+            l.iv_media = a.soma_iv / a.soma_oi;
+            l.gamma_media = a.soma_gamma / a.soma_oi;
+        }
+        linhas.push_back(l);
+    }
+    return linhas;
+}
+
+// Strike of the row with the largest |exposure|; the later row wins a tie.
+template <typename Campo>
+std::optional<double> parede(const std::vector<LinhaStrike>& linhas, Campo campo) {
+    std::optional<double> melhor_strike;
+    double melhor = 0.0;
+    for (const auto& l : linhas) {
+        const double v = campo(l);
+        if (v == 0.0 || std::isnan(v)) continue;
+        const double a = std::fabs(v);
+        if (!melhor_strike || a >= melhor) {
+            melhor = a;
+            melhor_strike = l.strike;
+        }
+    }
+    return melhor_strike;
+}
+
+ErroCalculo erro_spot(double spot) {
+    return ErroCalculo::parametro("spot deve ser positivo e finito, recebido " + texto_numero(spot));
+}
+
+}  // namespace
+
+std::int64_t chave_strike(double strike) {
+    const double v = std::round(strike * 10000.0);  // halves away from zero
+    if (std::isnan(v)) return 0;
+    if (v >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+    if (v <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(v);
+}
+
+std::optional<double> achar_virada(const std::vector<std::pair<double, double>>& perfil, double spot) {
+    std::optional<double> virada;
+    double melhor = 0.0;
+    for (size_t i = 1; i < perfil.size(); ++i) {
+        const auto [p1, e1] = perfil[i - 1];
+        const auto [p2, e2] = perfil[i];
+        const bool cruza = (e1 <= 0.0 && 0.0 <= e2) || (e1 >= 0.0 && 0.0 >= e2);
+        if (!cruza || e1 == e2) continue;
+        const double x = p1 - (p2 - p1) * e1 / (e2 - e1);
+        const double distancia = std::fabs(x - spot);
+        if (!virada || distancia < melhor) {
+            melhor = distancia;
+            virada = x;
+        }
+    }
+    return virada;
+}
+
+std::expected<MapaGamma, ErroCalculo> calcular_mapa(const std::vector<SerieOpcao>& series, const MercadoMapa& mercado,
+                                                    const ParametrosMapa& parametros) {
+    const double spot = mercado.spot;
+    if (!positivo_finito(spot)) return std::unexpected(erro_spot(spot));
+    if (!(parametros.faixa_min > 0.0 && parametros.faixa_min < parametros.faixa_max))
+        return std::unexpected(ErroCalculo::parametro("faixa do perfil inválida: [" + texto_numero(parametros.faixa_min) +
+                                                      ", " + texto_numero(parametros.faixa_max) + "]"));
+    if (parametros.pontos < 2) return std::unexpected(ErroCalculo::parametro("o perfil precisa de ao menos 2 pontos"));
+    if (!(parametros.iv_min > 0.0 && parametros.iv_min < parametros.iv_max))
+        return std::unexpected(ErroCalculo::parametro("faixa de IV inválida: [" + texto_numero(parametros.iv_min) +
+                                                      ", " + texto_numero(parametros.iv_max) + "]"));
+
+    MapaGamma mapa;
+
+    // Choosing the series.
+    std::vector<SerieUsada> usadas;
+    usadas.reserve(series.size());
+    for (const auto& s : series) {
+        const bool aceita = [&] {
+            if (!positivo_finito(s.oi) || s.oi < parametros.min_oi) return false;
+            if (!positivo_finito(s.multiplicador)) return false;
+            if (!positivo_finito(s.strike)) return false;
+            const double prazo = prazo_em_anos(s, mercado, parametros);
+            if (!positivo_finito(prazo)) return false;
+            double sigma;
+            if (s.iv && std::isfinite(*s.iv) && *s.iv >= parametros.iv_min && *s.iv <= parametros.iv_max) {
+                sigma = *s.iv;
+            } else if (s.preco) {
+                const EntradaPreco e{spot, s.strike, mercado.taxa, mercado.dividendo, 0.0, prazo};
+                auto iv = volatilidade_implicita(e, s.put, *s.preco, parametros.iv_min, parametros.iv_max);
+                if (!iv) return false;
+                sigma = *iv;
+            } else {
+                return false;
+            }
+            const bool call_positiva = !parametros.convencao_invertida;
+            const double sinal = (s.put != call_positiva) ? 1.0 : -1.0;
+            usadas.push_back({s.strike, prazo, sigma, s.oi, s.multiplicador, sinal, s.put});
+            return true;
+        }();
+        if (!aceita) ++mapa.series_descartadas;
+    }
+    mapa.series_usadas = usadas.size();
+    if (usadas.empty()) return std::unexpected(ErroCalculo::nenhuma_serie());
+
+    // The table at the spot, keyed by the strike to four decimals; within a key the
+    // series keep their list order (stable sort), so sums and the shown strike follow it.
+    std::vector<std::pair<std::int64_t, size_t>> chaves;
+    std::vector<double> gammas(usadas.size());
+    chaves.reserve(usadas.size());
+    double total = 0.0;
+    for (size_t i = 0; i < usadas.size(); ++i) {
+        const auto& u = usadas[i];
+        const EntradaPreco e{spot, u.strike, mercado.taxa, mercado.dividendo, u.sigma, u.prazo};
+        if (auto v = validar_entrada(e); !v) return std::unexpected(std::move(v.error()));
+        const double gamma = detalhe::gamma_sem_validar(e);
+        gammas[i] = gamma;
+        total += gamma * u.sinal * u.oi * u.multiplicador * spot * spot * 0.01;
+        chaves.emplace_back(chave_strike(u.strike), i);
+    }
+    mapa.qor_total = total;
+    std::stable_sort(chaves.begin(), chaves.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    std::vector<Acumulado> acumulados;
+    for (const auto& [chave, i] : chaves) {
+        if (acumulados.empty() || acumulados.back().chave != chave) {
+            acumulados.emplace_back();
+            acumulados.back().chave = chave;
+        }
+        auto& a = acumulados.back();
+        const auto& u = usadas[i];
+        const double g = gammas[i] * u.sinal * u.oi * u.multiplicador * spot * spot * 0.01;
+        a.strike = u.strike;
+        (u.put ? a.qor_put : a.qor_call) += g;
+        (u.put ? a.oi_put : a.oi_call) += u.oi;
+        a.soma_iv += u.oi * u.sigma;
+        a.soma_gamma += u.oi * gammas[i];
+        a.soma_oi += u.oi;
+    }
+    mapa.linhas = linhas_do_mapa(acumulados);
+    mapa.parede_call = parede(mapa.linhas, [](const LinhaStrike& l) { return l.qor_call; });
+    mapa.parede_put = parede(mapa.linhas, [](const LinhaStrike& l) { return l.qor_put; });
+
+    // The profile. Every series' inputs other than the price were validated at the spot,
+    // so only the profile price itself can fail here, and it fails as the spot would.
+    // Per series, what does not depend on the price is computed once:
+    //   exposure(p) = φ(d1)·e^(−qT) / (p·σ·√T) · sinal·oi·mult·p²·0.01 = e^(−d1²/2) · fator · p
+    struct Constantes {
+        double ln_strike, deriva, inv_vol, fator;
+    };
+    std::vector<Constantes> constantes;
+    constantes.reserve(usadas.size());
+    for (const auto& u : usadas) {
+        const double vol = u.sigma * std::sqrt(u.prazo);
+        constantes.push_back({std::log(u.strike),
+                              (u.sigma * u.sigma / 2.0 + (mercado.taxa - mercado.dividendo)) * u.prazo, 1.0 / vol,
+                              0.3989422804014327 * std::exp(-mercado.dividendo * u.prazo) / vol * u.sinal * u.oi *
+                                  u.multiplicador * 0.01});
+    }
+    const double lo = parametros.faixa_min * spot;
+    const double hi = parametros.faixa_max * spot;
+    const double passo = (hi - lo) / static_cast<double>(parametros.pontos - 1);
+    mapa.perfil.reserve(parametros.pontos);
+    for (std::uint64_t k = 0; k < parametros.pontos; ++k) {
+        const double p = static_cast<double>(k) * passo + lo;
+        if (!positivo_finito(p)) return std::unexpected(erro_spot(p));
+        const double ln_p = std::log(p);
+        double exposicao = 0.0;
+        for (const auto& c : constantes) {
+            const double d1 = (ln_p - c.ln_strike + c.deriva) * c.inv_vol;
+            exposicao += std::exp(-d1 * d1 / 2.0) * c.fator * p;
+        }
+        mapa.perfil.emplace_back(p, exposicao);
+    }
+
+    mapa.virada = achar_virada(mapa.perfil, spot);
+    mapa.regime_negativo = !(mapa.qor_total >= 0.0);
+    return mapa;
+}
+
+std::vector<std::pair<std::chrono::year_month_day, double>> oi_por_vencimento(const std::vector<SerieOpcao>& series) {
+    std::map<std::chrono::year_month_day, double> somas;
+    for (const auto& s : series) somas[s.vencimento] += s.oi;
+    double total = 0.0;
+    for (const auto& [data, soma] : somas) total += soma;
+    std::vector<std::pair<std::chrono::year_month_day, double>> resultado;
+    resultado.reserve(somas.size());
+    for (const auto& [data, soma] : somas) resultado.emplace_back(data, total > 0.0 ? soma / total : 0.0);
+    return resultado;
+}
+
+}  // namespace qor::core

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "precificacao.hpp"
+#include "volatilidade.hpp"
+
+using namespace qor::core;
+
+namespace {
+
+constexpr double nan_ = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf_ = std::numeric_limits<double>::infinity();
+
+double preco(EntradaPreco e, bool put, double sigma) {
+    e.sigma = sigma;
+    return *calcular_preco(e, put);
+}
+
+}  // namespace
+
+TEST(VolatilidadeImplicita, CallDeReferenciaVoltaA30Porcento) {
+    const EntradaPreco e{100, 100, 0.1, 0.02, 0, 0.5};
+    const auto iv = volatilidade_implicita(e, false, preco(e, false, 0.3), 0.01, 5.0);
+    ASSERT_TRUE(iv.has_value());
+    EXPECT_NEAR(*iv, 0.3, 1e-8);
+}
+
+// Prices made with a known volatility over strikes, expiries and volatilities are solved back.
+TEST(VolatilidadeImplicita, RecuperaAVolatilidadeNaGrade) {
+    int resolvidos = 0;
+    for (double k : {60.0, 85.0, 100.0, 115.0, 150.0})
+        for (double t : {7.0 / 365, 0.25, 1.0, 2.5})
+            for (double sigma : {0.05, 0.2, 0.6, 1.5, 3.0})
+                for (bool put : {false, true}) {
+                    const EntradaPreco e{100, k, 0.1, 0.03, 0, t};
+                    const double p = preco(e, put, sigma);
+                    const auto iv = volatilidade_implicita(e, put, p, 0.01, 5.0);
+                    // deep in- or out-of-the-money short options carry almost no volatility information
+                    EntradaPreco com = e;
+                    com.sigma = sigma;
+                    if (*calcular_vega(com) < 1e-3) continue;
+                    ASSERT_TRUE(iv.has_value()) << "K=" << k << " T=" << t << " sigma=" << sigma << " put=" << put
+                                                << ": " << iv.error().texto();
+                    EXPECT_NEAR(*iv, sigma, 1e-6) << "K=" << k << " T=" << t << " put=" << put;
+                    ++resolvidos;
+                }
+    EXPECT_GT(resolvidos, 150);
+}
+
+TEST(VolatilidadeImplicita, Erros) {
+    const EntradaPreco e{100, 100, 0.1, 0.02, 0, 0.5};
+    const double spot_desc = 100 * std::exp(-0.02 * 0.5);
+    const double strike_desc = 100 * std::exp(-0.1 * 0.5);
+    const struct {
+        EntradaPreco e;
+        bool put;
+        double preco, iv_min, iv_max;
+        const char* texto;
+    } casos[] = {
+        {e, false, 0.0, 0.01, 5, "preço fora dos limites de não-arbitragem: 0"},
+        {e, false, -1.0, 0.01, 5, "preço fora dos limites de não-arbitragem: -1"},
+        {e, false, nan_, 0.01, 5, "preço fora dos limites de não-arbitragem: NaN"},
+        {e, false, inf_, 0.01, 5, "preço fora dos limites de não-arbitragem: inf"},
+        {e, false, 5.0, 0.0, 5, "parâmetro inválido: faixa de IV inválida: [0, 5]"},
+        {e, false, 5.0, 0.3, 0.3, "parâmetro inválido: faixa de IV inválida: [0.3, 0.3]"},
+        {e, false, 5.0, 0.01, nan_, "parâmetro inválido: faixa de IV inválida: [0.01, NaN]"},
+        {{100, 100, 0.1, 0.02, 0, 0}, false, 5.0, 0.01, 5,
+         "parâmetro inválido: prazo deve ser positivo e finito, recebido 0"},
+        {e, false, 5.0, 0.01, inf_, "parâmetro inválido: sigma deve ser positivo e finito, recebido inf"},
+        {e, false, spot_desc, 0.01, 5, nullptr},  // exactly the discounted spot
+        {e, true, strike_desc, 0.01, 5, nullptr},  // exactly the discounted strike
+        // below the forward intrinsic value of a deep in-the-money call
+        {{100, 50, 0.1, 0.02, 0, 0.5}, false, 40.0, 0.01, 5, "preço fora dos limites de não-arbitragem: 40"},
+        // a little above the intrinsic value but below the price at iv_min
+        {e, false, spot_desc - strike_desc + 1e-6, 0.2, 5, "volatilidade implícita não convergiu"},
+        // above the price at iv_max
+        {e, false, 0.99 * spot_desc, 0.01, 0.5, "volatilidade implícita não convergiu"},
+    };
+    for (const auto& c : casos) {
+        const auto r = volatilidade_implicita(c.e, c.put, c.preco, c.iv_min, c.iv_max);
+        ASSERT_FALSE(r.has_value()) << c.preco << " " << c.iv_min << " " << c.iv_max << " -> " << *r;
+        if (c.texto)
+            EXPECT_EQ(r.error().texto(), c.texto);
+        else
+            EXPECT_EQ(r.error(), ErroCalculo::sem_arbitragem(c.preco));
+    }
+}
+
+TEST(VolatilidadeImplicita, SolucaoComVegaMinusculaERecusada) {
+    // Far out of the money and close to expiry: the price is explained by some volatility,
+    // but the option's vega is below spot × 1e-6 there.
+    const EntradaPreco e{100, 180, 0.0, 0.0, 0, 2.0 / 365};
+    const double p = preco(e, false, 1.2);
+    ASSERT_GT(p, 0.0);
+    EntradaPreco com = e;
+    com.sigma = 1.2;
+    ASSERT_LT(*calcular_vega(com), 100 * 1e-6);
+    const auto r = volatilidade_implicita(e, false, p, 0.01, 5.0);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), ErroCalculo::nao_convergiu());
+    EXPECT_EQ(aceitar_sigma(e, 1.2).error(), ErroCalculo::nao_convergiu());
+}
+
+TEST(VolatilidadeImplicita, PartidaForaDaFaixaEPassoQueSaiDelaAindaResolvem) {
+    // The closed-form start √(2π/T)·preço/S lies below the range for this out-of-the-money
+    // call; Newton starts from the middle and the search still ends inside the range.
+    const EntradaPreco e{100, 130, 0, 0, 0, 1};
+    const double p = preco(e, false, 0.45);
+    ASSERT_LT(std::sqrt(2 * M_PI) * p / 100, 0.40);
+    const auto r = volatilidade_implicita(e, false, p, 0.40, 0.50);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_NEAR(*r, 0.45, 1e-8);
+
+    // A deep in-the-money put at a very high volatility, over the whole range.
+    const EntradaPreco d{100, 160, 0.05, 0, 0, 0.1};
+    const double pd = preco(d, true, 2.2);
+    const auto rd = volatilidade_implicita(d, true, pd, 0.01, 5.0);
+    ASSERT_TRUE(rd.has_value()) << rd.error().texto();
+    EXPECT_NEAR(*rd, 2.2, 1e-6);
+}
