@@ -1,0 +1,126 @@
+// Option math: one gamma, one implied-volatility solve, one chain's map, a whole session.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "alocacoes.hpp"
+#include "mapa.hpp"
+#include "precificacao.hpp"
+#include "volatilidade.hpp"
+
+using namespace qor::core;
+using namespace std::chrono;
+
+namespace {
+
+constexpr year_month_day hoje{2026y, December, 14d};
+
+// A B3-like chain: `strikes` strikes around the spot, a call and a put on each, premiums from
+// a volatility smile and no informed volatility, so every series is solved by the map.
+std::vector<SerieOpcao> cadeia(int strikes, double spot, unsigned semente) {
+    std::vector<SerieOpcao> series;
+    series.reserve(2 * static_cast<size_t>(strikes));
+    const year_month_day vencimento = sys_days{hoje} + days{30};
+    const double t = 30.0 / 365.0;
+    for (int i = 0; i < strikes; ++i) {
+        const double k = spot * (0.7 + 0.6 * i / (strikes - 1));
+        const double m = std::log(k / spot);
+        const double sigma = 0.3 + 0.8 * m * m - 0.1 * m;
+        for (bool put : {false, true}) {
+            SerieOpcao s;
+            s.simbolo = "X";
+            s.ativo = "ATIVO";
+            s.strike = k;
+            s.oi = 100.0 + static_cast<double>((semente * 2654435761u + static_cast<unsigned>(i) * 40503u) % 5000u);
+            s.multiplicador = 1.0;
+            s.vencimento = vencimento;
+            s.put = put;
+            s.preco = std::max(0.01, *calcular_preco({spot, k, 0.1, 0.0, sigma, t}, put));
+            series.push_back(s);
+        }
+    }
+    return series;
+}
+
+ParametrosMapa parametros_b3() {
+    ParametrosMapa p;
+    p.min_oi = 1.0;
+    p.intradiario = true;
+    p.hora_vencimento = 18h;
+    return p;
+}
+
+MercadoMapa mercado(double spot) { return {spot, 0.1, 0.0, local_days{hoje} + 15h}; }
+
+void BM_Gamma(benchmark::State& estado) {
+    EntradaPreco e{100, 105, 0.1, 0.02, 0.3, 0.25};
+    const auto antes = qor::bench::alocacoes();
+    for (auto _ : estado) {
+        benchmark::DoNotOptimize(e);
+        benchmark::DoNotOptimize(calcular_gamma(e));
+    }
+    estado.counters["alocacoes"] = static_cast<double>(qor::bench::alocacoes() - antes);
+}
+BENCHMARK(BM_Gamma);
+
+void BM_Preco(benchmark::State& estado) {
+    EntradaPreco e{100, 105, 0.1, 0.02, 0.3, 0.25};
+    const auto antes = qor::bench::alocacoes();
+    for (auto _ : estado) {
+        benchmark::DoNotOptimize(e);
+        benchmark::DoNotOptimize(calcular_preco(e, true));
+    }
+    estado.counters["alocacoes"] = static_cast<double>(qor::bench::alocacoes() - antes);
+}
+BENCHMARK(BM_Preco);
+
+// Arg 0: at the money; arg 1: far out of the money.
+void BM_VolatilidadeImplicita(benchmark::State& estado) {
+    const double strike = estado.range(0) == 0 ? 100.0 : 160.0;
+    EntradaPreco e{100, strike, 0.1, 0.0, 0.0, 0.25};
+    EntradaPreco com = e;
+    com.sigma = 0.45;
+    const double preco = *calcular_preco(com, false);
+    const auto antes = qor::bench::alocacoes();
+    for (auto _ : estado) {
+        benchmark::DoNotOptimize(e);
+        auto r = volatilidade_implicita(e, false, preco, 0.01, 5.0);
+        benchmark::DoNotOptimize(r);
+    }
+    estado.counters["alocacoes"] = static_cast<double>(qor::bench::alocacoes() - antes);
+    estado.SetLabel(estado.range(0) == 0 ? "no dinheiro" : "muito fora do dinheiro");
+}
+BENCHMARK(BM_VolatilidadeImplicita)->Arg(0)->Arg(1);
+
+void BM_CalcularMapa300Series(benchmark::State& estado) {
+    const auto series = cadeia(150, 100.0, 1);
+    const auto p = parametros_b3();
+    const auto m = mercado(100.0);
+    for (auto _ : estado) {
+        auto mapa = calcular_mapa(series, m, p);
+        benchmark::DoNotOptimize(mapa);
+    }
+    estado.SetItemsProcessed(estado.iterations() * static_cast<int64_t>(series.size()));
+}
+BENCHMARK(BM_CalcularMapa300Series)->Unit(benchmark::kMillisecond);
+
+// What the B3 ranking computes: one map per underlying, 200 chains of 150 series.
+void BM_SessaoInteira(benchmark::State& estado) {
+    std::vector<std::vector<SerieOpcao>> cadeias;
+    std::vector<double> spots;
+    for (unsigned i = 0; i < 200; ++i) {
+        spots.push_back(5.0 + 0.9 * i);
+        cadeias.push_back(cadeia(75, spots.back(), i));
+    }
+    const auto p = parametros_b3();
+    for (auto _ : estado) {
+        for (size_t i = 0; i < cadeias.size(); ++i) {
+            auto mapa = calcular_mapa(cadeias[i], mercado(spots[i]), p);
+            benchmark::DoNotOptimize(mapa);
+        }
+    }
+}
+BENCHMARK(BM_SessaoInteira)->Unit(benchmark::kMillisecond);
+
+}  // namespace
