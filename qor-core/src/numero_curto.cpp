@@ -56,4 +56,26 @@ std::string texto_numero(double x) {
     return texto_posicional(decompor_curto(x), false);
 }
 
+std::string texto_numero_json(double x) {
+    const DecimalCurto d = decompor_curto(x);
+    if (d.expoente >= -5 && d.expoente <= 15) return texto_posicional(d, true);
+    std::string s;
+    if (d.negativo) s.push_back('-');
+    s.push_back(d.digitos[0]);
+    if (d.quantos > 1) {
+        s.push_back('.');
+        s.append(d.digitos + 1, static_cast<size_t>(d.quantos - 1));
+    }
+    s.push_back('e');
+    s.push_back(d.expoente > 0 ? '+' : '-');
+    s += std::to_string(d.expoente > 0 ? d.expoente : -d.expoente);
+    return s;
+}
+
+std::string texto_numero_toml(double x) {
+    if (std::isnan(x)) return "nan";
+    if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+    return texto_posicional(decompor_curto(x), true);
+}
+
 }  // namespace qor::core

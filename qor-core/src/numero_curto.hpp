@@ -25,4 +25,13 @@ std::string texto_numero(double x);
 // With `ponto_em_inteiro` a whole number keeps ".0" ("250.0").
 std::string texto_posicional(const DecimalCurto& d, bool ponto_em_inteiro);
 
+// JSON form of a finite number: positional (whole numbers with ".0") while the power of
+// ten of the first digit lies in -5 … 15, otherwise "1e+16", "1e-6", "1.5e-7"; zero is
+// "0.0" and negative zero "-0.0". Callers write null for values that are not finite.
+std::string texto_numero_json(double x);
+
+// TOML form of any number: positional, never an exponent, whole numbers with ".0",
+// and "nan", "inf", "-inf" for the values that are not finite.
+std::string texto_numero_toml(double x);
+
 }  // namespace qor::core

@@ -37,3 +37,22 @@ TEST(TextoNumero, LidoDeVoltaDaOMesmoValor) {
         EXPECT_EQ(std::strtod(texto_numero(x).c_str(), nullptr), x);
     }
 }
+
+TEST(TextoNumeroToml, PosicionalComPontoEmInteiros) {
+    const struct {
+        double x;
+        const char* texto;
+    } casos[] = {
+        {1.0, "1.0"},
+        {2.0, "2.0"},
+        {0.01, "0.01"},
+        {1.100000023841858, "1.100000023841858"},
+        {1e21, "1000000000000000000000.0"},
+        {1e-7, "0.0000001"},
+        {-0.0, "-0.0"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(qor::core::texto_numero_toml(c.x), c.texto) << c.texto;
+}
