@@ -1,0 +1,90 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qor::data::http {
+
+// The one blocking HTTP(S) client of the system, over libcurl. Each request uses its own
+// handle, so one `Cliente` may be shared by several threads. TLS peer and host checks
+// are always on. Failure descriptions never carry header values (keys and tokens travel
+// in headers).
+
+enum class Metodo { Get, Head, Post, Put, Delete };
+
+struct Cabecalho {
+    std::string nome;
+    std::string valor;
+    friend bool operator==(const Cabecalho&, const Cabecalho&) = default;
+};
+
+struct OpcoesCliente {
+    std::string agente;                                      // User-Agent; empty sends none
+    std::optional<std::chrono::milliseconds> tempo_conexao;  // to connect; absent: libcurl's default
+    std::optional<std::chrono::milliseconds> tempo_total;    // for the whole request; absent: no limit
+    std::vector<Cabecalho> cabecalhos;                       // sent with every request
+};
+
+struct Pedido {
+    Metodo metodo = Metodo::Get;
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> consulta;  // query pairs, escaped on the way out
+    std::vector<Cabecalho> cabecalhos;                           // added to the client's own
+    std::optional<std::string> corpo;  // sent as JSON unless a Content-Type header says otherwise
+};
+
+struct Resposta {
+    int status = 0;
+    std::vector<Cabecalho> cabecalhos;  // of the final reply, in arrival order
+    std::string corpo;
+
+    // The first header of that name (names compare without letter case).
+    std::optional<std::string_view> cabecalho(std::string_view nome) const;
+    bool sucesso() const { return status >= 200 && status <= 299; }
+};
+
+// A request that produced no reply.
+struct Falha {
+    enum class Tipo { TempoEsgotado, Transporte };
+    Tipo tipo = Tipo::Transporte;
+    std::string descricao;
+
+    bool tempo_esgotado() const { return tipo == Tipo::TempoEsgotado; }
+};
+
+class Cliente {
+public:
+    // Fails (with the library's description) when the HTTP library cannot be set up or an
+    // option is unusable.
+    static std::expected<Cliente, std::string> criar(OpcoesCliente opcoes);
+
+    std::expected<Resposta, Falha> enviar(const Pedido& pedido) const;
+
+    std::expected<Resposta, Falha> get(std::string url) const;
+    std::expected<Resposta, Falha> head(std::string url) const;
+    // POST with a JSON body ("Content-Type: application/json" unless the client sets one).
+    std::expected<Resposta, Falha> post_json(std::string url, std::string corpo) const;
+
+    const OpcoesCliente& opcoes() const { return opcoes_; }
+
+private:
+    explicit Cliente(OpcoesCliente opcoes) : opcoes_(std::move(opcoes)) {}
+    OpcoesCliente opcoes_;
+};
+
+// The standard reason phrase of a status ("Service Unavailable"), "<unknown status code>"
+// for a code without one.
+std::string_view frase_de_status(int status);
+
+// "HTTP 503 Service Unavailable".
+std::string texto_status(int status);
+
+// The address with the query pairs appended, each name and value percent-escaped.
+std::string url_com_consulta(std::string_view url, const std::vector<std::pair<std::string, std::string>>& consulta);
+
+}  // namespace qor::data::http

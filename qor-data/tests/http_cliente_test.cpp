@@ -1,0 +1,127 @@
+#include "http/cliente.hpp"
+
+#include <gtest/gtest.h>
+
+#include "servidor_falso.hpp"
+
+namespace qor::data::http {
+namespace {
+
+using namespace std::chrono_literals;
+using teste::RespostaFalsa;
+using teste::ServidorFalso;
+
+Cliente cliente(OpcoesCliente o = {"qor/0.1.1", 2s, 5s, {}}) {
+    auto c = Cliente::criar(std::move(o));
+    EXPECT_TRUE(c.has_value());
+    return *c;
+}
+
+TEST(HttpCliente, GetEntregaStatusCabecalhosECorpoEEnviaOAgente) {
+    ServidorFalso s;
+    s.responder("GET", "/a/b", {201, {{"Content-Type", "text/plain; charset=utf-8"}, {"X-Um", "1"}}, "olá", {}});
+    const auto r = cliente().get(s.endereco() + "/a/b");
+    ASSERT_TRUE(r) << r.error().descricao;
+    EXPECT_EQ(r->status, 201);
+    EXPECT_TRUE(r->sucesso());
+    EXPECT_EQ(r->corpo, "olá");
+    EXPECT_EQ(r->cabecalho("content-TYPE"), "text/plain; charset=utf-8");
+    EXPECT_EQ(r->cabecalho("x-um"), "1");
+    EXPECT_FALSE(r->cabecalho("X-Dois"));
+    const auto p = s.pedidos();
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].metodo, "GET");
+    EXPECT_EQ(p[0].cabecalho("User-Agent"), "qor/0.1.1");
+    EXPECT_FALSE(p[0].cabecalho("Accept-Encoding"));
+}
+
+TEST(HttpCliente, HeadNaoTrazCorpoMasTrazOTipo) {
+    ServidorFalso s;
+    s.responder("HEAD", "/x.json", {404, {{"Content-Type", "application/json; charset=utf-8"}}, "", {}});
+    const auto r = cliente().head(s.endereco() + "/x.json");
+    ASSERT_TRUE(r) << r.error().descricao;
+    EXPECT_EQ(r->status, 404);
+    EXPECT_EQ(r->corpo, "");
+    EXPECT_EQ(r->cabecalho("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(s.pedidos().at(0).metodo, "HEAD");
+}
+
+TEST(HttpCliente, PostJsonLevaCorpoTipoECabecalhosPadraoSemPedirCompressao) {
+    ServidorFalso s;
+    s.responder("POST", "/t", {200, {}, "{\"ok\":1}", {}});
+    const auto c = cliente({"qor/0.1.1", 2s, 5s, {{"X-Chave", "abc"}}});
+    const auto r = c.post_json(s.endereco() + "/t", "{}");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->corpo, "{\"ok\":1}");
+    const auto p = s.pedidos().at(0);
+    EXPECT_EQ(p.metodo, "POST");
+    EXPECT_EQ(p.corpo, "{}");
+    EXPECT_EQ(p.cabecalho("Content-Type"), "application/json");
+    EXPECT_EQ(p.cabecalho("X-Chave"), "abc");
+    EXPECT_FALSE(p.cabecalho("Accept-Encoding"));
+    EXPECT_FALSE(p.cabecalho("Expect"));
+}
+
+TEST(HttpCliente, ConsultaEscapadaETipoDoClientePrevalece) {
+    ServidorFalso s;
+    s.responder("DELETE", "/o", {200, {}, "", {}});
+    const auto c = cliente({"", 2s, 5s, {{"Content-Type", "application/x-www-form-urlencoded"}}});
+    const auto r = c.enviar({Metodo::Delete, s.endereco() + "/o", {{"símbolo", "BTC-1 C"}, {"a&b", "="}}, {}, "x=1"});
+    ASSERT_TRUE(r);
+    const auto p = s.pedidos().at(0);
+    EXPECT_EQ(p.metodo, "DELETE");
+    EXPECT_EQ(p.consulta, "s%C3%ADmbolo=BTC-1%20C&a%26b=%3D");
+    EXPECT_EQ(p.cabecalho("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_FALSE(p.cabecalho("User-Agent"));
+    EXPECT_EQ(url_com_consulta("http://h/p?x=1", {{"y", "2"}}), "http://h/p?x=1&y=2");
+}
+
+TEST(HttpCliente, TempoTotalEsgotadoSeDistingueDeOutraFalha) {
+    ServidorFalso s;
+    s.responder("GET", "/lento", {200, {}, "tarde", 10s});
+    const auto r = cliente({"qor", 2s, 50ms, {}}).get(s.endereco() + "/lento");
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().tempo_esgotado());
+    EXPECT_FALSE(r.error().descricao.empty());
+
+    std::string fechado;
+    {
+        ServidorFalso s2;
+        fechado = s2.endereco();
+    }
+    const auto recusado = cliente().get(fechado + "/x");
+    ASSERT_FALSE(recusado);
+    EXPECT_EQ(recusado.error().tipo, Falha::Tipo::Transporte);
+    EXPECT_FALSE(recusado.error().descricao.empty());
+}
+
+TEST(HttpCliente, SegueRedirecionamentoEGuardaSoOsCabecalhosDaUltimaResposta) {
+    ServidorFalso s;
+    s.responder("GET", "/velho", {302, {{"Location", "/novo"}, {"X-Velho", "1"}}, "", {}});
+    s.responder("GET", "/novo", {200, {{"X-Novo", "1"}}, "aqui", {}});
+    const auto r = cliente().get(s.endereco() + "/velho");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->corpo, "aqui");
+    EXPECT_TRUE(r->cabecalho("X-Novo"));
+    EXPECT_FALSE(r->cabecalho("X-Velho"));
+}
+
+TEST(HttpCliente, CabecalhoComQuebraDeLinhaERecusado) {
+    EXPECT_FALSE(Cliente::criar({"qor\r\nX-Injetado: 1", {}, {}, {}}));
+    EXPECT_FALSE(Cliente::criar({"qor", {}, {}, {{"X-A", "1\nX-B: 2"}}}));
+    EXPECT_FALSE(Cliente::criar({"qor", 0ms, {}, {}}));
+    const auto r = cliente().enviar({Metodo::Get, "http://127.0.0.1:1/", {}, {{"X-A", "a\r\nb"}}, std::nullopt});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().tipo, Falha::Tipo::Transporte);
+}
+
+TEST(HttpCliente, FrasesDeStatusPadrao) {
+    EXPECT_EQ(texto_status(500), "HTTP 500 Internal Server Error");
+    EXPECT_EQ(texto_status(503), "HTTP 503 Service Unavailable");
+    EXPECT_EQ(texto_status(404), "HTTP 404 Not Found");
+    EXPECT_EQ(texto_status(429), "HTTP 429 Too Many Requests");
+    EXPECT_EQ(texto_status(299), "HTTP 299 <unknown status code>");
+}
+
+}  // namespace
+}  // namespace qor::data::http

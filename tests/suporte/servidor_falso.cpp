@@ -1,0 +1,178 @@
+#include "servidor_falso.hpp"
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace qor::teste {
+
+namespace {
+
+bool igual_sem_caixa(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> PedidoGravado::cabecalho(std::string_view nome) const {
+    for (const auto& [n, v] : cabecalhos) {
+        if (igual_sem_caixa(n, nome)) {
+            return v;
+        }
+    }
+    return std::nullopt;
+}
+
+struct ServidorFalso::Estado {
+    httplib::Server servidor;
+    std::thread linha;
+    int porta = 0;
+
+    mutable std::mutex trava;
+    std::condition_variable parou_cv;
+    bool parou = false;
+    std::map<std::pair<std::string, std::string>, std::vector<RespostaFalsa>> rotas;
+    std::map<std::pair<std::string, std::string>, std::size_t> usadas;
+    std::function<RespostaFalsa(const PedidoGravado&)> geral;
+    std::vector<PedidoGravado> gravados;
+
+    void atender(const httplib::Request& req, httplib::Response& res) {
+        PedidoGravado p;
+        p.metodo = req.method;
+        p.caminho = req.path;
+        if (const auto q = req.target.find('?'); q != std::string::npos) {
+            p.consulta = req.target.substr(q + 1);
+        }
+        for (const auto& [n, v] : req.headers) {
+            // Headers the server library adds on its own are not what the client sent.
+            if (n == "REMOTE_ADDR" || n == "REMOTE_PORT" || n == "LOCAL_ADDR" || n == "LOCAL_PORT") {
+                continue;
+            }
+            p.cabecalhos.emplace_back(n, v);
+        }
+        p.corpo = req.body;
+
+        RespostaFalsa resposta{404, {}, "sem roteiro", {}};
+        std::function<RespostaFalsa(const PedidoGravado&)> handler;
+        {
+            std::lock_guard g(trava);
+            gravados.push_back(p);
+            const auto chave = std::make_pair(p.metodo, p.caminho);
+            if (auto it = rotas.find(chave); it != rotas.end() && !it->second.empty()) {
+                auto& n = usadas[chave];
+                resposta = it->second[std::min(n, it->second.size() - 1)];
+                ++n;
+            } else {
+                handler = geral;
+            }
+        }
+        if (handler) {
+            resposta = handler(p);
+        }
+        if (resposta.atraso.count() > 0) {
+            std::unique_lock g(trava);
+            parou_cv.wait_for(g, resposta.atraso, [this] { return parou; });
+        }
+        res.status = resposta.status;
+        std::string tipo;
+        for (const auto& [n, v] : resposta.cabecalhos) {
+            if (igual_sem_caixa(n, "Content-Type")) {
+                tipo = v;
+            } else {
+                res.set_header(n, v);
+            }
+        }
+        if (!resposta.corpo.empty() || !tipo.empty()) {
+            res.set_content(resposta.corpo, tipo.empty() ? "application/octet-stream" : tipo);
+        }
+    }
+};
+
+ServidorFalso::ServidorFalso() : estado_(std::make_shared<Estado>()) {
+    auto* e = estado_.get();
+    auto atender = [e](const httplib::Request& req, httplib::Response& res) { e->atender(req, res); };
+    e->servidor.Get(".*", atender);
+    e->servidor.Post(".*", atender);
+    e->servidor.Put(".*", atender);
+    e->servidor.Delete(".*", atender);
+    e->servidor.Patch(".*", atender);
+    e->servidor.Options(".*", atender);
+    e->servidor.set_keep_alive_max_count(1);
+    e->porta = e->servidor.bind_to_any_port("127.0.0.1");
+    if (e->porta <= 0) {
+        throw std::runtime_error("o servidor falso não conseguiu abrir uma porta");
+    }
+    e->linha = std::thread([e] { e->servidor.listen_after_bind(); });
+    while (!e->servidor.is_running()) {
+        std::this_thread::yield();
+    }
+}
+
+ServidorFalso::~ServidorFalso() {
+    {
+        std::lock_guard g(estado_->trava);
+        estado_->parou = true;
+    }
+    estado_->parou_cv.notify_all();
+    estado_->servidor.stop();
+    if (estado_->linha.joinable()) {
+        estado_->linha.join();
+    }
+}
+
+std::string ServidorFalso::endereco() const { return "http://127.0.0.1:" + std::to_string(estado_->porta); }
+
+void ServidorFalso::responder(std::string metodo, std::string caminho, RespostaFalsa resposta) {
+    responder_em_sequencia(std::move(metodo), std::move(caminho), {std::move(resposta)});
+}
+
+void ServidorFalso::responder_em_sequencia(std::string metodo, std::string caminho,
+                                           std::vector<RespostaFalsa> respostas) {
+    std::lock_guard g(estado_->trava);
+    auto chave = std::make_pair(std::move(metodo), std::move(caminho));
+    estado_->usadas.erase(chave);
+    estado_->rotas[std::move(chave)] = std::move(respostas);
+}
+
+void ServidorFalso::responder_com(std::function<RespostaFalsa(const PedidoGravado&)> geral) {
+    std::lock_guard g(estado_->trava);
+    estado_->geral = std::move(geral);
+}
+
+std::vector<PedidoGravado> ServidorFalso::pedidos() const {
+    std::lock_guard g(estado_->trava);
+    return estado_->gravados;
+}
+
+std::size_t ServidorFalso::contar(std::string_view metodo, std::string_view caminho) const {
+    std::lock_guard g(estado_->trava);
+    std::size_t n = 0;
+    for (const auto& p : estado_->gravados) {
+        n += (p.metodo == metodo && p.caminho == caminho) ? 1 : 0;
+    }
+    return n;
+}
+
+std::size_t ServidorFalso::total_de_pedidos() const {
+    std::lock_guard g(estado_->trava);
+    return estado_->gravados.size();
+}
+
+void ServidorFalso::esquecer_pedidos() {
+    std::lock_guard g(estado_->trava);
+    estado_->gravados.clear();
+}
+
+}  // namespace qor::teste

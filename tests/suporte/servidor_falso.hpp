@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qor::teste {
+
+// One request as the fake server received it.
+struct PedidoGravado {
+    std::string metodo;    // "GET", "HEAD", "POST", ...
+    std::string caminho;   // path without the query
+    std::string consulta;  // raw query text after "?", empty when none
+    std::vector<std::pair<std::string, std::string>> cabecalhos;
+    std::string corpo;
+
+    // First header of that name, compared without letter case.
+    std::optional<std::string> cabecalho(std::string_view nome) const;
+};
+
+// One scripted answer.
+struct RespostaFalsa {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> cabecalhos;
+    std::string corpo;
+    std::chrono::milliseconds atraso{0};  // wait before answering (cut short when the server stops)
+};
+
+// A loopback HTTP/1.1 server for tests: listens on 127.0.0.1 at a free port, records every
+// request and answers by script. A route is a method and an exact path; its answers are
+// given in order and the last one repeats. A request without a route gets the general
+// handler when one is set, else 404 with the body "sem roteiro".
+class ServidorFalso {
+public:
+    ServidorFalso();
+    ~ServidorFalso();
+    ServidorFalso(const ServidorFalso&) = delete;
+    ServidorFalso& operator=(const ServidorFalso&) = delete;
+
+    // "http://127.0.0.1:PORT", with no trailing slash.
+    std::string endereco() const;
+
+    void responder(std::string metodo, std::string caminho, RespostaFalsa resposta);
+    void responder_em_sequencia(std::string metodo, std::string caminho, std::vector<RespostaFalsa> respostas);
+    void responder_com(std::function<RespostaFalsa(const PedidoGravado&)> geral);
+
+    std::vector<PedidoGravado> pedidos() const;
+    std::size_t contar(std::string_view metodo, std::string_view caminho) const;
+    std::size_t total_de_pedidos() const;
+    void esquecer_pedidos();
+
+private:
+    struct Estado;
+    std::shared_ptr<Estado> estado_;
+};
+
+}  // namespace qor::teste
