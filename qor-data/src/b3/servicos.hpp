@@ -1,0 +1,28 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace qor::data {
+
+// Where the B3 files are fetched and how long each kind of request may take. The defaults
+// are B3's real sites and the time-outs the loads are meant to use; tests point the
+// addresses at a loopback server and shorten the time-outs.
+struct ServicosB3 {
+    std::string historico = "https://bvmf.bmfbovespa.com.br";  // historical-series site (COTAHIST)
+    std::string site = "https://www.b3.com.br";                 // JSON publications (open positions)
+    std::string arquivos = "https://arquivos.b3.com.br";        // files site (BDI tables)
+
+    std::chrono::milliseconds download_conexao{std::chrono::seconds{20}};
+    std::chrono::milliseconds download_total{std::chrono::seconds{300}};
+    std::chrono::milliseconds sonda_total{std::chrono::seconds{12}};
+    std::chrono::milliseconds bdi_conexao{std::chrono::seconds{20}};
+    std::chrono::milliseconds bdi_total{std::chrono::seconds{90}};
+
+    friend bool operator==(const ServicosB3&, const ServicosB3&) = default;
+};
+
+// The User-Agent of every request to B3.
+inline constexpr const char* kAgenteB3 = "qor/0.1.1";
+
+}  // namespace qor::data

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qor::data {
+
+// Where and why a byte sequence is not valid UTF-8.
+struct FalhaUtf8 {
+    std::size_t posicao = 0;  // byte offset of the first bad sequence
+    std::string descricao;    // "sequência UTF-8 inválida no byte 12"
+};
+
+// Nothing when the bytes are valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+std::optional<FalhaUtf8> falha_utf8(std::string_view bytes);
+inline bool utf8_valido(std::string_view bytes) { return !falha_utf8(bytes); }
+
+// Removes leading and trailing white space (the Unicode White_Space characters) from
+// valid UTF-8 text.
+std::string_view aparar(std::string_view texto);
+
+}  // namespace qor::data
