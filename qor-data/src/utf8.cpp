@@ -60,6 +60,8 @@ bool espaco(char32_t c) {
 
 }  // namespace
 
+std::size_t sequencia_utf8(std::string_view s, std::size_t i) { return sequencia(s, i); }
+
 std::optional<FalhaUtf8> falha_utf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {

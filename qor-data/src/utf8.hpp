@@ -13,6 +13,10 @@ struct FalhaUtf8 {
     std::string descricao;    // "sequência UTF-8 inválida no byte 12"
 };
 
+// Length of the valid UTF-8 sequence starting at s[i] (1 for ASCII), or 0 when the bytes
+// there are no valid sequence.
+std::size_t sequencia_utf8(std::string_view s, std::size_t i);
+
 // Nothing when the bytes are valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 std::optional<FalhaUtf8> falha_utf8(std::string_view bytes);
 inline bool utf8_valido(std::string_view bytes) { return !falha_utf8(bytes); }

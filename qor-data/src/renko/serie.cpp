@@ -1,0 +1,133 @@
+#include "renko/serie.hpp"
+
+#include <limits>
+
+#include "json/registro.hpp"
+
+namespace qor::data {
+
+namespace js = json;
+
+namespace {
+
+constexpr std::string_view kCamposRenko[] = {"passo", "reversao", "borda", "dir",       "alto",
+                                             "baixo", "hora",     "ultimo", "aproximado", "tijolos"};
+constexpr std::string_view kCamposTijolo[] = {"abre", "alto", "baixo", "fecha", "subiu", "fim", "aproximado"};
+
+// Stores a successful read into `destino`, or passes the error on.
+template <class T, class U>
+js::Resultado<void> guardar(js::Resultado<T> r, U& destino) {
+    if (!r) return std::unexpected(r.error());
+    destino = std::move(*r);
+    return {};
+}
+
+js::Resultado<Tijolo> ler_tijolo(js::Leitor& l) {
+    Tijolo t;
+    auto vistos = js::ler_registro(l, "struct Tijolo", kCamposTijolo, js::todos_os_campos(7),
+                                   [&](std::size_t i) -> js::Resultado<void> {
+                                       switch (i) {
+                                           case 0: return guardar(l.ler_numero_estrito(), t.abre);
+                                           case 1: return guardar(l.ler_numero_estrito(), t.alto);
+                                           case 2: return guardar(l.ler_numero_estrito(), t.baixo);
+                                           case 3: return guardar(l.ler_numero_estrito(), t.fecha);
+                                           case 4: return guardar(l.ler_booleano(), t.subiu);
+                                           case 5: return guardar(l.ler_data_hora(), t.fim);
+                                           default: return guardar(l.ler_booleano(), t.aproximado);
+                                       }
+                                   });
+    if (!vistos) return std::unexpected(vistos.error());
+    return t;
+}
+
+}  // namespace
+
+Renko Renko::novo(double passo, std::uint32_t reversao) {
+    Renko r;
+    r.passo = passo > 0.0 ? passo : std::numeric_limits<double>::quiet_NaN();
+    r.reversao = reversao == 0 ? 1 : reversao;
+    r.alto = std::numeric_limits<double>::lowest();
+    r.baixo = std::numeric_limits<double>::max();
+    return r;
+}
+
+void Renko::serializar(js::Escritor& e) const {
+    const auto opcional = [&](const std::optional<double>& v) {
+        if (v) {
+            e.numero(*v);
+        } else {
+            e.nulo();
+        }
+    };
+    e.abrir_objeto();
+    e.chave("passo");
+    e.numero(passo);
+    e.chave("reversao");
+    e.inteiro_sem_sinal(reversao);
+    e.chave("borda");
+    opcional(borda);
+    e.chave("dir");
+    e.inteiro(dir);
+    e.chave("alto");
+    e.numero(alto);
+    e.chave("baixo");
+    e.numero(baixo);
+    e.chave("hora");
+    if (hora) {
+        e.data_hora(*hora);
+    } else {
+        e.nulo();
+    }
+    e.chave("ultimo");
+    opcional(ultimo);
+    e.chave("aproximado");
+    e.booleano(aproximado);
+    e.chave("tijolos");
+    e.abrir_lista();
+    for (const Tijolo& t : tijolos) {
+        e.abrir_objeto();
+        e.chave("abre");
+        e.numero(t.abre);
+        e.chave("alto");
+        e.numero(t.alto);
+        e.chave("baixo");
+        e.numero(t.baixo);
+        e.chave("fecha");
+        e.numero(t.fecha);
+        e.chave("subiu");
+        e.booleano(t.subiu);
+        e.chave("fim");
+        e.data_hora(t.fim);
+        e.chave("aproximado");
+        e.booleano(t.aproximado);
+        e.fechar_objeto();
+    }
+    e.fechar_lista();
+    e.fechar_objeto();
+}
+
+js::Resultado<Renko> Renko::desserializar(js::Leitor& l) {
+    Renko r;
+    // borda (2), hora (6) and ultimo (7) may be missing.
+    constexpr std::uint64_t kObrigatorios = js::todos_os_campos(10) & ~((1ULL << 2) | (1ULL << 6) | (1ULL << 7));
+    auto vistos = js::ler_registro(l, "struct Renko", kCamposRenko, kObrigatorios,
+                                   [&](std::size_t i) -> js::Resultado<void> {
+                                       switch (i) {
+                                           case 0: return guardar(l.ler_numero_estrito(), r.passo);
+                                           case 1: return guardar(l.ler_u32(), r.reversao);
+                                           case 2: return guardar(js::ler_numero_opcional(l), r.borda);
+                                           case 3: return guardar(l.ler_i8(), r.dir);
+                                           case 4: return guardar(l.ler_numero_estrito(), r.alto);
+                                           case 5: return guardar(l.ler_numero_estrito(), r.baixo);
+                                           case 6: return guardar(js::ler_data_hora_opcional(l), r.hora);
+                                           case 7: return guardar(js::ler_numero_opcional(l), r.ultimo);
+                                           case 8: return guardar(l.ler_booleano(), r.aproximado);
+                                           default:
+                                               return guardar(js::ler_lista<Tijolo>(l, ler_tijolo), r.tijolos);
+                                       }
+                                   });
+    if (!vistos) return std::unexpected(vistos.error());
+    return r;
+}
+
+}  // namespace qor::data
