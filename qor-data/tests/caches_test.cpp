@@ -88,7 +88,7 @@ TEST(CacheCandles, CaminhoSoAceitaSimbolosDeBolsa) {
         EXPECT_EQ(p.has_value(), c.aceito) << c.simbolo;
     }
     EXPECT_EQ(*caminho_cache_candles("/cache", "PETR4", 15), fs::path("/cache/candles-PETR4-15m-v2.json"));
-    EXPECT_EQ(caminho_cache_candles("/cache", "../a", 1).error(), "símbolo inválido para o cache de candles: \"../a\"");
+    EXPECT_EQ(caminho_cache_candles("/cache", "../a", 1).error().texto(), "símbolo inválido para o cache de candles: \"../a\"");
 }
 
 TEST(CacheCandles, TextoCompactoComTNoRelogioDoMercado) {

@@ -66,10 +66,11 @@ bool simbolo_de_cache_valido(std::string_view s) {
     return true;
 }
 
-std::expected<fs::path, std::string> caminho_cache_candles(const fs::path& pasta, std::string_view simbolo,
+std::expected<fs::path, ErroDados> caminho_cache_candles(const fs::path& pasta, std::string_view simbolo,
                                                            std::uint32_t minutos) {
     if (!simbolo_de_cache_valido(simbolo)) {
-        return std::unexpected(fmt::format("símbolo inválido para o cache de candles: \"{}\"", simbolo));
+        return std::unexpected(
+            ErroDados::Mensagem{fmt::format("símbolo inválido para o cache de candles: \"{}\"", simbolo)});
     }
     return pasta / fmt::format("candles-{}-{}m-v2.json", simbolo, minutos);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "candle.hpp"
+#include "erro_dados.hpp"
 
 namespace qor::data {
 
@@ -26,8 +27,8 @@ struct Linha {
 bool simbolo_de_cache_valido(std::string_view simbolo);
 
 // "<pasta>/candles-<simbolo>-<minutos>m-v2.json"; a symbol that is not a plain exchange
-// symbol is refused with a text saying so.
-std::expected<std::filesystem::path, std::string> caminho_cache_candles(const std::filesystem::path& pasta,
+// symbol is refused (`ErroDados::Mensagem`) and never becomes a path.
+std::expected<std::filesystem::path, ErroDados> caminho_cache_candles(const std::filesystem::path& pasta,
                                                                         std::string_view simbolo,
                                                                         std::uint32_t minutos);
 
