@@ -1,0 +1,330 @@
+#include "ajustes/ajustes.hpp"
+
+#include <array>
+#include <cmath>
+#include <span>
+
+#include <fmt/format.h>
+#include <toml++/toml.h>
+
+#include "ajustes/arquivo_estado.hpp"
+#include "ajustes/pastas.hpp"
+#include "json/erro.hpp"
+#include "json/registro.hpp"
+#include "numero_curto.hpp"
+#include "plataforma/credenciais.hpp"
+#include "utf8.hpp"
+
+namespace qor::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kNomeSegredo = "binance_segredo";
+
+constexpr std::array<std::string_view, 3> kBaseOi = {"total", "descoberto", "descoberto-trava"};
+constexpr std::array<std::string_view, 2> kConvencao = {"classica", "invertida"};
+constexpr std::array<std::string_view, 3> kAmbiente = {"papel", "demo", "real"};
+constexpr std::array<std::string_view, 5> kColuna = {"Ticker", "Qor", "Normalizado", "Flip", "Volume"};
+
+// ---- writing ----
+
+void texto_toml(std::string& s, std::string_view v) {
+    // A text with a backslash (every Windows path) reads better as a literal string,
+    // which TOML allows when it holds no quote and no control character but tab.
+    bool literal_possivel = true;
+    for (unsigned char c : v) {
+        if (c == '\'' || c == 0x7F || (c < 0x20 && c != '\t')) literal_possivel = false;
+    }
+    if (literal_possivel && v.find('\\') != std::string_view::npos) {
+        s += '\'';
+        s += v;
+        s += '\'';
+        return;
+    }
+    s += '"';
+    for (unsigned char c : v) {
+        switch (c) {
+            case '"': s += "\\\""; break;
+            case '\\': s += "\\\\"; break;
+            case '\b': s += "\\b"; break;
+            case '\t': s += "\\t"; break;
+            case '\n': s += "\\n"; break;
+            case '\f': s += "\\f"; break;
+            case '\r': s += "\\r"; break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    s += fmt::format("\\u{:04X}", c);
+                } else {
+                    s += static_cast<char>(c);
+                }
+        }
+    }
+    s += '"';
+}
+
+struct Linhas {
+    std::string s;
+    void texto(std::string_view chave, std::string_view v) {
+        s += chave;
+        s += " = ";
+        texto_toml(s, v);
+        s += '\n';
+    }
+    void numero(std::string_view chave, double v) { s += fmt::format("{} = {}\n", chave, core::texto_numero_toml(v)); }
+    void booleano(std::string_view chave, bool v) { s += fmt::format("{} = {}\n", chave, v ? "true" : "false"); }
+    void membro(std::string_view chave, std::string_view nome) { s += fmt::format("{} = \"{}\"\n", chave, nome); }
+};
+
+// ---- reading ----
+
+std::string descrever(const toml::node& n) {
+    if (auto s = n.as_string()) return data::json::descricao_texto(s->get());
+    if (auto i = n.as_integer()) return fmt::format("integer `{}`", i->get());
+    if (auto f = n.as_floating_point()) return fmt::format("floating point `{}`", core::texto_numero_toml(f->get()));
+    if (auto b = n.as_boolean()) return fmt::format("boolean `{}`", b->get() ? "true" : "false");
+    if (n.is_table()) return "map";
+    if (n.is_array()) return "sequence";
+    return "datetime";
+}
+
+std::string onde(const toml::node& n, std::string_view chave) {
+    const auto& b = n.source().begin;
+    return fmt::format(" for key `{}` at line {} column {}", chave, b.line, b.column);
+}
+
+using Leitura = std::expected<void, std::string>;
+
+std::unexpected<std::string> tipo_errado(const toml::node& n, std::string_view chave, std::string_view esperado) {
+    return std::unexpected(data::json::erro_tipo_invalido(descrever(n), std::string(esperado)) + onde(n, chave));
+}
+
+Leitura ler_f64(const toml::node& n, std::string_view chave, double& destino) {
+    if (auto f = n.as_floating_point()) {
+        destino = f->get();
+    } else if (auto i = n.as_integer()) {
+        destino = static_cast<double>(i->get());
+    } else {
+        return tipo_errado(n, chave, "f64");
+    }
+    return {};
+}
+
+Leitura ler_bool(const toml::node& n, std::string_view chave, bool& destino) {
+    auto b = n.as_boolean();
+    if (!b) return tipo_errado(n, chave, "a boolean");
+    destino = b->get();
+    return {};
+}
+
+Leitura ler_str(const toml::node& n, std::string_view chave, std::string& destino) {
+    auto s = n.as_string();
+    if (!s) return tipo_errado(n, chave, "a string");
+    destino = s->get();
+    return {};
+}
+
+template <class E, std::size_t N>
+Leitura ler_membro(const toml::node& n, std::string_view chave, const std::array<std::string_view, N>& nomes,
+                   E& destino) {
+    auto s = n.as_string();
+    if (!s) return tipo_errado(n, chave, "a variant name");
+    for (std::size_t i = 0; i < N; ++i) {
+        if (nomes[i] == s->get()) {
+            destino = static_cast<E>(i);
+            return {};
+        }
+    }
+    return std::unexpected(data::json::erro_variante_desconhecida(s->get(), std::span<const std::string_view>(nomes)) +
+                           onde(n, chave));
+}
+
+Leitura ler_ranking(const toml::node& n, FiltrosRanking& f) {
+    const toml::table* t = n.as_table();
+    if (!t) return tipo_errado(n, "ranking", "struct FiltrosRanking");
+    for (auto&& [k, v] : *t) {
+        const std::string_view c = k.str();
+        Leitura r;
+        if (c == "so_negativo") {
+            r = ler_bool(v, "ranking.so_negativo", f.so_negativo);
+        } else if (c == "so_perto_do_flip") {
+            r = ler_bool(v, "ranking.so_perto_do_flip", f.so_perto_do_flip);
+        } else if (c == "perto_pct") {
+            r = ler_f64(v, "ranking.perto_pct", f.perto_pct);
+        } else if (c == "esconder_iliquidos") {
+            r = ler_bool(v, "ranking.esconder_iliquidos", f.esconder_iliquidos);
+        } else if (c == "coluna") {
+            r = ler_membro(v, "ranking.coluna", kColuna, f.coluna);
+        } else if (c == "crescente") {
+            r = ler_bool(v, "ranking.crescente", f.crescente);
+        }
+        if (!r) return r;
+    }
+    return {};
+}
+
+Leitura ler_chave(std::string_view c, const toml::node& v, Ajustes& a) {
+    if (c == "base_oi") return ler_membro(v, c, kBaseOi, a.base_oi);
+    if (c == "convencao") return ler_membro(v, c, kConvencao, a.convencao);
+    if (c == "min_oi") return ler_f64(v, c, a.min_oi);
+    if (c == "cache") {
+        std::string s;
+        if (auto r = ler_str(v, c, s); !r) return r;
+        a.cache = fs::path(s);
+        return {};
+    }
+    if (c == "taxa_manual") {
+        double x = 0;
+        if (auto r = ler_f64(v, c, x); !r) return r;
+        a.taxa_manual = x;
+        return {};
+    }
+    if (c == "ultimo_ativo" || c == "ia_escolhido") {
+        std::string s;
+        if (auto r = ler_str(v, c, s); !r) return r;
+        (c == "ultimo_ativo" ? a.ultimo_ativo : a.ia_escolhido) = std::move(s);
+        return {};
+    }
+    if (c == "tema_escuro") return ler_bool(v, c, a.tema_escuro);
+    if (c == "escala") {
+        double x = 0;
+        if (auto r = ler_f64(v, c, x); !r) return r;
+        a.escala = static_cast<float>(x);
+        return {};
+    }
+    if (c == "binance_ambiente") return ler_membro(v, c, kAmbiente, a.binance_ambiente);
+    if (c == "binance_chave") return ler_str(v, c, a.binance_chave);
+    if (c == "binance_segredo") return ler_str(v, c, a.binance_segredo);
+    if (c == "contratos_por_perna") return ler_f64(v, c, a.contratos_por_perna);
+    if (c == "contratos_por_perna_deribit") return ler_f64(v, c, a.contratos_por_perna_deribit);
+    if (c == "menu_recolhido") return ler_bool(v, c, a.menu_recolhido);
+    if (c == "ranking") return ler_ranking(v, a.ranking);
+    return {};  // a key we do not know is skipped, whatever it holds
+}
+
+fs::path caminho_config() { return pasta_de_dados() / "config.toml"; }
+
+}  // namespace
+
+const char* texto_base_oi(BaseOi v) { return kBaseOi[static_cast<std::size_t>(v)].data(); }
+const char* texto_convencao(Convencao v) { return kConvencao[static_cast<std::size_t>(v)].data(); }
+const char* texto_ambiente(Ambiente v) { return kAmbiente[static_cast<std::size_t>(v)].data(); }
+const char* texto_coluna(ColunaRanking v) { return kColuna[static_cast<std::size_t>(v)].data(); }
+
+Ajustes Ajustes::padrao() {
+    Ajustes a;
+    a.cache = pasta_de_dados() / "cache";
+    return a;
+}
+
+std::expected<std::string, std::string> Ajustes::serializar() const {
+    const std::string caminho_cache = cache.string();
+    if (!data::utf8_valido(caminho_cache)) return std::unexpected("path contains invalid UTF-8 characters");
+    Linhas l;
+    l.membro("base_oi", texto_base_oi(base_oi));
+    l.membro("convencao", texto_convencao(convencao));
+    l.numero("min_oi", min_oi);
+    l.texto("cache", caminho_cache);
+    if (taxa_manual) l.numero("taxa_manual", *taxa_manual);
+    if (ultimo_ativo) l.texto("ultimo_ativo", *ultimo_ativo);
+    l.booleano("tema_escuro", tema_escuro);
+    // Widened, so that the written text reads back as the very same 32-bit value.
+    l.numero("escala", static_cast<double>(escala));
+    l.membro("binance_ambiente", texto_ambiente(binance_ambiente));
+    l.texto("binance_chave", binance_chave);
+    l.texto("binance_segredo", binance_segredo);
+    l.numero("contratos_por_perna", contratos_por_perna);
+    l.numero("contratos_por_perna_deribit", contratos_por_perna_deribit);
+    l.booleano("menu_recolhido", menu_recolhido);
+    if (ia_escolhido) l.texto("ia_escolhido", *ia_escolhido);
+    l.s += "\n[ranking]\n";
+    l.booleano("so_negativo", ranking.so_negativo);
+    l.booleano("so_perto_do_flip", ranking.so_perto_do_flip);
+    l.numero("perto_pct", ranking.perto_pct);
+    l.booleano("esconder_iliquidos", ranking.esconder_iliquidos);
+    l.membro("coluna", texto_coluna(ranking.coluna));
+    l.booleano("crescente", ranking.crescente);
+    return std::move(l.s);
+}
+
+std::expected<Ajustes, std::string> ler_ajustes_de_texto(std::string_view texto) {
+    toml::table raiz;
+    try {
+        raiz = toml::parse(texto);
+    } catch (const toml::parse_error& e) {
+        return std::unexpected(fmt::format("{} at line {} column {}", e.description(), e.source().begin.line,
+                                           e.source().begin.column));
+    }
+    Ajustes a = Ajustes::padrao();
+    for (auto&& [k, v] : raiz) {
+        if (auto r = ler_chave(k.str(), v, a); !r) return std::unexpected(r.error());
+    }
+    a.ranking.busca.clear();
+    return a;
+}
+
+AjustesCarregados carregar_ajustes(plataforma::Credenciais& credenciais) {
+    const fs::path caminho = caminho_config();
+    AjustesCarregados r{Ajustes::padrao(), std::nullopt};
+    auto texto = ler_texto_guardado(caminho);
+    if (!texto) {
+        const auto& f = texto.error();
+        r.aviso = guardar_ilegivel(caminho, f.bytes ? &*f.bytes : nullptr, f.erro, "os ajustes voltaram ao padrão");
+    } else if (*texto) {
+        auto lido = ler_ajustes_de_texto(**texto);
+        if (lido) {
+            r.ajustes = std::move(*lido);
+        } else {
+            r.aviso = guardar_ilegivel(caminho, &**texto, lido.error(), "os ajustes voltaram ao padrão");
+        }
+    }
+    if (!r.ajustes.binance_segredo.empty()) {
+        // A file from before the credential store: move the secret there and rewrite the
+        // file without it. If that fails, the secret stays where it was rather than be lost.
+        if (auto g = gravar_ajustes(r.ajustes, credenciais); !g)
+            r.aviso = "Não consegui tirar o segredo da Binance do config.toml: " + g.error();
+        return r;
+    }
+    auto segredo = credenciais.ler(kNomeSegredo);
+    if (!segredo) {
+        r.aviso = "Não consegui ler o segredo da Binance: " + segredo.error();
+    } else if (*segredo) {
+        r.ajustes.binance_segredo = std::move(**segredo);
+    }
+    return r;
+}
+
+AjustesCarregados carregar_ajustes() {
+    auto credenciais = plataforma::credenciais_do_sistema(pasta_de_dados());
+    return carregar_ajustes(*credenciais);
+}
+
+std::expected<void, std::string> gravar_ajustes(const Ajustes& ajustes, plataforma::Credenciais& credenciais) {
+    Ajustes no_arquivo = ajustes;
+    no_arquivo.binance_segredo.clear();
+    auto texto = no_arquivo.serializar();
+    if (!texto) return std::unexpected(texto.error());
+    auto atual = credenciais.ler(kNomeSegredo);
+    if (!atual) return std::unexpected(atual.error());
+    if (atual->value_or("") != ajustes.binance_segredo) {
+        if (auto r = credenciais.gravar(kNomeSegredo, ajustes.binance_segredo); !r) return std::unexpected(r.error());
+    }
+    return gravar_arquivo_de_estado(caminho_config(), *texto);
+}
+
+std::expected<void, std::string> gravar_ajustes(const Ajustes& ajustes) {
+    auto credenciais = plataforma::credenciais_do_sistema(pasta_de_dados());
+    return gravar_ajustes(ajustes, *credenciais);
+}
+
+std::expected<Ajustes, std::string> ajustes_importados(std::string_view texto, const Ajustes& local) {
+    auto a = ler_ajustes_de_texto(texto);
+    if (!a) return a;
+    a->cache = local.cache;
+    if (a->binance_chave.empty()) a->binance_chave = local.binance_chave;
+    if (a->binance_segredo.empty()) a->binance_segredo = local.binance_segredo;
+    return a;
+}
+
+}  // namespace qor::app

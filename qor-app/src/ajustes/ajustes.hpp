@@ -1,0 +1,102 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qor::app {
+
+namespace plataforma {
+class Credenciais;
+}
+
+// Which open-interest figure of the B3 positions counts for each option series.
+enum class BaseOi { Total, Descoberto, DescobertoTrava };
+// Sign of the gamma exposure: calls +1 and puts −1 under `Classica`, the reverse under `Invertida`.
+enum class Convencao { Classica, Invertida };
+// Where orders to Binance go: nowhere, the test network, the real account.
+enum class Ambiente { Papel, Demo, Real };
+enum class ColunaRanking { Ticker, Qor, Normalizado, Flip, Volume };
+
+const char* texto_base_oi(BaseOi v);
+const char* texto_convencao(Convencao v);
+const char* texto_ambiente(Ambiente v);
+const char* texto_coluna(ColunaRanking v);
+
+// Filters and sort of the B3 ranking. `busca`, the screen's search text, is never stored.
+struct FiltrosRanking {
+    bool so_negativo = false;
+    bool so_perto_do_flip = false;
+    double perto_pct = 0.05;
+    bool esconder_iliquidos = true;
+    ColunaRanking coluna = ColunaRanking::Normalizado;
+    bool crescente = false;
+    std::string busca;
+
+    bool operator==(const FiltrosRanking&) const = default;
+};
+
+// The user's settings, kept in config.toml. The Binance secret lives in the credential
+// store, not in the file; in memory it sits here like any other setting.
+struct Ajustes {
+    BaseOi base_oi = BaseOi::Total;
+    Convencao convencao = Convencao::Classica;
+    double min_oi = 1.0;
+    std::filesystem::path cache;
+    std::optional<double> taxa_manual;  // per year, continuously compounded fraction
+    std::optional<std::string> ultimo_ativo;
+    bool tema_escuro = false;
+    float escala = 1.1f;
+    Ambiente binance_ambiente = Ambiente::Papel;
+    std::string binance_chave;
+    std::string binance_segredo;
+    double contratos_por_perna = 0.01;
+    double contratos_por_perna_deribit = 0.1;
+    bool menu_recolhido = false;
+    std::optional<std::string> ia_escolhido;
+    FiltrosRanking ranking;
+
+    // Every default; `cache` is the folder "cache" of the data folder.
+    static Ajustes padrao();
+
+    // The TOML text, keys in their fixed order; fails only for a `cache` path that is not
+    // valid UTF-8 ("path contains invalid UTF-8 characters").
+    std::expected<std::string, std::string> serializar() const;
+
+    bool operator==(const Ajustes&) const = default;
+};
+
+// Settings from TOML text: missing keys take their defaults, unknown keys are skipped,
+// and one value of the wrong type or one text that is no member makes the whole text
+// unreadable. The error names the fault and its line and column.
+std::expected<Ajustes, std::string> ler_ajustes_de_texto(std::string_view texto);
+
+// The settings at start-up, with a notice when something needs the user's eye.
+struct AjustesCarregados {
+    Ajustes ajustes;
+    std::optional<std::string> aviso;
+};
+
+// Reads config.toml of the data folder. A missing file gives the defaults silently. An
+// unreadable one gives the defaults too, but first a copy of it is kept beside it (the
+// next save would replace it) and the notice says where. A secret still found in the file
+// is moved to the credential store and the file rewritten without it.
+AjustesCarregados carregar_ajustes(plataforma::Credenciais& credenciais);
+AjustesCarregados carregar_ajustes();
+
+// Writes config.toml whole (through a temporary file), the secret going to the
+// credential store. The error is the cause's text.
+std::expected<void, std::string> gravar_ajustes(const Ajustes& ajustes, plataforma::Credenciais& credenciais);
+std::expected<void, std::string> gravar_ajustes(const Ajustes& ajustes);
+
+// Settings text from another computer merged with the local ones: the cache folder stays
+// local, and an empty imported key or secret keeps the local one.
+std::expected<Ajustes, std::string> ajustes_importados(std::string_view texto, const Ajustes& local);
+
+// Whether signed Binance requests can be made: never in `Papel`; otherwise when both the
+// key and the secret (setting, else environment) are present.
+bool chaves_binance(const Ajustes& ajustes);
+
+}  // namespace qor::app

@@ -1,0 +1,67 @@
+#include "ajustes/arquivo_estado.hpp"
+
+#include <fmt/format.h>
+
+#include "arquivo_atomico.hpp"
+#include "utf8.hpp"
+
+namespace qor::app {
+
+namespace fs = std::filesystem;
+
+std::expected<std::optional<std::string>, FalhaLeitura> ler_texto_guardado(const fs::path& caminho) {
+    auto texto = data::ler_arquivo(caminho);
+    if (!texto) {
+        if (texto.error() == std::errc::no_such_file_or_directory) return std::optional<std::string>{};
+        return std::unexpected(FalhaLeitura{texto.error().message(), std::nullopt});
+    }
+    if (auto f = data::falha_utf8(*texto)) return std::unexpected(FalhaLeitura{f->descricao, std::move(*texto)});
+    return std::optional<std::string>{std::move(*texto)};
+}
+
+std::expected<fs::path, std::string> guardar_copia(const fs::path& caminho, std::string_view sufixo,
+                                                   std::string_view conteudo) {
+    for (int n = 1;; ++n) {
+        fs::path copia = caminho;
+        copia += n == 1 ? std::string(sufixo) : fmt::format("{}-{}", sufixo, n);
+        std::error_code ec;
+        if (fs::symlink_status(copia, ec).type() != fs::file_type::not_found) {
+            auto antigo = data::ler_arquivo(copia);
+            if (antigo && *antigo == conteudo) return copia;
+            if (n >= 1000) return std::unexpected("cópias demais ao lado de " + caminho.filename().string());
+            continue;
+        }
+        data::OpcoesGravacao o;
+        o.modo = 0600;  // the copy may hold what the user keeps private
+        if (auto r = data::gravar_atomico(copia, conteudo, o); !r) return std::unexpected(r.error().message());
+        return copia;
+    }
+}
+
+std::string guardar_ilegivel(const fs::path& caminho, const std::string* conteudo, std::string_view erro,
+                             std::string_view consequencia) {
+    const std::string nome = caminho.filename().string();
+    if (conteudo == nullptr) {
+        // Not even readable: nothing to copy; the notice still keeps the user from losing
+        // it unawares.
+        return fmt::format("{} está ilegível ({}) e {}.", nome, erro, consequencia);
+    }
+    auto copia = guardar_copia(caminho, ".ilegivel", *conteudo);
+    if (!copia) {
+        return fmt::format("{} está ilegível ({}) e {}; não consegui guardar uma cópia dele: {}.", nome, erro,
+                           consequencia, copia.error());
+    }
+    return fmt::format("{} está ilegível ({}) e {}; uma cópia dele está em {}.", nome, erro, consequencia,
+                       copia->filename().string());
+}
+
+std::expected<void, std::string> gravar_arquivo_de_estado(const fs::path& caminho, std::string_view texto) {
+    std::error_code ec;
+    fs::create_directories(caminho.parent_path(), ec);
+    if (ec) return std::unexpected(ec.message());
+    auto r = data::gravar_atomico(caminho, texto);
+    if (!r) return std::unexpected(r.error().message());
+    return {};
+}
+
+}  // namespace qor::app

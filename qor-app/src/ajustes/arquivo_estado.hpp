@@ -1,0 +1,62 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "json/erro.hpp"
+
+namespace qor::app {
+
+// A file that exists but gives no text: why, and its bytes when they could be read.
+struct FalhaLeitura {
+    std::string erro;
+    std::optional<std::string> bytes;
+};
+
+// The whole text of a file the user's data lives in: none when the file is missing; a
+// failure when it exists but cannot be read or is not UTF-8.
+std::expected<std::optional<std::string>, FalhaLeitura> ler_texto_guardado(const std::filesystem::path& caminho);
+
+// Keeps `conteudo` beside `caminho` under "<name><sufixo>", or "<name><sufixo>-2", "-3"…
+// when that name is taken, so an earlier copy is never replaced; a copy already holding
+// the same content is reused. Gives the copy's path or the cause's text.
+std::expected<std::filesystem::path, std::string> guardar_copia(const std::filesystem::path& caminho,
+                                                                std::string_view sufixo, std::string_view conteudo);
+
+// Keeps a copy of a file that failed to read beside it, before anything overwrites it:
+// "<name>.ilegivel", or "<name>.ilegivel-2", "-3"… so an earlier kept copy is never
+// replaced (a copy with the same content is reused). Gives the notice for the user, which
+// names the file, the fault and the copy; `consequencia` says what was used instead.
+std::string guardar_ilegivel(const std::filesystem::path& caminho, const std::string* conteudo,
+                             std::string_view erro, std::string_view consequencia);
+
+// A state file as its owner loads it: the record, and a notice when the file was there
+// but could not be read (its copy kept aside, the owner starting from `vazio`).
+template <class T>
+struct EstadoLido {
+    T registro;
+    std::optional<std::string> aviso;
+};
+
+// `ler` turns the whole text into the record (a `json::Resultado<T>`).
+template <class T, class F>
+EstadoLido<T> carregar_arquivo_de_estado(const std::filesystem::path& caminho, F&& ler, T vazio) {
+    auto texto = ler_texto_guardado(caminho);
+    if (!texto) {
+        const auto& f = texto.error();
+        return {std::move(vazio), guardar_ilegivel(caminho, f.bytes ? &*f.bytes : nullptr, f.erro, "começou vazio")};
+    }
+    if (!*texto) return {std::move(vazio), std::nullopt};
+    data::json::Resultado<T> r = ler(std::string_view(**texto));
+    if (!r) return {std::move(vazio), guardar_ilegivel(caminho, &**texto, r.error().texto(), "começou vazio")};
+    return {std::move(*r), std::nullopt};
+}
+
+// Writes a state file whole through a temporary file, creating its folder first. The
+// error is the cause's text.
+std::expected<void, std::string> gravar_arquivo_de_estado(const std::filesystem::path& caminho, std::string_view texto);
+
+}  // namespace qor::app

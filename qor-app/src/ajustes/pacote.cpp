@@ -1,0 +1,186 @@
+#include "ajustes/pacote.hpp"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "ajustes/arquivo_estado.hpp"
+#include "ajustes/pastas.hpp"
+#include "arquivo_atomico.hpp"
+#include "json/registro.hpp"
+#include "json/valor.hpp"
+#include "utf8.hpp"
+
+namespace qor::app {
+
+namespace fs = std::filesystem;
+namespace js = data::json;
+
+namespace {
+
+struct Pacote {
+    std::string ajustes;
+    std::map<std::string, js::Valor> arquivos;
+};
+
+constexpr std::string_view kCampos[] = {"qor_exportado", "ajustes", "arquivos"};
+
+js::Resultado<Pacote> ler_pacote(js::Leitor& l) {
+    Pacote p;
+    auto vistos = js::ler_registro(l, "struct Pacote", kCampos, 0b011, [&](std::size_t i) -> js::Resultado<void> {
+        if (i == 0) {
+            auto v = l.ler_u32();
+            if (!v) return std::unexpected(v.error());
+            return {};
+        }
+        if (i == 1) {
+            auto v = l.ler_texto();
+            if (!v) return std::unexpected(v.error());
+            p.ajustes = std::move(*v);
+            return {};
+        }
+        auto v = js::ler_opcional<js::Valor::Objeto>(l, [](js::Leitor& x) -> js::Resultado<js::Valor::Objeto> {
+            if (auto t = x.espiar(); t && *t != js::Leitor::Tipo::Objeto) return std::unexpected(x.erro_tipo("a map"));
+            auto o = js::Valor::ler_de(x);
+            if (!o) return std::unexpected(o.error());
+            return std::move(*std::get_if<js::Valor::Objeto>(&o->dado()));
+        });
+        if (!v) return std::unexpected(v.error());
+        if (*v) p.arquivos = std::move(**v);
+        return {};
+    });
+    if (!vistos) return std::unexpected(vistos.error());
+    return p;
+}
+
+bool e_arquivo_de_estado(std::string_view nome) {
+    return std::find(kArquivosDeEstado.begin(), kArquivosDeEstado.end(), nome) != kArquivosDeEstado.end();
+}
+
+}  // namespace
+
+std::expected<std::size_t, std::string> exportar_pacote(const Ajustes& ajustes, const fs::path& caminho) {
+    const fs::path estado = pasta_de_estado();
+    std::map<std::string, js::Valor> arquivos;
+    for (std::string_view nome : kArquivosDeEstado) {
+        auto texto = ler_texto_guardado(estado / nome);
+        if (!texto || !*texto) continue;  // missing or unreadable files stay out
+        auto v = js::Valor::ler(**texto);
+        if (!v) return std::unexpected(fmt::format("{} está ilegível: {}", nome, v.error().texto()));
+        arquivos.emplace(std::string(nome), std::move(*v));
+    }
+    Ajustes copia = ajustes;
+    copia.binance_chave.clear();
+    copia.binance_segredo.clear();
+    auto toml = copia.serializar();
+    if (!toml) return std::unexpected(toml.error());
+
+    js::Escritor e;
+    e.abrir_objeto();
+    e.chave("qor_exportado");
+    e.inteiro(1);
+    e.chave("ajustes");
+    e.texto(*toml);
+    e.chave("arquivos");
+    e.abrir_objeto();
+    for (const auto& [nome, valor] : arquivos) {
+        e.chave(nome);
+        valor.escrever(e);
+    }
+    e.fechar_objeto();
+    e.fechar_objeto();
+    if (auto r = data::gravar_atomico(caminho, e.resultado()); !r) return std::unexpected(r.error().message());
+    return arquivos.size();
+}
+
+std::expected<Importado, std::string> importar_pacote(const fs::path& caminho, const Ajustes& local) {
+    auto texto = data::ler_arquivo(caminho);
+    if (!texto) return std::unexpected(texto.error().message());
+    if (auto f = data::falha_utf8(*texto)) return std::unexpected(f->descricao);
+
+    const auto inicio = texto->find_first_not_of(" \t\r\n");
+    if (inicio == std::string::npos || (*texto)[inicio] != '{') {
+        auto a = ajustes_importados(*texto, local);
+        if (!a) return std::unexpected(a.error());
+        return Importado{std::move(*a), 0};
+    }
+
+    auto pacote = js::ler_documento<Pacote>(*texto, ler_pacote);
+    if (!pacote) return std::unexpected(fmt::format("não é um arquivo exportado pelo QOR ({})", pacote.error().texto()));
+    auto a = ajustes_importados(pacote->ajustes, local);
+    if (!a) return std::unexpected(a.error());
+
+    const fs::path estado = pasta_de_estado();
+    std::error_code ec;
+    fs::create_directories(estado, ec);
+    if (ec) return std::unexpected(ec.message());
+
+    // Every member goes to a temporary file first; nothing is replaced unless all of
+    // them could be written, so a failure leaves the disk as the memory knows it.
+    struct Preparado {
+        fs::path destino;
+        fs::path temporario;
+    };
+    std::vector<Preparado> preparados;
+    const auto desfazer = [&] {
+        for (const auto& p : preparados) fs::remove(p.temporario, ec);
+    };
+    for (const auto& [nome, valor] : pacote->arquivos) {
+        if (!e_arquivo_de_estado(nome)) continue;
+        Preparado p{estado / nome, data::caminho_parcial(estado / nome)};
+        data::OpcoesGravacao o;
+        o.temporario = p.temporario;
+        // Written under its temporary name only; the rename comes after all are ready.
+        if (auto r = data::gravar_atomico(p.temporario, valor.texto(), o); !r) {
+            desfazer();
+            return std::unexpected(r.error().message());
+        }
+        preparados.push_back(std::move(p));
+    }
+    for (const auto& p : preparados) {
+        auto atual = ler_texto_guardado(p.destino);
+        std::optional<std::string> bytes;
+        if (atual) {
+            bytes = std::move(*atual);
+        } else if (atual.error().bytes) {
+            bytes = std::move(atual.error().bytes);  // not text, but still the user's
+        } else {
+            desfazer();
+            return std::unexpected(fmt::format("{}: {}", p.destino.filename().string(), atual.error().erro));
+        }
+        if (!bytes) continue;
+        if (auto c = guardar_copia(p.destino, kSufixoAntesDaImportacao, *bytes); !c) {
+            desfazer();
+            return std::unexpected(c.error());
+        }
+    }
+    for (std::size_t i = 0; i < preparados.size(); ++i) {
+        fs::rename(preparados[i].temporario, preparados[i].destino, ec);
+        if (ec) {
+            const std::string causa = ec.message();
+            for (std::size_t k = i; k < preparados.size(); ++k) fs::remove(preparados[k].temporario, ec);
+            return std::unexpected(causa);
+        }
+    }
+    return Importado{std::move(*a), preparados.size()};
+}
+
+std::string mensagem_exportacao(const std::expected<std::size_t, std::string>& r, const fs::path& caminho) {
+    if (!r) return fmt::format("Não consegui gravar: {}", r.error());
+    if (*r > 0) return fmt::format("Ajustes, carteiras e análises gravados em {}.", caminho.string());
+    return fmt::format("Ajustes gravados em {}.", caminho.string());
+}
+
+std::string mensagem_importacao(const std::expected<Importado, std::string>& r, const fs::path& caminho) {
+    if (!r) return fmt::format("Não consegui ler: {}", r.error());
+    if (r->arquivos > 0) {
+        return fmt::format(
+            "Ajustes, carteiras e análises lidos de {}. O que havia aqui ficou guardado ao lado, com \"{}\" no nome.",
+            caminho.string(), kSufixoAntesDaImportacao);
+    }
+    return fmt::format("Ajustes lidos de {}.", caminho.string());
+}
+
+}  // namespace qor::app

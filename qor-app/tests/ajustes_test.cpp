@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include "ajustes/ajustes.hpp"
+#include "ajustes/arquivo_estado.hpp"
+#include "ajustes/pastas.hpp"
+#include "arquivo_atomico.hpp"
+#include "json/valor.hpp"
+#include "ambiente_qor.hpp"
+#include "plataforma/credenciais.hpp"
+#include "plataforma/pastas.hpp"
+
+namespace fs = std::filesystem;
+using namespace qor::app;
+using qor::teste::AmbienteQor;
+
+namespace {
+
+
+constexpr std::string_view kRankingPadrao =
+    "\n"
+    "[ranking]\n"
+    "so_negativo = false\n"
+    "so_perto_do_flip = false\n"
+    "perto_pct = 0.05\n"
+    "esconder_iliquidos = true\n"
+    "coluna = \"Normalizado\"\n"
+    "crescente = false\n";
+
+std::string linhas_padrao(const std::string& cache) {
+    return "base_oi = \"total\"\n"
+           "convencao = \"classica\"\n"
+           "min_oi = 1.0\n"
+           "cache = " + cache + "\n"
+           "tema_escuro = false\n"
+           "escala = 1.100000023841858\n"
+           "binance_ambiente = \"papel\"\n"
+           "binance_chave = \"\"\n"
+           "binance_segredo = \"\"\n"
+           "contratos_por_perna = 0.01\n"
+           "contratos_por_perna_deribit = 0.1\n"
+           "menu_recolhido = false\n" + std::string(kRankingPadrao);
+}
+
+}  // namespace
+
+// ---- folders and environment ----
+
+using Pastas = AmbienteQor;
+
+TEST_F(Pastas, PastaDeDadosSegueAppdataXdgHomeEPonto) {
+    EXPECT_EQ(pasta_de_dados(), dados());
+    EXPECT_EQ(pasta_de_estado(), dados() / "contas" / "sem-conta");
+    ::unsetenv("APPDATA");
+    ::setenv("XDG_CONFIG_HOME", "/xdg", 1);
+    ::setenv("HOME", "/casa", 1);
+    EXPECT_EQ(pasta_de_dados(), fs::path("/xdg/qor"));
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(pasta_de_dados(), fs::path("/casa/.config/qor"));
+    ::setenv("HOME", "relativa", 1);  // a path that depends on the current folder is no answer
+    EXPECT_EQ(pasta_de_dados(), fs::path("."));
+    EXPECT_EQ(pasta_de_estado(), fs::path("./contas/sem-conta"));
+}
+
+TEST_F(Pastas, VariavelDeAmbienteSoQuandoOAjusteEstaVazio) {
+    ::setenv("BINANCE_API_KEY", " da variavel ", 1);
+    const struct {
+        const char* ajuste;
+        const char* esperado;
+    } casos[] = {
+        {"  chave  ", "chave"},
+        {"", " da variavel "},
+        {" \t ", " da variavel "},
+    };
+    for (const auto& c : casos) EXPECT_EQ(variavel_de_ambiente(c.ajuste, "BINANCE_API_KEY"), c.esperado) << c.ajuste;
+    EXPECT_EQ(variavel_de_ambiente("", "BINANCE_API_SECRET"), "");
+    ::setenv("BINANCE_API_SECRET", "\xff\xfe", 1);  // not valid text
+    EXPECT_EQ(variavel_de_ambiente("", "BINANCE_API_SECRET"), "");
+}
+
+TEST_F(Pastas, ChavesBinancePedemAmbienteChaveESegredo) {
+    const struct {
+        Ambiente ambiente;
+        const char* chave;
+        const char* segredo;
+        const char* env_segredo;
+        bool esperado;
+    } casos[] = {
+        {Ambiente::Papel, "k", "s", nullptr, false},
+        {Ambiente::Real, "k", "s", nullptr, true},
+        {Ambiente::Demo, "k", "", nullptr, false},
+        {Ambiente::Demo, "k", "", "do ambiente", true},
+        {Ambiente::Real, "", "s", nullptr, false},
+    };
+    for (const auto& c : casos) {
+        ::unsetenv("BINANCE_API_SECRET");
+        if (c.env_segredo) ::setenv("BINANCE_API_SECRET", c.env_segredo, 1);
+        Ajustes a;
+        a.binance_ambiente = c.ambiente;
+        a.binance_chave = c.chave;
+        a.binance_segredo = c.segredo;
+        EXPECT_EQ(chaves_binance(a), c.esperado) << c.chave << "/" << c.segredo;
+    }
+}
+
+TEST_F(Pastas, PrimeiroInicioMoveOsArquivosDaRaizSoUmaVez) {
+    escrever(dados() / "simulador.json", "{\"a\": 1}");
+    escrever(dados() / "pontas-btc.json", "{}");
+    escrever(dados() / "outro.json", "{}");
+    preparar_pasta_de_estado();
+    EXPECT_EQ(conteudo(pasta_de_estado() / "simulador.json"), "{\"a\": 1}");
+    EXPECT_TRUE(fs::exists(pasta_de_estado() / "pontas-btc.json"));
+    EXPECT_FALSE(fs::exists(dados() / "simulador.json"));
+    EXPECT_TRUE(fs::exists(dados() / "outro.json"));
+    // An existing state folder is never filled from the root again.
+    escrever(dados() / "simulador.json", "novo");
+    preparar_pasta_de_estado();
+    EXPECT_EQ(conteudo(dados() / "simulador.json"), "novo");
+    EXPECT_EQ(conteudo(pasta_de_estado() / "simulador.json"), "{\"a\": 1}");
+}
+
+// ---- config.toml ----
+
+using ConfigToml = AmbienteQor;
+
+TEST_F(ConfigToml, PadraoNoLayoutExato) {
+    const Ajustes a = Ajustes::padrao();
+    EXPECT_EQ(a.cache, dados() / "cache");
+    EXPECT_EQ(*a.serializar(), linhas_padrao("\"" + (dados() / "cache").string() + "\""));
+}
+
+TEST_F(ConfigToml, OpcionaisNosSeusLugaresECaminhoComBarraInvertida) {
+    Ajustes a = Ajustes::padrao();
+    a.cache = "C:\\Users\\ana\\AppData\\Roaming\\qor\\cache";
+    a.taxa_manual = 0.128;
+    a.ultimo_ativo = "PETR4";
+    a.ia_escolhido = "VALE3";
+    a.min_oi = 2;
+    a.escala = 1.25f;
+    a.binance_chave = "aspas \" e \\ e\ttab";
+    a.ranking.busca = "nunca gravada";
+    const std::string esperado =
+        "base_oi = \"total\"\n"
+        "convencao = \"classica\"\n"
+        "min_oi = 2.0\n"
+        "cache = 'C:\\Users\\ana\\AppData\\Roaming\\qor\\cache'\n"
+        "taxa_manual = 0.128\n"
+        "ultimo_ativo = \"PETR4\"\n"
+        "tema_escuro = false\n"
+        "escala = 1.25\n"
+        "binance_ambiente = \"papel\"\n"
+        "binance_chave = 'aspas \" e \\ e\ttab'\n"
+        "binance_segredo = \"\"\n"
+        "contratos_por_perna = 0.01\n"
+        "contratos_por_perna_deribit = 0.1\n"
+        "menu_recolhido = false\n"
+        "ia_escolhido = \"VALE3\"\n" + std::string(kRankingPadrao);
+    EXPECT_EQ(*a.serializar(), esperado);
+    auto lido = ler_ajustes_de_texto(esperado);
+    ASSERT_TRUE(lido.has_value()) << lido.error();
+    a.ranking.busca.clear();
+    EXPECT_EQ(*lido, a);
+
+    Ajustes b = Ajustes::padrao();
+    b.cache = fs::path("/tmp/\xff");
+    EXPECT_EQ(b.serializar().error(), "path contains invalid UTF-8 characters");
+}
+
+TEST_F(ConfigToml, RegrasDeLeitura) {
+    const struct {
+        const char* nome;
+        const char* texto;
+        bool lido;
+        void (*confere)(const Ajustes&);
+    } casos[] = {
+        {"vazio", "", true, [](const Ajustes& a) { EXPECT_EQ(a, Ajustes::padrao()); }},
+        {"so o tema", "tema_escuro = true\n", true, [](const Ajustes& a) {
+             Ajustes p = Ajustes::padrao();
+             p.tema_escuro = true;
+             EXPECT_EQ(a, p);
+         }},
+        {"chave e tabela desconhecidas", "xyz = [1, 2]\n[outra]\na = 1\n[ranking]\nnada = 'x'\n", true,
+         [](const Ajustes& a) { EXPECT_EQ(a, Ajustes::padrao()); }},
+        {"inteiro num float", "min_oi = 2\n", true, [](const Ajustes& a) { EXPECT_EQ(a.min_oi, 2.0); }},
+        {"escala", "escala = 1.1\n", true, [](const Ajustes& a) { EXPECT_EQ(a.escala, 1.1f); }},
+        {"ranking so com coluna", "[ranking]\ncoluna = \"Flip\"\n", true, [](const Ajustes& a) {
+             FiltrosRanking f;
+             f.coluna = ColunaRanking::Flip;
+             EXPECT_EQ(a.ranking, f);
+         }},
+        {"ranking inline", "ranking = { crescente = true }\n", true,
+         [](const Ajustes& a) { EXPECT_TRUE(a.ranking.crescente); }},
+        {"membro com letra trocada", "[ranking]\ncoluna = \"normalizado\"\n", false, nullptr},
+        {"ambiente em maiusculas", "binance_ambiente = \"Real\"\n", false, nullptr},
+        {"ranking como texto", "ranking = \"x\"\n", false, nullptr},
+        {"chave repetida", "min_oi = 1.0\nmin_oi = 2.0\n", false, nullptr},
+        {"bool como texto", "tema_escuro = \"true\"\n", false, nullptr},
+        {"data no lugar de texto", "ultimo_ativo = 2024-01-01\n", false, nullptr},
+        {"sintaxe", "min_oi = \n", false, nullptr},
+    };
+    for (const auto& c : casos) {
+        auto r = ler_ajustes_de_texto(c.texto);
+        ASSERT_EQ(r.has_value(), c.lido) << c.nome << ": " << (r ? "" : r.error());
+        if (r && c.confere) c.confere(*r);
+    }
+    EXPECT_EQ(ler_ajustes_de_texto("[ranking]\ncoluna = \"normalizado\"\n").error(),
+              "unknown variant `normalizado`, expected one of `Ticker`, `Qor`, `Normalizado`, `Flip`, `Volume` "
+              "for key `ranking.coluna` at line 2 column 10");
+    EXPECT_EQ(ler_ajustes_de_texto("tema_escuro = 1\n").error(),
+              "invalid type: integer `1`, expected a boolean for key `tema_escuro` at line 1 column 15");
+}
+
+TEST_F(ConfigToml, AusenteDaOPadraoSemAviso) {
+    auto c = carregar_ajustes();
+    EXPECT_EQ(c.ajustes, Ajustes::padrao());
+    EXPECT_FALSE(c.aviso.has_value());
+}
+
+TEST_F(ConfigToml, IlegivelGuardaUmaCopiaAntesDeSerSubstituido) {
+    const std::string ruim = "min_oi = 3.0\n[ranking]\ncoluna = \"normalizado\"\n";
+    escrever(config(), ruim);
+    auto c = carregar_ajustes();
+    EXPECT_EQ(c.ajustes, Ajustes::padrao());
+    ASSERT_TRUE(c.aviso.has_value());
+    EXPECT_NE(c.aviso->find("config.toml está ilegível (unknown variant `normalizado`"), std::string::npos) << *c.aviso;
+    EXPECT_NE(c.aviso->find("config.toml.ilegivel"), std::string::npos) << *c.aviso;
+    EXPECT_EQ(conteudo(dados() / "config.toml.ilegivel"), ruim);
+
+    // Loading the same file again reuses its copy.
+    carregar_ajustes();
+    EXPECT_FALSE(fs::exists(dados() / "config.toml.ilegivel-2"));
+
+    // The save replaces the file; the copy stays. Another bad file never replaces it.
+    ASSERT_TRUE(gravar_ajustes(c.ajustes).has_value());
+    EXPECT_EQ(conteudo(config()), linhas_padrao("\"" + (dados() / "cache").string() + "\""));
+    escrever(config(), "outro = ");
+    carregar_ajustes();
+    EXPECT_EQ(conteudo(dados() / "config.toml.ilegivel"), ruim);
+    EXPECT_EQ(conteudo(dados() / "config.toml.ilegivel-2"), "outro = ");
+}
+
+TEST_F(ConfigToml, NaoUtf8ContaComoIlegivel) {
+    escrever(config(), "ultimo_ativo = \"\xff\"\n");
+    auto c = carregar_ajustes();
+    EXPECT_EQ(c.ajustes, Ajustes::padrao());
+    EXPECT_TRUE(c.aviso.has_value());
+    EXPECT_TRUE(fs::exists(dados() / "config.toml.ilegivel"));
+}
+
+TEST_F(ConfigToml, SegredoNuncaVaiParaOArquivo) {
+    Ajustes a = Ajustes::padrao();
+    a.binance_chave = "minha-chave";
+    a.binance_segredo = "meu-segredo";
+    ASSERT_TRUE(gravar_ajustes(a).has_value());
+    const std::string texto = conteudo(config());
+    EXPECT_EQ(texto.find("meu-segredo"), std::string::npos);
+    EXPECT_NE(texto.find("binance_chave = \"minha-chave\"\nbinance_segredo = \"\"\n"), std::string::npos);
+
+    const fs::path cofre = plataforma::arquivo_de_credenciais(dados());
+    struct stat st {};
+    ASSERT_EQ(::stat(cofre.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    auto c = carregar_ajustes();
+    EXPECT_EQ(c.ajustes, a);
+    EXPECT_FALSE(c.aviso.has_value());
+
+    // Clearing the secret removes it from the store.
+    a.binance_segredo.clear();
+    ASSERT_TRUE(gravar_ajustes(a).has_value());
+    EXPECT_EQ(conteudo(cofre).find("meu-segredo"), std::string::npos);
+    EXPECT_EQ(carregar_ajustes().ajustes.binance_segredo, "");
+}
+
+TEST_F(ConfigToml, SegredoAntigoNoArquivoEMigradoAoCarregar) {
+    escrever(config(), "binance_chave = \"k\"\nbinance_segredo = \"antigo\"\ntema_escuro = true\n");
+    auto c = carregar_ajustes();
+    EXPECT_FALSE(c.aviso.has_value());
+    EXPECT_EQ(c.ajustes.binance_segredo, "antigo");
+    EXPECT_TRUE(c.ajustes.tema_escuro);
+    EXPECT_EQ(conteudo(config()).find("antigo"), std::string::npos);
+    plataforma::CredenciaisEmArquivo cofre{plataforma::arquivo_de_credenciais(dados())};
+    EXPECT_EQ(cofre.ler("binance_segredo")->value_or(""), "antigo");
+    EXPECT_EQ(carregar_ajustes().ajustes.binance_segredo, "antigo");
+}
+
+TEST_F(ConfigToml, AjustesImportadosGuardamCacheChaveESegredoLocais) {
+    Ajustes local = Ajustes::padrao();
+    local.cache = "/local/cache";
+    local.binance_chave = "chave-local";
+    local.binance_segredo = "segredo-local";
+    const struct {
+        const char* texto;
+        const char* chave;
+        const char* segredo;
+    } casos[] = {
+        {"cache = '/outro'\nbinance_chave = \"\"\nbinance_segredo = \"\"\n", "chave-local", "segredo-local"},
+        {"binance_chave = \"chave-nova\"\n", "chave-nova", "segredo-local"},
+        {"binance_chave = \" \"\nbinance_segredo = \"s2\"\n", " ", "s2"},
+    };
+    for (const auto& c : casos) {
+        auto a = ajustes_importados(c.texto, local);
+        ASSERT_TRUE(a.has_value()) << c.texto;
+        EXPECT_EQ(a->cache, local.cache);
+        EXPECT_EQ(a->binance_chave, c.chave);
+        EXPECT_EQ(a->binance_segredo, c.segredo);
+    }
+    EXPECT_FALSE(ajustes_importados("coluna = ", local).has_value());
+}
+
+// ---- state files and the credential file ----
+
+using ArquivoDeEstado = AmbienteQor;
+
+TEST_F(ArquivoDeEstado, IlegivelDaAvisoEGuardaCopia) {
+    const fs::path p = pasta_de_estado() / "futuros-qor.json";
+    const auto ler = [](std::string_view t) { return qor::data::json::Valor::ler(t); };
+    auto ausente = carregar_arquivo_de_estado(p, ler, qor::data::json::Valor{});
+    EXPECT_FALSE(ausente.aviso.has_value());
+
+    ASSERT_TRUE(gravar_arquivo_de_estado(p, "{\"a\": [1,]}").has_value());  // creates the folder
+    auto lido = carregar_arquivo_de_estado(p, ler, qor::data::json::Valor{});
+    EXPECT_TRUE(lido.registro.e_nulo());
+    ASSERT_TRUE(lido.aviso.has_value());
+    EXPECT_EQ(*lido.aviso,
+              "futuros-qor.json está ilegível (trailing comma at line 1 column 10) e começou vazio; "
+              "uma cópia dele está em futuros-qor.json.ilegivel.");
+    EXPECT_EQ(conteudo(pasta_de_estado() / "futuros-qor.json.ilegivel"), "{\"a\": [1,]}");
+}
+
+TEST_F(ArquivoDeEstado, CofreEmArquivoGravaLeEApaga) {
+    plataforma::CredenciaisEmArquivo cofre{pasta_ / "c" / "credenciais.json"};
+    EXPECT_EQ(*cofre.ler("x"), std::nullopt);
+    ASSERT_TRUE(cofre.gravar("x", "um"));
+    ASSERT_TRUE(cofre.gravar("y", "dois"));
+    EXPECT_EQ(cofre.ler("x")->value_or(""), "um");
+    ASSERT_TRUE(cofre.gravar("x", ""));
+    EXPECT_EQ(*cofre.ler("x"), std::nullopt);
+    EXPECT_EQ(cofre.ler("y")->value_or(""), "dois");
+    // Without a session bus the system store is the file.
+    EXPECT_FALSE(plataforma::CredenciaisSecretService::disponivel());
+}

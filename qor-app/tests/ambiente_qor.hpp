@@ -1,0 +1,53 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "arquivo_atomico.hpp"
+#include "pasta_temporaria.hpp"
+
+namespace qor::teste {
+
+namespace fs = std::filesystem;
+
+// Points the roaming folder at a temporary one and clears the variables that would make
+// a test depend on the machine; everything is put back afterwards.
+class AmbienteQor : public ::testing::Test {
+protected:
+    static constexpr const char* kVariaveis[] = {"APPDATA",         "XDG_CONFIG_HOME",  "HOME",
+                                                 "BINANCE_API_KEY", "BINANCE_API_SECRET", "DBUS_SESSION_BUS_ADDRESS"};
+
+    void SetUp() override {
+        for (const char* v : kVariaveis) {
+            if (const char* x = std::getenv(v)) antes_[v] = x;
+            ::unsetenv(v);
+        }
+        ::setenv("APPDATA", (pasta_ / "roaming").c_str(), 1);
+    }
+    void TearDown() override {
+        for (const char* v : kVariaveis) {
+            ::unsetenv(v);
+            if (auto it = antes_.find(v); it != antes_.end()) ::setenv(v, it->second.c_str(), 1);
+        }
+    }
+
+    fs::path dados() const { return pasta_ / "roaming" / "qor"; }
+    fs::path config() const { return dados() / "config.toml"; }
+
+    static void escrever(const fs::path& p, std::string_view texto) {
+        fs::create_directories(p.parent_path());
+        std::ofstream f(p, std::ios::binary);
+        f << texto;
+    }
+    static std::string conteudo(const fs::path& p) { return qor::data::ler_arquivo(p).value_or("(ausente)"); }
+
+    PastaTemporaria pasta_;
+    std::map<std::string, std::string> antes_;
+};
+
+}  // namespace qor::teste

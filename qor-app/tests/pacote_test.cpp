@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include "ajustes/ajustes.hpp"
+#include "ajustes/pacote.hpp"
+#include "ajustes/pastas.hpp"
+#include "arquivo_atomico.hpp"
+#include "ambiente_qor.hpp"
+
+namespace fs = std::filesystem;
+using namespace qor::app;
+
+namespace {
+
+class Pacote : public qor::teste::AmbienteQor {
+protected:
+    void SetUp() override {
+        AmbienteQor::SetUp();
+        local_ = Ajustes::padrao();
+        local_.binance_chave = "chave-local";
+        local_.binance_segredo = "segredo-local";
+    }
+
+    fs::path estado(std::string_view nome) const { return pasta_de_estado() / nome; }
+    fs::path arquivo(std::string_view nome) const { return pasta_ / nome; }
+
+    Ajustes local_;
+};
+
+// The settings text of the defaults as exported: key and secret always empty.
+std::string toml_exportado(const Ajustes& a) {
+    Ajustes c = a;
+    c.binance_chave.clear();
+    c.binance_segredo.clear();
+    return *c.serializar();
+}
+
+std::string como_json(std::string_view s) {
+    std::string r = "\"";
+    for (char c : s) {
+        if (c == '\n') {
+            r += "\\n";
+        } else if (c == '"' || c == '\\') {
+            r += '\\';
+            r += c;
+        } else {
+            r += c;
+        }
+    }
+    return r + "\"";
+}
+
+}  // namespace
+
+TEST_F(Pacote, ExportaSoAjustesQuandoNaoHaArquivos) {
+    const fs::path destino = arquivo("qor-exportado.json");
+    auto r = exportar_pacote(local_, destino);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(*r, 0u);
+    EXPECT_EQ(conteudo(destino),
+              "{\n  \"qor_exportado\": 1,\n  \"ajustes\": " + como_json(toml_exportado(local_)) + ",\n  \"arquivos\": {}\n}");
+    EXPECT_EQ(conteudo(destino).find("segredo-local"), std::string::npos);
+    EXPECT_EQ(conteudo(destino).find("chave-local"), std::string::npos);
+    EXPECT_EQ(mensagem_exportacao(r, destino), "Ajustes gravados em " + destino.string() + ".");
+}
+
+TEST_F(Pacote, ExportaArquivosDeEstadoPorNomeComChavesOrdenadas) {
+    escrever(estado("simulador.json"), "{\"dias\": [], \"b\": 1.50, \"a\": null}");
+    escrever(estado("futuros-qor.json"), "[1]");
+    escrever(estado("pontas-btc.json"), "\xff");  // not text: left out silently
+    escrever(estado("estranho.json"), "{}");       // not a state file
+    const fs::path destino = arquivo("saida.json");
+    auto r = exportar_pacote(local_, destino);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(*r, 2u);
+    EXPECT_EQ(conteudo(destino), "{\n  \"qor_exportado\": 1,\n  \"ajustes\": " + como_json(toml_exportado(local_)) +
+                                     ",\n  \"arquivos\": {\n"
+                                     "    \"futuros-qor.json\": [\n      1\n    ],\n"
+                                     "    \"simulador.json\": {\n"
+                                     "      \"a\": null,\n      \"b\": 1.5,\n      \"dias\": []\n    }\n  }\n}");
+    EXPECT_EQ(mensagem_exportacao(r, destino), "Ajustes, carteiras e análises gravados em " + destino.string() + ".");
+}
+
+TEST_F(Pacote, EstadoIlegivelImpedeAExportacao) {
+    escrever(estado("simulador-ia.json"), "{\"analises\": [}");
+    const fs::path destino = arquivo("saida.json");
+    auto r = exportar_pacote(local_, destino);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(mensagem_exportacao(r, destino),
+              "Não consegui gravar: simulador-ia.json está ilegível: expected value at line 1 column 15");
+    EXPECT_FALSE(fs::exists(destino));
+}
+
+TEST_F(Pacote, ImportaPacoteEGuardaOQueHaviaSemNuncaPerderCopia) {
+    escrever(estado("simulador.json"), "original");
+    const std::string pacote =
+        "\n\n  {\"extra\": {\"x\": [1]}, \"qor_exportado\": 7, \"ajustes\": \"tema_escuro = true\\n\","
+        " \"arquivos\": {\"simulador.json\": {\"b\": 2, \"a\": 1}, \"pontas-btc.json\": null, \"../fora.json\": 1}}";
+    escrever(arquivo("p.json"), pacote);
+    auto r = importar_pacote(arquivo("p.json"), local_);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(r->arquivos, 2u);
+    EXPECT_TRUE(r->ajustes.tema_escuro);
+    EXPECT_EQ(r->ajustes.binance_segredo, "segredo-local");
+    EXPECT_EQ(r->ajustes.cache, local_.cache);
+    EXPECT_EQ(conteudo(estado("simulador.json")), "{\n  \"a\": 1,\n  \"b\": 2\n}");
+    EXPECT_EQ(conteudo(estado("pontas-btc.json")), "null");
+    EXPECT_EQ(conteudo(estado("simulador.json.antes-da-importacao")), "original");
+    EXPECT_FALSE(fs::exists(estado("pontas-btc.json.antes-da-importacao")));
+    EXPECT_FALSE(fs::exists(pasta_de_estado().parent_path() / "fora.json"));
+    EXPECT_EQ(mensagem_importacao(r, arquivo("p.json")),
+              "Ajustes, carteiras e análises lidos de " + arquivo("p.json").string() +
+                  ". O que havia aqui ficou guardado ao lado, com \".antes-da-importacao\" no nome.");
+
+    // A second import keeps the first backup and puts what it replaces beside it.
+    escrever(estado("simulador.json"), "trabalho depois da primeira");
+    ASSERT_TRUE(importar_pacote(arquivo("p.json"), local_).has_value());
+    EXPECT_EQ(conteudo(estado("simulador.json.antes-da-importacao")), "original");
+    EXPECT_EQ(conteudo(estado("simulador.json.antes-da-importacao-2")), "trabalho depois da primeira");
+    // A content already kept is not copied again.
+    ASSERT_TRUE(importar_pacote(arquivo("p.json"), local_).has_value());
+    ASSERT_TRUE(importar_pacote(arquivo("p.json"), local_).has_value());
+    EXPECT_EQ(conteudo(estado("simulador.json.antes-da-importacao-3")), "{\n  \"a\": 1,\n  \"b\": 2\n}");
+    EXPECT_FALSE(fs::exists(estado("simulador.json.antes-da-importacao-4")));
+}
+
+TEST_F(Pacote, FalhaNoMeioNaoTrocaNenhumArquivo) {
+    escrever(estado("simulador.json"), "antigo 1");
+    escrever(estado("simulador-ia.json"), "antigo 2");
+    // The second member (in key order) cannot be staged: a folder stands where its
+    // temporary file would go.
+    fs::create_directories(qor::data::caminho_parcial(estado("simulador.json")) / "x");
+    escrever(arquivo("p.json"),
+             R"({"qor_exportado": 1, "ajustes": "", "arquivos": {"simulador-ia.json": [], "simulador.json": []}})");
+    auto r = importar_pacote(arquivo("p.json"), local_);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(conteudo(estado("simulador.json")), "antigo 1");
+    EXPECT_EQ(conteudo(estado("simulador-ia.json")), "antigo 2");
+    EXPECT_FALSE(fs::exists(qor::data::caminho_parcial(estado("simulador-ia.json"))));
+    EXPECT_FALSE(fs::exists(estado("simulador-ia.json.antes-da-importacao")));
+    EXPECT_TRUE(mensagem_importacao(r, arquivo("p.json")).starts_with("Não consegui ler: "));
+}
+
+TEST_F(Pacote, ArquivoDeAjustesSozinho) {
+    const struct {
+        const char* nome;
+        const char* texto;
+        bool tema_escuro;
+    } casos[] = {
+        {"config.toml", "tema_escuro = true\nbinance_chave = \"\"\n", true},
+        {"vazio", "", false},
+        {"so espacos", "  \n\t ", false},
+    };
+    for (const auto& c : casos) {
+        escrever(arquivo("a.toml"), c.texto);
+        auto r = importar_pacote(arquivo("a.toml"), local_);
+        ASSERT_TRUE(r.has_value()) << c.nome << ": " << r.error();
+        EXPECT_EQ(r->arquivos, 0u) << c.nome;
+        EXPECT_EQ(r->ajustes.tema_escuro, c.tema_escuro) << c.nome;
+        EXPECT_EQ(r->ajustes.binance_chave, "chave-local") << c.nome;
+        EXPECT_EQ(r->ajustes.binance_segredo, "segredo-local") << c.nome;
+        EXPECT_EQ(mensagem_importacao(r, arquivo("a.toml")), "Ajustes lidos de " + arquivo("a.toml").string() + ".");
+    }
+    EXPECT_FALSE(fs::exists(pasta_de_estado()));
+}
+
+TEST_F(Pacote, ErrosDeImportacao) {
+    const struct {
+        const char* nome;
+        const char* texto;
+        const char* mensagem;
+    } casos[] = {
+        {"sem ajustes", R"({"qor_exportado": 1})",
+         "Não consegui ler: não é um arquivo exportado pelo QOR (missing field `ajustes` at line 1 column 20)"},
+        {"json quebrado", R"({"qor_exportado": 1, "ajustes": ""  )",
+         "Não consegui ler: não é um arquivo exportado pelo QOR (EOF while parsing an object at line 1 column 36)"},
+        {"ajustes ilegiveis", R"({"qor_exportado": 1, "ajustes": "coluna = "})", nullptr},
+        {"toml quebrado", "tema_escuro = talvez", nullptr},
+    };
+    for (const auto& c : casos) {
+        escrever(arquivo("x"), c.texto);
+        auto r = importar_pacote(arquivo("x"), local_);
+        ASSERT_FALSE(r.has_value()) << c.nome;
+        if (c.mensagem) {
+            EXPECT_EQ(mensagem_importacao(r, arquivo("x")), c.mensagem) << c.nome;
+        }
+    }
+    auto ausente = importar_pacote(arquivo("nao-existe.json"), local_);
+    EXPECT_EQ(mensagem_importacao(ausente, arquivo("nao-existe.json")), "Não consegui ler: No such file or directory");
+    EXPECT_FALSE(fs::exists(pasta_de_estado()));
+}
