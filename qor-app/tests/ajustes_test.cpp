@@ -289,6 +289,39 @@ TEST_F(ConfigToml, SegredoAntigoNoArquivoEMigradoAoCarregar) {
     EXPECT_EQ(carregar_ajustes().ajustes.binance_segredo, "antigo");
 }
 
+namespace {
+
+// A credential store that refuses every write.
+class CofreQuebrado : public plataforma::Credenciais {
+public:
+    std::expected<std::optional<std::string>, std::string> ler(std::string_view) override {
+        return std::optional<std::string>{};
+    }
+    std::expected<void, std::string> gravar(std::string_view, std::string_view) override {
+        return std::unexpected("chaveiro trancado");
+    }
+};
+
+}  // namespace
+
+TEST_F(ConfigToml, CofreQuebradoNuncaPerdeOSegredo) {
+    // Moving an old secret out of the file: the file keeps it until the store takes it.
+    const std::string antigo = "binance_segredo = \"antigo\"\n";
+    escrever(config(), antigo);
+    CofreQuebrado cofre;
+    auto c = carregar_ajustes(cofre);
+    EXPECT_EQ(c.ajustes.binance_segredo, "antigo");
+    EXPECT_EQ(c.aviso.value_or(""), "Não consegui tirar o segredo da Binance do config.toml: chaveiro trancado");
+    EXPECT_EQ(conteudo(config()), antigo);
+
+    // A normal save still writes the other settings, never the secret, and says why.
+    c.ajustes.tema_escuro = true;
+    auto g = gravar_ajustes(c.ajustes, cofre);
+    EXPECT_EQ(g.error(), "o segredo da Binance não foi guardado: chaveiro trancado");
+    EXPECT_NE(conteudo(config()).find("tema_escuro = true"), std::string::npos);
+    EXPECT_EQ(conteudo(config()).find("antigo"), std::string::npos);
+}
+
 TEST_F(ConfigToml, AjustesImportadosGuardamCacheChaveESegredoLocais) {
     Ajustes local = Ajustes::padrao();
     local.cache = "/local/cache";

@@ -264,6 +264,32 @@ std::expected<Ajustes, std::string> ler_ajustes_de_texto(std::string_view texto)
     return a;
 }
 
+namespace {
+
+// The secret goes to the credential store, the rest to config.toml. When the store fails
+// the file is still written (without the secret, which stays in memory for the next
+// try), unless `so_com_cofre`: moving a secret out of an old file must not drop it.
+std::expected<void, std::string> gravar_com_cofre(const Ajustes& ajustes, plataforma::Credenciais& credenciais,
+                                                  bool so_com_cofre) {
+    Ajustes no_arquivo = ajustes;
+    no_arquivo.binance_segredo.clear();
+    auto texto = no_arquivo.serializar();
+    if (!texto) return std::unexpected(texto.error());
+    std::expected<void, std::string> cofre;
+    auto atual = credenciais.ler(kNomeSegredo);
+    if (!atual) {
+        cofre = std::unexpected(atual.error());
+    } else if (atual->value_or("") != ajustes.binance_segredo) {
+        cofre = credenciais.gravar(kNomeSegredo, ajustes.binance_segredo);
+    }
+    if (!cofre && so_com_cofre) return cofre;
+    if (auto r = gravar_arquivo_de_estado(caminho_config(), *texto); !r) return r;
+    if (!cofre) return std::unexpected("o segredo da Binance não foi guardado: " + cofre.error());
+    return {};
+}
+
+}  // namespace
+
 AjustesCarregados carregar_ajustes(plataforma::Credenciais& credenciais) {
     const fs::path caminho = caminho_config();
     AjustesCarregados r{Ajustes::padrao(), std::nullopt};
@@ -282,7 +308,7 @@ AjustesCarregados carregar_ajustes(plataforma::Credenciais& credenciais) {
     if (!r.ajustes.binance_segredo.empty()) {
         // A file from before the credential store: move the secret there and rewrite the
         // file without it. If that fails, the secret stays where it was rather than be lost.
-        if (auto g = gravar_ajustes(r.ajustes, credenciais); !g)
+        if (auto g = gravar_com_cofre(r.ajustes, credenciais, true); !g)
             r.aviso = "Não consegui tirar o segredo da Binance do config.toml: " + g.error();
         return r;
     }
@@ -301,16 +327,7 @@ AjustesCarregados carregar_ajustes() {
 }
 
 std::expected<void, std::string> gravar_ajustes(const Ajustes& ajustes, plataforma::Credenciais& credenciais) {
-    Ajustes no_arquivo = ajustes;
-    no_arquivo.binance_segredo.clear();
-    auto texto = no_arquivo.serializar();
-    if (!texto) return std::unexpected(texto.error());
-    auto atual = credenciais.ler(kNomeSegredo);
-    if (!atual) return std::unexpected(atual.error());
-    if (atual->value_or("") != ajustes.binance_segredo) {
-        if (auto r = credenciais.gravar(kNomeSegredo, ajustes.binance_segredo); !r) return std::unexpected(r.error());
-    }
-    return gravar_arquivo_de_estado(caminho_config(), *texto);
+    return gravar_com_cofre(ajustes, credenciais, false);
 }
 
 std::expected<void, std::string> gravar_ajustes(const Ajustes& ajustes) {
