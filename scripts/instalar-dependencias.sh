@@ -18,6 +18,10 @@ PACOTES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev
   xvfb xauth
 )
+# fuzz targets (fuzz/, not part of CI): QOR_FUZZ=1 bash scripts/instalar-dependencias.sh
+if [ -n "${QOR_FUZZ:-}" ]; then
+  PACOTES+=(clang-16 libclang-rt-16-dev)
+fi
 
 faltando=()
 for p in "${PACOTES[@]}"; do
