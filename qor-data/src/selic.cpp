@@ -13,6 +13,7 @@
 #include "json/registro.hpp"
 #include "json/valor.hpp"
 #include "numero_curto.hpp"
+#include "utf8.hpp"
 
 namespace qor::data {
 
@@ -41,13 +42,6 @@ std::optional<Ponto> ler_ponto(const json::Valor& v) {
         return Ponto{*(*l)[0].como_texto(), *(*l)[1].como_texto()};
     }
     return std::nullopt;
-}
-
-std::string_view aparado(std::string_view s) {
-    const auto e = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && e(s.front())) s.remove_prefix(1);
-    while (!s.empty() && e(s.back())) s.remove_suffix(1);
-    return s;
 }
 
 // A decimal number as usually written, also "inf", "infinity" and "NaN" in any case,
@@ -126,7 +120,7 @@ std::expected<double, ErroDados> taxa_da_resposta(std::string_view corpo, std::c
     const std::string procurada = texto_data_brasileira(data);
     for (const auto& p : pontos) {
         if (p.data != procurada) continue;
-        std::string texto(aparado(p.valor));
+        std::string texto(aparar(p.valor));
         for (char& c : texto)
             if (c == ',') c = '.';
         const auto v = ler_decimal(texto);
@@ -157,7 +151,7 @@ std::expected<TaxaSelic, ErroDados> buscar_selic(std::chrono::year_month_day dat
         } else if (resposta->status == 404) {
             sem_ponto = true;
         } else if (resposta->sucesso()) {
-            if (aparado(resposta->corpo).empty()) {
+            if (aparar(resposta->corpo).empty()) {
                 sem_ponto = true;
             } else {
                 auto taxa = taxa_da_resposta(resposta->corpo, data);
