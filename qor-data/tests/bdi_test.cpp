@@ -1,0 +1,251 @@
+#include "b3/bdi/bdi.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "b3/cotacoes.hpp"
+#include "b3_falsa.hpp"
+#include "cotahist_falso.hpp"
+
+namespace qor::data {
+namespace {
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+using teste::B3Falsa;
+using teste::LinhaBdiFalsa;
+using teste::RespostaFalsa;
+
+constexpr year_month_day kDia = 2024y / March / 15;
+
+LinhaBdiFalsa linha(std::string serie, bool put = false) {
+    return {serie, "BRPETRACNPR6", "PETR", put ? "EQUITY PUT" : "EQUITY CALL", 1, 2, 3, 6};
+}
+
+class BdiNaRede : public ::testing::Test {
+protected:
+    B3Falsa b3;
+    ServicosB3 servicos = b3.servicos();
+    RespostaFalsa pagina(std::int64_t contagem, std::vector<LinhaBdiFalsa> linhas, milliseconds atraso = {}) {
+        return {200, {{"Content-Type", "application/json"}}, teste::pagina_bdi(contagem, linhas), atraso};
+    }
+};
+
+TEST_F(BdiNaRede, UmaPaginaSoNaoIniciaLeitoresEOPedidoEPostVazioSemCompressao) {
+    b3.servidor.responder("POST", B3Falsa::caminho_bdi(kDia, 1, 1000), pagina(1, {linha("A1"), linha("A2", true)}));
+    const auto r = buscar_bdi(kDia, servicos);
+    ASSERT_TRUE(r) << r.error().texto();
+    const auto arquivo = ler_texto_bdi(*r);
+    ASSERT_TRUE(arquivo);
+    ASSERT_EQ(arquivo->linhas.size(), 2u);
+    EXPECT_EQ(arquivo->linhas[1], (bdi::Linha{"A2", "BRPETRACNPR6", "PETR", true, 1, 2, 3, 6}));
+    const auto pedidos = b3.servidor.pedidos();
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(pedidos[0].metodo, "POST");
+    EXPECT_EQ(pedidos[0].caminho, "/bdi/table/OpenPositionsEquities/2024-03-15/2024-03-15/1/1000");
+    EXPECT_EQ(pedidos[0].corpo, "{}");
+    EXPECT_EQ(pedidos[0].cabecalho("Content-Type"), "application/json");
+    EXPECT_EQ(pedidos[0].cabecalho("User-Agent"), "qor/0.1.1");
+    EXPECT_FALSE(pedidos[0].cabecalho("Accept-Encoding"));
+}
+
+TEST_F(BdiNaRede, VintePaginasChegamForaDeOrdemESaemEmOrdem) {
+    b3.servidor.responder("POST", B3Falsa::caminho_bdi(kDia, 1, 1000), pagina(20, {linha("P1")}));
+    for (int p = 2; p <= 20; ++p) {
+        // Early pages answer late, so they arrive after later ones.
+        b3.servidor.responder("POST", B3Falsa::caminho_bdi(kDia, std::uint64_t(p), 1000),
+                              pagina(20, {linha(fmt::format("P{}", p))}, milliseconds((20 - p) % 7 * 5)));
+    }
+    const auto r = buscar_bdi(kDia, servicos);
+    ASSERT_TRUE(r) << r.error().texto();
+    const auto arquivo = ler_texto_bdi(*r);
+    ASSERT_EQ(arquivo->linhas.size(), 20u);
+    for (int p = 1; p <= 20; ++p) {
+        EXPECT_EQ(arquivo->linhas[std::size_t(p - 1)].serie, fmt::format("P{}", p));
+    }
+    EXPECT_EQ(b3.servidor.total_de_pedidos(), 20u);
+}
+
+TEST_F(BdiNaRede, PaginaTresFalhandoTresVezesEncerraComBuscaDaPagina) {
+    b3.servidor.responder("POST", B3Falsa::caminho_bdi(kDia, 1, 1000), pagina(5, {linha("P1")}));
+    for (int p = 2; p <= 5; ++p) {
+        b3.servidor.responder("POST", B3Falsa::caminho_bdi(kDia, std::uint64_t(p), 1000), pagina(5, {linha("X")}));
+    }
+    b3.servidor.responder("POST", B3Falsa::caminho_bdi(kDia, 3, 1000), {503, {}, "", {}});
+    const auto r = buscar_bdi(kDia, servicos);
+    ASSERT_FALSE(r);
+    const auto url3 = servicos.arquivos + B3Falsa::caminho_bdi(kDia, 3, 1000);
+    EXPECT_EQ(r.error(), ErroDados::busca(url3, "HTTP 503 Service Unavailable"));
+    EXPECT_EQ(b3.servidor.contar("POST", B3Falsa::caminho_bdi(kDia, 3, 1000)), 3u);
+}
+
+TEST_F(BdiNaRede, TentativasSeguidasAteDarCertoECorpoQueNaoEJsonNaoTentaDeNovo) {
+    const auto caminho = B3Falsa::caminho_bdi(kDia, 1, 1000);
+    b3.servidor.responder_em_sequencia("POST", caminho, {{500, {}, "", {}}, {502, {}, "", {}}, pagina(1, {linha("A")})});
+    ASSERT_TRUE(buscar_bdi(kDia, servicos));
+    EXPECT_EQ(b3.servidor.contar("POST", caminho), 3u);
+
+    b3.servidor.esquecer_pedidos();
+    b3.servidor.responder("POST", caminho, {200, {}, "<html>", {}});
+    const auto r = buscar_bdi(kDia, servicos);
+    ASSERT_FALSE(r);
+    ASSERT_TRUE(r.error().e<ErroDados::Formato>());
+    EXPECT_EQ(r.error().como<ErroDados::Formato>()->fonte, "posições em aberto (BDI)");
+    EXPECT_NE(r.error().como<ErroDados::Formato>()->detalhe.find(" at line 1 column "), std::string::npos);
+    EXPECT_EQ(b3.servidor.contar("POST", caminho), 1u);
+}
+
+TEST_F(BdiNaRede, SemPaginasESemLinhasSaoSemDadosEADisponibilidadeEFalsa) {
+    struct Caso {
+        const char* nome;
+        std::string corpo;
+    };
+    const Caso casos[] = {
+        {"pageCount 0", teste::pagina_bdi(0, {linha("A")})},
+        {"pageCount negativo", teste::pagina_bdi(-1, {linha("A")})},
+        {"pageCount fracionário", R"({"table":{"pageCount":1.5,"columns":[]}})"},
+        {"pageCount texto", R"({"table":{"pageCount":"1","columns":[]}})"},
+        {"sem table", R"({"outra":1})"},
+        {"sem values", R"({"table":{"pageCount":1,"columns":[{"name":"TckrSymb"},{"name":"ISIN"},{"name":"Asst"},{"name":"SgmtNm"},{"name":"CvrdQty"},{"name":"TtlBlckdPos"},{"name":"UcvrdQty"},{"name":"TtlPos"}]}})"},
+        {"só segmentos desconhecidos", teste::pagina_bdi(1, {{"A", "BRPETR", "PETR", "EQUITY CALL ", 0, 0, 0, 0}})},
+    };
+    for (const auto& c : casos) {
+        b3.servidor.responder("POST", B3Falsa::caminho_bdi(kDia, 1, 1000), {200, {}, c.corpo, {}});
+        b3.servidor.responder("POST", B3Falsa::caminho_bdi(kDia, 1, 1), {200, {}, c.corpo, {}});
+        const auto r = buscar_bdi(kDia, servicos);
+        ASSERT_FALSE(r) << c.nome;
+        EXPECT_EQ(r.error(), ErroDados::sem_dados(kDia)) << c.nome << ": " << r.error().texto();
+        if (std::string_view(c.nome).starts_with("pageCount") || std::string_view(c.nome) == "sem table") {
+            const auto d = bdi_disponivel(kDia, servicos);
+            ASSERT_TRUE(d) << c.nome;
+            EXPECT_FALSE(*d) << c.nome;
+        }
+    }
+    b3.servidor.responder("POST", B3Falsa::caminho_bdi(kDia, 1, 1), pagina(37, {}));
+    EXPECT_EQ(bdi_disponivel(kDia, servicos), true);
+    b3.servidor.responder("POST", B3Falsa::caminho_bdi(kDia, 1, 1), {404, {}, "", {}});
+    EXPECT_TRUE(bdi_disponivel(kDia, servicos).error().e<ErroDados::Busca>());
+}
+
+TEST(BdiColunas, LeituraDasColunasEDasCelulas) {
+    const auto ler = [](std::string texto) { return ler_colunas_bdi(*json::Valor::ler(texto)); };
+    // Columns in another order, ISIN twice, extra columns, one short row, odd cells.
+    const auto r = ler(R"({"table":{"columns":[{"name":"TtlPos"},{"name":"ISIN"},{"name":"ISIN"},{"name":"x"},
+        {"name":"TckrSymb"},{"name":"Asst"},{"name":"SgmtNm"},{"name":"CvrdQty"},{"name":"TtlBlckdPos"},{"name":"UcvrdQty"}],
+        "values":[[10,"BR1","BR2",0," S1 ","PETR","EQUITY PUT","100",2.5,3],
+                  [1,"BR3"],
+                  "não é linha",
+                  [1,null,null,null,5,null,"EQUITY CALL",null,null,7]]}})");
+    ASSERT_TRUE(r) << r.error().texto();
+    ASSERT_EQ(r->size(), 2u);
+    EXPECT_EQ((*r)[0], (bdi::Linha{" S1 ", "BR1", "PETR", true, 0, 2.5, 3, 10}));
+    EXPECT_EQ((*r)[1], (bdi::Linha{"", "", "", false, 0, 0, 7, 1}));
+
+    struct Caso {
+        const char* colunas;
+        const char* detalhe;
+    };
+    const Caso casos[] = {
+        {R"("columns":{})", "sem a lista de colunas"},
+        {R"("x":1)", "sem a lista de colunas"},
+        {R"("columns":[{"name":"tckrsymb"}])", "sem a coluna TckrSymb"},
+        {R"("columns":[{"name":"TckrSymb"},{"name":"ISIN"},{"name":"Asst"},{"name":"SgmtNm"},{"name":"CvrdQty"},{"name":"UcvrdQty"},{"name":"TtlPos"}])",
+         "sem a coluna TtlBlckdPos"},
+        {R"("columns":[{"nome":"TckrSymb"},"TckrSymb"])", "sem a coluna TckrSymb"},
+    };
+    for (const auto& c : casos) {
+        const auto e = ler(fmt::format(R"({{"table":{{{}}}}})", c.colunas));
+        ASSERT_FALSE(e) << c.colunas;
+        EXPECT_EQ(e.error(), ErroDados::formato("posições em aberto (BDI)", c.detalhe));
+    }
+}
+
+TEST(BdiArquivo, TextoCompactoIdaEVoltaComMarcaDeOrdem) {
+    const bdi::Arquivo a{{{"S1", "BRABCD", "ABCD", false, 100, 0.5, 1e20, 3}, {"S\"2", "", "", true, 0, 0, 0, 0}}};
+    const auto texto = texto_do_arquivo_bdi(a);
+    EXPECT_EQ(texto,
+              R"({"linhas":[{"serie":"S1","isin":"BRABCD","raiz":"ABCD","venda":false,"coberta":100.0,"travada":0.5,)"
+              R"("descoberta":1e+20,"total":3.0},{"serie":"S\"2","isin":"","raiz":"","venda":true,"coberta":0.0,)"
+              R"("travada":0.0,"descoberta":0.0,"total":0.0}]})");
+    const auto lido = ler_texto_bdi("\xEF\xBB\xBF" + texto + "\n ");
+    ASSERT_TRUE(lido) << lido.error().texto();
+    EXPECT_EQ(*lido, a);
+    EXPECT_TRUE(ler_texto_bdi(R"({"linhas":[{"total":1,"descoberta":2,"travada":3,"coberta":4,"venda":true,"raiz":"","isin":"","serie":"","x":0}],"y":[]})"));
+
+    struct Caso {
+        const char* texto;
+        const char* trecho;
+    };
+    const Caso ruins[] = {
+        {R"({"linhas":[{"serie":"","isin":"","raiz":"","venda":true,"coberta":1,"descoberta":2,"total":3}]})",
+         "missing field `travada`"},
+        {R"({"linhas":[{"serie":"","isin":"","raiz":"","venda":true,"coberta":null,"travada":1,"descoberta":2,"total":3}]})",
+         "invalid type: null"},
+        {R"({})", "missing field `linhas`"},
+        {R"([)", "EOF"},
+        {R"({"linhas":[]} x)", "trailing characters"},
+    };
+    for (const auto& c : ruins) {
+        const auto r = ler_texto_bdi(c.texto);
+        ASSERT_FALSE(r) << c.texto;
+        const auto* f = r.error().como<ErroDados::Formato>();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->fonte, "posições em aberto (BDI)");
+        EXPECT_NE(f->detalhe.find(c.trecho), std::string::npos) << f->detalhe;
+    }
+}
+
+TEST(BdiIsin, RegraDoIsinEUnitsEBdrs) {
+    using teste::LinhaCotahist;
+    const auto cotacoes = ler_cotacoes(teste::arquivo_cotahist({
+        LinhaCotahist::acao("ABCD3", 10, 1e6),
+        LinhaCotahist::acao("ABCD4", 10, 20e6),
+        LinhaCotahist::acao("ABCD11", 10, 5e6),
+        LinhaCotahist::acao("ABCD34", 10, 9e6),
+        LinhaCotahist::acao("WXYZ33", 10, 1e6),
+        LinhaCotahist::acao("WXYZ35", 10, 1e6),
+        LinhaCotahist::opcao("ABCDC100", false, 10, 1, 2024y / March / 15),
+        LinhaCotahist::acao("ÁBCD3", 10, 1e6),
+    }));
+    const auto raizes = raizes_a_vista(cotacoes);
+    EXPECT_FALSE(raizes.contains("ABCD") && raizes.at("ABCD").size() != 4u);
+    struct Caso {
+        const char* isin;
+        const char* raiz;
+        std::optional<std::string> ativo;
+    };
+    const Caso casos[] = {
+        {"BRABCD4XXXX1", "ABCD", "ABCD4"},
+        {"BRABCD3", "ABCD", "ABCD3"},
+        {"BRABCD5XXXX1", "ABCD", std::nullopt},  // no ABCD5 in the session
+        {"BRABCDAXXXX1", "ABCD", std::nullopt},
+        {"BRABCD1XXXX1", "ABCD", std::nullopt},
+        {"BRABCD9XXXX1", "ABCD", "ABCD34"},      // the most traded unit or receipt
+        {"BRABCD", "ABCD", std::nullopt},        // nothing after the root
+        {"USABCD4XXXX1", "ABCD", std::nullopt},
+        {"BRABCD4XXXX1", "ABC", std::nullopt},   // a root of another length
+        {"BRXXXX4XXXX1", "ABCD", std::nullopt},  // ISIN of another root
+        {"BRWXYZ9XXXX1", "WXYZ", "WXYZ33"},      // tie: the first met
+        {"BRQQQQ9XXXX1", "QQQQ", std::nullopt},  // root without cash tickers
+    };
+    for (const auto& c : casos) {
+        const auto r = isin_do_ativo(raizes, {"SERIE", c.isin, c.raiz, true, 1, 2, 3, 4});
+        EXPECT_EQ(r ? r->ativo : std::nullopt, c.ativo) << c.isin << " " << c.raiz;
+        if (r) {
+            EXPECT_EQ(*r, (Registro{"SERIE", 0, "", c.raiz, "", 1, 2, 3, 4, "", "80", 0, 0, c.ativo}));
+        }
+    }
+    EXPECT_FALSE(unit_ou_bdr_mais_negociado("ABCD", {{"ABCD4", 1e9}, {"ABCD111", 1}}));
+}
+
+TEST(BdiIsin, SemCotacoesAVistaTodasAsLinhasCaem) {
+    const auto cotacoes = ler_cotacoes(teste::arquivo_cotahist(
+        {teste::LinhaCotahist::opcao("ABCDC100", false, 10, 1, 2024y / March / 15)}));
+    const auto texto = texto_do_arquivo_bdi({{{"ABCDC100", "BRABCD4XXXX1", "ABCD", false, 0, 0, 0, 1}}});
+    const auto r = ler_arquivo_bdi(texto, cotacoes);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->empty());
+}
+
+}  // namespace
+}  // namespace qor::data
