@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <ostream>
+
 #include "datas.hpp"
 
 namespace qor::data {
@@ -50,6 +52,8 @@ struct Texto {
 }  // namespace
 
 std::string ErroDados::texto() const { return std::visit(Texto{}, valor); }
+
+std::ostream& operator<<(std::ostream& saida, const ErroDados& erro) { return saida << erro.texto(); }
 
 const char* texto_modo(ModoFonte modo) {
     switch (modo) {

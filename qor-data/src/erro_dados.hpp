@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -109,6 +110,9 @@ struct ErroDados {
 
     friend bool operator==(const ErroDados&, const ErroDados&) = default;
 };
+
+// Writes the error's text (for test reports and diagnostics).
+std::ostream& operator<<(std::ostream& saida, const ErroDados& erro);
 
 // How a market source's figures were obtained.
 enum class ModoFonte { Intradiario, FechamentoD1, ImportacaoManual };

@@ -153,11 +153,8 @@ TEST_F(BaixarArquivo, FalhaDeTransporteETempoEsgotadoSaoBusca) {
     ASSERT_TRUE(lento.error().e<ErroDados::Busca>());
     EXPECT_EQ(lento.error().como<ErroDados::Busca>()->alvo, url);
 
-    const std::string fechado = [] {
-        teste::ServidorFalso s;
-        return s.endereco();
-    }();
-    url = fechado + kCaminhoCotahist;
+    teste::PortaFechada fechada;
+    url = fechada.endereco() + kCaminhoCotahist;
     const auto recusado = baixar(std::nullopt);
     ASSERT_FALSE(recusado);
     ASSERT_TRUE(recusado.error().e<ErroDados::Busca>());

@@ -84,12 +84,8 @@ TEST(HttpCliente, TempoTotalEsgotadoSeDistingueDeOutraFalha) {
     EXPECT_TRUE(r.error().tempo_esgotado());
     EXPECT_FALSE(r.error().descricao.empty());
 
-    std::string fechado;
-    {
-        ServidorFalso s2;
-        fechado = s2.endereco();
-    }
-    const auto recusado = cliente().get(fechado + "/x");
+    teste::PortaFechada fechada;
+    const auto recusado = cliente().get(fechada.endereco() + "/x");
     ASSERT_FALSE(recusado);
     EXPECT_EQ(recusado.error().tipo, Falha::Tipo::Transporte);
     EXPECT_FALSE(recusado.error().descricao.empty());

@@ -176,3 +176,34 @@ void ServidorFalso::esquecer_pedidos() {
 }
 
 }  // namespace qor::teste
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace qor::teste {
+
+PortaFechada::PortaFechada() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    endereco.sin_port = 0;
+    socklen_t tamanho = sizeof endereco;
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) != 0 ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&endereco), &tamanho) != 0) {
+        throw std::runtime_error("não consegui reservar uma porta fechada");
+    }
+    porta_ = ntohs(endereco.sin_port);
+}
+
+PortaFechada::~PortaFechada() {
+    if (socket_ >= 0) {
+        ::close(socket_);
+    }
+}
+
+std::string PortaFechada::endereco() const { return "http://127.0.0.1:" + std::to_string(porta_); }
+
+}  // namespace qor::teste

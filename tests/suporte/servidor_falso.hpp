@@ -61,3 +61,24 @@ private:
 };
 
 }  // namespace qor::teste
+
+namespace qor::teste {
+
+// A loopback port that is taken but never listened on: every connection to it is refused,
+// and no other test can be given the same port while this object lives.
+class PortaFechada {
+public:
+    PortaFechada();
+    ~PortaFechada();
+    PortaFechada(const PortaFechada&) = delete;
+    PortaFechada& operator=(const PortaFechada&) = delete;
+
+    // "http://127.0.0.1:PORT"
+    std::string endereco() const;
+
+private:
+    int socket_ = -1;
+    int porta_ = 0;
+};
+
+}  // namespace qor::teste

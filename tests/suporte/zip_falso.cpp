@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 
 namespace qor::teste {
@@ -80,6 +81,8 @@ std::string montar_zip(const std::vector<EntradaZip>& entradas) {
             throw std::runtime_error("libzip: adicionar");
         }
         zip_set_file_compression(z, zip_uint64_t(i), e.comprimir ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+        // A fixed time stamp, so the same entries always give the same bytes.
+        zip_file_set_mtime(z, zip_uint64_t(i), time_t{1710460800}, 0);
     }
     if (zip_close(z) != 0) {
         zip_discard(z);

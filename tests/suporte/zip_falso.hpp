@@ -12,7 +12,8 @@ struct EntradaZip {
     bool comprimir = true;  // deflate; false stores it
 };
 
-// A ZIP archive in memory with the entries in this order (written by libzip).
+// A ZIP archive in memory with the entries in this order (written by libzip). The same
+// entries always give the same bytes.
 std::string montar_zip(const std::vector<EntradaZip>& entradas);
 // A well-formed archive with no entry.
 std::string zip_vazio();

@@ -2,10 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "arquivo_atomico.hpp"
 #include "datas.hpp"
@@ -47,32 +44,11 @@ std::expected<std::optional<std::string>, std::error_code> ler_arquivo_se_existi
     if (::stat(caminho.c_str(), &info) != 0) {
         return std::optional<std::string>{};  // no information about it: treated as absent
     }
-    const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::unexpected(std::error_code(errno, std::generic_category()));
+    auto lido = ler_arquivo(caminho);
+    if (!lido) {
+        return std::unexpected(lido.error());
     }
-    std::string conteudo;
-    if (S_ISREG(info.st_mode)) {
-        conteudo.reserve(std::size_t(info.st_size));
-    }
-    char bloco[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, bloco, sizeof bloco);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int erro = errno;
-            ::close(fd);
-            return std::unexpected(std::error_code(erro, std::generic_category()));
-        }
-        if (n == 0) {
-            break;
-        }
-        conteudo.append(bloco, std::size_t(n));
-    }
-    ::close(fd);
-    return std::optional<std::string>{std::move(conteudo)};
+    return std::optional<std::string>{std::move(*lido)};
 }
 
 std::expected<void, ErroDados> gravar_no_cache(const std::filesystem::path& pasta, std::string_view nome,
@@ -83,7 +59,9 @@ std::expected<void, ErroDados> gravar_no_cache(const std::filesystem::path& past
         return std::unexpected(ErroDados::io(pasta.string(), ec));
     }
     const auto caminho = pasta / nome;
-    if (auto r = gravar_atomico(caminho, conteudo); !r) {
+    OpcoesGravacao opcoes;
+    opcoes.sincronizar = false;  // everything in the cache can be fetched again
+    if (auto r = gravar_atomico(caminho, conteudo, opcoes); !r) {
         return std::unexpected(ErroDados::io(caminho.string(), r.error()));
     }
     return {};
