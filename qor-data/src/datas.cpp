@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "json/data_hora.hpp"
+
 namespace qor::data {
 
 using namespace std::chrono;
 
-std::string texto_data_iso(year_month_day d) {
-    return fmt::format("{:04}-{:02}-{:02}", int(d.year()), unsigned(d.month()), unsigned(d.day()));
-}
+std::string texto_data_iso(year_month_day d) { return json::texto_data(d); }
 
 std::string texto_data_compacta(year_month_day d) {
     return fmt::format("{:04}{:02}{:02}", int(d.year()), unsigned(d.month()), unsigned(d.day()));

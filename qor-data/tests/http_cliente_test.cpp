@@ -100,6 +100,14 @@ TEST(HttpCliente, SegueRedirecionamentoEGuardaSoOsCabecalhosDaUltimaResposta) {
     EXPECT_EQ(r->corpo, "aqui");
     EXPECT_TRUE(r->cabecalho("X-Novo"));
     EXPECT_FALSE(r->cabecalho("X-Velho"));
+
+    // A client carrying keys stays where it was sent.
+    OpcoesCliente parado{"qor", 2s, 5s, {{"X-Chave", "segredo"}}};
+    parado.seguir_redirecionamentos = false;
+    const auto r2 = cliente(parado).get(s.endereco() + "/velho");
+    ASSERT_TRUE(r2);
+    EXPECT_EQ(r2->status, 302);
+    EXPECT_EQ(s.contar("GET", "/novo"), 1u);
 }
 
 TEST(HttpCliente, CabecalhoComQuebraDeLinhaERecusado) {

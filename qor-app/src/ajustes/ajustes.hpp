@@ -6,14 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "b3/base_oi.hpp"
+
 namespace qor::app {
 
 namespace plataforma {
 class Credenciais;
 }
 
-// Which open-interest figure of the B3 positions counts for each option series.
-enum class BaseOi { Total, Descoberto, DescobertoTrava };
+// Which open-interest figure of the B3 positions counts: the one the session loads use.
+using BaseOi = data::BaseOi;
 // Sign of the gamma exposure: calls +1 and puts −1 under `Classica`, the reverse under `Invertida`.
 enum class Convencao { Classica, Invertida };
 // Where orders to Binance go: nowhere, the test network, the real account.

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "b3/base_oi.hpp"
 #include "b3/cotacoes.hpp"
 #include "b3/posicoes.hpp"
 #include "b3/servicos.hpp"
@@ -19,9 +20,6 @@
 #include "mapa.hpp"
 
 namespace qor::data {
-
-// Which open interest of a position record counts.
-enum class BaseOi { Total, Descoberto, DescobertoTrava };
 
 // The options of one session load, kept unchanged inside the session.
 struct OpcoesPregao {

@@ -28,6 +28,9 @@ struct OpcoesCliente {
     std::optional<std::chrono::milliseconds> tempo_conexao;  // to connect; absent: libcurl's default
     std::optional<std::chrono::milliseconds> tempo_total;    // for the whole request; absent: no limit
     std::vector<Cabecalho> cabecalhos;                       // sent with every request
+    // Redirects (at most 10, to http or https only). A client that sends keys or tokens in
+    // headers turns this off, so that a redirect never carries them to another host.
+    bool seguir_redirecionamentos = true;
 };
 
 struct Pedido {
