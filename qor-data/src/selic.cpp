@@ -97,8 +97,7 @@ std::string url_sgs(std::string_view endereco, std::uint32_t serie, std::chrono:
 }
 
 std::expected<double, ErroDados> taxa_da_resposta(std::string_view corpo, std::chrono::year_month_day data) {
-    static constexpr std::string_view bom = "\xEF\xBB\xBF";
-    while (corpo.starts_with(bom)) corpo.remove_prefix(bom.size());
+    corpo = sem_marca_de_ordem(corpo);
 
     auto valor = json::Valor::ler(corpo);
     if (!valor) return std::unexpected(ErroDados::formato(kFonte, valor.error().texto()));

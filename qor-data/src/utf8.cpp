@@ -104,4 +104,11 @@ std::string_view aparar(std::string_view texto) {
     return texto;
 }
 
+std::string_view sem_marca_de_ordem(std::string_view texto) {
+    while (texto.starts_with("\xEF\xBB\xBF")) {
+        texto.remove_prefix(3);
+    }
+    return texto;
+}
+
 }  // namespace qor::data

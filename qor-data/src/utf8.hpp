@@ -25,4 +25,7 @@ inline bool utf8_valido(std::string_view bytes) { return !falha_utf8(bytes); }
 // valid UTF-8 text.
 std::string_view aparar(std::string_view texto);
 
+// The text with every leading byte-order mark (U+FEFF) removed.
+std::string_view sem_marca_de_ordem(std::string_view texto);
+
 }  // namespace qor::data

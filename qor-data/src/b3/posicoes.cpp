@@ -6,6 +6,7 @@
 
 #include "json/registro.hpp"
 #include "json/valor.hpp"
+#include "utf8.hpp"
 
 namespace qor::data {
 
@@ -107,13 +108,6 @@ Resultado<std::map<std::string, std::vector<Registro>>> ler_grupos(Leitor& l) {
 }
 
 }  // namespace
-
-std::string_view sem_marca_de_ordem(std::string_view texto) {
-    while (texto.starts_with("\xEF\xBB\xBF")) {
-        texto.remove_prefix(3);
-    }
-    return texto;
-}
 
 std::expected<std::vector<Registro>, ErroDados> ler_posicoes_b3(std::string_view texto) {
     static constexpr std::array<std::string_view, 1> campos = {"Empresa"};

@@ -36,7 +36,4 @@ inline constexpr const char* kFontePosicoesB3 = "posições em aberto (B3)";
 // ascending byte order of their keys and records in file order within each.
 std::expected<std::vector<Registro>, ErroDados> ler_posicoes_b3(std::string_view texto);
 
-// The text with every leading byte-order mark (U+FEFF) removed.
-std::string_view sem_marca_de_ordem(std::string_view texto);
-
 }  // namespace qor::data

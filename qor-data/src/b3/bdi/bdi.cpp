@@ -11,6 +11,7 @@
 
 #include "datas.hpp"
 #include "json/registro.hpp"
+#include "utf8.hpp"
 
 namespace qor::data {
 
