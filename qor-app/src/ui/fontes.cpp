@@ -1,0 +1,119 @@
+#include "ui/fontes.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <initializer_list>
+
+namespace qor::app::ui {
+namespace {
+
+// Latin with Portuguese accents, the punctuation the texts use ("—", "…", "·", quotes), a few arithmetic
+// signs and the arrows and marks that tables and charts show.
+constexpr ImWchar FAIXAS[] = {
+    0x0020, 0x00FF,  // Basic Latin + Latin-1
+    0x0100, 0x017F,  // Latin Extended-A
+    0x2010, 0x2027,  // dashes, quotes, bullet, ellipsis
+    0x2030, 0x203A,  // per mille, angle quotes
+    0x20AC, 0x20AC,  // euro
+    0x2190, 0x2199,  // arrows
+    0x2212, 0x2212,  // minus
+    0x2248, 0x2248,  // almost equal
+    0x2260, 0x2265,  // not equal, less/greater or equal
+    0x23F4, 0x23F7,  // ⏴ ⏵ ⏶ ⏷
+    0x25B2, 0x25BC,  // ▲ △ ▼
+    0x25CF, 0x25CF,  // ●
+    0x2713, 0x2717,  // ✓ ✗
+    0,
+};
+
+std::string achar(std::initializer_list<const char*> caminhos) {
+    for (const char* c : caminhos) {
+        std::error_code erro;
+        if (std::filesystem::is_regular_file(c, erro)) {
+            return c;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<Fontes, std::string> carregar_fontes(ImFontAtlas& atlas, float escala) {
+    const std::string sans = achar({"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"});
+    const std::string negrito = achar({"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"});
+    const std::string mono = achar({"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"});
+    const std::string simbolos = achar({"/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf",
+                                        "/usr/share/fonts/truetype/ancient-scripts/Symbola.ttf",
+                                        "/usr/share/fonts/truetype/symbola/Symbola.ttf"});
+    if (sans.empty() || negrito.empty() || mono.empty()) {
+        return std::unexpected(std::string("fonte DejaVu não encontrada (pacote fonts-dejavu-core)"));
+    }
+    if (simbolos.empty()) {
+        return std::unexpected(std::string("fonte Symbola não encontrada (pacote fonts-symbola)"));
+    }
+    if (!(escala > 0.0f) || !std::isfinite(escala)) {
+        escala = 1.0f;
+    }
+
+    atlas.Clear();
+    Fontes f;
+    f.escala = escala;
+    const auto carregar = [&](const std::string& arquivo, float tamanho) -> ImFont* {
+        ImFontConfig base;
+        base.OversampleH = 2;
+        base.OversampleV = 1;
+        ImFont* fonte = atlas.AddFontFromFileTTF(arquivo.c_str(), tamanho * escala, &base, FAIXAS);
+        if (fonte == nullptr) {
+            return nullptr;
+        }
+        // Merged glyphs never replace DejaVu's own: Symbola only fills the gaps.
+        ImFontConfig mescla;
+        mescla.MergeMode = true;
+        mescla.OversampleH = 2;
+        mescla.OversampleV = 1;
+        if (atlas.AddFontFromFileTTF(simbolos.c_str(), tamanho * escala, &mescla, FAIXAS) == nullptr) {
+            return nullptr;
+        }
+        return fonte;
+    };
+    // The body size goes first so that it is the atlas' default font.
+    std::size_t corpo = 0;
+    for (std::size_t i = 0; i < TAMANHOS_DE_TEXTO.size(); ++i) {
+        if (TAMANHOS_DE_TEXTO[i] == TAMANHO_DO_CORPO) {
+            corpo = i;
+        }
+    }
+    f.regular[corpo] = carregar(sans, TAMANHOS_DE_TEXTO[corpo]);
+    for (std::size_t i = 0; i < TAMANHOS_DE_TEXTO.size(); ++i) {
+        if (i != corpo) {
+            f.regular[i] = carregar(sans, TAMANHOS_DE_TEXTO[i]);
+        }
+        f.negrito[i] = carregar(negrito, TAMANHOS_DE_TEXTO[i]);
+    }
+    f.mono = carregar(mono, TAMANHO_MONO);
+    for (std::size_t i = 0; i < TAMANHOS_DE_TEXTO.size(); ++i) {
+        if (f.regular[i] == nullptr || f.negrito[i] == nullptr) {
+            return std::unexpected(std::string("não consegui carregar as fontes"));
+        }
+    }
+    if (f.mono == nullptr) {
+        return std::unexpected(std::string("não consegui carregar as fontes"));
+    }
+    return f;
+}
+
+ImFont* fonte_mais_proxima(const Fontes& f, float tamanho, bool negrito) {
+    const auto& lista = negrito ? f.negrito : f.regular;
+    ImFont* melhor = nullptr;
+    float distancia = 0.0f;
+    for (std::size_t i = 0; i < TAMANHOS_DE_TEXTO.size(); ++i) {
+        const float d = std::fabs(TAMANHOS_DE_TEXTO[i] - tamanho);
+        if (lista[i] != nullptr && (melhor == nullptr || d < distancia)) {
+            melhor = lista[i];
+            distancia = d;
+        }
+    }
+    return melhor;
+}
+
+}  // namespace qor::app::ui

@@ -1,0 +1,32 @@
+// Fonts of the window: DejaVu Sans (regular, bold) and DejaVu Sans Mono, with Symbola merged in for the
+// symbols DejaVu lacks (the sort arrows " ⏷" and " ⏶"), rasterised once per text size at the current zoom.
+#pragma once
+
+#include <array>
+#include <expected>
+#include <string>
+
+#include <imgui.h>
+
+namespace qor::app::ui {
+
+// Every proportional text size the screens use, in points.
+inline constexpr std::array<float, 8> TAMANHOS_DE_TEXTO{12.0f, 12.5f, 13.0f, 14.0f, 15.0f, 18.0f, 20.0f, 22.0f};
+inline constexpr float TAMANHO_DO_CORPO = 14.0f;
+inline constexpr float TAMANHO_MONO = 13.0f;
+
+struct Fontes {
+    std::array<ImFont*, TAMANHOS_DE_TEXTO.size()> regular{};
+    std::array<ImFont*, TAMANHOS_DE_TEXTO.size()> negrito{};
+    ImFont* mono = nullptr;
+    float escala = 1.0f;  // zoom the atlas was rasterised at (pixels per point)
+};
+
+// Clears `atlas` and loads every size at `escala`; builds nothing (the renderer or the test driver builds it).
+// Fails, with a Portuguese text, when a font file is missing.
+std::expected<Fontes, std::string> carregar_fontes(ImFontAtlas& atlas, float escala);
+
+// The loaded font nearest to `tamanho` points; nullptr when none is loaded.
+ImFont* fonte_mais_proxima(const Fontes& f, float tamanho, bool negrito);
+
+}  // namespace qor::app::ui

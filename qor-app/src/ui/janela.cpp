@@ -1,0 +1,199 @@
+#include "ui/janela.hpp"
+
+#include <chrono>
+#include <mutex>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <GL/gl.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+
+namespace qor::app::ui {
+namespace {
+
+std::mutex trava_do_erro;
+std::string ultimo_erro_glfw;
+
+void anotar_erro_glfw(int, const char* descricao) {
+    std::lock_guard trava(trava_do_erro);
+    ultimo_erro_glfw = descricao != nullptr ? descricao : "";
+}
+
+std::string erro_glfw(const char* padrao) {
+    std::lock_guard trava(trava_do_erro);
+    return ultimo_erro_glfw.empty() ? std::string(padrao) : ultimo_erro_glfw;
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<JanelaPrincipal>, std::string> JanelaPrincipal::abrir(const OpcoesDaJanela& opcoes) {
+    glfwSetErrorCallback(anotar_erro_glfw);
+    if (glfwInit() == GLFW_FALSE) {
+        return std::unexpected(erro_glfw("o GLFW não iniciou"));
+    }
+    std::unique_ptr<JanelaPrincipal> j(new JanelaPrincipal());
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHint(GLFW_MAXIMIZED, opcoes.maximizada ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_VISIBLE, opcoes.visivel ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, opcoes.id_da_aplicacao.c_str());
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, opcoes.id_da_aplicacao.c_str());
+    j->janela_ = glfwCreateWindow(opcoes.largura, opcoes.altura, opcoes.titulo.c_str(), nullptr, nullptr);
+    if (j->janela_ == nullptr) {
+        std::string erro = erro_glfw("a janela não foi criada");
+        glfwTerminate();
+        return std::unexpected(std::move(erro));
+    }
+    j->titulo_ = opcoes.titulo;
+    j->fundo_ = opcoes.fundo;
+    glfwSetWindowSizeLimits(j->janela_, opcoes.largura_minima, opcoes.altura_minima, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    glfwMakeContextCurrent(j->janela_);
+    glfwSwapInterval(1);
+
+    IMGUI_CHECKVERSION();
+    j->contexto_ = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // the program keeps its own state; ImGui stores nothing
+    io.LogFilename = nullptr;
+    j->estado_ = std::make_unique<EstadoDaUi>();
+    instalar_estado_da_ui(j->estado_.get());
+    ImGui_ImplGlfw_InitForOpenGL(j->janela_, true);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    // glfwPostEmptyEvent is one of GLFW's few thread-safe calls: any thread may wake the loop with it.
+    j->repintura_ = std::make_shared<PedidosDeRepintura>([] { glfwPostEmptyEvent(); });
+    j->preparar_fontes();
+    if (!j->estado_->fontes_carregadas) {
+        // Without the fonts the window would show boxes for accents: refuse to start with a readable reason.
+        auto resultado = carregar_fontes(*io.Fonts, 1.0f);
+        return std::unexpected(resultado ? std::string("não consegui montar as fontes") : resultado.error());
+    }
+    return j;
+}
+
+JanelaPrincipal::~JanelaPrincipal() {
+    if (repintura_) {
+        repintura_->desligar();
+    }
+    if (contexto_ != nullptr) {
+        ImGui::SetCurrentContext(contexto_);
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplGlfw_Shutdown();
+        instalar_estado_da_ui(nullptr);
+        ImGui::DestroyContext(contexto_);
+    }
+    if (janela_ != nullptr) {
+        glfwDestroyWindow(janela_);
+        glfwTerminate();
+    }
+}
+
+void JanelaPrincipal::preparar_fontes() {
+    EstadoDaUi& e = *estado_;
+    const float escala = limitar_escala(escala_pedida_);
+    if (e.fontes_carregadas && e.fontes.escala == escala) {
+        return;
+    }
+    auto fontes = carregar_fontes(*ImGui::GetIO().Fonts, escala);
+    if (!fontes) {
+        // Keep whatever was loaded before (ImGui's own font at worst) rather than stop drawing.
+        if (!e.fontes_carregadas) {
+            ImGui::GetIO().Fonts->Clear();
+            ImGui::GetIO().Fonts->AddFontDefault();
+        }
+        return;
+    }
+    e.fontes = *fontes;
+    e.fontes_carregadas = true;
+    e.escala = escala;
+    ImGui::GetIO().Fonts->Build();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+}
+
+bool JanelaPrincipal::fechada() const {
+    return glfwWindowShouldClose(janela_) != 0;
+}
+
+bool JanelaPrincipal::passo(const std::function<void()>& desenhar, bool esperar) {
+    using Relogio = PedidosDeRepintura::Relogio;
+    ImGui::SetCurrentContext(contexto_);
+    if (fechada()) {
+        return false;
+    }
+    if (!esperar || quadros_extras_ > 0) {
+        glfwPollEvents();
+        if (quadros_extras_ > 0) {
+            --quadros_extras_;
+        }
+    } else {
+        const auto proximo = repintura_->proximo();
+        if (!proximo) {
+            glfwWaitEvents();
+        } else if (const auto falta = *proximo - Relogio::now(); falta > Relogio::duration::zero()) {
+            glfwWaitEventsTimeout(std::chrono::duration<double>(falta).count());
+        } else {
+            glfwPollEvents();
+        }
+        // ImGui settles hover and layout one frame after the input that changed them.
+        quadros_extras_ = 1;
+    }
+    if (fechada()) {
+        return false;
+    }
+    repintura_->atendidos_ate(Relogio::now());
+
+    preparar_fontes();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+    if (desenhar) {
+        desenhar();
+    }
+    ImGui::Render();
+    int w = 0;
+    int h = 0;
+    glfwGetFramebufferSize(janela_, &w, &h);
+    glViewport(0, 0, w, h);
+    glClearColor(fundo_.x, fundo_.y, fundo_.z, fundo_.w);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (captura_pedida_) {
+        captura_pedida_ = false;
+        captura_ = ler_framebuffer(w, h);
+    }
+    glfwSwapBuffers(janela_);
+    return true;
+}
+
+void JanelaPrincipal::rodar(const std::function<void()>& desenhar) {
+    while (passo(desenhar)) {
+    }
+}
+
+void JanelaPrincipal::mudar_titulo(std::string_view titulo) {
+    if (titulo == titulo_) {
+        return;
+    }
+    titulo_ = titulo;
+    glfwSetWindowTitle(janela_, titulo_.c_str());
+}
+
+void JanelaPrincipal::mudar_escala(float escala) {
+    const float nova = limitar_escala(escala);
+    if (nova != escala_pedida_) {
+        escala_pedida_ = nova;
+        repintura_->repintar_agora();
+    }
+}
+
+std::optional<Imagem> JanelaPrincipal::tomar_captura() {
+    std::optional<Imagem> c = std::move(captura_);
+    captura_.reset();
+    return c;
+}
+
+}  // namespace qor::app::ui
