@@ -45,7 +45,6 @@ std::expected<std::unique_ptr<JanelaPrincipal>, std::string> JanelaPrincipal::ab
     j->janela_ = glfwCreateWindow(opcoes.largura, opcoes.altura, opcoes.titulo.c_str(), nullptr, nullptr);
     if (j->janela_ == nullptr) {
         std::string erro = erro_glfw("a janela não foi criada");
-        glfwTerminate();
         return std::unexpected(std::move(erro));
     }
     j->titulo_ = opcoes.titulo;
@@ -86,8 +85,10 @@ JanelaPrincipal::~JanelaPrincipal() {
         ImGui::DestroyContext(contexto_);
     }
     if (janela_ != nullptr) {
+        // GLFW itself stays initialised until the process ends (glfwInit is idempotent, so a later window
+        // reuses it): terminating it unloads the OpenGL driver, whose own allocations then read as leaks under
+        // LeakSanitizer, and frees nothing the end of the process would not.
         glfwDestroyWindow(janela_);
-        glfwTerminate();
     }
 }
 

@@ -1,0 +1,75 @@
+#include "ui/tabela.hpp"
+
+namespace qor::app::ui {
+
+Tabela::Tabela(const char* id, std::span<const ColunaDaTabela> colunas, const LayoutDaTabela& layout)
+    : layout_(layout), colunas_(colunas) {
+    if (colunas.empty() || colunas.size() > 64) {
+        return;  // ImGui tables hold 1 to 64 columns
+    }
+    ImGuiTableFlags flags = ImGuiTableFlags_ScrollY | ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoSavedSettings;
+    if (layout.listras) {
+        flags |= ImGuiTableFlags_RowBg;
+    }
+    if (layout.linhas_entre_linhas) {
+        flags |= ImGuiTableFlags_BordersInnerH;
+    }
+    const float altura = layout.altura > 0.0f ? pt(layout.altura) : ImGui::GetContentRegionAvail().y;
+    // The rows' height is theirs alone: no vertical cell padding on top of it.
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(layout.margem_da_celula), 0.0f));
+    aberta_ = ImGui::BeginTable(id, static_cast<int>(colunas.size()), flags, ImVec2(0.0f, std::max(altura, 1.0f)));
+    if (!aberta_) {
+        ImGui::PopStyleVar();
+        return;
+    }
+    ImGui::TableSetupScrollFreeze(0, 1);
+    for (const ColunaDaTabela& c : colunas) {
+        if (c.largura > 0.0f) {
+            ImGui::TableSetupColumn(c.titulo, ImGuiTableColumnFlags_WidthFixed, pt(c.largura));
+        } else {
+            ImGui::TableSetupColumn(c.titulo, ImGuiTableColumnFlags_WidthStretch, 1.0f);
+        }
+    }
+}
+
+Tabela::~Tabela() {
+    if (aberta_) {
+        ImGui::EndTable();
+        ImGui::PopStyleVar();
+    }
+}
+
+void Tabela::cabecalho(const std::function<void(std::size_t)>& celula) {
+    if (!aberta_) {
+        return;
+    }
+    ImGui::TableNextRow(ImGuiTableRowFlags_Headers, pt(layout_.altura_do_cabecalho));
+    for (std::size_t i = 0; i < colunas_.size(); ++i) {
+        if (!ImGui::TableSetColumnIndex(static_cast<int>(i))) {
+            continue;
+        }
+        if (celula) {
+            celula(i);
+        } else {
+            centrar_na_linha(layout_.altura_do_cabecalho, ImGui::GetTextLineHeight());
+            ImGui::TextUnformatted(colunas_[i].titulo);
+        }
+    }
+}
+
+void centrar_na_linha(float altura_da_linha, float altura_do_conteudo) {
+    const float folga = (pt(altura_da_linha) - altura_do_conteudo) / 2.0f;
+    if (folga > 0.0f) {
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + folga);
+    }
+}
+
+std::string titulo_com_seta(std::string_view titulo, bool coluna_de_ordem, bool crescente) {
+    std::string texto(titulo);
+    if (coluna_de_ordem) {
+        texto += crescente ? " ⏶" : " ⏷";
+    }
+    return texto;
+}
+
+}  // namespace qor::app::ui

@@ -1,0 +1,349 @@
+#include "ui/widgets.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "fmt.hpp"
+#include "ui/icones.hpp"
+#include "ui/tema.hpp"
+
+namespace qor::app::ui {
+namespace {
+
+constexpr std::uint8_t ICONE_FECHAR = 15;
+
+// The hover fill of a solid coloured button: RGB × 0.86 and alpha × 0.86 + 35.7, each + 0.5, truncated, ≤ 255.
+Cor escurecer_para_o_ponteiro(Cor c) {
+    const auto canal = [](float v) { return static_cast<std::uint8_t>(std::min(v + 0.5f, 255.0f)); };
+    return {canal(c.r * 0.86f), canal(c.g * 0.86f), canal(c.b * 0.86f), canal(c.a * 0.86f + 35.7f)};
+}
+
+constexpr Cor BRANCO{255, 255, 255, 255};
+
+// An invisible button of `tamanho` pixels that tells hover, press and click; a disabled one only hovers.
+RespostaDoControle sentir(const char* id, ImVec2 tamanho, bool habilitado) {
+    RespostaDoControle r;
+    tamanho.x = std::max(tamanho.x, 1.0f);
+    tamanho.y = std::max(tamanho.y, 1.0f);
+    if (!habilitado) {
+        ImGui::BeginDisabled();
+    }
+    r.clicado = ImGui::InvisibleButton(id, tamanho) && habilitado;
+    r.sobre = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
+    r.pressionado = habilitado && ImGui::IsItemActive();
+    r.focado = habilitado && ImGui::IsItemFocused() && !ImGui::GetCurrentContext()->NavDisableHighlight;
+    if (!habilitado) {
+        ImGui::EndDisabled();
+    }
+    return r;
+}
+
+ImVec2 centro(ImVec2 a, ImVec2 b) {
+    return {(a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f};
+}
+
+void icone_no_centro(ImDrawList* pintor, ImVec2 c, float lado, std::uint8_t icone, Cor cor) {
+    const float meio = pt(lado) / 2.0f;
+    desenhar_icone(pintor, {c.x - meio, c.y - meio}, {c.x + meio, c.y + meio}, icone, cor);
+}
+
+}  // namespace
+
+RespostaDoControle botao_de_dialogo(std::string_view texto, const EstiloBotao& e) {
+    const std::string id = std::string(texto) + "##botao";
+    const ImVec2 inicio = ImGui::GetCursorScreenPos();
+    const ImVec2 tamanho = pt(ImVec2(e.largura, e.altura));
+    const RespostaDoControle r = sentir(id.c_str(), tamanho, e.habilitado);
+    const ImVec2 fim{inicio.x + tamanho.x, inicio.y + tamanho.y};
+
+    Cor fundo = e.fundo;
+    Cor cor_do_texto = e.cor_do_texto;
+    float u = 1.0f;
+    const Cor texto_ativo = (e.texto_sob_o_ponteiro && r.sobre) ? *e.texto_sob_o_ponteiro : e.cor_do_texto;
+    if (e.habilitado && r.pressionado) {
+        fundo = e.fundo_pressionado.value_or(e.fundo_sob_o_ponteiro);
+        cor_do_texto = texto_ativo;
+    } else if (e.habilitado && r.sobre) {
+        fundo = e.fundo_sob_o_ponteiro;
+        cor_do_texto = texto_ativo;
+    } else if (!e.habilitado && e.destacado) {
+        fundo = e.fundo_destacado;
+        cor_do_texto = e.texto_destacado;
+    } else if (!e.habilitado) {
+        u = 0.45f;
+    }
+
+    ImDrawList* pintor = ImGui::GetWindowDrawList();
+    pintor->AddRectFilled(inicio, fim, para_imgui(escalar(fundo, u)), pt(6.0f));
+    if (e.borda) {
+        pintor->AddRect(inicio, fim, para_imgui(escalar(*e.borda, u)), pt(6.0f), 0, pt(1.0f));
+    }
+    if (r.focado) {
+        const float d = pt(2.0f);
+        pintor->AddRect({inicio.x - d, inicio.y - d}, {fim.x + d, fim.y + d},
+                        para_imgui(cor(estado_da_ui().tema_escuro)[17]), pt(8.0f), 0, pt(2.0f));
+    }
+
+    const Cor texto_final = escalar(cor_do_texto, u);
+    const ImVec2 medida = medir_texto(texto, e.tamanho_do_texto);
+    const bool com_icone = e.icone != SEM_ICONE;
+    const float lado_do_icone = pt(e.tamanho_do_texto + 3.0f);
+    const float vao = pt(8.0f);
+    const float largura_do_conteudo = medida.x + (com_icone ? lado_do_icone + vao : 0.0f);
+    const ImVec2 meio = centro(inicio, fim);
+    float x = meio.x - largura_do_conteudo / 2.0f;
+    if (com_icone) {
+        const Cor cor_do_icone = (e.cor_do_icone && e.habilitado) ? *e.cor_do_icone : texto_final;
+        desenhar_icone(pintor, {x, meio.y - lado_do_icone / 2.0f}, {x + lado_do_icone, meio.y + lado_do_icone / 2.0f},
+                       e.icone, cor_do_icone);
+        x += lado_do_icone + vao;
+    }
+    escrever(pintor, {x, meio.y - medida.y / 2.0f}, texto_final, texto, e.tamanho_do_texto);
+    return r;
+}
+
+RespostaDoControle botao_colorido(std::uint8_t icone, std::string_view texto, float altura, Cor c, bool habilitado) {
+    EstiloBotao e;
+    e.largura = ImGui::GetContentRegionAvail().x / estado_da_ui().escala;
+    e.altura = altura;
+    e.tamanho_do_texto = 15.0f;
+    e.fundo = c;
+    e.fundo_sob_o_ponteiro = escurecer_para_o_ponteiro(c);
+    e.cor_do_texto = BRANCO;
+    e.icone = icone;
+    e.habilitado = habilitado;
+    return botao_de_dialogo(texto, e);
+}
+
+RespostaDoControle botao_de_acao(const Paleta& p, std::string_view texto, VarianteDeAcao variante) {
+    EstiloBotao e;
+    e.largura = medir_texto(texto, 13.0f).x / estado_da_ui().escala + 28.0f;
+    e.altura = 30.0f;
+    e.tamanho_do_texto = 13.0f;
+    switch (variante) {
+    case VarianteDeAcao::Primaria:
+        e.fundo = p[0];
+        e.fundo_sob_o_ponteiro = escurecer_para_o_ponteiro(p[0]);
+        e.cor_do_texto = BRANCO;
+        break;
+    case VarianteDeAcao::Secundaria:
+        e.fundo = p[31];
+        e.fundo_sob_o_ponteiro = escalar(p[32], 0.5f);
+        e.cor_do_texto = p[33];
+        e.borda = p[32];
+        break;
+    case VarianteDeAcao::Perigo:
+        e.fundo = p[30];
+        e.fundo_sob_o_ponteiro = escalar(p[24], 0.1f);
+        e.cor_do_texto = p[24];
+        e.borda = escalar(p[24], 0.55f);
+        break;
+    }
+    const RespostaDoControle r = botao_de_dialogo(texto, e);
+    if (r.sobre) {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    }
+    return r;
+}
+
+RespostaDoControle botao_com_icone(const char* id, std::uint8_t icone, const Paleta& p) {
+    const float lado = ImGui::GetFrameHeight();
+    const ImVec2 inicio = ImGui::GetCursorScreenPos();
+    const RespostaDoControle r = sentir(id, {lado, lado}, true);
+    const ImVec2 fim{inicio.x + lado, inicio.y + lado};
+    const auto estado = r.pressionado ? EstadoDoControle::Pressionado
+                                      : (r.sobre ? EstadoDoControle::SobOPonteiro : EstadoDoControle::EmRepouso);
+    const VisualDoControle& v = estado_da_ui().visuais.controles[static_cast<int>(estado)];
+    ImDrawList* pintor = ImGui::GetWindowDrawList();
+    pintor->AddRectFilled(inicio, fim, para_imgui(v.fundo), pt(5.0f));
+    pintor->AddRect(inicio, fim, para_imgui(v.borda), pt(5.0f), 0, pt(1.0f));
+    icone_no_centro(pintor, centro(inicio, fim), 16.0f, icone, r.sobre ? p[33] : p[34]);
+    return r;
+}
+
+RespostaDoControle botao_pequeno_com_icone(const char* id, std::uint8_t icone, const Paleta& p) {
+    const ImVec2 inicio = ImGui::GetCursorScreenPos();
+    const ImVec2 tamanho = pt(ImVec2(26.0f, 26.0f));
+    const RespostaDoControle r = sentir(id, tamanho, true);
+    const ImVec2 fim{inicio.x + tamanho.x, inicio.y + tamanho.y};
+    ImDrawList* pintor = ImGui::GetWindowDrawList();
+    if (r.sobre) {
+        pintor->AddRectFilled(inicio, fim, para_imgui(p[31]), pt(6.0f));
+    }
+    icone_no_centro(pintor, centro(inicio, fim), 16.0f, icone, r.sobre ? p[33] : p[20]);
+    return r;
+}
+
+RespostaDoControle botao_fechar(const char* id, const Paleta& p) {
+    const ImVec2 inicio = ImGui::GetCursorScreenPos();
+    const ImVec2 tamanho = pt(ImVec2(30.0f, 30.0f));
+    const RespostaDoControle r = sentir(id, tamanho, true);
+    const ImVec2 fim{inicio.x + tamanho.x, inicio.y + tamanho.y};
+    ImDrawList* pintor = ImGui::GetWindowDrawList();
+    if (r.sobre) {
+        pintor->AddRectFilled(inicio, fim, para_imgui(p[31]), pt(8.0f));
+    }
+    pintor->AddRect(inicio, fim, para_imgui(p[32]), pt(8.0f), 0, pt(1.0f));
+    icone_no_centro(pintor, centro(inicio, fim), 18.0f, ICONE_FECHAR, r.sobre ? p[33] : p[34]);
+    return r;
+}
+
+const char* nome_do_filtro_de_situacao(std::uint8_t filtro) {
+    switch (filtro) {
+    case 0:
+        return "Somente abertas";
+    case 1:
+        return "Somente resolvidas";
+    default:
+        return "Todas";
+    }
+}
+
+bool combo_filtro_de_situacao(const char* id_texto, std::uint8_t& filtro) {
+    const std::string id = std::string("##") + id_texto;
+    bool mudou = false;
+    ImGui::SetNextItemWidth(pt(190.0f));
+    if (ImGui::BeginCombo(id.c_str(), nome_do_filtro_de_situacao(filtro))) {
+        for (std::uint8_t v = 0; v < QUANTIDADE_DE_FILTROS_DE_SITUACAO; ++v) {
+            if (ImGui::Selectable(nome_do_filtro_de_situacao(v), v == filtro) && v != filtro) {
+                filtro = v;
+                mudou = true;
+            }
+        }
+        ImGui::EndCombo();
+    }
+    return mudou;
+}
+
+RespostaDoControle rotulo_clicavel(ImRect retangulo, std::string_view texto, std::uint8_t item, std::uint8_t& selecao) {
+    ImDrawList* pintor = ImGui::GetWindowDrawList();
+    const ImVec2 medida = medir_texto(texto, TAMANHO_DO_CORPO);
+    const Cor cor_do_texto = estado_da_ui().paleta[33];
+    escrever(pintor, {retangulo.Min.x, (retangulo.Min.y + retangulo.Max.y - medida.y) / 2.0f}, cor_do_texto, texto,
+             TAMANHO_DO_CORPO);
+    RespostaDoControle r;
+    if (item == 255) {
+        return r;
+    }
+    const ImVec2 antes = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos(retangulo.Min);
+    ImGui::PushID(item);
+    r = sentir("##rotulo", retangulo.GetSize(), true);
+    ImGui::PopID();
+    ImGui::SetCursorScreenPos(antes);
+    if (r.sobre) {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    }
+    if (r.clicado) {
+        selecao = item;
+    }
+    return r;
+}
+
+void desenhar_linha_de_nivel(Grafico& grafico, const core::MapaGamma& mapa, const Paleta& p,
+                             std::optional<FaixaDoGrafico> faixa_x, bool paredes, bool virada) {
+    if (paredes && mapa.parede_call) {
+        grafico.linha_horizontal("parede (wall) call " + core::formatar_numero(*mapa.parede_call, 2), *mapa.parede_call,
+                                 p[0], 2.0f, {}, faixa_x);
+    }
+    if (paredes && mapa.parede_put) {
+        // A put wall on the call wall would hide under it: dashes let both show.
+        const bool sobre_a_call = mapa.parede_call && std::fabs(*mapa.parede_put - *mapa.parede_call) < 1e-9;
+        grafico.linha_horizontal("parede (wall) put " + core::formatar_numero(*mapa.parede_put, 2), *mapa.parede_put,
+                                 p[24], 2.0f, sobre_a_call ? Traco{10.0f, 10.0f} : Traco{}, faixa_x);
+    }
+    if (virada && mapa.virada) {
+        grafico.linha_horizontal("virada (flip) " + core::formatar_numero(*mapa.virada, 2), *mapa.virada, p[26], 2.0f,
+                                 Traco{5.0f, 5.0f}, faixa_x);
+    }
+}
+
+std::optional<std::string> rotulo_do_ponto(PontoDoGrafico ponteiro, double pixels_por_unidade_y,
+                                           std::span<const ItemSobOCursor> itens) {
+    const double t = 6.0 / pixels_por_unidade_y;
+    for (const ItemSobOCursor& item : itens) {
+        if (std::fabs(item.x - ponteiro.x) <= 0.5 && ponteiro.y >= item.y_min - t && ponteiro.y <= item.y_max + t) {
+            return item.rotulo;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> rotulo_do_ponto_sob_o_cursor(const Grafico& grafico, std::span<const ItemSobOCursor> itens) {
+    const auto ponteiro = grafico.ponteiro();
+    if (!ponteiro) {
+        return std::nullopt;
+    }
+    return rotulo_do_ponto(*ponteiro, grafico.pixels_por_unidade_y(), itens);
+}
+
+void balao_do_ponteiro(const char* id, std::string_view texto) {
+    const ImVec2 m = ImGui::GetIO().MousePos;
+    ImGui::SetNextWindowPos({m.x + pt(16.0f), m.y + pt(10.0f)});
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_NoDecoration |
+                                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
+                                   ImGuiWindowFlags_NoInputs;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, pt(ImVec2(8.0f, 6.0f)));
+    if (ImGui::Begin(id, nullptr, flags)) {
+        ImGui::TextUnformatted(texto.data(), texto.data() + texto.size());
+    }
+    ImGui::End();
+    ImGui::PopStyleVar();
+}
+
+namespace {
+
+void linha_de_texto(const TextoDaCelula& t, bool a_direita) {
+    const TextoEm fonte_da_linha(t.tamanho, t.negrito);
+    if (a_direita) {
+        // Measured the way ImGui lays the text item out (it rounds widths up).
+        const float largura = ImGui::CalcTextSize(t.texto.data(), t.texto.data() + t.texto.size()).x;
+        const float sobra = ImGui::GetContentRegionAvail().x - largura;
+        if (sobra > 0.0f) {
+            ImGui::SetCursorPosX(ImGui::GetCursorPosX() + sobra);
+        }
+    }
+    ImGui::PushStyleColor(ImGuiCol_Text, para_imgui(t.cor));
+    ImGui::TextUnformatted(t.texto.data(), t.texto.data() + t.texto.size());
+    ImGui::PopStyleColor();
+}
+
+}  // namespace
+
+void rotulos_na_celula(float altura_da_celula, const TextoDaCelula& principal,
+                       const std::optional<TextoDaCelula>& segunda, bool alinhar_a_direita) {
+    float livre = altura_da_celula - principal.tamanho;
+    if (segunda) {
+        livre -= segunda->tamanho;
+    }
+    const float acima = std::round(std::max(livre / 2.0f, 0.0f) * 32.0f) / 32.0f;
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(acima));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
+    linha_de_texto(principal, alinhar_a_direita);
+    if (segunda) {
+        linha_de_texto(*segunda, alinhar_a_direita);
+    }
+    ImGui::PopStyleVar();
+}
+
+void celula_de_tabela(float altura_da_celula, const TextoDaCelula& principal, const TextoDaCelula& segunda) {
+    const ImVec2 inicio = ImGui::GetCursorScreenPos();
+    const float altura = pt(altura_da_celula);
+    const float caixa = pt(56.0f);
+    // The second text sits against the right edge of its box, next to the main text.
+    const ImVec2 medida = medir_texto(segunda.texto, segunda.tamanho, segunda.negrito);
+    escrever(ImGui::GetWindowDrawList(), {inicio.x + caixa - medida.x, inicio.y + (altura - medida.y) / 2.0f},
+             segunda.cor, segunda.texto, segunda.tamanho, segunda.negrito);
+    ImGui::Dummy({caixa, altura});
+    ImGui::SameLine(0.0f, pt(6.0f));
+    const ImVec2 principal_medida = medir_texto(principal.texto, principal.tamanho, principal.negrito);
+    ImGui::SetCursorScreenPos({ImGui::GetCursorScreenPos().x, inicio.y + (altura - principal_medida.y) / 2.0f});
+    const TextoEm fonte_principal(principal.tamanho, principal.negrito);
+    ImGui::PushStyleColor(ImGuiCol_Text, para_imgui(principal.cor));
+    ImGui::TextUnformatted(principal.texto.data(), principal.texto.data() + principal.texto.size());
+    ImGui::PopStyleColor();
+}
+
+}  // namespace qor::app::ui

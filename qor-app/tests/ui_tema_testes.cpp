@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "gui/imgui_sem_janela.hpp"
+#include "ui/fontes.hpp"
+#include "ui/tema.hpp"
+
+namespace qor::app::ui {
+namespace {
+
+TEST(Tema, EscalaFicaEntreOsLimites) {
+    EXPECT_FLOAT_EQ(limitar_escala(std::nanf("")), 1.0f);
+    EXPECT_FLOAT_EQ(limitar_escala(0.5f), 0.8f);
+    EXPECT_FLOAT_EQ(limitar_escala(2.5f), 2.0f);
+    EXPECT_FLOAT_EQ(limitar_escala(2.0f), 2.0f);
+    EXPECT_FLOAT_EQ(limitar_escala(1.3f), 1.3f);
+}
+
+TEST(Tema, TrocarOTemaMudaPaletaEEstiloNoQuadroSeguinte) {
+    teste::ImguiSemJanela gui;
+    aplicar_tema(gui.estado(), true);
+    EXPECT_TRUE(gui.estado().tema_escuro);
+    const ImU32 fundo_escuro = ImGui::GetColorU32(ImGuiCol_WindowBg);
+    EXPECT_EQ(fundo_escuro, para_imgui(cor(true)[30]));
+    aplicar_tema(gui.estado(), false);
+    EXPECT_EQ(ImGui::GetColorU32(ImGuiCol_WindowBg), para_imgui(cor(false)[30]));
+    EXPECT_EQ(gui.estado().paleta, cor(false));
+    EXPECT_EQ(gui.estado().visuais.controles[static_cast<int>(EstadoDoControle::Pressionado)].fundo,
+              escalar(cor(false)[0], 0.45f));
+}
+
+TEST(Tema, EstiloEmPontosSegueOZoom) {
+    teste::ImguiSemJanela gui;
+    gui.estado().escala = 1.5f;
+    aplicar_tema(gui.estado(), false);
+    EXPECT_FLOAT_EQ(ImGui::GetStyle().ItemSpacing.x, 12.0f);
+    EXPECT_FLOAT_EQ(ImGui::GetStyle().WindowRounding, 12.0f);
+    EXPECT_FLOAT_EQ(pt(10.0f), 15.0f);
+}
+
+TEST(Fontes, DesenhamAcentosTravessaoESetasDeOrdenacao) {
+    teste::ImguiSemJanela gui;
+    ASSERT_TRUE(gui.estado().fontes_carregadas);
+    for (const bool negrito : {false, true}) {
+        for (const float tamanho : TAMANHOS_DE_TEXTO) {
+            const ImFont* f = fonte_mais_proxima(gui.estado().fontes, tamanho, negrito);
+            ASSERT_NE(f, nullptr);
+            for (const ImWchar c : {ImWchar(u'ã'), ImWchar(u'ç'), ImWchar(u'É'), ImWchar(u'—'), ImWchar(0x23F7),
+                                    ImWchar(0x23F6), ImWchar(u'…')}) {
+                EXPECT_NE(f->FindGlyphNoFallback(c), nullptr) << "glifo " << c << " tamanho " << tamanho;
+            }
+        }
+    }
+    EXPECT_NE(gui.estado().fontes.mono->FindGlyphNoFallback(u'ã'), nullptr);
+}
+
+TEST(Fontes, TamanhoPedidoPegaAFonteMaisProxima) {
+    teste::ImguiSemJanela gui;
+    const Fontes& f = gui.estado().fontes;
+    EXPECT_FLOAT_EQ(fonte_mais_proxima(f, 14.0f, false)->FontSize, 14.0f);
+    EXPECT_FLOAT_EQ(fonte_mais_proxima(f, 19.2f, true)->FontSize, 20.0f);
+    EXPECT_FLOAT_EQ(fonte_mais_proxima(f, 3.0f, false)->FontSize, 12.0f);
+}
+
+}  // namespace
+}  // namespace qor::app::ui
