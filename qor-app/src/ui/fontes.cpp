@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 
 namespace qor::app::ui {
@@ -36,6 +37,20 @@ std::string achar(std::initializer_list<const char*> caminhos) {
     return {};
 }
 
+std::shared_ptr<const std::vector<unsigned char>> ler(const std::string& caminho) {
+    std::error_code erro;
+    const auto tamanho = std::filesystem::file_size(caminho, erro);
+    if (erro) {
+        return nullptr;
+    }
+    std::vector<unsigned char> dados(static_cast<std::size_t>(tamanho));
+    std::ifstream entrada(caminho, std::ios::binary);
+    if (!entrada.read(reinterpret_cast<char*>(dados.data()), static_cast<std::streamsize>(dados.size()))) {
+        return nullptr;
+    }
+    return std::make_shared<const std::vector<unsigned char>>(std::move(dados));
+}
+
 }  // namespace
 
 std::expected<Fontes, std::string> carregar_fontes(ImFontAtlas& atlas, float escala) {
@@ -55,23 +70,36 @@ std::expected<Fontes, std::string> carregar_fontes(ImFontAtlas& atlas, float esc
         escala = 1.0f;
     }
 
-    atlas.Clear();
     Fontes f;
     f.escala = escala;
-    const auto carregar = [&](const std::string& arquivo, float tamanho) -> ImFont* {
-        ImFontConfig base;
-        base.OversampleH = 2;
-        base.OversampleV = 1;
-        ImFont* fonte = atlas.AddFontFromFileTTF(arquivo.c_str(), tamanho * escala, &base, FAIXAS);
-        if (fonte == nullptr) {
-            return nullptr;
+    // Each file is read once, whatever the number of sizes made from it.
+    for (const std::string* arquivo : {&sans, &negrito, &mono, &simbolos}) {
+        auto dados = ler(*arquivo);
+        if (!dados || dados->empty()) {
+            return std::unexpected("não consegui ler a fonte " + *arquivo);
         }
+        f.arquivos.push_back(std::move(dados));
+    }
+    const auto& dados_sans = *f.arquivos[0];
+    const auto& dados_negrito = *f.arquivos[1];
+    const auto& dados_mono = *f.arquivos[2];
+    const auto& dados_simbolos = *f.arquivos[3];
+
+    atlas.Clear();
+    const auto adicionar = [&](const std::vector<unsigned char>& dados, float tamanho, bool mesclar) {
+        ImFontConfig c;
+        c.FontDataOwnedByAtlas = false;
+        c.MergeMode = mesclar;
+        c.OversampleH = 2;
+        c.OversampleV = 1;
+        // ImGui only reads the data it is lent.
+        return atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(dados.data()), static_cast<int>(dados.size()),
+                                          tamanho * escala, &c, FAIXAS);
+    };
+    const auto carregar = [&](const std::vector<unsigned char>& dados, float tamanho) -> ImFont* {
+        ImFont* fonte = adicionar(dados, tamanho, false);
         // Merged glyphs never replace DejaVu's own: Symbola only fills the gaps.
-        ImFontConfig mescla;
-        mescla.MergeMode = true;
-        mescla.OversampleH = 2;
-        mescla.OversampleV = 1;
-        if (atlas.AddFontFromFileTTF(simbolos.c_str(), tamanho * escala, &mescla, FAIXAS) == nullptr) {
+        if (fonte == nullptr || adicionar(dados_simbolos, tamanho, true) == nullptr) {
             return nullptr;
         }
         return fonte;
@@ -83,14 +111,14 @@ std::expected<Fontes, std::string> carregar_fontes(ImFontAtlas& atlas, float esc
             corpo = i;
         }
     }
-    f.regular[corpo] = carregar(sans, TAMANHOS_DE_TEXTO[corpo]);
+    f.regular[corpo] = carregar(dados_sans, TAMANHOS_DE_TEXTO[corpo]);
     for (std::size_t i = 0; i < TAMANHOS_DE_TEXTO.size(); ++i) {
         if (i != corpo) {
-            f.regular[i] = carregar(sans, TAMANHOS_DE_TEXTO[i]);
+            f.regular[i] = carregar(dados_sans, TAMANHOS_DE_TEXTO[i]);
         }
-        f.negrito[i] = carregar(negrito, TAMANHOS_DE_TEXTO[i]);
+        f.negrito[i] = carregar(dados_negrito, TAMANHOS_DE_TEXTO[i]);
     }
-    f.mono = carregar(mono, TAMANHO_MONO);
+    f.mono = carregar(dados_mono, TAMANHO_MONO);
     for (std::size_t i = 0; i < TAMANHOS_DE_TEXTO.size(); ++i) {
         if (f.regular[i] == nullptr || f.negrito[i] == nullptr) {
             return std::unexpected(std::string("não consegui carregar as fontes"));

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <expected>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 
@@ -20,6 +22,9 @@ struct Fontes {
     std::array<ImFont*, TAMANHOS_DE_TEXTO.size()> negrito{};
     ImFont* mono = nullptr;
     float escala = 1.0f;  // zoom the atlas was rasterised at (pixels per point)
+    // The font files, read once and lent to the atlas (which does not copy them): keep these alive as long as
+    // the atlas holds the fonts.
+    std::vector<std::shared_ptr<const std::vector<unsigned char>>> arquivos;
 };
 
 // Clears `atlas` and loads every size at `escala`; builds nothing (the renderer or the test driver builds it).
