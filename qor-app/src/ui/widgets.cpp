@@ -147,11 +147,25 @@ RespostaDoControle botao_de_acao(const Paleta& p, std::string_view texto, Varian
     return r;
 }
 
-RespostaDoControle botao_com_icone(const char* id, std::uint8_t icone, const Paleta& p) {
-    const float lado = ImGui::GetFrameHeight();
+namespace {
+
+// A square icon button of side `lado` pixels: the response and the square it took.
+struct QuadradoSensivel {
+    RespostaDoControle r;
+    ImVec2 inicio;
+    ImVec2 fim;
+};
+
+QuadradoSensivel quadrado_sensivel(const char* id, float lado) {
     const ImVec2 inicio = ImGui::GetCursorScreenPos();
     const RespostaDoControle r = sentir(id, {lado, lado}, true);
-    const ImVec2 fim{inicio.x + lado, inicio.y + lado};
+    return {r, inicio, {inicio.x + lado, inicio.y + lado}};
+}
+
+}  // namespace
+
+RespostaDoControle botao_com_icone(const char* id, std::uint8_t icone, const Paleta& p) {
+    const auto [r, inicio, fim] = quadrado_sensivel(id, ImGui::GetFrameHeight());
     const auto estado = r.pressionado ? EstadoDoControle::Pressionado
                                       : (r.sobre ? EstadoDoControle::SobOPonteiro : EstadoDoControle::EmRepouso);
     const VisualDoControle& v = estado_da_ui().visuais.controles[static_cast<int>(estado)];
@@ -163,10 +177,7 @@ RespostaDoControle botao_com_icone(const char* id, std::uint8_t icone, const Pal
 }
 
 RespostaDoControle botao_pequeno_com_icone(const char* id, std::uint8_t icone, const Paleta& p) {
-    const ImVec2 inicio = ImGui::GetCursorScreenPos();
-    const ImVec2 tamanho = pt(ImVec2(26.0f, 26.0f));
-    const RespostaDoControle r = sentir(id, tamanho, true);
-    const ImVec2 fim{inicio.x + tamanho.x, inicio.y + tamanho.y};
+    const auto [r, inicio, fim] = quadrado_sensivel(id, pt(26.0f));
     ImDrawList* pintor = ImGui::GetWindowDrawList();
     if (r.sobre) {
         pintor->AddRectFilled(inicio, fim, para_imgui(p[31]), pt(6.0f));
@@ -176,10 +187,7 @@ RespostaDoControle botao_pequeno_com_icone(const char* id, std::uint8_t icone, c
 }
 
 RespostaDoControle botao_fechar(const char* id, const Paleta& p) {
-    const ImVec2 inicio = ImGui::GetCursorScreenPos();
-    const ImVec2 tamanho = pt(ImVec2(30.0f, 30.0f));
-    const RespostaDoControle r = sentir(id, tamanho, true);
-    const ImVec2 fim{inicio.x + tamanho.x, inicio.y + tamanho.y};
+    const auto [r, inicio, fim] = quadrado_sensivel(id, pt(30.0f));
     ImDrawList* pintor = ImGui::GetWindowDrawList();
     if (r.sobre) {
         pintor->AddRectFilled(inicio, fim, para_imgui(p[31]), pt(8.0f));
