@@ -1,0 +1,214 @@
+#include "worker/atender_b3.hpp"
+
+#include <fmt/format.h>
+
+#include "b3/calendario.hpp"
+#include "b3/cotahist.hpp"
+#include "b3/sessao.hpp"
+#include "caches/candles.hpp"
+#include "candidatos/rotulo_da_fonte.hpp"
+#include "datas.hpp"
+#include "selic.hpp"
+#include "worker/ranking.hpp"
+#include "yahoo/intradiario.hpp"
+
+namespace qor::app {
+
+using namespace std::chrono;
+
+namespace {
+
+constexpr unsigned kTentativasB3 = 6;
+constexpr unsigned kTentativasSelic = 6;
+constexpr std::uint32_t kMinutosDoGrafico = 15;
+
+// An empty cache setting reads and writes nothing rather than the working folder.
+std::optional<std::filesystem::path> pasta_ou_nada(const std::filesystem::path& p) {
+    if (p.empty()) return std::nullopt;
+    return p;
+}
+
+data::BaseOi base_do_retrato(BaseOi b) {
+    switch (b) {
+        case BaseOi::Total: return data::BaseOi::Total;
+        case BaseOi::Descoberto: return data::BaseOi::Descoberto;
+        case BaseOi::DescobertoTrava: return data::BaseOi::DescobertoTrava;
+    }
+    return data::BaseOi::Total;
+}
+
+struct TaxaDaCarga {
+    double taxa = 0.0;
+    std::string origem;
+};
+
+std::expected<TaxaDaCarga, std::string> taxa_da_carga(const CarregarPregao& p, const Saida& saida,
+                                                      const ServicosWorker& servicos) {
+    if (p.retrato.taxa_manual) {
+        return TaxaDaCarga{*p.retrato.taxa_manual, "informada nos ajustes"};
+    }
+    enviar_progresso(saida, Progresso{"Buscando a taxa Selic no Banco Central..."});
+    auto selic = data::buscar_selic(p.dia, kTentativasSelic, servicos.selic);
+    if (selic) {
+        if (!p.retrato.cache.empty()) data::gravar_selic(p.retrato.cache, selic->taxa, selic->dia);
+        return TaxaDaCarga{selic->taxa, "Selic de " + data::texto_data_brasileira(selic->dia)};
+    }
+    if (!p.retrato.cache.empty()) {
+        if (auto gravada = data::ler_selic(p.retrato.cache)) {
+            return TaxaDaCarga{gravada->taxa, "última Selic gravada, de " + data::texto_data_brasileira(gravada->dia) +
+                                                  " (Banco Central indisponível)"};
+        }
+    }
+    return std::unexpected("Não consegui a taxa Selic (" + selic.error().texto() +
+                           "). Dá para informar a taxa na mão em Ajustes.");
+}
+
+std::optional<std::string> carregar_pregao(const CarregarPregao& p, std::shared_ptr<const data::Pregao>& slot,
+                                           const Saida& saida, const ServicosWorker& servicos) {
+    auto taxa = taxa_da_carga(p, saida, servicos);
+    if (!taxa) return taxa.error();
+
+    enviar_progresso(saida, Progresso{"Carregando o pregão de " + data::texto_data_brasileira(p.dia) + "..."});
+    data::OpcoesPregao opcoes;
+    opcoes.taxa = taxa->taxa;
+    opcoes.cache = pasta_ou_nada(p.retrato.cache);
+    opcoes.multiplicador = 1.0;
+    opcoes.base_oi = base_do_retrato(p.retrato.base_oi);
+    opcoes.servicos = servicos.b3;
+    auto pregao = data::buscar_dia_b3(p.dia, kTentativasB3, opcoes, [&](year_month_day dia) {
+        enviar_progresso(saida, Progresso{"A B3 ainda não publicou o pregão de " + data::texto_data_brasileira(dia) +
+                                          "; tentando o anterior..."});
+    });
+    if (!pregao) return "Não consegui carregar a B3: " + pregao.error().texto();
+
+    auto novo = std::make_shared<const data::Pregao>(std::move(*pregao));
+    ResumoDaFonte resumo;
+    resumo.ativos = novo->listar_ativos();
+    const auto carimbo = novo->rotulo_pregao();
+    resumo.rotulo = data::texto_data_hora(carimbo);
+    resumo.fonte = data::rotulo_da_fonte(carimbo);
+    resumo.selic = std::move(taxa->origem);
+    resumo.taxa = taxa->taxa;
+    resumo.data = novo->data;
+    slot = std::move(novo);
+    enviar_progresso(saida, PregaoCarregado{std::move(resumo)});
+    return std::nullopt;
+}
+
+std::optional<std::string> listar(const ListarAtivos& p, const data::Pregao& pregao, const Saida& saida,
+                                  const ServicosWorker& servicos) {
+    const auto ativos = pregao.listar_ativos();
+    enviar_progresso(saida, Progresso{"Montando a lista de ativos..."});
+
+    const auto cache = pasta_ou_nada(p.pasta_cache);
+    auto atuais = data::buscar_cotahist(pregao.data, cache, servicos.b3);
+    auto anterior = fechamento_anterior(pregao.data, p.pasta_cache, servicos.b3);
+
+    AtivosListados r;
+    if (anterior.aviso) {
+        r.aviso = anterior.aviso;
+    } else if (!atuais) {
+        r.aviso = "Não consegui reler os fechamentos deste pregão: a variação fica em branco.";
+    }
+    r.data = pregao.data;
+    r.data_anterior = anterior.dia;
+    r.linhas.reserve(ativos.size());
+    for (const std::string& ticker : ativos) {
+        const auto preco = pregao.cotacao_do_ativo(ticker);
+        if (!preco) continue;
+        LinhaAtivo l;
+        l.ticker = ticker;
+        l.preco = *preco;
+        l.volume = pregao.ativo_a_vista(ticker).value_or(0.0);
+        const auto series = pregao.series_do_ativo(ticker);
+        l.series = series ? series->size() : 0;
+        l.negocios = pregao.valor_do_ativo(ticker);
+        if (auto it = anterior.fechamentos.find(ticker); it != anterior.fechamentos.end()) l.anterior = it->second;
+        if (atuais && l.anterior && *l.anterior > 0.0) {
+            if (auto it = atuais->find(ticker); it != atuais->end()) l.variacao = it->second / *l.anterior - 1.0;
+        }
+        r.linhas.push_back(std::move(l));
+    }
+    enviar_progresso(saida, std::move(r));
+    return std::nullopt;
+}
+
+void candles_do_ativo(const BuscarCandlesDoAtivo& p, const Saida& saida, const ServicosWorker& servicos) {
+    std::optional<data::MapaCandles> candles;
+    if (p.atualizar) {
+        if (auto cliente = data::cliente_yahoo(servicos.yahoo)) {
+            if (auto buscados = data::buscar_candles_yahoo(p.ativo, kMinutosDoGrafico, p.pasta_cache, *cliente)) {
+                candles = std::move(*buscados);
+            }
+        }
+    }
+    if (!candles) {
+        auto caminho = data::caminho_cache_candles(p.pasta_cache, p.ativo, kMinutosDoGrafico);
+        candles = caminho ? data::ler_cache_candles(*caminho) : data::MapaCandles{};
+    }
+    enviar_progresso(saida, CandlesDoAtivo{p.ativo, std::move(*candles)});
+}
+
+}  // namespace
+
+FechamentoAnterior fechamento_anterior(year_month_day dia, const std::filesystem::path& pasta_cache,
+                                       const data::ServicosB3& servicos) {
+    std::optional<std::string> ultimo_erro;
+    year_month_day d = dia;
+    for (unsigned i = 0; i < kTentativasB3; ++i) {
+        d = data::pregao_anterior(d);
+        auto fechamentos = data::buscar_cotahist(d, pasta_ou_nada(pasta_cache), servicos);
+        if (fechamentos) return FechamentoAnterior{std::move(*fechamentos), d, std::nullopt};
+        if (!fechamentos.error().e<data::ErroDados::SemDados>()) ultimo_erro = fechamentos.error().texto();
+    }
+    const std::string razao = ultimo_erro.value_or("nenhum pregão anterior publicado");
+    return FechamentoAnterior{{}, {}, "Não consegui o fechamento do pregão anterior (" + razao +
+                                           "): a variação fica em branco."};
+}
+
+std::optional<std::string> atender_b3(Pedido pedido, std::shared_ptr<const data::Pregao>& pregao_carregado,
+                                      const Saida& saida, const ServicosWorker& servicos) {
+    const data::Pregao* pregao = pregao_carregado.get();
+    return std::visit(
+        [&](auto& p) -> std::optional<std::string> {
+            using T = std::decay_t<decltype(p)>;
+            if constexpr (std::is_same_v<T, CarregarPregao>) {
+                return carregar_pregao(p, pregao_carregado, saida, servicos);
+            } else if constexpr (std::is_same_v<T, CalcularRanking>) {
+                if (!pregao) return "Carregue um pregão antes do ranking.";
+                enviar_progresso(saida, Progresso{"Calculando o mercado..."});
+                enviar_progresso(saida, RankingPronto{calcular_ranking(*pregao, p.retrato)});
+                return std::nullopt;
+            } else if constexpr (std::is_same_v<T, ListarAtivos>) {
+                if (!pregao) return "Carregue um pregão antes de listar os ativos.";
+                return listar(p, *pregao, saida, servicos);
+            } else if constexpr (std::is_same_v<T, CalcularAtivo>) {
+                if (!pregao) return "Carregue um pregão antes de calcular.";
+                auto calculo = calcular_mapa_do_ativo(*pregao, p.ativo, p.vencimento,
+                                                      p.retrato.convencao == Convencao::Invertida, "R$",
+                                                      p.retrato.min_oi);
+                if (!calculo) return calculo.error();
+                enviar_progresso(saida, AtivoCalculado{std::move(*calculo)});
+                return std::nullopt;
+            } else if constexpr (std::is_same_v<T, BuscarCandlesDoAtivo>) {
+                candles_do_ativo(p, saida, servicos);
+                return std::nullopt;
+            } else if constexpr (std::is_same_v<T, DadosParaIa>) {
+                if (!pregao) return "Carregue um pregão antes de pedir a análise.";
+                return "A análise da IA ainda não está disponível nesta versão.";
+            } else if constexpr (std::is_same_v<T, MontarListaDoDia>) {
+                if (!pregao) return "Carregue um pregão antes de montar a lista.";
+                return "A lista do dia ainda não está disponível nesta versão.";
+            } else if constexpr (std::is_same_v<T, AcompanharPlanos>) {
+                return "O acompanhamento dos planos ainda não está disponível nesta versão.";
+            } else if constexpr (std::is_same_v<T, ConferirFechamentos>) {
+                return "A conferência dos fechamentos ainda não está disponível nesta versão.";
+            } else {
+                // Crypto and light kinds are served elsewhere; one arriving here is ignored.
+                return std::nullopt;
+            }
+        },
+        pedido);
+}
+
+}  // namespace qor::app

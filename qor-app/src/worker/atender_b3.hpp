@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "b3/pregao.hpp"
+#include "worker/mensagens.hpp"
+#include "worker/saida.hpp"
+#include "worker/servicos.hpp"
+
+namespace qor::app {
+
+// The B3 requests of "qor-worker", one at a time. Posts its progress texts and results
+// itself and returns the error text of a request that failed (the caller posts it as
+// `Erro`). Only a successful session load replaces `pregao_carregado`.
+std::optional<std::string> atender_b3(Pedido pedido, std::shared_ptr<const data::Pregao>& pregao_carregado,
+                                      const Saida& saida, const ServicosWorker& servicos = {});
+
+// The closes of the nearest earlier published session, trying at most 6 trading days
+// before `dia`.
+struct FechamentoAnterior {
+    std::unordered_map<std::string, double> fechamentos;
+    std::chrono::year_month_day dia{};  // empty when none was found
+    std::optional<std::string> aviso;   // why the change stays blank
+};
+FechamentoAnterior fechamento_anterior(std::chrono::year_month_day dia, const std::filesystem::path& pasta_cache,
+                                       const data::ServicosB3& servicos = {});
+
+// The reply of a subsystem that this version does not carry yet.
+inline constexpr const char* kCriptoIndisponivel = "O mercado de cripto ainda não está disponível nesta versão.";
+
+}  // namespace qor::app

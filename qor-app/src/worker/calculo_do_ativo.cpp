@@ -1,0 +1,80 @@
+#include "worker/calculo_do_ativo.hpp"
+
+#include <algorithm>
+
+namespace qor::app {
+
+using namespace std::chrono;
+
+std::optional<year_month_day> vencimento_de_maior_oi(const std::vector<std::pair<year_month_day, double>>& oi) {
+    std::optional<year_month_day> escolhido;
+    double maior = 0.0;
+    for (const auto& [data, total] : oi) {
+        // `!(total < maior)` lets a later tie win and never lets a NaN total lose the first pick.
+        if (!escolhido || !(total < maior)) {
+            escolhido = data;
+            maior = total;
+        }
+    }
+    return escolhido;
+}
+
+core::ParametrosMapa parametros_do_mapa(double min_oi, nanoseconds hora_vencimento, bool convencao_invertida) {
+    core::ParametrosMapa p;
+    p.min_oi = min_oi;
+    p.iv_min = 0.01;
+    p.iv_max = 5.0;
+    p.faixa_min = 0.8;
+    p.faixa_max = 1.2;
+    p.pontos = 161;
+    p.dias_no_ano = 365.0;
+    p.intradiario = true;
+    p.hora_vencimento = hora_vencimento;
+    p.convencao_invertida = convencao_invertida;
+    return p;
+}
+
+std::expected<CalculoDoAtivo, std::string> calcular_mapa_do_ativo(const data::FonteDeMercado& fonte,
+                                                                  const std::string& ativo,
+                                                                  const EscolhaVencimento& vencimento,
+                                                                  bool convencao_invertida, const std::string& moeda,
+                                                                  double min_oi) {
+    auto series = fonte.series_do_ativo(ativo);
+    if (!series) {
+        return std::unexpected(ativo + ": " + series.error().texto());
+    }
+    auto vencimentos = core::oi_por_vencimento(*series);
+
+    std::optional<year_month_day> escolhido;
+    switch (vencimento.tipo) {
+        case EscolhaVencimento::Tipo::MaiorOi: escolhido = vencimento_de_maior_oi(vencimentos); break;
+        case EscolhaVencimento::Tipo::Todos: break;
+        case EscolhaVencimento::Tipo::Data:
+            if (vencimento.data != year_month_day{}) escolhido = vencimento.data;
+            break;
+    }
+    if (escolhido) {
+        std::erase_if(*series, [&](const core::SerieOpcao& s) { return s.vencimento != *escolhido; });
+    }
+
+    auto mercado = fonte.mercado_do_ativo(ativo);
+    if (!mercado) {
+        return std::unexpected(ativo + ": " + mercado.error().texto());
+    }
+    const auto parametros = parametros_do_mapa(min_oi, fonte.hora_do_vencimento(), convencao_invertida);
+    auto mapa = core::calcular_mapa(*series, *mercado, parametros);
+    if (!mapa) {
+        return std::unexpected(ativo + ": " + mapa.error().texto());
+    }
+    CalculoDoAtivo r;
+    r.mapa = std::move(*mapa);
+    r.ativo = ativo;
+    r.vencimentos = std::move(vencimentos);
+    r.moeda = moeda;
+    r.unidade = fonte.unidade(ativo).value_or(moeda);
+    r.spot = mercado->spot;
+    r.vencimento = escolhido.value_or(year_month_day{});
+    return r;
+}
+
+}  // namespace qor::app

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fonte_de_mercado.hpp"
+#include "mapa.hpp"
+
+namespace qor::app {
+
+// Which expiry a one-asset map uses.
+struct EscolhaVencimento {
+    enum class Tipo : std::uint32_t { MaiorOi = 0, Todos = 1, Data = 2 };
+    Tipo tipo = Tipo::MaiorOi;
+    std::chrono::year_month_day data{};  // read only with `Data`; an empty date means every expiry
+
+    static EscolhaVencimento maior_oi() { return {}; }
+    static EscolhaVencimento todos() { return {Tipo::Todos, {}}; }
+    static EscolhaVencimento na_data(std::chrono::year_month_day d) { return {Tipo::Data, d}; }
+
+    bool operator==(const EscolhaVencimento&) const = default;
+};
+
+// The gamma map of one asset with what the detail screens show around it.
+struct CalculoDoAtivo {
+    core::MapaGamma mapa;
+    std::string ativo;
+    std::vector<std::pair<std::chrono::year_month_day, double>> vencimentos;  // every expiry, ascending
+    std::string moeda;
+    std::string unidade;
+    double spot = 0.0;
+    std::chrono::year_month_day vencimento{};  // the empty date when every expiry was used
+};
+
+// The expiry with the largest total open interest, ties going to the later date; nothing
+// for an empty list. `oi` is ascending by date, as `oi_por_vencimento` gives it.
+std::optional<std::chrono::year_month_day> vencimento_de_maior_oi(
+    const std::vector<std::pair<std::chrono::year_month_day, double>>& oi);
+
+// The parameters every worker map shares; only the minimum open interest, the expiry time
+// and the sign convention change between callers.
+core::ParametrosMapa parametros_do_mapa(double min_oi, std::chrono::nanoseconds hora_vencimento,
+                                        bool convencao_invertida);
+
+// The map of one asset over any market source. Every failure is one text that begins with
+// the ticker and ": ".
+std::expected<CalculoDoAtivo, std::string> calcular_mapa_do_ativo(const data::FonteDeMercado& fonte,
+                                                                  const std::string& ativo,
+                                                                  const EscolhaVencimento& vencimento,
+                                                                  bool convencao_invertida, const std::string& moeda,
+                                                                  double min_oi);
+
+}  // namespace qor::app

@@ -1,0 +1,73 @@
+#include "worker/listas.hpp"
+
+#include <fmt/format.h>
+
+namespace qor::app {
+
+using namespace std::chrono;
+
+namespace {
+const char* nome(pontas::MotivoSaida m) {
+    switch (m) {
+        case pontas::MotivoSaida::Alvo: return "alvo";
+        case pontas::MotivoSaida::Stop: return "stop";
+        case pontas::MotivoSaida::Tempo: return "tempo";
+        case pontas::MotivoSaida::AMao: return "à mão";
+    }
+    return "";
+}
+const char* nome(futuros::MotivoSaida m) {
+    switch (m) {
+        case futuros::MotivoSaida::Alvo: return "alvo";
+        case futuros::MotivoSaida::Stop: return "stop";
+        case futuros::MotivoSaida::ParedeMudou: return "parede mudou";
+        case futuros::MotivoSaida::RegimeVirou: return "regime virou";
+        case futuros::MotivoSaida::Tempo: return "tempo";
+        case futuros::MotivoSaida::AMao: return "à mão";
+    }
+    return "";
+}
+}  // namespace
+
+std::vector<std::string> nomes_das_linhas(const std::vector<simulador::Perna>& pernas) {
+    std::vector<std::string> v;
+    v.reserve(pernas.size());
+    for (const auto& p : pernas) v.push_back(p.simbolo);
+    return v;
+}
+
+std::vector<std::string> lista_do_lote(std::vector<ItemDaFila> itens) {
+    std::vector<std::string> v;
+    v.reserve(itens.size());
+    for (auto& i : itens) v.push_back(std::move(i.ticker));
+    return v;
+}
+
+std::vector<data::Candle> candles_desde(const std::vector<data::Candle>& candles,
+                                        local_time<nanoseconds> instante, year_month_day dia_pregao) {
+    if (year_month_day{floor<days>(instante)} < dia_pregao) return candles;
+    std::vector<data::Candle> v;
+    for (const auto& c : candles) {
+        if (c.hora >= instante) v.push_back(c);
+    }
+    return v;
+}
+
+std::vector<std::string> resumo_por_motivo(const std::vector<std::pair<pontas::MotivoSaida, std::uint64_t>>& contagens) {
+    std::vector<std::string> v;
+    for (const auto& [m, n] : contagens) {
+        if (n != 0) v.push_back(fmt::format("{}: {}", nome(m), n));
+    }
+    return v;
+}
+
+std::vector<std::string> resumo_por_motivo_futuros(
+    const std::vector<std::pair<futuros::MotivoSaida, std::uint64_t>>& contagens) {
+    std::vector<std::string> v;
+    for (const auto& [m, n] : contagens) {
+        if (n != 0) v.push_back(fmt::format("{} {}", n, nome(m)));
+    }
+    return v;
+}
+
+}  // namespace qor::app

@@ -1,0 +1,23 @@
+#include "worker/mensagens.hpp"
+
+#include <array>
+
+namespace qor::app {
+
+namespace {
+// Request numbers in the order of the variant's alternatives.
+constexpr std::array<std::uint32_t, std::variant_size_v<Pedido>> kNumerosPedido{0,  2,  3,  4,  5,  7,  8,  9,
+                                                                                 10, 11, 12, 13, 14, 15, 16, 17};
+static_assert(std::variant_size_v<Retorno> == 19);
+}  // namespace
+
+std::uint32_t tipo_do_pedido(const Pedido& pedido) { return kNumerosPedido[pedido.index()]; }
+
+bool pedido_leve(const Pedido& pedido) {
+    const auto tipo = tipo_do_pedido(pedido);
+    return tipo == 9 || tipo == 10 || tipo == 11;
+}
+
+std::uint32_t tipo_do_retorno(const Retorno& retorno) { return static_cast<std::uint32_t>(retorno.index()); }
+
+}  // namespace qor::app

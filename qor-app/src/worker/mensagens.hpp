@@ -1,0 +1,226 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ajustes/ajustes.hpp"
+#include "binance/registros.hpp"
+#include "candidatos/operacao.hpp"
+#include "candle.hpp"
+#include "worker/acompanhamento.hpp"
+#include "worker/calculo_do_ativo.hpp"
+#include "worker/dados_analise.hpp"
+#include "worker/lista_do_dia.hpp"
+#include "worker/ranking.hpp"
+
+namespace qor::app {
+
+// The messages of the worker: every request the window (and the pulses) post, every reply
+// the worker threads send back. Each kind keeps a fixed number, the one the rest of the
+// program names it by; numbers 1 and 6 of the requests are not used.
+
+using Data = std::chrono::year_month_day;
+using DataHora = std::chrono::local_time<std::chrono::nanoseconds>;
+
+// ---- requests ----
+
+struct DadosParaIa {  // 0
+    Ajustes retrato;
+    std::vector<std::string> ativos;  // the first five are served
+    DataHora instante{};
+};
+struct CarregarPregao {  // 2
+    Ajustes retrato;
+    Data dia{};
+};
+struct CarregarCripto {  // 3
+    bool deribit = false;
+};
+struct CalcularRanking {  // 4
+    Ajustes retrato;
+};
+struct ListarAtivos {  // 5
+    std::filesystem::path pasta_cache;
+};
+struct BuscarCandlesDoAtivo {  // 7
+    std::filesystem::path pasta_cache;
+    std::string ativo;
+    bool atualizar = false;  // ask the chart service before falling back to the 15-minute cache
+};
+struct CalcularAtivo {  // 8
+    Ajustes retrato;
+    std::string ativo;  // "BTC" on a crypto market
+    EscolhaVencimento vencimento;
+};
+struct BuscarCandles {  // 9
+    std::filesystem::path pasta_cache;
+    std::string ativo;
+    std::uint32_t minutos = 0;
+};
+struct LerFluxoDeCandles {  // 10
+    std::filesystem::path pasta_cache;
+    std::uint32_t minutos = 0;
+};
+struct LerRetratoDeOpcoes {  // 11
+    bool deribit = false;
+};
+struct MontarListaDoDia {  // 12
+    DataHora hora{};
+};
+struct BuscarLiquidacoes {};  // 13
+struct LerContaDeOpcoes {     // 14
+    std::string chave;
+    std::string segredo;
+    Ambiente ambiente = Ambiente::Papel;
+};
+struct LerContaDeFuturos {  // 15
+    std::string chave;
+    std::string segredo;
+    std::vector<data::ComandoFuturos> comandos;
+    std::int64_t desde = 0;  // ms since the Unix epoch: start of the trade history to read
+    bool ler_negocios = false;
+    bool ler_saldo = false;
+    Ambiente ambiente = Ambiente::Papel;
+};
+struct AcompanharPlanos {  // 16
+    std::vector<PlanoParaConferir> planos;
+    std::vector<DisparoParaConferir> disparos;
+    std::vector<VencidaParaConferir> vencimentos;
+    std::filesystem::path pasta_cache;
+    Data hoje{};
+};
+struct ConferirFechamentos {  // 17
+    std::vector<simulador::Operacao> operacoes;
+    std::filesystem::path pasta_cache;
+    Data hoje{};
+};
+
+using Pedido = std::variant<DadosParaIa, CarregarPregao, CarregarCripto, CalcularRanking, ListarAtivos,
+                            BuscarCandlesDoAtivo, CalcularAtivo, BuscarCandles, LerFluxoDeCandles, LerRetratoDeOpcoes,
+                            MontarListaDoDia, BuscarLiquidacoes, LerContaDeOpcoes, LerContaDeFuturos, AcompanharPlanos,
+                            ConferirFechamentos>;
+
+// The fixed number of a request's kind.
+std::uint32_t tipo_do_pedido(const Pedido& pedido);
+
+// Kinds 9, 10 and 11 go to the light thread so that they never wait behind a computation.
+bool pedido_leve(const Pedido& pedido);
+
+// ---- replies ----
+
+// The summary of a freshly loaded market source, the same for a B3 session and a chain.
+struct ResumoDaFonte {
+    std::vector<std::string> ativos;
+    std::string rotulo;  // the display text of the source's stamp
+    std::string fonte;   // mode · date · time
+    std::string selic;   // where the risk-free rate came from
+    double taxa = 0.0;
+    Data data{};  // the trading day for B3; today's UTC date for crypto
+
+    bool operator==(const ResumoDaFonte&) const = default;
+};
+
+// One row of the asset list.
+struct LinhaAtivo {
+    std::optional<double> anterior;  // close of the previous published session
+    std::optional<double> variacao;  // close ÷ anterior − 1
+    std::string ticker;
+    double preco = 0.0;
+    double volume = 0.0;
+    std::uint64_t series = 0;
+    std::uint32_t negocios = 0;
+
+    bool operator==(const LinhaAtivo&) const = default;
+};
+
+struct Progresso {  // 0
+    std::string texto;
+};
+struct CriptoCarregada {  // 1
+    ResumoDaFonte resumo;
+};
+struct PregaoCarregado {  // 2
+    ResumoDaFonte resumo;
+};
+struct AtivoCalculado {  // 3
+    CalculoDoAtivo calculo;
+};
+struct RankingPronto {  // 4
+    std::vector<LinhaRanking> linhas;
+};
+struct AtivosListados {  // 5
+    std::vector<LinhaAtivo> linhas;
+    std::optional<std::string> aviso;
+    Data data{};
+    Data data_anterior{};  // empty when no previous closes were found
+};
+struct DadosDoAtivo {  // 6
+    std::string ativo;
+    std::variant<DadosAnaliseB3, std::string> resultado;  // the data, or that asset's error text
+};
+struct Candles {  // 7
+    std::string ativo;
+    std::vector<data::Candle> candles;  // in time order
+    std::uint32_t minutos = 0;
+};
+struct UltimosCandles {  // 8
+    std::optional<data::Candle> anterior;
+    std::optional<data::Candle> atual;
+    std::uint32_t minutos = 0;
+};
+struct RetratoDeOpcoes {  // 9
+    std::vector<data::SerieCripto> series;
+    std::optional<std::string> erro;
+    double indice = 0.0;
+    bool vivo = false;
+};
+struct ListaDoDia {  // 10
+    ResultadoDaLista resultado;
+};
+struct Liquidacoes {  // 11
+    std::map<Data, double> precos;
+};
+struct PosicoesDeOpcoes {  // 12
+    data::ContaOpcoes conta;
+    std::vector<data::PosicaoOpcao> posicoes;
+    Ambiente ambiente = Ambiente::Papel;
+};
+struct SituacaoDeFuturos {  // 13
+    std::vector<data::ResultadoComandoFuturos> resultados;
+    data::ContaFuturos conta;
+    Ambiente ambiente = Ambiente::Papel;
+};
+struct RecadoDeFuturos {  // 14
+    std::string texto;
+};
+struct PlanosAcompanhados {  // 15
+    std::vector<PlanoConferido> planos;
+    std::vector<DisparoConferido> disparos;
+    std::vector<VencidaConferida> vencimentos;
+};
+struct CandlesDoAtivo {  // 16
+    std::string ativo;
+    data::MapaCandles candles;  // the 15-minute bars by day
+};
+struct FechamentosConferidos {  // 17
+    std::vector<simulador::Operacao> operacoes;
+};
+struct Erro {  // 18
+    std::string texto;
+};
+
+using Retorno = std::variant<Progresso, CriptoCarregada, PregaoCarregado, AtivoCalculado, RankingPronto,
+                             AtivosListados, DadosDoAtivo, Candles, UltimosCandles, RetratoDeOpcoes, ListaDoDia,
+                             Liquidacoes, PosicoesDeOpcoes, SituacaoDeFuturos, RecadoDeFuturos, PlanosAcompanhados,
+                             CandlesDoAtivo, FechamentosConferidos, Erro>;
+
+// The fixed number of a reply's kind (its position: replies are numbered 0 to 18).
+std::uint32_t tipo_do_retorno(const Retorno& retorno);
+
+}  // namespace qor::app

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "worker/canal.hpp"
+#include "worker/mensagens.hpp"
+
+namespace qor::app {
+
+// The window as the worker threads see it: something to ask for a repaint. The shell
+// wakes its frame loop; tests count the requests.
+class ContextoJanela {
+public:
+    virtual ~ContextoJanela() = default;
+    // Called from any thread.
+    virtual void repintar() const = 0;
+};
+
+// Where a worker thread's replies go: the reply queue and the window to wake after each.
+struct Saida {
+    Canal<Retorno>::Remetente retornos;
+    std::shared_ptr<const ContextoJanela> janela;
+
+    // Posts the reply and then asks for a repaint, whether or not the post went through: a
+    // reply the window can no longer take is dropped.
+    void enviar(Retorno retorno) const {
+        (void)retornos.enviar(std::move(retorno));
+        if (janela) janela->repintar();
+    }
+};
+
+inline void enviar_progresso(const Saida& saida, Retorno retorno) { saida.enviar(std::move(retorno)); }
+
+}  // namespace qor::app

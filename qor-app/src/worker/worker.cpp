@@ -1,0 +1,165 @@
+#include "worker/worker.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <thread>
+
+#include "caches/candles.hpp"
+#include "worker/atender_b3.hpp"
+#include "yahoo/intradiario.hpp"
+
+namespace qor::app {
+
+namespace {
+
+// The crypto kinds that "qor-worker" serves itself rather than through the B3 handler.
+bool pedido_cripto(const Pedido& pedido) {
+    if (const auto* p = std::get_if<CalcularAtivo>(&pedido)) return p->ativo == "BTC";
+    return std::holds_alternative<CarregarCripto>(pedido) || std::holds_alternative<BuscarLiquidacoes>(pedido) ||
+           std::holds_alternative<LerContaDeOpcoes>(pedido) || std::holds_alternative<LerContaDeFuturos>(pedido);
+}
+
+void atender_cripto(const Pedido& pedido, const Saida& saida) {
+    // The futures account reports to the tips setup's message line, never to the notice slot.
+    if (std::holds_alternative<LerContaDeFuturos>(pedido)) {
+        saida.enviar(RecadoDeFuturos{kCriptoIndisponivel});
+    } else {
+        saida.enviar(Erro{kCriptoIndisponivel});
+    }
+}
+
+std::vector<data::Candle> em_ordem(data::MapaCandles mapa) {
+    std::vector<data::Candle> v;
+    for (auto& [dia, candles] : mapa) {
+        v.insert(v.end(), std::make_move_iterator(candles.begin()), std::make_move_iterator(candles.end()));
+    }
+    return v;
+}
+
+void candles_b3(const BuscarCandles& p, const Saida& saida, const ServicosWorker& servicos) {
+    // Cached bars first, so the chart fills while fresh ones are fetched.
+    if (auto caminho = data::caminho_cache_candles(p.pasta_cache, p.ativo, p.minutos)) {
+        auto cache = data::ler_cache_candles(*caminho);
+        if (!cache.empty()) saida.enviar(Candles{p.ativo, em_ordem(std::move(cache)), p.minutos});
+    }
+    auto cliente = data::cliente_yahoo(servicos.yahoo);
+    if (!cliente) {
+        saida.enviar(Erro{cliente.error().texto()});
+        return;
+    }
+    auto candles = data::buscar_candles_yahoo(p.ativo, p.minutos, p.pasta_cache, *cliente);
+    if (!candles) {
+        saida.enviar(Erro{candles.error().texto()});
+        return;
+    }
+    saida.enviar(Candles{p.ativo, em_ordem(std::move(*candles)), p.minutos});
+}
+
+void lancar_ou_parar(const ServicosWorker& servicos, const std::string& nome, std::function<void()> corpo,
+                     const char* falha) {
+    const bool ok = servicos.lancar ? servicos.lancar(nome, std::move(corpo))
+                                    : lancar_thread_nomeada(nome, std::move(corpo));
+    if (!ok) parar_programa(falha);
+}
+
+}  // namespace
+
+bool lancar_thread_nomeada(const std::string& nome, std::function<void()> corpo) {
+    try {
+        std::thread t([nome, corpo = std::move(corpo)] {
+            // Linux keeps at most 15 bytes of a thread name.
+            pthread_setname_np(pthread_self(), nome.substr(0, 15).c_str());
+            corpo();
+        });
+        t.detach();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void parar_programa(const std::string& texto) {
+    std::fputs(texto.c_str(), stderr);
+    std::fputc('\n', stderr);
+    std::abort();
+}
+
+void rotear_pedidos(Canal<Pedido>::Receptor pedidos, Canal<Pedido>::Remetente trabalho,
+                    Canal<Pedido>::Remetente leve) {
+    while (auto pedido = pedidos.receber()) {
+        const auto& destino = pedido_leve(*pedido) ? leve : trabalho;
+        if (!destino.enviar(std::move(*pedido))) break;
+    }
+}
+
+void laco_trabalho(Canal<Pedido>::Receptor trabalho, Saida saida, ServicosWorker servicos) {
+    std::shared_ptr<const data::Pregao> pregao_carregado;
+    while (auto pedido = trabalho.receber()) {
+        if (pedido_cripto(*pedido)) {
+            atender_cripto(*pedido, saida);
+            continue;
+        }
+        if (auto erro = atender_b3(std::move(*pedido), pregao_carregado, saida, servicos)) {
+            saida.enviar(Erro{std::move(*erro)});
+        }
+    }
+}
+
+void atender_leve(const Pedido& pedido, const Saida& saida, const ServicosWorker& servicos) {
+    if (const auto* p = std::get_if<BuscarCandles>(&pedido)) {
+        if (p->ativo == "BTC") {
+            saida.enviar(Erro{kCriptoIndisponivel});
+        } else {
+            candles_b3(*p, saida, servicos);
+        }
+    } else if (const auto* f = std::get_if<LerFluxoDeCandles>(&pedido)) {
+        // This request never answers with an error: no flow yet reads as no candles.
+        saida.enviar(UltimosCandles{std::nullopt, std::nullopt, f->minutos});
+    } else if (std::holds_alternative<LerRetratoDeOpcoes>(pedido)) {
+        saida.enviar(Erro{kCriptoIndisponivel});
+    }
+}
+
+void laco_leve(Canal<Pedido>::Receptor leve, Saida saida, ServicosWorker servicos) {
+    while (auto pedido = leve.receber()) {
+        atender_leve(*pedido, saida, servicos);
+    }
+}
+
+ExtremosDoWorker iniciar_worker(std::shared_ptr<const ContextoJanela> janela, ServicosWorker servicos) {
+    auto [pedidos_tx, pedidos_rx] = Canal<Pedido>::criar();
+    auto [retornos_tx, retornos_rx] = Canal<Retorno>::criar();
+    auto [trabalho_tx, trabalho_rx] = Canal<Pedido>::criar();
+    auto [leve_tx, leve_rx] = Canal<Pedido>::criar();
+
+    // The bodies receive their queue ends through shared holders: std::function needs a
+    // copyable callable and the receivers are move-only.
+    auto fila = std::make_shared<std::tuple<Canal<Pedido>::Receptor, Canal<Pedido>::Remetente,
+                                            Canal<Pedido>::Remetente>>(std::move(pedidos_rx), std::move(trabalho_tx),
+                                                                       std::move(leve_tx));
+    lancar_ou_parar(servicos, "qor-fila",
+                    [fila] { rotear_pedidos(std::move(std::get<0>(*fila)), std::move(std::get<1>(*fila)),
+                                            std::move(std::get<2>(*fila))); },
+                    "subir a thread da fila");
+
+    auto trabalho = std::make_shared<Canal<Pedido>::Receptor>(std::move(trabalho_rx));
+    Saida saida_trabalho{retornos_tx, janela};
+    lancar_ou_parar(servicos, "qor-worker",
+                    [trabalho, saida_trabalho, servicos] {
+                        laco_trabalho(std::move(*trabalho), saida_trabalho, servicos);
+                    },
+                    "subir a thread de trabalho");
+
+    auto leve = std::make_shared<Canal<Pedido>::Receptor>(std::move(leve_rx));
+    Saida saida_leve{std::move(retornos_tx), std::move(janela)};
+    lancar_ou_parar(servicos, "qor-leve",
+                    [leve, saida_leve, servicos] { laco_leve(std::move(*leve), saida_leve, servicos); },
+                    "subir a thread dos candles");
+
+    return ExtremosDoWorker{std::move(pedidos_tx), std::move(retornos_rx)};
+}
+
+}  // namespace qor::app

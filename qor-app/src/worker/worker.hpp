@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "worker/canal.hpp"
+#include "worker/mensagens.hpp"
+#include "worker/saida.hpp"
+#include "worker/servicos.hpp"
+
+namespace qor::app {
+
+// The window's two ends of the worker: where it posts requests and where it drains replies.
+struct ExtremosDoWorker {
+    Canal<Pedido>::Remetente pedidos;
+    Canal<Retorno>::Receptor retornos;
+};
+
+// Creates the four queues and starts "qor-fila", "qor-worker" and "qor-leve", detached.
+// A thread that cannot be started stops the program with a text that names it.
+ExtremosDoWorker iniciar_worker(std::shared_ptr<const ContextoJanela> janela, ServicosWorker servicos = {});
+
+// The thread bodies, public so that tests can run them on threads of their own.
+// "qor-fila": kinds 9, 10 and 11 to `leve`, every other kind to `trabalho`; ends when
+// `pedidos` closes or a forward fails, closing both.
+void rotear_pedidos(Canal<Pedido>::Receptor pedidos, Canal<Pedido>::Remetente trabalho,
+                    Canal<Pedido>::Remetente leve);
+// "qor-worker": the crypto kinds in place, every other kind through `atender_b3`.
+void laco_trabalho(Canal<Pedido>::Receptor trabalho, Saida saida, ServicosWorker servicos);
+// "qor-leve": candles, candle flows and option snapshots.
+void laco_leve(Canal<Pedido>::Receptor leve, Saida saida, ServicosWorker servicos);
+
+// Serves one light request (kinds 9, 10, 11); any other kind is dropped without a reply.
+void atender_leve(const Pedido& pedido, const Saida& saida, const ServicosWorker& servicos);
+
+// Starts a detached thread named `nome` (as the system shows it) running `corpo`.
+bool lancar_thread_nomeada(const std::string& nome, std::function<void()> corpo);
+
+// Ends the program after a thread failed to start: the text on the error output, then abort.
+[[noreturn]] void parar_programa(const std::string& texto);
+
+}  // namespace qor::app

@@ -1,0 +1,417 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "caches/candles.hpp"
+#include "grafico_yahoo_falso.hpp"
+#include "pasta_temporaria.hpp"
+#include "selic.hpp"
+#include "worker/atender_b3.hpp"
+#include "worker_suporte.hpp"
+#include "zip_falso.hpp"
+
+namespace qor::app {
+namespace {
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+using teste::B3Falsa;
+using teste::RespostaFalsa;
+using teste::resumo;
+using teste::kDia;
+using teste::kSegunda;
+
+constexpr const char* kCaminhoSelic = "/dados/serie/bcdata.sgs.1178/dados";
+
+std::string cotahist_zip(year_month_day dia, double petr = 40.0) {
+    return teste::montar_zip({{"COTAHIST.TXT", teste::cotahist_pequeno(dia, petr)}});
+}
+
+// The B3 handler served against a loopback B3 and central bank, one request at a time.
+class AtendenteB3 : public ::testing::Test {
+protected:
+    B3Falsa b3;
+    teste::ServidorFalso bc;
+    teste::ServidorFalso yahoo;
+    teste::PastaTemporaria pasta;
+    teste::Coletor coletor;
+    std::shared_ptr<const data::Pregao> pregao;
+    ServicosWorker servicos;
+
+    void SetUp() override {
+        servicos.b3 = b3.servicos();
+        servicos.selic.endereco = bc.endereco();
+        servicos.selic.tempo_total = 5s;
+        servicos.yahoo.base = yahoo.endereco();
+        servicos.yahoo.pausar = [](milliseconds) {};
+    }
+    Ajustes retrato() const {
+        Ajustes a = Ajustes::padrao();
+        a.cache = pasta / "cache";
+        return a;
+    }
+    void publicar(year_month_day dia, double petr = 40.0) {
+        b3.publicar_cotahist(dia, cotahist_zip(dia, petr));
+        b3.publicar_posicoes(dia, teste::posicoes_pequenas());
+    }
+    void selic_de(std::string dia_texto, std::string valor) {
+        bc.responder("GET", kCaminhoSelic,
+                     {200, {}, R"([{"data":")" + dia_texto + R"(","valor":")" + valor + R"("}])"});
+    }
+    std::optional<std::string> atender(Pedido p) { return atender_b3(std::move(p), pregao, coletor.saida, servicos); }
+};
+
+TEST_F(AtendenteB3, PedidosQuePrecisamDePregaoSaoRecusadosSemNadaPostado) {
+    struct Caso {
+        Pedido pedido;
+        const char* texto;
+    } casos[] = {
+        {DadosParaIa{retrato(), {"PETR4"}, {}}, "Carregue um pregão antes de pedir a análise."},
+        {CalcularRanking{retrato()}, "Carregue um pregão antes do ranking."},
+        {ListarAtivos{pasta / "cache"}, "Carregue um pregão antes de listar os ativos."},
+        {CalcularAtivo{retrato(), "PETR4", {}}, "Carregue um pregão antes de calcular."},
+        {MontarListaDoDia{}, "Carregue um pregão antes de montar a lista."},
+    };
+    for (auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_EQ(atender(c.pedido), c.texto);
+        EXPECT_TRUE(coletor.drenar().empty());
+    }
+    EXPECT_EQ(bc.total_de_pedidos() + b3.servidor.total_de_pedidos(), 0u);
+}
+
+TEST_F(AtendenteB3, CargaPulaDiaNaoPublicadoComSeusTextosEmOrdem) {
+    selic_de("15/03/2024", "10.65");
+    publicar(kDia);  // Monday the 18th is not published
+    EXPECT_EQ(atender(CarregarPregao{retrato(), kSegunda}), std::nullopt);
+
+    auto rs = coletor.drenar();
+    EXPECT_EQ(resumo(rs), (std::vector<std::string>{
+                              "P:Buscando a taxa Selic no Banco Central...",
+                              "P:Carregando o pregão de 18/03/2024...",
+                              "P:A B3 ainda não publicou o pregão de 18/03/2024; tentando o anterior...",
+                              "R2",
+                          }));
+    EXPECT_EQ(coletor.janela->pedidos(), rs.size());  // a repaint after every reply
+    const auto& r = std::get<PregaoCarregado>(rs.back()).resumo;
+    EXPECT_EQ(r.data, kDia);
+    EXPECT_EQ(r.ativos, (std::vector<std::string>{"ITUB4", "PETR4", "VALE3"}));
+    EXPECT_EQ(r.selic, "Selic de 15/03/2024");
+    EXPECT_DOUBLE_EQ(r.taxa, std::log(1.1065));
+    EXPECT_EQ(r.rotulo, "15/03/2024 18:00 — fechamento (D-1) (B3, pregão de 15/03/2024 (arquivo de reserva: sem opções de índice))");
+    EXPECT_EQ(r.fonte, "Fechamento D-1 · 15/03/2024 · 18:00");
+    ASSERT_TRUE(pregao);
+    EXPECT_EQ(pregao->data, kDia);
+    // The rate found is kept for a day the central bank cannot answer.
+    EXPECT_EQ(data::ler_selic(pasta / "cache"), (data::TaxaSelic{std::log(1.1065), kDia}));
+}
+
+TEST_F(AtendenteB3, OrigemDaTaxa) {
+    struct Caso {
+        const char* nome;
+        std::optional<double> manual;
+        bool bc_no_ar;
+        bool gravada;
+        const char* selic;           // the reply's text, or nothing when the load fails
+        const char* primeiro_texto;  // the first progress text
+    } casos[] = {
+        {"manual", 0.12, true, false, "informada nos ajustes", "P:Carregando o pregão de 15/03/2024..."},
+        {"banco central", std::nullopt, true, false, "Selic de 15/03/2024",
+         "P:Buscando a taxa Selic no Banco Central..."},
+        {"gravada", std::nullopt, false, true, "última Selic gravada, de 14/03/2024 (Banco Central indisponível)",
+         "P:Buscando a taxa Selic no Banco Central..."},
+        {"nenhuma", std::nullopt, false, false, nullptr, "P:Buscando a taxa Selic no Banco Central..."},
+    };
+    publicar(kDia);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        teste::PastaTemporaria p;
+        Ajustes a = retrato();
+        a.cache = p / "cache";
+        a.taxa_manual = c.manual;
+        if (c.gravada) data::gravar_selic(a.cache, 0.09, 2024y / March / 14);
+        bc.esquecer_pedidos();
+        if (c.bc_no_ar) {
+            selic_de("15/03/2024", "10.65");
+        } else {
+            bc.responder("GET", kCaminhoSelic, {503, {}, "fora"});
+        }
+        pregao.reset();
+        const auto erro = atender(CarregarPregao{a, kDia});
+        const auto rs = coletor.drenar();
+        ASSERT_FALSE(rs.empty());
+        EXPECT_EQ(resumo(rs).front(), c.primeiro_texto);
+        if (c.manual) {
+            EXPECT_EQ(bc.total_de_pedidos(), 0u);
+            EXPECT_FALSE(data::ler_selic(a.cache));  // nothing written for a typed rate
+        }
+        if (!c.selic) {
+            ASSERT_TRUE(erro);
+            EXPECT_TRUE(erro->starts_with("Não consegui a taxa Selic ("));
+            EXPECT_TRUE(erro->ends_with("). Dá para informar a taxa na mão em Ajustes."));
+            EXPECT_EQ(rs.size(), 1u);  // no B3 file was asked for
+            EXPECT_FALSE(pregao);
+        } else {
+            ASSERT_EQ(erro, std::nullopt);
+            EXPECT_EQ(std::get<PregaoCarregado>(rs.back()).resumo.selic, c.selic);
+        }
+    }
+}
+
+TEST_F(AtendenteB3, CargaQueFalhaMantemOPregaoAnterior) {
+    selic_de("15/03/2024", "10.65");
+    publicar(kDia);
+    ASSERT_EQ(atender(CarregarPregao{retrato(), kDia}), std::nullopt);
+    const auto primeiro = pregao;
+
+    Ajustes sem_b3 = retrato();
+    sem_b3.cache = pasta / "outro-cache";
+    sem_b3.taxa_manual = 0.1;
+    const auto erro = atender(CarregarPregao{sem_b3, 2024y / March / 8});  // nothing published that week
+    ASSERT_TRUE(erro);
+    EXPECT_TRUE(erro->starts_with("Não consegui carregar a B3: ")) << *erro;
+    EXPECT_EQ(pregao, primeiro);
+
+    coletor.drenar();
+    EXPECT_EQ(atender(CalcularRanking{retrato()}), std::nullopt);
+    const auto rs = coletor.drenar();
+    EXPECT_EQ(resumo(rs), (std::vector<std::string>{"P:Calculando o mercado...", "R4"}));
+    EXPECT_EQ(std::get<RankingPronto>(rs.back()).linhas.size(), 2u);
+}
+
+// ---- ranking ----
+
+core::ParametrosMapa parametros_esperados(double min_oi, bool invertida) {
+    core::ParametrosMapa p;
+    p.min_oi = min_oi;
+    p.iv_min = 0.01;
+    p.iv_max = 5.0;
+    p.faixa_min = 0.8;
+    p.faixa_max = 1.2;
+    p.pontos = 161;
+    p.dias_no_ano = 365.0;
+    p.intradiario = true;
+    p.hora_vencimento = 18h;
+    p.convencao_invertida = invertida;
+    return p;
+}
+
+TEST(Ranking, LinhasDeUmPregaoConhecido) {
+    const auto pregao = teste::pregao_pequeno(0.1);
+    for (const bool invertida : {false, true}) {
+        SCOPED_TRACE(invertida);
+        Ajustes a = Ajustes::padrao();
+        a.convencao = invertida ? Convencao::Invertida : Convencao::Classica;
+        const auto linhas = calcular_ranking(pregao, a);
+
+        // ITUB4 has no traded option, so no usable series: left out. Order is the session's.
+        ASSERT_EQ(linhas.size(), 2u);
+        EXPECT_EQ(linhas[0].ticker, "PETR4");
+        EXPECT_EQ(linhas[1].ticker, "VALE3");
+
+        // PETR4: both expiries hold 200 contracts; the tie goes to the later one.
+        const auto& petr = linhas[0];
+        EXPECT_EQ(petr.vencimento, teste::kVenc2);
+        EXPECT_EQ(petr.series, 2u);
+        EXPECT_EQ(petr.spot, 40.0);
+        EXPECT_EQ(petr.volume, 5e8);
+        EXPECT_EQ(petr.parede_call, 42.0);
+        EXPECT_EQ(petr.parede_put, 36.0);
+
+        const core::MercadoMapa mercado{40.0, 0.1, 0.0, local_days{teste::kDia} + 18h};
+        auto series = *pregao.series_do_ativo("PETR4");
+        std::erase_if(series, [](const core::SerieOpcao& s) { return s.vencimento != teste::kVenc2; });
+        const auto mapa = core::calcular_mapa(series, mercado, parametros_esperados(1.0, invertida));
+        ASSERT_TRUE(mapa);
+        EXPECT_EQ(petr.qor_total, mapa->qor_total);
+        EXPECT_EQ(petr.virada, mapa->virada);
+        EXPECT_EQ(petr.regime_negativo, mapa->regime_negativo);
+        ASSERT_TRUE(petr.normalizado);
+        EXPECT_DOUBLE_EQ(*petr.normalizado, mapa->qor_total / 5e8);
+        EXPECT_EQ(petr.distancia_virada.has_value(), petr.virada.has_value());
+        if (petr.virada) {
+            EXPECT_DOUBLE_EQ(*petr.distancia_virada, (*petr.virada - 40.0) / 40.0);
+        }
+        // Exposure of the call side is positive under the classic convention.
+        const double sinal = invertida ? -1.0 : 1.0;
+        for (const auto& l : mapa->linhas) {
+            if (l.strike == 42.0) {
+                EXPECT_GT(sinal * l.qor_call, 0.0);
+            }
+            if (l.strike == 36.0) {
+                EXPECT_LT(sinal * l.qor_put, 0.0);
+            }
+        }
+    }
+}
+
+TEST(Ranking, PregaoSemTaxaDaListaVazia) {
+    EXPECT_TRUE(calcular_ranking(teste::pregao_pequeno(std::nullopt), Ajustes::padrao()).empty());
+}
+
+// ---- one asset ----
+
+TEST(MapaDoAtivo, EscolhaDoVencimento) {
+    const auto pregao = teste::pregao_pequeno(0.1);
+    struct Caso {
+        const char* nome;
+        EscolhaVencimento escolha;
+        std::uint64_t series;
+        year_month_day usado;
+    } casos[] = {
+        {"maior oi, empate no mais tarde", EscolhaVencimento::maior_oi(), 2, teste::kVenc2},
+        {"todos", EscolhaVencimento::todos(), 4, year_month_day{}},
+        {"data", EscolhaVencimento::na_data(teste::kVenc1), 2, teste::kVenc1},
+        {"data vazia usa todos", EscolhaVencimento::na_data(year_month_day{}), 4, year_month_day{}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto r = calcular_mapa_do_ativo(pregao, "PETR4", c.escolha, false, "R$", 1.0);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(r->mapa.series_usadas, c.series);
+        EXPECT_EQ(r->vencimento, c.usado);
+        EXPECT_EQ(r->vencimentos, (std::vector<std::pair<year_month_day, double>>{{teste::kVenc1, 0.5},
+                                                                                  {teste::kVenc2, 0.5}}));
+        EXPECT_EQ(r->moeda, "R$");
+        EXPECT_EQ(r->unidade, "R$");
+        EXPECT_EQ(r->spot, 40.0);
+    }
+}
+
+TEST(MapaDoAtivo, FalhasComecamPeloTicker) {
+    const auto com_taxa = teste::pregao_pequeno(0.1);
+    const auto sem_taxa = teste::pregao_pequeno(std::nullopt);
+    struct Caso {
+        const data::Pregao& pregao;
+        const char* ativo;
+        EscolhaVencimento escolha;
+        std::string texto;
+    } casos[] = {
+        {com_taxa, "PETR4", EscolhaVencimento::na_data(2024y / June / 21),
+         "PETR4: " + core::ErroCalculo::nenhuma_serie().texto()},
+        {sem_taxa, "PETR4", {}, "PETR4: " + data::ErroDados{data::ErroDados::SemTaxa{}}.texto()},
+        {com_taxa, "XPTO3", {}, "XPTO3: " + data::ErroDados{data::ErroDados::AtivoNaoEncontrado{"XPTO3"}}.texto()},
+    };
+    for (const auto& c : casos) {
+        const auto r = calcular_mapa_do_ativo(c.pregao, c.ativo, c.escolha, false, "R$", 1.0);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), c.texto);
+    }
+}
+
+TEST_F(AtendenteB3, MapaDoAtivoPelaFila) {
+    pregao = std::make_shared<const data::Pregao>(teste::pregao_pequeno(0.1));
+    EXPECT_EQ(atender(CalcularAtivo{retrato(), "VALE3", EscolhaVencimento::maior_oi()}), std::nullopt);
+    const auto rs = coletor.drenar();
+    ASSERT_EQ(resumo(rs), std::vector<std::string>{"R3"});  // no progress text
+    const auto& c = std::get<AtivoCalculado>(rs[0]).calculo;
+    EXPECT_EQ(c.ativo, "VALE3");
+    EXPECT_EQ(c.vencimento, teste::kVenc1);
+    EXPECT_EQ(c.mapa.parede_call, 62.0);
+    EXPECT_EQ(c.mapa.parede_put, 58.0);
+
+    EXPECT_EQ(atender(CalcularAtivo{retrato(), "ITUB4", {}}),
+              "ITUB4: " + core::ErroCalculo::nenhuma_serie().texto());
+}
+
+// ---- asset list ----
+
+TEST_F(AtendenteB3, ListaDeAtivosComFechamentoAnteriorPulandoDiaNaoPublicado) {
+    pregao = std::make_shared<const data::Pregao>(teste::pregao_pequeno(0.1));
+    b3.publicar_cotahist(kDia, cotahist_zip(kDia));
+    // Thursday the 14th is not published; Wednesday the 13th is, with PETR4 at 32 and
+    // VALE3 missing.
+    b3.publicar_cotahist(2024y / March / 13,
+                         teste::montar_zip({{"COTAHIST.TXT",
+                                             teste::arquivo_cotahist({teste::LinhaCotahist::acao("PETR4", 32.0)
+                                                                          .data(2024y / March / 13),
+                                                                      teste::LinhaCotahist::acao("ITUB4", 30.0)
+                                                                          .data(2024y / March / 13)})}}));
+    EXPECT_EQ(atender(ListarAtivos{pasta / "cache"}), std::nullopt);
+    const auto rs = coletor.drenar();
+    ASSERT_EQ(resumo(rs), (std::vector<std::string>{"P:Montando a lista de ativos...", "R5"}));
+    const auto& l = std::get<AtivosListados>(rs[1]);
+    EXPECT_EQ(l.aviso, std::nullopt);
+    EXPECT_EQ(l.data, kDia);
+    EXPECT_EQ(l.data_anterior, 2024y / March / 13);
+    ASSERT_EQ(l.linhas.size(), 3u);
+    EXPECT_EQ(l.linhas[0].ticker, "ITUB4");
+    EXPECT_EQ(l.linhas[0].variacao, 0.0);
+    EXPECT_EQ(l.linhas[0].series, 1u);
+    const auto& petr = l.linhas[1];
+    EXPECT_EQ(petr.ticker, "PETR4");
+    EXPECT_EQ(petr.anterior, 32.0);
+    ASSERT_TRUE(petr.variacao);
+    EXPECT_DOUBLE_EQ(*petr.variacao, 40.0 / 32.0 - 1.0);
+    EXPECT_EQ(petr.preco, 40.0);
+    EXPECT_EQ(petr.volume, 5e8);
+    EXPECT_EQ(petr.series, 4u);
+    EXPECT_EQ(petr.negocios, 1200u);
+    EXPECT_EQ(l.linhas[2].ticker, "VALE3");
+    EXPECT_EQ(l.linhas[2].anterior, std::nullopt);
+    EXPECT_EQ(l.linhas[2].variacao, std::nullopt);
+}
+
+TEST_F(AtendenteB3, ListaDeAtivosSemFechamentosAvisa) {
+    pregao = std::make_shared<const data::Pregao>(teste::pregao_pequeno(0.1));
+    // Nothing published at all: neither this session's closes nor any earlier ones.
+    EXPECT_EQ(atender(ListarAtivos{pasta / "cache"}), std::nullopt);
+    const auto rs = coletor.drenar();
+    const auto& l = std::get<AtivosListados>(rs.back());
+    EXPECT_EQ(l.aviso, "Não consegui o fechamento do pregão anterior (nenhum pregão anterior publicado): a variação "
+                       "fica em branco.");
+    EXPECT_EQ(l.data_anterior, year_month_day{});
+    EXPECT_EQ(l.linhas.size(), 3u);
+    for (const auto& linha : l.linhas) EXPECT_EQ(linha.variacao, std::nullopt);
+}
+
+TEST_F(AtendenteB3, ListaDeAtivosSemOsFechamentosDestePregaoAvisa) {
+    pregao = std::make_shared<const data::Pregao>(teste::pregao_pequeno(0.1));
+    b3.publicar_cotahist(2024y / March / 14, cotahist_zip(2024y / March / 14, 32.0));
+    EXPECT_EQ(atender(ListarAtivos{pasta / "cache"}), std::nullopt);
+    const auto rs = coletor.drenar();
+    const auto& l = std::get<AtivosListados>(rs.back());
+    EXPECT_EQ(l.aviso, "Não consegui reler os fechamentos deste pregão: a variação fica em branco.");
+    EXPECT_EQ(l.data_anterior, 2024y / March / 14);
+    EXPECT_EQ(l.linhas[1].anterior, 32.0);
+    EXPECT_EQ(l.linhas[1].variacao, std::nullopt);
+}
+
+// ---- candles of the chart ----
+
+data::MapaCandles um_candle(year_month_day dia, double fechamento) {
+    data::Candle c;
+    c.abertura = c.maxima = c.minima = c.fechamento = fechamento;
+    c.volume = 100;
+    c.hora = local_days{dia} + 10h;
+    return {{dia, {c}}};
+}
+
+TEST_F(AtendenteB3, CandlesDoAtivoSemAtualizarNaoUsaARede) {
+    const auto cache = pasta / "cache";
+    std::filesystem::create_directories(cache);
+    data::gravar_cache_candles(*data::caminho_cache_candles(cache, "PETR4", 15), um_candle(kDia, 38.0));
+    EXPECT_EQ(atender(BuscarCandlesDoAtivo{cache, "PETR4", false}), std::nullopt);
+    EXPECT_EQ(atender(BuscarCandlesDoAtivo{cache, "VALE3", true}), std::nullopt);  // service down, no cache
+    const auto rs = coletor.drenar();
+    ASSERT_EQ(resumo(rs), (std::vector<std::string>{"R16", "R16"}));
+    EXPECT_EQ(std::get<CandlesDoAtivo>(rs[0]).candles, um_candle(kDia, 38.0));
+    EXPECT_EQ(std::get<CandlesDoAtivo>(rs[1]).ativo, "VALE3");
+    EXPECT_TRUE(std::get<CandlesDoAtivo>(rs[1]).candles.empty());
+    EXPECT_EQ(yahoo.contar("GET", "/v8/finance/chart/PETR4.SA"), 0u);
+}
+
+TEST_F(AtendenteB3, PedidosDeSubsistemasAindaAusentesRespondemTexto) {
+    EXPECT_EQ(atender(AcompanharPlanos{}), "O acompanhamento dos planos ainda não está disponível nesta versão.");
+    EXPECT_EQ(atender(ConferirFechamentos{}), "A conferência dos fechamentos ainda não está disponível nesta versão.");
+    pregao = std::make_shared<const data::Pregao>(teste::pregao_pequeno(0.1));
+    EXPECT_EQ(atender(DadosParaIa{retrato(), {"PETR4"}, {}}), "A análise da IA ainda não está disponível nesta versão.");
+    EXPECT_EQ(atender(MontarListaDoDia{}), "A lista do dia ainda não está disponível nesta versão.");
+    // Kinds served by other threads are ignored here.
+    EXPECT_EQ(atender(BuscarCandles{pasta / "cache", "PETR4", 5}), std::nullopt);
+    EXPECT_TRUE(coletor.drenar().empty());
+}
+
+}  // namespace
+}  // namespace qor::app

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <thread>
+
+#include "caches/candles.hpp"
+#include "grafico_yahoo_falso.hpp"
+#include "pasta_temporaria.hpp"
+#include "worker/atender_b3.hpp"
+#include "worker/pulsos.hpp"
+#include "worker/worker.hpp"
+#include "worker_suporte.hpp"
+
+namespace qor::app {
+namespace {
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+using teste::resumo;
+
+TEST(Mensagens, NumerosDosPedidos) {
+    const std::pair<Pedido, std::uint32_t> casos[] = {
+        {DadosParaIa{}, 0},        {CarregarPregao{}, 2},      {CarregarCripto{}, 3},    {CalcularRanking{}, 4},
+        {ListarAtivos{}, 5},       {BuscarCandlesDoAtivo{}, 7}, {CalcularAtivo{}, 8},     {BuscarCandles{}, 9},
+        {LerFluxoDeCandles{}, 10}, {LerRetratoDeOpcoes{}, 11}, {MontarListaDoDia{}, 12}, {BuscarLiquidacoes{}, 13},
+        {LerContaDeOpcoes{}, 14},  {LerContaDeFuturos{}, 15},  {AcompanharPlanos{}, 16}, {ConferirFechamentos{}, 17},
+    };
+    for (const auto& [p, n] : casos) {
+        EXPECT_EQ(tipo_do_pedido(p), n);
+        EXPECT_EQ(pedido_leve(p), n == 9 || n == 10 || n == 11) << n;
+    }
+    EXPECT_EQ(tipo_do_retorno(Erro{}), 18u);
+    EXPECT_EQ(tipo_do_retorno(CandlesDoAtivo{}), 16u);
+}
+
+TEST(Roteamento, LevesParaLeveOsDemaisParaTrabalhoEFechaAmbasNoFim) {
+    auto [ped_tx, ped_rx] = Canal<Pedido>::criar();
+    auto [trab_tx, trab_rx] = Canal<Pedido>::criar();
+    auto [leve_tx, leve_rx] = Canal<Pedido>::criar();
+    const std::vector<Pedido> pedidos{CarregarPregao{},        BuscarCandles{{}, "PETR4", 5}, CalcularAtivo{{}, "BTC", {}},
+                                      LerFluxoDeCandles{{}, 1}, CalcularRanking{},            LerRetratoDeOpcoes{true},
+                                      LerContaDeFuturos{}};
+    for (const auto& p : pedidos) ASSERT_TRUE(ped_tx.enviar(p));
+    ped_tx = {};  // every sender gone: the router drains and ends
+    std::thread fila(rotear_pedidos, std::move(ped_rx), std::move(trab_tx), std::move(leve_tx));
+    fila.join();
+
+    std::vector<std::uint32_t> trabalho, leve;
+    while (auto p = trab_rx.receber()) trabalho.push_back(tipo_do_pedido(*p));
+    while (auto p = leve_rx.receber()) leve.push_back(tipo_do_pedido(*p));
+    EXPECT_EQ(trabalho, (std::vector<std::uint32_t>{2, 8, 4, 15}));
+    EXPECT_EQ(leve, (std::vector<std::uint32_t>{9, 10, 11}));
+}
+
+TEST(Roteamento, EncaminhamentoQueFalhaEncerraAFila) {
+    auto [ped_tx, ped_rx] = Canal<Pedido>::criar();
+    auto [trab_tx, trab_rx] = Canal<Pedido>::criar();
+    auto [leve_tx, leve_rx] = Canal<Pedido>::criar();
+    trab_rx = {};  // "qor-worker" is gone
+    ASSERT_TRUE(ped_tx.enviar(CalcularRanking{}));
+    std::thread fila(rotear_pedidos, std::move(ped_rx), std::move(trab_tx), std::move(leve_tx));
+    fila.join();  // ends although `pedidos` still has a sender
+    EXPECT_FALSE(leve_rx.receber());
+    EXPECT_FALSE(ped_tx.enviar(CalcularRanking{}));  // and a later post fails
+}
+
+// Requests served by the "qor-worker" loop: the crypto kinds answer in place, the rest
+// through the B3 handler.
+TEST(LacoTrabalho, CriptoNoLugarODemaisNoAtendenteB3) {
+    struct Caso {
+        Pedido pedido;
+        std::vector<std::string> respostas;
+    } casos[] = {
+        {CalcularAtivo{{}, "BTC", {}}, {std::string("E:") + kCriptoIndisponivel}},
+        {CalcularAtivo{{}, "btc", {}}, {"E:Carregue um pregão antes de calcular."}},
+        {CalcularAtivo{{}, "BTC ", {}}, {"E:Carregue um pregão antes de calcular."}},
+        {CarregarCripto{true}, {std::string("E:") + kCriptoIndisponivel}},
+        {BuscarLiquidacoes{}, {std::string("E:") + kCriptoIndisponivel}},
+        {LerContaDeOpcoes{}, {std::string("E:") + kCriptoIndisponivel}},
+        {LerContaDeFuturos{}, {std::string("F:") + kCriptoIndisponivel}},
+        {CalcularRanking{}, {"E:Carregue um pregão antes do ranking."}},
+    };
+    for (auto& c : casos) {
+        teste::Coletor coletor;
+        auto [tx, rx] = Canal<Pedido>::criar();
+        ASSERT_TRUE(tx.enviar(c.pedido));
+        tx = {};
+        laco_trabalho(std::move(rx), coletor.saida, {});
+        EXPECT_EQ(resumo(coletor.drenar()), c.respostas) << tipo_do_pedido(c.pedido);
+        EXPECT_EQ(coletor.janela->pedidos(), 1u);
+    }
+}
+
+// A window whose repaint holds "qor-worker" until the test lets it go, so the test can
+// post while a long request is in the middle of its work.
+class JanelaQuePrende : public teste::JanelaContada {
+public:
+    void repintar() const override {
+        teste::JanelaContada::repintar();
+        char nome[32] = {};
+        pthread_getname_np(pthread_self(), nome, sizeof nome);
+        if (std::string_view(nome) != "qor-worker") return;
+        std::unique_lock l(m_);
+        preso_ = true;
+        cv_.notify_all();
+        cv_.wait(l, [&] { return solto_; });
+    }
+    void esperar_preso() const {
+        std::unique_lock l(m_);
+        cv_.wait(l, [&] { return preso_; });
+    }
+    void soltar() const {
+        std::lock_guard l(m_);
+        solto_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    mutable std::mutex m_;
+    mutable std::condition_variable cv_;
+    mutable bool preso_ = false;
+    mutable bool solto_ = false;
+};
+
+TEST(Worker, PedidoLeveRespondidoEnquantoOTrabalhoEstaOcupadoEFimLimpo) {
+    auto janela = std::make_shared<JanelaQuePrende>();
+    teste::PastaTemporaria pasta;
+    teste::PortaFechada fechada;
+    ServicosWorker servicos;
+    servicos.selic.endereco = fechada.endereco();
+    servicos.b3.historico = servicos.b3.site = servicos.b3.arquivos = fechada.endereco();
+    auto [pedidos, retornos] = iniciar_worker(janela, servicos);
+
+    Ajustes a = Ajustes::padrao();
+    a.cache = pasta / "cache";
+    ASSERT_TRUE(pedidos.enviar(CarregarPregao{a, teste::kDia}));
+    janela->esperar_preso();  // "qor-worker" is inside the session load
+    ASSERT_TRUE(pedidos.enviar(LerFluxoDeCandles{pasta / "cache", 5}));
+    auto r = retornos.receber();  // the load's first progress text
+    ASSERT_TRUE(r);
+    EXPECT_EQ(resumo({*r}), std::vector<std::string>{"P:Buscando a taxa Selic no Banco Central..."});
+    r = retornos.receber();  // answered by "qor-leve" while the load waits
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(std::holds_alternative<UltimosCandles>(*r));
+    EXPECT_EQ(std::get<UltimosCandles>(*r).minutos, 5u);
+    janela->soltar();
+
+    pedidos = {};  // the window closes: every thread ends and the reply queue closes
+    std::vector<Retorno> resto;
+    while (auto x = retornos.receber()) resto.push_back(std::move(*x));
+    ASSERT_FALSE(resto.empty());
+    EXPECT_TRUE(resumo(resto).back().starts_with("E:Não consegui a taxa Selic (")) << resumo(resto).back();
+
+    const auto threads = janela->threads();
+    EXPECT_EQ(std::count(threads.begin(), threads.end(), "qor-leve"), 1);
+    EXPECT_EQ(std::count(threads.begin(), threads.end(), "qor-worker"), static_cast<long>(threads.size()) - 1);
+}
+
+TEST(WorkerDeathTest, ThreadQueNaoSobeParaOProgramaComSeuTexto) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::pair<const char*, const char*> casos[] = {
+        {"qor-fila", "subir a thread da fila"},
+        {"qor-worker", "subir a thread de trabalho"},
+        {"qor-leve", "subir a thread dos candles"},
+    };
+    for (const auto& [nome, texto] : casos) {
+        ServicosWorker s;
+        s.lancar = [falha = std::string(nome)](const std::string& n, std::function<void()> corpo) {
+            return n != falha && lancar_thread_nomeada(n, std::move(corpo));
+        };
+        EXPECT_DEATH(iniciar_worker(std::make_shared<teste::JanelaContada>(), s), texto);
+    }
+}
+
+// ---- candles of the chart on "qor-leve" ----
+
+data::MapaCandles candles_de(year_month_day dia, std::initializer_list<int> minutos) {
+    data::MapaCandles m;
+    for (const int mi : minutos) {
+        data::Candle c;
+        c.abertura = c.maxima = c.minima = c.fechamento = 10.0 + mi;
+        c.volume = 100;
+        c.hora = local_days{dia} + 10h + std::chrono::minutes{mi};
+        m[dia].push_back(c);
+    }
+    return m;
+}
+
+class CandlesLeves : public ::testing::Test {
+protected:
+    teste::ServidorFalso yahoo;
+    teste::PastaTemporaria pasta;
+    teste::Coletor coletor;
+    ServicosWorker servicos;
+    void SetUp() override {
+        servicos.yahoo.base = yahoo.endereco();
+        servicos.yahoo.total = 5s;
+        servicos.yahoo.pausar = [](milliseconds) {};
+        servicos.yahoo.agora = [] { return sys_days{teste::kDia} + 20h; };
+    }
+    void atender(BuscarCandles p) { atender_leve(Pedido{std::move(p)}, coletor.saida, servicos); }
+};
+
+TEST_F(CandlesLeves, CacheDepoisOsFrescos) {
+    std::filesystem::create_directories(pasta / "cache");
+    data::gravar_cache_candles(*data::caminho_cache_candles(pasta / "cache", "PETR4", 5),
+                               candles_de(teste::kDia, {0}));
+    const auto t0 = teste::unix_mercado(teste::kDia, 10h);
+    const auto t1 = teste::unix_mercado(teste::kDia, 10h + 5min);
+    yahoo.responder("GET", "/v8/finance/chart/PETR4.SA",
+                    {200, {}, teste::resposta_grafico({{t0, "10", "10", "10", "10", "100"},
+                                                       {t1, "15", "15", "15", "15", "100"}})});
+    atender({pasta / "cache", "PETR4", 5});
+    const auto rs = coletor.drenar();
+    ASSERT_EQ(resumo(rs), (std::vector<std::string>{"R7", "R7"}));
+    EXPECT_EQ(std::get<Candles>(rs[0]).candles.size(), 1u);
+    const auto& frescos = std::get<Candles>(rs[1]);
+    EXPECT_EQ(frescos.ativo, "PETR4");
+    EXPECT_EQ(frescos.minutos, 5u);
+    ASSERT_EQ(frescos.candles.size(), 2u);
+    EXPECT_EQ(frescos.candles[1].fechamento, 15.0);
+    EXPECT_EQ(coletor.janela->pedidos(), 2u);
+}
+
+TEST_F(CandlesLeves, SemCacheESemServicoSoErro) {
+    yahoo.responder("GET", "/v8/finance/chart/VALE3.SA", {503, {}, "fora"});
+    atender({pasta / "cache", "VALE3", 5});
+    const auto rs = resumo(coletor.drenar());
+    ASSERT_EQ(rs.size(), 1u);
+    EXPECT_TRUE(rs[0].starts_with("E:")) << rs[0];
+    EXPECT_NE(rs[0].find("HTTP 503"), std::string::npos) << rs[0];
+}
+
+TEST_F(CandlesLeves, TickerQueNaoEDeBolsaNaoViraCaminhoNemEndereco) {
+    atender({pasta / "cache", "../../etc/x", 5});
+    const auto rs = resumo(coletor.drenar());
+    ASSERT_EQ(rs.size(), 1u);
+    EXPECT_TRUE(rs[0].starts_with("E:"));
+    EXPECT_EQ(yahoo.total_de_pedidos(), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(pasta.caminho()));
+}
+
+// ---- pulses ----
+
+// Drives a pulse cycle by cycle: each wait runs `antes` for that cycle; after the last
+// cycle the request queue's receiver is dropped so the next post fails and the pulse ends.
+struct Ciclos {
+    std::shared_ptr<Canal<Pedido>::Receptor> rx;
+    std::vector<std::function<void()>> antes;
+    std::vector<std::vector<std::uint32_t>> postados;  // kinds seen at the start of each wait
+    std::vector<milliseconds> esperas;
+    std::size_t i = 0;
+    void operator()(milliseconds d) {
+        esperas.push_back(d);
+        std::vector<std::uint32_t> vistos;
+        while (auto p = rx->tentar_receber()) {
+            vistos.push_back(tipo_do_pedido(*p));
+            if (auto* f = std::get_if<LerFluxoDeCandles>(&*p)) vistos.back() = 1000 + f->minutos;
+        }
+        if (i > 0) postados.push_back(vistos);
+        if (i < antes.size()) {
+            antes[i++]();
+        } else {
+            *rx = {};
+        }
+    }
+};
+
+TEST(Pulsos, CincoSegundosPostaSoComAssinatura) {
+    auto [tx, rx] = Canal<Pedido>::criar();
+    auto assinatura = std::make_shared<AssinaturaCandles>();
+    auto assinar = [&](std::optional<AssinaturaCandles::Dados> d) {
+        return [&, d] {
+            std::lock_guard l(assinatura->trava);
+            assinatura->assinatura = d;
+        };
+    };
+    auto ciclos = std::make_shared<Ciclos>();
+    ciclos->rx = std::make_shared<Canal<Pedido>::Receptor>(std::move(rx));
+    ciclos->antes = {assinar(std::nullopt), assinar(AssinaturaCandles::Dados{"c", "PETR4", 15}),
+                     assinar(std::nullopt), assinar(AssinaturaCandles::Dados{"c", "VALE3", 5})};
+    pulso_cinco_segundos(tx, assinatura, [ciclos](milliseconds d) { (*ciclos)(d); });
+    EXPECT_EQ(ciclos->postados, (std::vector<std::vector<std::uint32_t>>{{}, {9}, {}, {9}}));
+    EXPECT_EQ(ciclos->esperas.front(), 5000ms);
+}
+
+TEST(Pulsos, SegundoPostaUmPorIntervalo) {
+    auto [tx, rx] = Canal<Pedido>::criar();
+    auto fluxo = std::make_shared<EstadoFluxo>();
+    auto assinar = [&](std::optional<EstadoFluxo::Dados> d) {
+        return [&, d] {
+            std::lock_guard l(fluxo->trava);
+            fluxo->assinatura = d;
+        };
+    };
+    auto ciclos = std::make_shared<Ciclos>();
+    ciclos->rx = std::make_shared<Canal<Pedido>::Receptor>(std::move(rx));
+    ciclos->antes = {assinar(EstadoFluxo::Dados{"c", {1, 5}}), assinar(std::nullopt),
+                     assinar(EstadoFluxo::Dados{"c", {5}})};
+    pulso_segundo(tx, fluxo, [ciclos](milliseconds d) { (*ciclos)(d); });
+    EXPECT_EQ(ciclos->postados, (std::vector<std::vector<std::uint32_t>>{{1001, 1005}, {}, {1005}}));
+    EXPECT_EQ(ciclos->esperas.front(), 1000ms);
+}
+
+}  // namespace
+}  // namespace qor::app
