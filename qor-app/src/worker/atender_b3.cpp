@@ -28,15 +28,6 @@ std::optional<std::filesystem::path> pasta_ou_nada(const std::filesystem::path& 
     return p;
 }
 
-data::BaseOi base_do_retrato(BaseOi b) {
-    switch (b) {
-        case BaseOi::Total: return data::BaseOi::Total;
-        case BaseOi::Descoberto: return data::BaseOi::Descoberto;
-        case BaseOi::DescobertoTrava: return data::BaseOi::DescobertoTrava;
-    }
-    return data::BaseOi::Total;
-}
-
 struct TaxaDaCarga {
     double taxa = 0.0;
     std::string origem;
@@ -73,7 +64,7 @@ std::optional<std::string> carregar_pregao(const CarregarPregao& p, std::shared_
     opcoes.taxa = taxa->taxa;
     opcoes.cache = pasta_ou_nada(p.retrato.cache);
     opcoes.multiplicador = 1.0;
-    opcoes.base_oi = base_do_retrato(p.retrato.base_oi);
+    opcoes.base_oi = p.retrato.base_oi;
     opcoes.servicos = servicos.b3;
     auto pregao = data::buscar_dia_b3(p.dia, kTentativasB3, opcoes, [&](year_month_day dia) {
         enviar_progresso(saida, Progresso{"A B3 ainda não publicou o pregão de " + data::texto_data_brasileira(dia) +
