@@ -14,15 +14,20 @@ function(qor_fontes saida pasta)
   set(${saida} ${_fontes} PARENT_SCOPE)
 endfunction()
 
-# One GoogleTest executable per module, registered with CTest.
+# One GoogleTest executable per module, registered with CTest. SERIAL tests run alone,
+# with nothing else competing for the machine (the end-to-end tests of the real program).
 function(qor_testes nome)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "LIBS" ${ARGN})
   qor_fontes(_fontes "${CMAKE_CURRENT_SOURCE_DIR}")
   if(NOT _fontes)
     return()
   endif()
   add_executable(${nome} ${_fontes})
   target_link_libraries(${nome} PRIVATE ${T_LIBS} qor-teste-suporte GTest::gtest GTest::gmock GTest::gtest_main)
+  set(_serial FALSE)
+  if(T_SERIAL)
+    set(_serial TRUE)
+  endif()
   gtest_discover_tests(${nome} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QOR_DADOS_TESTE=${PROJECT_SOURCE_DIR}/tests/dados")
+    PROPERTIES ENVIRONMENT "QOR_DADOS_TESTE=${PROJECT_SOURCE_DIR}/tests/dados" RUN_SERIAL ${_serial})
 endfunction()
