@@ -9,38 +9,18 @@
 
 #include "arquivo_atomico.hpp"
 #include "gravador/gravador.hpp"
+#include "gui/gravador_falso.hpp"
 #include "pasta_temporaria.hpp"
 
 using namespace qor::app::gravador;
 using namespace std::chrono;
 
+using qor::teste::ToolkitFalso;
+
 namespace {
 
-// A toolkit driven by the test: each frame delivers the screenshots asked for in the frame before.
-class ToolkitFalso : public Toolkit {
-public:
-    float ppp = 1.0f;
-    std::optional<std::pair<float, float>> ponteiro_em_pontos;
-    std::vector<ImagemCompartilhada> a_entregar;
-    int capturas_pedidas = 0;
-    std::vector<milliseconds> repinturas;
-
-    float pixels_por_ponto() const override { return ppp; }
-    std::optional<std::pair<float, float>> ponteiro() const override { return ponteiro_em_pontos; }
-    std::vector<ImagemCompartilhada> capturas_entregues() override { return std::exchange(a_entregar, {}); }
-    void pedir_captura() override { ++capturas_pedidas; }
-    void repintar_depois(milliseconds d) override { repinturas.push_back(d); }
-};
-
-ImagemCompartilhada imagem(int w, int h, std::uint8_t cor) {
-    auto i = std::make_shared<qor::app::ui::Imagem>();
-    i->largura = w;
-    i->altura = h;
-    i->rgba.assign(static_cast<std::size_t>(w * h * 4), cor);
-    return i;
-}
-
 std::filesystem::path mais(const std::filesystem::path& p, const char* s) { return p.native() + s; }
+auto imagem = qor::teste::imagem_lisa;
 
 }  // namespace
 

@@ -7,54 +7,20 @@
 #include <thread>
 
 #include "gravador/gravador.hpp"
+#include "gui/gravador_falso.hpp"
 #include "pasta_temporaria.hpp"
 
 using namespace qor::app::gravador;
 using namespace std::chrono;
 
+using qor::teste::esperar_arquivo;
+using qor::teste::ToolkitFalso;
+
 namespace {
 
-class ToolkitFalso : public Toolkit {
-public:
-    float ppp = 1.0f;
-    std::optional<std::pair<float, float>> ponteiro_em_pontos;
-    std::vector<ImagemCompartilhada> a_entregar;
-
-    float pixels_por_ponto() const override { return ppp; }
-    std::optional<std::pair<float, float>> ponteiro() const override { return ponteiro_em_pontos; }
-    std::vector<ImagemCompartilhada> capturas_entregues() override { return std::exchange(a_entregar, {}); }
-    void pedir_captura() override {}
-    void repintar_depois(milliseconds) override {}
-};
-
-ImagemCompartilhada imagem(int w, int h, std::uint8_t cor) {
-    auto i = std::make_shared<qor::app::ui::Imagem>();
-    i->largura = w;
-    i->altura = h;
-    i->rgba.assign(static_cast<std::size_t>(w * h * 4), cor);
-    return i;
-}
-
 std::filesystem::path mais(const std::filesystem::path& p, const char* s) { return p.native() + s; }
-
-bool esperar_arquivo(const std::filesystem::path& p, seconds limite) {
-    const auto fim = steady_clock::now() + limite;
-    while (steady_clock::now() < fim) {
-        if (std::filesystem::exists(p)) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
-}
-
-std::string saida_de(const std::string& comando) {
-    std::string s;
-    if (FILE* f = ::popen(comando.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, f)) s += buf;
-        ::pclose(f);
-    }
-    return s;
-}
+auto imagem = qor::teste::imagem_lisa;
+auto saida_de = qor::teste::saida_do_comando;
 
 }  // namespace
 

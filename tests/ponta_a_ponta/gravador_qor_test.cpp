@@ -9,30 +9,16 @@
 #include <thread>
 #include <unistd.h>
 
+#include "gui/gravador_falso.hpp"
 #include "pasta_temporaria.hpp"
 
 using namespace std::chrono;
 
+using qor::teste::esperar_arquivo;
+
 namespace {
 
-std::string saida_de(const std::string& comando) {
-    std::string s;
-    if (FILE* f = ::popen(comando.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, f)) s += buf;
-        ::pclose(f);
-    }
-    return s;
-}
-
-bool esperar_arquivo(const std::filesystem::path& p, seconds limite) {
-    const auto fim = steady_clock::now() + limite;
-    while (steady_clock::now() < fim) {
-        if (std::filesystem::exists(p)) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
+auto saida_de = qor::teste::saida_do_comando;
 
 // Starts qor with the given environment additions; the data folder lives in `pasta`.
 pid_t iniciar_qor(const qor::teste::PastaTemporaria& pasta, const std::vector<std::string>& ambiente) {
