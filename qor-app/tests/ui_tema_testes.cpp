@@ -40,7 +40,7 @@ TEST(Tema, EstiloEmPontosSegueOZoom) {
 }
 
 TEST(Fontes, DesenhamAcentosTravessaoESetasDeOrdenacao) {
-    teste::ImguiSemJanela gui;
+    teste::ImguiSemJanela gui({1280.0f, 800.0f}, false, true);
     ASSERT_TRUE(gui.estado().fontes_carregadas);
     for (const bool negrito : {false, true}) {
         for (const float tamanho : TAMANHOS_DE_TEXTO) {
@@ -56,11 +56,15 @@ TEST(Fontes, DesenhamAcentosTravessaoESetasDeOrdenacao) {
 }
 
 TEST(Fontes, TamanhoPedidoPegaAFonteMaisProxima) {
-    teste::ImguiSemJanela gui;
+    teste::ImguiSemJanela gui({1280.0f, 800.0f}, false, true);
     const Fontes& f = gui.estado().fontes;
     EXPECT_FLOAT_EQ(fonte_mais_proxima(f, 14.0f, false)->FontSize, 14.0f);
     EXPECT_FLOAT_EQ(fonte_mais_proxima(f, 19.2f, true)->FontSize, 20.0f);
     EXPECT_FLOAT_EQ(fonte_mais_proxima(f, 3.0f, false)->FontSize, 12.0f);
+    // The light set for screen tests falls back to the nearest of 12 and 14.
+    teste::ImguiSemJanela leve;
+    EXPECT_FLOAT_EQ(fonte_mais_proxima(leve.estado().fontes, 20.0f, true)->FontSize, 14.0f);
+    EXPECT_FLOAT_EQ(fonte_mais_proxima(leve.estado().fontes, 12.5f, false)->FontSize, 12.0f);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ std::shared_ptr<const std::vector<unsigned char>> ler(const std::string& caminho
 
 }  // namespace
 
-std::expected<Fontes, std::string> carregar_fontes(ImFontAtlas& atlas, float escala) {
+std::expected<Fontes, std::string> carregar_fontes(ImFontAtlas& atlas, float escala, ConjuntoDeFontes conjunto) {
     const std::string sans = achar({"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"});
     const std::string negrito = achar({"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"});
     const std::string mono = achar({"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"});
@@ -104,6 +104,10 @@ std::expected<Fontes, std::string> carregar_fontes(ImFontAtlas& atlas, float esc
         }
         return fonte;
     };
+    const auto pedido = [conjunto](std::size_t i) {
+        return conjunto == ConjuntoDeFontes::Completo || TAMANHOS_DE_TEXTO[i] == TAMANHO_DO_CORPO ||
+               TAMANHOS_DE_TEXTO[i] == 12.0f;
+    };
     // The body size goes first so that it is the atlas' default font.
     std::size_t corpo = 0;
     for (std::size_t i = 0; i < TAMANHOS_DE_TEXTO.size(); ++i) {
@@ -113,17 +117,18 @@ std::expected<Fontes, std::string> carregar_fontes(ImFontAtlas& atlas, float esc
     }
     f.regular[corpo] = carregar(dados_sans, TAMANHOS_DE_TEXTO[corpo]);
     for (std::size_t i = 0; i < TAMANHOS_DE_TEXTO.size(); ++i) {
+        if (!pedido(i)) {
+            continue;
+        }
         if (i != corpo) {
             f.regular[i] = carregar(dados_sans, TAMANHOS_DE_TEXTO[i]);
         }
         f.negrito[i] = carregar(dados_negrito, TAMANHOS_DE_TEXTO[i]);
-    }
-    f.mono = carregar(dados_mono, TAMANHO_MONO);
-    for (std::size_t i = 0; i < TAMANHOS_DE_TEXTO.size(); ++i) {
         if (f.regular[i] == nullptr || f.negrito[i] == nullptr) {
             return std::unexpected(std::string("não consegui carregar as fontes"));
         }
     }
+    f.mono = carregar(dados_mono, TAMANHO_MONO);
     if (f.mono == nullptr) {
         return std::unexpected(std::string("não consegui carregar as fontes"));
     }

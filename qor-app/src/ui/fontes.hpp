@@ -27,9 +27,14 @@ struct Fontes {
     std::vector<std::shared_ptr<const std::vector<unsigned char>>> arquivos;
 };
 
-// Clears `atlas` and loads every size at `escala`; builds nothing (the renderer or the test driver builds it).
+// Which sizes to rasterise: every one, or only the body and small sizes (12 and 14, regular and bold, and the
+// monospace), enough for screen tests that check behaviour rather than pixels and much cheaper to build.
+enum class ConjuntoDeFontes { Completo, Leve };
+
+// Clears `atlas` and loads the sizes at `escala`; builds nothing (the renderer or the test driver builds it).
 // Fails, with a Portuguese text, when a font file is missing.
-std::expected<Fontes, std::string> carregar_fontes(ImFontAtlas& atlas, float escala);
+std::expected<Fontes, std::string> carregar_fontes(ImFontAtlas& atlas, float escala,
+                                                   ConjuntoDeFontes conjunto = ConjuntoDeFontes::Completo);
 
 // The loaded font nearest to `tamanho` points; nullptr when none is loaded.
 ImFont* fonte_mais_proxima(const Fontes& f, float tamanho, bool negrito);

@@ -15,8 +15,8 @@ struct AtlasCompartilhado {
     app::ui::Fontes fontes;
     bool carregado = false;
 
-    AtlasCompartilhado() {
-        auto f = app::ui::carregar_fontes(atlas, 1.0f);
+    explicit AtlasCompartilhado(app::ui::ConjuntoDeFontes conjunto) {
+        auto f = app::ui::carregar_fontes(atlas, 1.0f, conjunto);
         if (!f) {
             std::cerr << "fontes: " << f.error() << '\n';
             atlas.AddFontDefault();
@@ -31,15 +31,19 @@ struct AtlasCompartilhado {
     }
 };
 
-AtlasCompartilhado& atlas_compartilhado() {
-    static AtlasCompartilhado a;
-    return a;
+AtlasCompartilhado& atlas_compartilhado(bool todas_as_fontes) {
+    if (todas_as_fontes) {
+        static AtlasCompartilhado completo(app::ui::ConjuntoDeFontes::Completo);
+        return completo;
+    }
+    static AtlasCompartilhado leve(app::ui::ConjuntoDeFontes::Leve);
+    return leve;
 }
 
 }  // namespace
 
-ImguiSemJanela::ImguiSemJanela(ImVec2 tela, bool tema_escuro) : tema_escuro_(tema_escuro) {
-    AtlasCompartilhado& a = atlas_compartilhado();
+ImguiSemJanela::ImguiSemJanela(ImVec2 tela, bool tema_escuro, bool todas_as_fontes) : tema_escuro_(tema_escuro) {
+    AtlasCompartilhado& a = atlas_compartilhado(todas_as_fontes);
     anterior_ = ImGui::GetCurrentContext();
     contexto_ = ImGui::CreateContext(&a.atlas);
     ImGui::SetCurrentContext(contexto_);

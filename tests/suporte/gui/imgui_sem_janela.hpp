@@ -13,7 +13,9 @@ namespace qor::teste {
 
 class ImguiSemJanela {
 public:
-    explicit ImguiSemJanela(ImVec2 tela = {1280.0f, 800.0f}, bool tema_escuro = false);
+    // `todas_as_fontes`: every text size rasterised, as in the window; by default only 12 and 14 points (and the
+    // monospace), which lays out every size from the nearest one and builds several times faster.
+    explicit ImguiSemJanela(ImVec2 tela = {1280.0f, 800.0f}, bool tema_escuro = false, bool todas_as_fontes = false);
     ~ImguiSemJanela();
     ImguiSemJanela(const ImguiSemJanela&) = delete;
     ImguiSemJanela& operator=(const ImguiSemJanela&) = delete;
