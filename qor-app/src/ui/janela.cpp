@@ -62,6 +62,9 @@ std::expected<std::unique_ptr<JanelaPrincipal>, std::string> JanelaPrincipal::ab
     instalar_estado_da_ui(j->estado_.get());
     ImGui_ImplGlfw_InitForOpenGL(j->janela_, true);
     ImGui_ImplOpenGL3_Init("#version 330 core");
+    // Made now rather than in the first NewFrame, so that the font texture built below replaces the default one
+    // instead of being made a second time behind its back.
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
     // glfwPostEmptyEvent is one of GLFW's few thread-safe calls: any thread may wake the loop with it.
     j->repintura_ = std::make_shared<PedidosDeRepintura>([] { glfwPostEmptyEvent(); });
     j->preparar_fontes();
