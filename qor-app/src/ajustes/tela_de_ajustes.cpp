@@ -1,0 +1,583 @@
+#include "ajustes/tela_de_ajustes.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include "ajustes/pastas.hpp"
+#include "aplicativo/localizador.hpp"
+#include "fmt.hpp"
+#include "ui/tema.hpp"
+#include "ui/widgets.hpp"
+#include "utf8.hpp"
+
+namespace qor::app {
+
+namespace {
+
+using ui::Cor;
+using ui::Paleta;
+using ui::pt;
+
+constexpr Cor kBranco{255, 255, 255, 255};
+
+// Floating-point fields equal bit for bit become 0 in both copies, so the record comparison that follows
+// sees them equal; any other difference stays a difference.
+template <typename T>
+void igualar_bits(T& a, T& b) {
+    if (std::memcmp(&a, &b, sizeof(T)) == 0) {
+        a = T{};
+        b = T{};
+    }
+}
+
+void igualar_bits(std::optional<double>& a, std::optional<double>& b) {
+    if (a && b) igualar_bits(*a, *b);
+}
+
+std::string percentual(double fracao) {
+    return core::formatar_numero(100.0 * fracao, 2) + "%";
+}
+
+// ImGui prints a format without a conversion as it is; its own "%" must be doubled.
+std::string como_formato(std::string_view texto) {
+    std::string f;
+    for (char c : texto) {
+        f += c;
+        if (c == '%') f += '%';
+    }
+    return f;
+}
+
+class TelaDeAjustes {
+public:
+    TelaDeAjustes(Ajustes& a, AbaAjustes& aba, const TextosDosAjustes& t) : a_(a), aba_(aba), t_(t) {}
+    AcoesAjustes desenhar();
+
+private:
+    void faixa_de_abas(float largura);
+    void secao(const char* cabecalho, float largura, const std::function<void(float)>& corpo);
+    void linha(const char* titulo, std::string_view explicacao, std::optional<Cor> cor_da_explicacao, float w,
+               const std::function<void(float)>& controle);
+    void texto_fraco(std::string_view texto) const;
+    bool alternar(const char* id, const char* esquerda, const char* direita, bool direita_em_vigor, float c);
+    template <typename E, std::size_t N>
+    void lista(const char* id, E& valor, const std::pair<E, const char*> (&opcoes)[N], float c);
+    void aba_calculo(float w);
+    void aba_aparencia(float w);
+    void aba_ordens(float w);
+    void aba_conta(float w);
+    void arrastar_taxa(float c);
+
+    Ajustes& a_;
+    AbaAjustes& aba_;
+    const TextosDosAjustes& t_;
+    Paleta p_{};
+    AcoesAjustes acoes_;
+    bool editando_calculo_ = false;  // a drag of the computation is under way this frame
+    bool terminou_calculo_ = false;  // and this frame it ended after changing the value
+};
+
+void TelaDeAjustes::texto_fraco(std::string_view texto) const {
+    ui::TextoEm t(12.5f);
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(p_[34]));
+    ImGui::TextUnformatted(texto.data(), texto.data() + texto.size());
+    ImGui::PopStyleColor();
+}
+
+void TelaDeAjustes::faixa_de_abas(float largura) {
+    static constexpr const char* kRotulos[] = {"Cálculo", "Aparência", "Ordens", "Conta"};
+    const ImVec2 inicio = ImGui::GetCursorScreenPos();
+    ImDrawList* pintor = ImGui::GetWindowDrawList();
+    float x = inicio.x;
+    float altura = 0.0f;
+    float barra_x0 = x;
+    float barra_x1 = x;
+    for (int i = 0; i < 4; ++i) {
+        const bool escolhida = static_cast<int>(aba_) == i;
+        const ImVec2 tam = ui::medir_texto(kRotulos[i], 14.0f, escolhida);
+        ImGui::SetCursorScreenPos({x, inicio.y});
+        ImGui::PushID(i);
+        if (ImGui::InvisibleButton("##aba", {std::max(tam.x, 1.0f), std::max(tam.y, 1.0f)})) {
+            aba_ = static_cast<AbaAjustes>(i);
+        }
+        marcar_item(std::string("aba ") + kRotulos[i]);
+        ImGui::PopID();
+        ui::escrever(pintor, {x, inicio.y}, escolhida ? p_[1] : p_[34], kRotulos[i], 14.0f, escolhida);
+        if (escolhida) {
+            barra_x0 = x;
+            barra_x1 = x + tam.x;
+        }
+        altura = std::max(altura, tam.y);
+        x += tam.x + pt(24.0f);
+    }
+    const float linha_y = inicio.y + altura + pt(6.0f);
+    pintor->AddRectFilled({inicio.x, linha_y}, {inicio.x + largura, linha_y + pt(1.0f)}, ui::para_imgui(p_[32]));
+    pintor->AddRectFilled({barra_x0, linha_y - pt(1.0f)}, {barra_x1, linha_y + pt(1.0f)}, ui::para_imgui(p_[0]));
+    ImGui::SetCursorScreenPos({inicio.x, linha_y + pt(1.0f)});
+    ImGui::Dummy({largura, pt(10.0f)});
+}
+
+void TelaDeAjustes::secao(const char* cabecalho, float largura, const std::function<void(float)>& corpo) {
+    if (cabecalho != nullptr) {
+        ImGui::Dummy({0.0f, pt(6.0f)});
+        texto_fraco(cabecalho);
+        ImGui::Dummy({0.0f, pt(2.0f)});
+    }
+    // The card: drawn behind its content once the content's height is known.
+    ImDrawList* pintor = ImGui::GetWindowDrawList();
+    const ImVec2 inicio = ImGui::GetCursorScreenPos();
+    const float mx = pt(10.0f);
+    const float my = pt(8.0f);
+    pintor->ChannelsSplit(2);
+    pintor->ChannelsSetCurrent(1);
+    ImGui::SetCursorScreenPos({inicio.x + mx, inicio.y + my});
+    ImGui::BeginGroup();
+    corpo(largura - 2.0f * mx);
+    ImGui::EndGroup();
+    const float fim = ImGui::GetItemRectMax().y + my;
+    pintor->ChannelsSetCurrent(0);
+    pintor->AddRectFilled(inicio, {inicio.x + largura, fim}, ui::para_imgui(p_[31]), pt(6.0f));
+    pintor->AddRect(inicio, {inicio.x + largura, fim}, ui::para_imgui(p_[32]), pt(6.0f), 0, pt(1.0f));
+    pintor->ChannelsMerge();
+    ImGui::SetCursorScreenPos(inicio);
+    ImGui::Dummy({largura, fim - inicio.y});
+    ImGui::Dummy({0.0f, pt(10.0f)});
+}
+
+void TelaDeAjustes::linha(const char* titulo, std::string_view explicacao, std::optional<Cor> cor_da_explicacao,
+                          float w, const std::function<void(float)>& controle) {
+    const float c = std::min(w / 2.0f, pt(280.0f));
+    const float l = std::max(w - c - pt(16.0f), pt(80.0f));
+    const ImVec2 inicio = ImGui::GetCursorScreenPos();
+    ImGui::PushID(titulo);
+    ImGui::BeginGroup();
+    ImGui::Dummy({l, pt(4.0f)});
+    {
+        ui::TextoEm t(14.0f, true);
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(p_[33]));
+        ImGui::TextUnformatted(titulo);
+        ImGui::PopStyleColor();
+    }
+    if (!explicacao.empty()) {
+        ui::TextoEm t(12.5f);
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(cor_da_explicacao.value_or(p_[34])));
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + l);
+        ImGui::TextWrapped("%.*s", static_cast<int>(explicacao.size()), explicacao.data());
+        ImGui::PopTextWrapPos();
+        ImGui::PopStyleColor();
+    }
+    ImGui::Dummy({l, pt(4.0f)});
+    ImGui::EndGroup();
+    const float fim_rotulo = ImGui::GetItemRectMax().y;
+    ImGui::SetCursorScreenPos({inicio.x + l + pt(16.0f), inicio.y});
+    ImGui::BeginGroup();
+    ImGui::PushItemWidth(c);
+    controle(c);
+    ImGui::PopItemWidth();
+    ImGui::EndGroup();
+    const float fim_controle = ImGui::GetItemRectMax().y;
+    ImGui::PopID();
+    ImGui::SetCursorScreenPos({inicio.x, std::max(fim_rotulo, fim_controle)});
+    ImGui::Dummy({w, 0.0f});
+}
+
+bool TelaDeAjustes::alternar(const char* id, const char* esquerda, const char* direita, bool direita_em_vigor,
+                             float c) {
+    bool escolheu_a_outra = false;
+    const float largura = (c - pt(4.0f)) / 2.0f / ui::estado_da_ui().escala;
+    ImGui::PushID(id);
+    for (int i = 0; i < 2; ++i) {
+        const bool em_vigor = (i == 1) == direita_em_vigor;
+        ui::EstiloBotao e;
+        e.largura = largura;
+        e.altura = 28.0f;
+        e.tamanho_do_texto = 13.0f;
+        if (em_vigor) {
+            e.fundo = p_[0];
+            e.fundo_sob_o_ponteiro = p_[0];
+            e.cor_do_texto = kBranco;
+        } else {
+            e.fundo = p_[31];
+            e.fundo_sob_o_ponteiro = ui::escalar(p_[32], 0.5f);
+            e.cor_do_texto = p_[33];
+            e.borda = ui::escalar(p_[32], 0.5f);
+        }
+        if (i == 1) ImGui::SameLine(0.0f, pt(4.0f));
+        const char* texto = i == 0 ? esquerda : direita;
+        const ui::RespostaDoControle r = ui::botao_de_dialogo(texto, e);
+        marcar_item(texto);
+        if (r.clicado && !em_vigor) escolheu_a_outra = true;
+    }
+    ImGui::PopID();
+    return escolheu_a_outra;
+}
+
+template <typename E, std::size_t N>
+void TelaDeAjustes::lista(const char* id, E& valor, const std::pair<E, const char*> (&opcoes)[N], float c) {
+    const char* atual = "";
+    for (const auto& [v, rotulo] : opcoes)
+        if (v == valor) atual = rotulo;
+    ImGui::SetNextItemWidth(c);
+    const std::string ident = std::string("##") + id;
+    if (ImGui::BeginCombo(ident.c_str(), atual)) {
+        for (const auto& [v, rotulo] : opcoes) {
+            if (ImGui::Selectable(rotulo, v == valor)) valor = v;
+            marcar_item(rotulo);
+        }
+        ImGui::EndCombo();
+    }
+    marcar_item(id);
+}
+
+void TelaDeAjustes::arrastar_taxa(float c) {
+    // Dragged as a fraction with its percentage shown; typed (double-click or Ctrl+click) as a percentage
+    // read by `ler_percentual`.
+    static std::map<ImGuiID, std::string> textos_em_edicao;
+    double& v = *a_.taxa_manual;
+    v = std::clamp(v, 0.0, 1.0);
+    const ImGuiID id = ImGui::GetID("##taxa_manual");
+    const float largura = c / 2.0f;
+    ImGui::SetNextItemWidth(largura);
+    auto it = textos_em_edicao.find(id);
+    if (it == textos_em_edicao.end()) {
+        const std::string formato = como_formato(percentual(v));
+        double fracao = v;
+        const double minimo = 0.0;
+        const double maximo = 1.0;
+        ImGui::DragScalar("##taxa_manual", ImGuiDataType_Double, &fracao, 0.001f / ui::estado_da_ui().escala, &minimo,
+                          &maximo, formato.c_str(), ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput);
+        marcar_item("taxa_manual");
+        v = std::clamp(fracao, 0.0, 1.0);
+        if (ImGui::IsItemActive()) editando_calculo_ = true;
+        if (ImGui::IsItemDeactivatedAfterEdit()) terminou_calculo_ = true;
+        const bool pediu_texto = ImGui::IsItemHovered() && (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) ||
+                                                            (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+                                                             ImGui::GetIO().KeyCtrl));
+        if (pediu_texto) textos_em_edicao.emplace(id, core::formatar_numero(100.0 * v, 2));
+    } else {
+        if (ImGui::IsWindowAppearing() || !ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
+        const bool confirmou = ImGui::InputText("##taxa_manual_texto", &it->second,
+                                                ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+        marcar_item("taxa_manual");
+        const bool saiu = ImGui::IsItemDeactivated();
+        if (confirmou || saiu) {
+            if (auto lida = ler_percentual(it->second)) {
+                const double antes = v;
+                v = std::clamp(*lida, 0.0, 1.0);
+                if (v != antes) terminou_calculo_ = true;
+            }
+            textos_em_edicao.erase(it);
+        } else {
+            editando_calculo_ = true;
+        }
+    }
+    ImGui::SameLine(0.0f, pt(6.0f));
+    texto_fraco(texto_taxa_ao_ano(v));
+}
+
+void TelaDeAjustes::aba_calculo(float largura) {
+    static constexpr std::pair<BaseOi, const char*> kBases[] = {
+        {BaseOi::Total, "Total (coberto + trava + descoberto)"},
+        {BaseOi::DescobertoTrava, "Descoberto + trava"},
+        {BaseOi::Descoberto, "Só descoberto"},
+    };
+    static constexpr std::pair<Convencao, const char*> kConvencoes[] = {
+        {Convencao::Classica, "Clássica (+ call, − put)"},
+        {Convencao::Invertida, "Invertida (− call, + put)"},
+    };
+    secao("Entra na conta do QOR", largura, [&](float w) {
+        linha("Base da posição em aberto", "Quais contratos somam no gamma de cada série.", {}, w,
+              [&](float c) { lista("base_oi", a_.base_oi, kBases, c); });
+        divisoria_de_ajuste(p_, w);
+        linha("Convenção de sinal", "De que lado entra o gamma das calls e o das puts.", {}, w,
+              [&](float c) { lista("convencao", a_.convencao, kConvencoes, c); });
+        divisoria_de_ajuste(p_, w);
+        linha("Mínimo em aberto por série", "Série com menos contratos em aberto que isso fica fora da conta.", {}, w,
+              [&](float c) {
+                  a_.min_oi = std::clamp(a_.min_oi, 0.0, 1e9);
+                  const double minimo = 0.0;
+                  const double maximo = 1e9;
+                  ImGui::SetNextItemWidth(c / 2.0f);
+                  ImGui::DragScalar("##min_oi", ImGuiDataType_Double, &a_.min_oi, 50.0f / ui::estado_da_ui().escala,
+                                    &minimo, &maximo, "%.10g", ImGuiSliderFlags_AlwaysClamp);
+                  marcar_item("min_oi");
+                  if (ImGui::IsItemActive()) editando_calculo_ = true;
+                  if (ImGui::IsItemDeactivatedAfterEdit()) terminou_calculo_ = true;
+                  ImGui::SameLine(0.0f, pt(6.0f));
+                  texto_fraco("contratos");
+              });
+        divisoria_de_ajuste(p_, w);
+        linha("Taxa livre de risco", explicacao_da_taxa(a_.taxa_manual.has_value(), t_.taxa, t_.fonte_da_taxa), {}, w, [&](float c) {
+            if (alternar("taxa", "Selic do dia", "Informar", a_.taxa_manual.has_value(), c)) {
+                if (a_.taxa_manual) {
+                    a_.taxa_manual.reset();
+                } else {
+                    a_.taxa_manual = t_.taxa;
+                }
+            }
+            if (a_.taxa_manual) {
+                ImGui::Dummy({0.0f, pt(6.0f)});
+                arrastar_taxa(c);
+            }
+        });
+    });
+}
+
+void TelaDeAjustes::aba_aparencia(float largura) {
+    secao(nullptr, largura, [&](float w) {
+        linha("Tema", "", {}, w, [&](float c) {
+            if (alternar("tema", "Claro", "Escuro", a_.tema_escuro, c)) a_.tema_escuro = !a_.tema_escuro;
+        });
+        divisoria_de_ajuste(p_, w);
+        linha("Tamanho da letra", "Vale para todas as telas.", {}, w, [&](float c) {
+            if (ui::botao_de_acao(p_, "−", ui::VarianteDeAcao::Secundaria).clicado) a_.escala = escala_menos(a_.escala);
+            marcar_item("escala −");
+            ImGui::SameLine(0.0f, pt(4.0f));
+            // A size that is no number (from the file) is shown and stepped from the zoom in use.
+            const float mostrada = std::isfinite(a_.escala) ? a_.escala : ui::limitar_escala(a_.escala);
+            const ImVec2 caixa{std::max(c - pt(84.0f), pt(40.0f)), pt(30.0f)};
+            const ImVec2 inicio = ImGui::GetCursorScreenPos();
+            ImGui::Dummy(caixa);
+            const std::string texto = fmt::format("{}%", static_cast<long>(std::lround(100.0f * mostrada)));
+            const ImVec2 tam = ui::medir_texto(texto, 14.0f, true);
+            ui::escrever(ImGui::GetWindowDrawList(),
+                         {inicio.x + (caixa.x - tam.x) / 2.0f, inicio.y + (caixa.y - tam.y) / 2.0f}, p_[33], texto,
+                         14.0f, true);
+            marcar_item("escala texto " + texto);
+            ImGui::SameLine(0.0f, pt(4.0f));
+            if (ui::botao_de_acao(p_, "+", ui::VarianteDeAcao::Secundaria).clicado) a_.escala = escala_mais(a_.escala);
+            marcar_item("escala +");
+            if (std::isfinite(a_.escala)) a_.escala = std::round(20.0f * a_.escala) / 20.0f;
+        });
+    });
+}
+
+void TelaDeAjustes::aba_ordens(float largura) {
+    static constexpr std::pair<Ambiente, const char*> kAmbientes[] = {
+        {Ambiente::Papel, "Papel (não envia ordem)"},
+        {Ambiente::Demo, "Demo (testnet da Binance)"},
+        {Ambiente::Real, "Real (dinheiro de verdade)"},
+    };
+    secao("Ordens na Binance", largura, [&](float w) {
+        const bool real = a_.binance_ambiente == Ambiente::Real;
+        linha("Ambiente", real ? "As ordens valem dinheiro de verdade." : "Para onde as ordens são mandadas.",
+              real ? std::optional<Cor>(p_[24]) : std::nullopt, w,
+              [&](float c) { lista("binance_ambiente", a_.binance_ambiente, kAmbientes, c); });
+        if (a_.binance_ambiente == Ambiente::Papel) return;
+        divisoria_de_ajuste(p_, w);
+        // The secret never touches config.toml: it lives in the system's credential store.
+        linha("Chave e segredo",
+              "A chave fica neste computador, no config.toml; o segredo, no cofre de senhas do sistema. Crie a chave só "
+              "com permissão de opções, sem saque e com restrição de IP.",
+              {}, w, [&](float c) {
+                  ImGui::SetNextItemWidth(c);
+                  ImGui::InputTextWithHint("##binance_chave", "BINANCE_API_KEY", &a_.binance_chave,
+                                           ImGuiInputTextFlags_Password);
+                  marcar_item("binance_chave");
+                  ImGui::Dummy({0.0f, pt(4.0f) - ImGui::GetStyle().ItemSpacing.y});
+                  ImGui::SetNextItemWidth(c);
+                  ImGui::InputTextWithHint("##binance_segredo", "BINANCE_API_SECRET", &a_.binance_segredo,
+                                           ImGuiInputTextFlags_Password);
+                  marcar_item("binance_segredo");
+              });
+        divisoria_de_ajuste(p_, w);
+        linha("Conexão", t_.conexao.empty() ? std::string_view("Confere se a chave abre a conta de opções.") : t_.conexao,
+              {}, w, [&](float) {
+                  const bool chaves = !variavel_de_ambiente(a_.binance_chave, "BINANCE_API_KEY").empty() &&
+                                      !variavel_de_ambiente(a_.binance_segredo, "BINANCE_API_SECRET").empty();
+                  if (chaves) {
+                      if (ui::botao_de_acao(p_, "Testar conexão", ui::VarianteDeAcao::Secundaria).clicado)
+                          acoes_.testar_conexao = true;
+                      marcar_item("Testar conexão");
+                  } else {
+                      texto_fraco("Preencha a chave e o segredo.");
+                      marcar_item("Preencha a chave e o segredo.");
+                  }
+              });
+    });
+    secao("Tamanho da ordem", largura, [&](float w) {
+        struct Tamanho {
+            const char* titulo;
+            const char* explicacao;
+            double* valor;
+            double minimo;
+            float passo;
+        };
+        const Tamanho tamanhos[] = {
+            {"Binance", "Contratos por perna, de 1 BTC. Mínimo {}.", &a_.contratos_por_perna, 0.01, 0.01f},
+            {"Deribit",
+             "Contratos por perna, de 1 BTC. Mínimo {}. A Deribit só lê por enquanto; o campo vale para quando o envio "
+             "existir.",
+             &a_.contratos_por_perna_deribit, 0.1, 0.1f},
+        };
+        bool primeiro = true;
+        for (const Tamanho& t : tamanhos) {
+            if (!primeiro) divisoria_de_ajuste(p_, w);
+            primeiro = false;
+            double& v = *t.valor;
+            if (!std::isfinite(v) || v < t.minimo) v = t.minimo;
+            v = std::min(v, 10.0);
+            linha(t.titulo, fmt::format(fmt::runtime(t.explicacao), core::formatar_numero(t.minimo, 2)), {}, w,
+                  [&](float c) {
+                      const double maximo = 10.0;
+                      ImGui::SetNextItemWidth(c / 2.0f);
+                      ImGui::DragScalar("##contratos", ImGuiDataType_Double, &v, t.passo / ui::estado_da_ui().escala,
+                                        &t.minimo, &maximo, "%.2f", ImGuiSliderFlags_AlwaysClamp);
+                      marcar_item(std::string("contratos ") + t.titulo);
+                  });
+        }
+    });
+}
+
+void TelaDeAjustes::aba_conta(float largura) {
+    secao("Levar para outro computador", largura, [&](float w) {
+        ImGui::Dummy({0.0f, pt(4.0f)});
+        {
+            ui::TextoEm t(12.5f);
+            ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(p_[34]));
+            ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + w);
+            ImGui::TextWrapped(
+                "Um arquivo leva os ajustes destas abas, as carteiras dos simuladores e as análises da IA. Ficam de "
+                "fora o cache, que se refaz sozinho, e as chaves da Binance, que se digitam de novo.");
+            ImGui::PopTextWrapPos();
+            ImGui::PopStyleColor();
+        }
+        ImGui::Dummy({0.0f, pt(8.0f)});
+        if (ui::botao_de_acao(p_, "Exportar", ui::VarianteDeAcao::Primaria).clicado) acoes_.exportar = true;
+        marcar_item("Exportar");
+        ImGui::SameLine(0.0f, pt(8.0f));
+        if (ui::botao_de_acao(p_, "Importar", ui::VarianteDeAcao::Secundaria).clicado) acoes_.importar = true;
+        marcar_item("Importar");
+        if (!t_.resultado.empty()) {
+            ImGui::Dummy({0.0f, pt(6.0f)});
+            ui::TextoEm t(12.5f);
+            ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(p_[33]));
+            ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + w);
+            ImGui::TextWrapped("%s", t_.resultado.c_str());
+            ImGui::PopTextWrapPos();
+            ImGui::PopStyleColor();
+            marcar_item("resultado");
+        }
+        ImGui::Dummy({0.0f, pt(4.0f)});
+    });
+}
+
+AcoesAjustes TelaDeAjustes::desenhar() {
+    const Ajustes antes = a_;
+    p_ = ui::estado_da_ui().paleta;
+    ImGui::BeginChild("##ajustes", {0.0f, 0.0f}, false);
+    const float largura = std::min(ImGui::GetContentRegionAvail().x, pt(780.0f));
+    {
+        ui::TextoEm t(20.0f, true);
+        ImGui::TextUnformatted("Ajustes");
+    }
+    ImGui::Dummy({0.0f, pt(10.0f)});
+    faixa_de_abas(largura);
+    switch (aba_) {
+    case AbaAjustes::Calculo:
+        aba_calculo(largura);
+        break;
+    case AbaAjustes::Aparencia:
+        aba_aparencia(largura);
+        break;
+    case AbaAjustes::Ordens:
+        aba_ordens(largura);
+        break;
+    case AbaAjustes::Conta:
+        aba_conta(largura);
+        break;
+    }
+    ImGui::EndChild();
+
+    acoes_.alterou = !mesmos_ajustes(a_, antes);
+    Ajustes so_calculo = a_;
+    so_calculo.tema_escuro = antes.tema_escuro;
+    so_calculo.binance_ambiente = antes.binance_ambiente;
+    so_calculo.binance_chave = antes.binance_chave;
+    so_calculo.binance_segredo = antes.binance_segredo;
+    so_calculo.contratos_por_perna = antes.contratos_por_perna;
+    so_calculo.contratos_por_perna_deribit = antes.contratos_por_perna_deribit;
+    // A drag reloads the market once, when it ends, not on every frame it moves the value.
+    acoes_.recalcular = (!mesmos_ajustes(so_calculo, antes) && !editando_calculo_) || terminou_calculo_;
+    return acoes_;
+}
+
+}  // namespace
+
+AcoesAjustes tela_de_ajustes(Ajustes& ajustes, AbaAjustes& aba, const TextosDosAjustes& textos) {
+    return TelaDeAjustes(ajustes, aba, textos).desenhar();
+}
+
+std::string explicacao_da_taxa(bool manual, double taxa, std::string_view fonte) {
+    if (manual) return "Contínua ao ano, como o modelo usa. Digite em %, ex.: 12,8.";
+    return fmt::format("{} contínua ({} a.a.), {}.", percentual(taxa), percentual(std::exp(taxa) - 1.0), fonte);
+}
+
+std::string texto_taxa_ao_ano(double taxa) {
+    return percentual(std::exp(taxa) - 1.0) + " a.a.";
+}
+
+std::optional<double> ler_percentual(std::string_view texto) {
+    std::string_view s = data::aparar(texto);
+    while (!s.empty() && s.back() == '%') s.remove_suffix(1);
+    std::string limpo(data::aparar(s));
+    std::replace(limpo.begin(), limpo.end(), ',', '.');
+    std::string_view numero = limpo;
+    bool negativo = false;
+    if (!numero.empty() && (numero.front() == '+' || numero.front() == '-')) {
+        negativo = numero.front() == '-';
+        numero.remove_prefix(1);
+    }
+    // Digits or a point must start it: no spelled-out infinities or NaN, no second sign.
+    if (numero.empty() || !(std::isdigit(static_cast<unsigned char>(numero.front())) || numero.front() == '.')) {
+        return std::nullopt;
+    }
+    double v = 0.0;
+    const auto [fim, erro] = std::from_chars(numero.data(), numero.data() + numero.size(), v);
+    if (erro != std::errc{} || fim != numero.data() + numero.size()) return std::nullopt;
+    return (negativo ? -v : v) / 100.0;
+}
+
+bool mesmos_ajustes(const Ajustes& a, const Ajustes& b) {
+    Ajustes x = a;
+    Ajustes y = b;
+    igualar_bits(x.min_oi, y.min_oi);
+    igualar_bits(x.taxa_manual, y.taxa_manual);
+    igualar_bits(x.escala, y.escala);
+    igualar_bits(x.contratos_por_perna, y.contratos_por_perna);
+    igualar_bits(x.contratos_por_perna_deribit, y.contratos_por_perna_deribit);
+    igualar_bits(x.ranking.perto_pct, y.ranking.perto_pct);
+    return x == y;
+}
+
+float escala_mais(float escala) {
+    if (!std::isfinite(escala)) escala = ui::limitar_escala(escala);
+    return std::max(escala, std::min(escala + 0.05f, 1.8f));
+}
+
+float escala_menos(float escala) {
+    if (!std::isfinite(escala)) escala = ui::limitar_escala(escala);
+    return std::min(escala, std::max(escala - 0.05f, 0.8f));
+}
+
+void divisoria_de_ajuste(const ui::Paleta& p, float largura) {
+    ImGui::Dummy({0.0f, pt(4.0f)});
+    const ImVec2 inicio = ImGui::GetCursorScreenPos();
+    if (largura <= 0.0f) largura = ImGui::GetContentRegionAvail().x;
+    ImGui::GetWindowDrawList()->AddRectFilled(inicio, {inicio.x + largura, inicio.y + pt(1.0f)},
+                                              ui::para_imgui(ui::escalar(p[32], 0.6f)));
+    ImGui::Dummy({largura, pt(1.0f)});
+    ImGui::Dummy({0.0f, pt(4.0f)});
+}
+
+}  // namespace qor::app

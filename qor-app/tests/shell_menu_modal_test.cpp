@@ -1,0 +1,228 @@
+// The side menu, the market selector, the notice line and the modal dialog driven headless.
+#include <gtest/gtest.h>
+
+#include <imgui_internal.h>
+
+#include "aplicativo/localizador.hpp"
+#include "aplicativo/menu.hpp"
+#include "gui/imgui_sem_janela.hpp"
+#include "modal/modal.hpp"
+#include "ui/tema.hpp"
+
+namespace qor::app {
+namespace {
+
+class Menu : public ::testing::Test {
+protected:
+    void SetUp() override { instalar_localizador(&onde); }
+    void TearDown() override { instalar_localizador(nullptr); }
+
+    std::function<void()> desenho() {
+        return [this] {
+            ImGui::SetNextWindowPos({0, 0});
+            ImGui::SetNextWindowSize({compacto ? 56.0f : 176.0f, 800.0f});
+            ImGui::Begin("menu", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+            resposta = menu_lateral(compacto, ui::cor(false), mercado, aba);
+            if (resposta.recolher) ++recolhidas;
+            if (resposta.mercado) escolhidos.push_back(*resposta.mercado);
+            ImGui::End();
+        };
+    }
+    void clicar(const std::string& nome) {
+        gui.quadro_livre(desenho());
+        auto it = onde.itens.find(nome);
+        ASSERT_NE(it, onde.itens.end()) << nome;
+        gui.mover(it->second.GetCenter());
+        gui.quadro_livre(desenho());
+        gui.apertar();
+        gui.quadro_livre(desenho());
+        gui.soltar();
+        gui.quadro_livre(desenho());
+    }
+
+    teste::ImguiSemJanela gui;
+    LocalizadorDeItens onde;
+    bool compacto = false;
+    Mercado mercado = Mercado::B3;
+    Aba aba = Aba::Ranking;
+    RespostaDoMenu resposta;
+    int recolhidas = 0;
+    std::vector<Mercado> escolhidos;
+};
+
+TEST_F(Menu, AbasDoMercadoEOCliqueTrocaAAba) {
+    gui.quadro_livre(desenho());
+    for (const char* a : {"aba Ranking", "aba Detalhe", "aba Gráfico", "aba Candidatos", "aba Análise da IA", "aba Ajustes"})
+        EXPECT_TRUE(onde.itens.contains(a)) << a;
+    EXPECT_FALSE(onde.itens.contains("aba Opções"));
+    clicar("aba Ajustes");
+    EXPECT_EQ(aba, Aba::Ajustes);
+    EXPECT_TRUE(escolhidos.empty());
+
+    mercado = Mercado::Binance;
+    onde.itens.clear();
+    gui.quadro_livre(desenho());
+    EXPECT_EQ(onde.itens.size() - 3, entradas_do_menu(Mercado::Binance).size() + 1);  // 3 markets, collapse button
+    EXPECT_TRUE(onde.itens.contains("aba Renko"));
+}
+
+TEST_F(Menu, SeletorInformaOMercadoEscolhidoSemTrocarSozinho) {
+    clicar("mercado B3");
+    EXPECT_TRUE(escolhidos.empty());  // the market already shown
+    clicar("mercado Binance");
+    ASSERT_EQ(escolhidos.size(), 1u);
+    EXPECT_EQ(escolhidos[0], Mercado::Binance);
+    EXPECT_EQ(mercado, Mercado::B3);  // the switch is the frame loop's
+}
+
+TEST_F(Menu, RecolherEAbrirPeloMesmoControle) {
+    clicar("Recolher o menu");
+    EXPECT_EQ(recolhidas, 1);
+    compacto = true;
+    onde.itens.clear();
+    clicar("Abrir o menu");
+    EXPECT_EQ(recolhidas, 2);
+    // compact entries still select their tab
+    clicar("aba Detalhe");
+    EXPECT_EQ(aba, Aba::Detalhe);
+}
+
+TEST(TrocaDeMercado, AbaDepoisDaTroca) {
+    struct Caso {
+        Aba aba;
+        Mercado de, para;
+        Aba esperada;
+    };
+    const Caso casos[] = {
+        {Aba::Ranking, Mercado::B3, Mercado::Binance, Aba::Detalhe},
+        {Aba::Pontas, Mercado::Binance, Mercado::Deribit, Aba::Detalhe},
+        {Aba::Renko, Mercado::Binance, Mercado::Deribit, Aba::Renko},
+        {Aba::Posicoes, Mercado::Binance, Mercado::B3, Aba::Posicoes},
+        {Aba::Futuros, Mercado::Binance, Mercado::B3, Aba::Detalhe},
+        {Aba::Grafico, Mercado::B3, Mercado::Deribit, Aba::Grafico},
+        {Aba::Ajustes, Mercado::B3, Mercado::Binance, Aba::Ajustes},
+        {Aba::AnaliseIa, Mercado::B3, Mercado::Deribit, Aba::Detalhe},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(aba_depois_da_troca(c.aba, c.de, c.para), c.esperada) << rotulo_da_aba(c.aba);
+}
+
+TEST(TrocaDeMercado, TitulosELarguraDoMenu) {
+    EXPECT_EQ(titulo_da_janela(Mercado::B3), "QOR — B3");
+    EXPECT_EQ(titulo_da_janela(Mercado::Binance), "QOR — Binance");
+    EXPECT_EQ(titulo_da_janela(Mercado::Deribit), "QOR — Deribit");
+    EXPECT_EQ(largura_do_menu(0.0f), 176.0f);
+    EXPECT_EQ(largura_do_menu(1.0f), 56.0f);
+    EXPECT_LT(largura_do_menu(0.4f), kLarguraCompacta);
+}
+
+TEST(Avisos, AvisoEscondeOStatus) {
+    teste::ImguiSemJanela gui;
+    LocalizadorDeItens onde;
+    instalar_localizador(&onde);
+    const std::optional<std::string> aviso = "Carregue um pregão antes do ranking.";
+    const std::optional<std::string> status = "Recarregando...";
+    gui.quadro([&] { avisos(aviso, status, false, nullptr); });
+    EXPECT_TRUE(onde.itens.contains("aviso"));
+    EXPECT_FALSE(onde.itens.contains("status"));
+    EXPECT_TRUE(gui.desenhou_cor(ui::para_imgui(ui::cor(false)[24])));
+    onde.itens.clear();
+    gui.quadro([&] { avisos(std::nullopt, status, false, nullptr); });
+    EXPECT_TRUE(onde.itens.contains("status"));
+    EXPECT_FALSE(onde.itens.contains("aviso"));
+    instalar_localizador(nullptr);
+}
+
+class Modal : public ::testing::Test {
+protected:
+    std::function<void()> desenho(bool* fechou, float* largura = nullptr) {
+        return [=, this] {
+            ImGui::SetNextWindowPos({0, 0});
+            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+            ImGui::Begin("fundo", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+            ImGui::End();
+            *fechou = modal::mostrar(
+                parametros, ui::cor(false),
+                [&](modal::Conteudo& c) {
+                    if (largura) *largura = c.largura;
+                    ImGui::TextUnformatted(c.titulo.c_str());
+                    ImGui::Button("Pedir análise");
+                    caixa = ImGui::GetCurrentWindow()->Rect();
+                    if (fechar_pelo_conteudo) c.fechar = true;
+                },
+                {nullptr, animacoes});
+        };
+    }
+
+    teste::ImguiSemJanela gui;
+    modal::ParametrosModal parametros{"mercado_fechado", "O mercado está fechado", 560.0f, std::nullopt};
+    bool animacoes = true;
+    bool fechar_pelo_conteudo = false;
+    ImRect caixa;
+};
+
+TEST_F(Modal, LarguraDoConteudoEFechamentos) {
+    bool fechou = false;
+    float largura = 0.0f;
+    gui.quadro_livre(desenho(&fechou, &largura));
+    gui.quadro_livre(desenho(&fechou, &largura));
+    EXPECT_FALSE(fechou);
+    EXPECT_FLOAT_EQ(largura, 504.0f);
+    EXPECT_FLOAT_EQ(caixa.GetWidth(), 560.0f);
+
+    // a click inside the card keeps it
+    gui.mover(caixa.GetCenter());
+    gui.quadro_livre(desenho(&fechou));
+    gui.apertar();
+    gui.quadro_livre(desenho(&fechou));
+    EXPECT_FALSE(fechou);
+    gui.soltar();
+    gui.quadro_livre(desenho(&fechou));
+    EXPECT_FALSE(fechou);
+
+    // a click on the veil closes it
+    gui.mover({5, 5});
+    gui.quadro_livre(desenho(&fechou));
+    gui.apertar();
+    gui.quadro_livre(desenho(&fechou));
+    EXPECT_TRUE(fechou);
+    gui.soltar();
+}
+
+TEST_F(Modal, EscapeEConteudoFecham) {
+    bool fechou = false;
+    gui.quadro_livre(desenho(&fechou));
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Escape] = 27;  // the window's backend fills this map; here it is ours
+    io.KeysDown[io.KeyMap[ImGuiKey_Escape]] = true;
+    gui.quadro_livre(desenho(&fechou));
+    EXPECT_TRUE(fechou);
+    io.KeysDown[io.KeyMap[ImGuiKey_Escape]] = false;
+
+    // stopped being called, then opened again: the content closes it
+    gui.quadro_livre([] {});
+    gui.quadro_livre(desenho(&fechou));
+    EXPECT_FALSE(fechou);
+    fechar_pelo_conteudo = true;
+    gui.quadro_livre(desenho(&fechou));
+    EXPECT_TRUE(fechou);
+}
+
+TEST(ModalEntrada, EscalaDoEfeitoDeAbertura) {
+    EXPECT_FLOAT_EQ(modal::escala_de_entrada(0.0f, true), 0.97f);
+    EXPECT_FLOAT_EQ(modal::escala_de_entrada(0.09f, true), 1.0f - 0.03f * 0.25f);
+    EXPECT_FLOAT_EQ(modal::escala_de_entrada(0.18f, true), 1.0f);
+    EXPECT_FLOAT_EQ(modal::escala_de_entrada(0.0f, false), 1.0f);
+}
+
+TEST(ModalEntrada, InstanteRecomecaQuandoUmQuadroPassaSemODialogo) {
+    teste::ImguiSemJanela gui;
+    float s = -1.0f;
+    for (int i = 0; i < 3; ++i) gui.quadro_livre([&] { s = modal::instante_de_entrada("x"); });
+    EXPECT_NEAR(s, 2.0f / 60.0f, 1e-4f);
+    gui.quadro_livre([] {});
+    gui.quadro_livre([&] { s = modal::instante_de_entrada("x"); });
+    EXPECT_NEAR(s, 0.0f, 1e-6f);
+}
+
+}  // namespace
+}  // namespace qor::app

@@ -1,0 +1,109 @@
+// The start-up failure box and the file dialogs through the platform layer, with the programs replaced.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "ambiente_qor.hpp"
+#include "aplicativo/entrada.hpp"
+#include "plataforma/caixa_de_erro.hpp"
+#include "plataforma/dialogos.hpp"
+
+namespace qor::app {
+namespace {
+
+struct Chamada {
+    std::string programa;
+    std::vector<std::string> argumentos;
+};
+
+class Plataforma : public teste::AmbienteQor {
+protected:
+    void SetUp() override {
+        AmbienteQor::SetUp();
+        if (const char* d = std::getenv("DISPLAY")) display_ = d;
+        ::setenv("DISPLAY", ":99", 1);
+    }
+    void TearDown() override {
+        if (display_) {
+            ::setenv("DISPLAY", display_->c_str(), 1);
+        } else {
+            ::unsetenv("DISPLAY");
+        }
+        AmbienteQor::TearDown();
+    }
+    plataforma::ExecutarPrograma gravar(int status, std::string saida) {
+        return [this, status, saida](const std::string& p, const std::vector<std::string>& a)
+                   -> std::expected<plataforma::SaidaDoPrograma, std::string> {
+            chamadas.push_back({p, a});
+            return plataforma::SaidaDoPrograma{status, saida};
+        };
+    }
+    std::vector<Chamada> chamadas;
+    std::optional<std::string> display_;
+};
+
+TEST_F(Plataforma, FalhaAoAbrirDeixaOArquivoInteiroEAMensagem) {
+    escrever(dados() / kArquivoErroAoAbrir, std::string(5000, 'x'));
+    const std::string detalhe = detalhe_da_falha_ao_abrir("GLX: no GLXFBConfigs");
+    EXPECT_TRUE(detalhe.starts_with("Pelo OpenGL: GLX: no GLXFBConfigs\n\nO QOR precisa de OpenGL 3"));
+    const std::string msg = registrar_falha_ao_abrir(detalhe, dados());
+    EXPECT_EQ(conteudo(dados() / kArquivoErroAoAbrir), detalhe);
+    EXPECT_EQ(msg, "O QOR não conseguiu abrir a janela.\n\n" + detalhe + "\n\nO mesmo texto ficou em " +
+                       (dados() / kArquivoErroAoAbrir).string());
+}
+
+TEST_F(Plataforma, PastaQueNaoSeCriaAindaDaAMensagem) {
+    escrever(pasta_ / "arquivo", "x");
+    const std::string msg = registrar_falha_ao_abrir("d", pasta_ / "arquivo" / "qor");
+    EXPECT_NE(msg.find("O mesmo texto ficou em " + (pasta_ / "arquivo" / "qor" / kArquivoErroAoAbrir).string()),
+              std::string::npos);
+}
+
+TEST_F(Plataforma, CaixaDeErroSoAbreComTela) {
+    plataforma::mostrar_caixa_de_erro("QOR", "falhou", gravar(0, ""));
+    ASSERT_EQ(chamadas.size(), 1u);
+    EXPECT_EQ(chamadas[0].programa, "zenity");
+    EXPECT_EQ(chamadas[0].argumentos,
+              (std::vector<std::string>{"--error", "--no-markup", "--title=QOR", "--text=falhou"}));
+    ::unsetenv("DISPLAY");
+    plataforma::mostrar_caixa_de_erro("QOR", "falhou", gravar(0, ""));
+    EXPECT_EQ(chamadas.size(), 1u);  // headless: only the error output
+}
+
+TEST_F(Plataforma, DialogosPeloZenityComListaDeArgumentos) {
+    plataforma::DialogosZenity d(gravar(0, "/home/u/qor exportado.json\n"));
+    const auto r = d.escolher_para_gravar("Exportar do QOR", "qor-exportado.json", {"Exportado do QOR", {"json"}});
+    ASSERT_TRUE(r.has_value());
+    ASSERT_TRUE(r->has_value());
+    EXPECT_EQ(**r, "/home/u/qor exportado.json");
+    EXPECT_EQ(chamadas[0].argumentos,
+              (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite", "--title=Exportar do QOR",
+                                        "--filename=qor-exportado.json", "--file-filter=Exportado do QOR | *.json"}));
+
+    plataforma::DialogosZenity cancelado(gravar(1, ""));
+    const auto c = cancelado.escolher_para_abrir("Importar para o QOR", {"Exportado do QOR", {"json", "toml"}});
+    ASSERT_TRUE(c.has_value());
+    EXPECT_FALSE(c->has_value());
+    EXPECT_EQ(chamadas[1].argumentos.back(), "--file-filter=Exportado do QOR | *.json *.toml");
+
+    plataforma::DialogosZenity sem_programa([](const std::string&, const std::vector<std::string>&)
+                                                -> std::expected<plataforma::SaidaDoPrograma, std::string> {
+        return std::unexpected(std::string("não consegui iniciar zenity: No such file or directory"));
+    });
+    const auto e = sem_programa.escolher_para_abrir("Importar para o QOR", {"Exportado do QOR", {"json"}});
+    ASSERT_FALSE(e.has_value());
+    EXPECT_NE(e.error().find("zenity"), std::string::npos);
+}
+
+TEST(ExecutarPrograma, LeASaidaEOStatus) {
+    const auto r = plataforma::executar_programa("sh", {"-c", "printf 'a b'; exit 3"});
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(r->texto, "a b");
+    EXPECT_EQ(r->status, 3);
+    const auto nada = plataforma::executar_programa("programa-que-nao-existe-qor", {});
+    ASSERT_FALSE(nada.has_value());
+    EXPECT_NE(nada.error().find("não consegui iniciar"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qor::app

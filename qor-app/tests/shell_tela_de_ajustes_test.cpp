@@ -1,0 +1,303 @@
+// The settings window driven frame by frame headless: its flags, its corrections of values from the file,
+// and the mended faults (a drag reloads once, a NaN is no change, "+" never lowers the letter size).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "ajustes/tela_de_ajustes.hpp"
+#include "ambiente_qor.hpp"
+#include "aplicativo/localizador.hpp"
+#include "gui/imgui_sem_janela.hpp"
+
+namespace qor::app {
+namespace {
+
+class TelaDeAjustesTeste : public teste::AmbienteQor {
+protected:
+    void SetUp() override {
+        AmbienteQor::SetUp();
+        instalar_localizador(&onde);
+    }
+    void TearDown() override {
+        instalar_localizador(nullptr);
+        AmbienteQor::TearDown();
+    }
+
+    std::function<void()> desenho() {
+        return [this] {
+            ultimas = tela_de_ajustes(a, aba, textos);
+            if (ultimas.alterou) ++alteracoes;
+            if (ultimas.recalcular) ++recargas;
+        };
+    }
+    void quadro() { gui.quadro(desenho()); }
+    ImVec2 meio(const std::string& nome) {
+        auto it = onde.itens.find(nome);
+        EXPECT_NE(it, onde.itens.end()) << nome;
+        return it == onde.itens.end() ? ImVec2{-100, -100} : it->second.GetCenter();
+    }
+    bool mostrou(const std::string& nome) const { return onde.itens.contains(nome); }
+    // Clicks the control drawn under `nome` and returns the flags of the frame of the release.
+    AcoesAjustes clicar(const std::string& nome) {
+        quadro();
+        const ImVec2 p = meio(nome);
+        gui.mover(p);
+        quadro();
+        gui.apertar();
+        quadro();
+        gui.soltar();
+        quadro();
+        const AcoesAjustes r = ultimas;
+        gui.mover({1, 799});
+        return r;
+    }
+    void ir_para(AbaAjustes destino) {
+        aba = destino;
+        onde.itens.clear();
+        quadro();
+        alteracoes = recargas = 0;
+    }
+
+    teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
+    LocalizadorDeItens onde;
+    Ajustes a = Ajustes::padrao();
+    AbaAjustes aba = AbaAjustes::Calculo;
+    TextosDosAjustes textos;
+    AcoesAjustes ultimas;
+    int alteracoes = 0;
+    int recargas = 0;
+};
+
+TEST_F(TelaDeAjustesTeste, SemMudancaNenhumaBandeiraEmNenhumaAba) {
+    for (AbaAjustes x : {AbaAjustes::Calculo, AbaAjustes::Aparencia, AbaAjustes::Ordens, AbaAjustes::Conta}) {
+        aba = x;
+        for (int i = 0; i < 3; ++i) {
+            quadro();
+            EXPECT_EQ(ultimas, AcoesAjustes{}) << static_cast<int>(x);
+        }
+    }
+}
+
+TEST_F(TelaDeAjustesTeste, TemaSoGravaBaseDaPosicaoGravaERecarrega) {
+    ir_para(AbaAjustes::Aparencia);
+    AcoesAjustes r = clicar("Escuro");
+    EXPECT_TRUE(a.tema_escuro);
+    EXPECT_TRUE(r.alterou);
+    EXPECT_FALSE(r.recalcular);
+    // Clicking the option in force changes nothing.
+    r = clicar("Escuro");
+    EXPECT_EQ(r, AcoesAjustes{});
+
+    ir_para(AbaAjustes::Calculo);
+    gui.mover(meio("base_oi"));
+    quadro();
+    gui.apertar();
+    quadro();
+    gui.soltar();
+    quadro();
+    ASSERT_TRUE(mostrou("Só descoberto"));
+    r = clicar("Só descoberto");
+    EXPECT_EQ(a.base_oi, BaseOi::Descoberto);
+    EXPECT_TRUE(r.alterou);
+    EXPECT_TRUE(r.recalcular);
+}
+
+TEST_F(TelaDeAjustesTeste, AbasTrocamPeloClique) {
+    clicar("aba Conta");
+    EXPECT_EQ(aba, AbaAjustes::Conta);
+    EXPECT_TRUE(clicar("Exportar").exportar);
+    EXPECT_TRUE(clicar("Importar").importar);
+    textos.resultado = "Ajustes gravados em /tmp/x.json.";
+    quadro();
+    EXPECT_TRUE(mostrou("resultado"));
+    clicar("aba Ordens");
+    EXPECT_EQ(aba, AbaAjustes::Ordens);
+}
+
+struct CasoDeEscala {
+    float inicial;
+    const char* botao;  // nullptr: only drawn
+    float esperada;
+    bool alterou;
+};
+
+TEST_F(TelaDeAjustesTeste, TamanhoDaLetraPelosBotoes) {
+    const CasoDeEscala casos[] = {
+        {1.8f, "escala +", 1.8f, false},  {0.8f, "escala −", 0.8f, false}, {1.1f, "escala +", 1.15f, true},
+        {1.23f, nullptr, 1.25f, true},    {2.0f, nullptr, 2.0f, false},    {2.0f, "escala −", 1.95f, true},
+        // Mended: "+" never lowers a size the file brought above the buttons' limit.
+        {2.0f, "escala +", 2.0f, false},  {0.5f, "escala −", 0.5f, false},
+    };
+    for (const CasoDeEscala& c : casos) {
+        SCOPED_TRACE(std::string(c.botao ? c.botao : "desenho") + " de " + std::to_string(c.inicial));
+        a = Ajustes::padrao();
+        a.escala = c.inicial;
+        aba = AbaAjustes::Aparencia;
+        quadro();
+        const AcoesAjustes primeiro = ultimas;
+        AcoesAjustes r = c.botao ? clicar(c.botao) : primeiro;
+        if (c.botao && !c.alterou) {
+            EXPECT_EQ(r, AcoesAjustes{});
+        }
+        EXPECT_FLOAT_EQ(a.escala, c.esperada);
+        if (c.alterou) {
+            EXPECT_TRUE(r.alterou || primeiro.alterou);
+            EXPECT_TRUE(r.recalcular || primeiro.recalcular);
+        }
+    }
+    a.escala = 1.1f;
+    clicar("escala +");
+    quadro();
+    EXPECT_TRUE(mostrou("escala texto 115%"));
+}
+
+TEST_F(TelaDeAjustesTeste, NaNDoArquivoNaoGravaNemRecarregaACadaQuadro) {
+    a.escala = std::numeric_limits<float>::quiet_NaN();
+    a.ranking.perto_pct = std::numeric_limits<double>::quiet_NaN();
+    a.min_oi = std::numeric_limits<double>::quiet_NaN();
+    for (AbaAjustes x : {AbaAjustes::Calculo, AbaAjustes::Aparencia, AbaAjustes::Ordens, AbaAjustes::Conta}) {
+        ir_para(x);
+        for (int i = 0; i < 5; ++i) quadro();
+        EXPECT_EQ(alteracoes, 0) << static_cast<int>(x);
+        EXPECT_EQ(recargas, 0) << static_cast<int>(x);
+    }
+    // The buttons still work from the zoom in use.
+    ir_para(AbaAjustes::Aparencia);
+    EXPECT_TRUE(mostrou("escala texto 100%"));
+    clicar("escala +");
+    EXPECT_FLOAT_EQ(a.escala, 1.05f);
+}
+
+TEST_F(TelaDeAjustesTeste, ValoresForaDaFaixaVoltamAoLimiteAoDesenhar) {
+    a.min_oi = -5.0;
+    quadro();
+    EXPECT_EQ(a.min_oi, 0.0);
+    EXPECT_TRUE(ultimas.alterou);
+    EXPECT_TRUE(ultimas.recalcular);
+
+    a.contratos_por_perna = 0.005;
+    a.contratos_por_perna_deribit = std::numeric_limits<double>::quiet_NaN();
+    aba = AbaAjustes::Ordens;
+    quadro();
+    EXPECT_EQ(a.contratos_por_perna, 0.01);
+    EXPECT_EQ(a.contratos_por_perna_deribit, 0.1);
+    EXPECT_TRUE(ultimas.alterou);
+    EXPECT_FALSE(ultimas.recalcular);
+}
+
+TEST_F(TelaDeAjustesTeste, ArrastarOMinimoRecarregaUmaVezQuandoOArrasteTermina) {
+    quadro();
+    const ImVec2 de = meio("min_oi");
+    gui.mover(de);
+    quadro();
+    gui.apertar();
+    quadro();
+    alteracoes = recargas = 0;
+    for (int i = 1; i <= 6; ++i) {
+        gui.mover({de.x + 3.0f * static_cast<float>(i), de.y});
+        quadro();
+    }
+    EXPECT_GT(a.min_oi, 1.0);
+    EXPECT_GE(alteracoes, 5);  // saved as it moves
+    EXPECT_EQ(recargas, 0);    // but no reload while it moves
+    gui.soltar();
+    quadro();
+    quadro();
+    EXPECT_EQ(recargas, 1);
+}
+
+TEST_F(TelaDeAjustesTeste, TaxaInformadaComecaNaDoPregaoEArrastaSemRecarregarNoMeio) {
+    textos.taxa = 0.1;
+    AcoesAjustes r = clicar("Informar");
+    ASSERT_TRUE(a.taxa_manual.has_value());
+    EXPECT_DOUBLE_EQ(*a.taxa_manual, 0.1);
+    EXPECT_TRUE(r.recalcular);
+
+    const ImVec2 de = meio("taxa_manual");
+    gui.mover(de);
+    quadro();
+    gui.apertar();
+    quadro();
+    recargas = 0;
+    for (int i = 1; i <= 4; ++i) {
+        gui.mover({de.x + 5.0f * static_cast<float>(i), de.y});
+        quadro();
+    }
+    EXPECT_GT(*a.taxa_manual, 0.1);
+    EXPECT_EQ(recargas, 0);
+    gui.soltar();
+    quadro();
+    quadro();
+    EXPECT_EQ(recargas, 1);
+
+    r = clicar("Selic do dia");
+    EXPECT_FALSE(a.taxa_manual.has_value());
+    EXPECT_TRUE(r.recalcular);
+}
+
+TEST_F(TelaDeAjustesTeste, AmbientePapelEscondeChavesEAsVariaveisOferecemOTeste) {
+    aba = AbaAjustes::Ordens;
+    quadro();
+    EXPECT_FALSE(mostrou("binance_chave"));
+    EXPECT_FALSE(mostrou("Testar conexão"));
+
+    a.binance_ambiente = Ambiente::Demo;
+    onde.itens.clear();
+    quadro();
+    EXPECT_TRUE(mostrou("binance_chave"));
+    EXPECT_TRUE(mostrou("binance_segredo"));
+    EXPECT_TRUE(mostrou("Preencha a chave e o segredo."));
+    EXPECT_FALSE(mostrou("Testar conexão"));
+
+    ::setenv("BINANCE_API_KEY", "k", 1);
+    ::setenv("BINANCE_API_SECRET", "s", 1);
+    onde.itens.clear();
+    const AcoesAjustes r = clicar("Testar conexão");
+    EXPECT_TRUE(r.testar_conexao);
+    EXPECT_FALSE(r.alterou);
+}
+
+TEST(LerPercentual, FormasAceitasERecusadas) {
+    struct Caso {
+        const char* texto;
+        std::optional<double> esperado;
+    };
+    const Caso casos[] = {
+        {"12,8", 0.128},  {"12.8", 0.128},     {" 12,8 % ", 0.128}, {"12,8%%", 0.128}, {"150", 1.5},
+        {"-1", -0.01},    {"1e1", 0.1},        {"abc", std::nullopt}, {"", std::nullopt},
+        {"1.000,5", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"12,8 x", std::nullopt},
+    };
+    for (const Caso& c : casos) {
+        const auto r = ler_percentual(c.texto);
+        ASSERT_EQ(r.has_value(), c.esperado.has_value()) << c.texto;
+        if (r) {
+            EXPECT_NEAR(*r, *c.esperado, 1e-12) << c.texto;
+        }
+    }
+}
+
+TEST(ExplicacaoDaTaxa, TextosDaLinhaDaTaxa) {
+    EXPECT_EQ(explicacao_da_taxa(false, 0.0, ""), "0,00% contínua (0,00% a.a.), .");
+    EXPECT_EQ(explicacao_da_taxa(false, 0.1, "Selic de 10/03/2024"),
+              "10,00% contínua (10,52% a.a.), Selic de 10/03/2024.");
+    EXPECT_EQ(explicacao_da_taxa(true, 0.1, "x"), "Contínua ao ano, como o modelo usa. Digite em %, ex.: 12,8.");
+    EXPECT_EQ(texto_taxa_ao_ano(0.128), "13,66% a.a.");
+}
+
+TEST(MesmosAjustes, NaNIgualASiMesmoEDiferencasReais) {
+    Ajustes a = Ajustes::padrao();
+    Ajustes b = a;
+    a.ranking.perto_pct = b.ranking.perto_pct = std::numeric_limits<double>::quiet_NaN();
+    a.escala = b.escala = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(mesmos_ajustes(a, b));
+    b.ranking.perto_pct = 0.05;
+    EXPECT_FALSE(mesmos_ajustes(a, b));
+    b = a;
+    b.binance_chave = "x";
+    EXPECT_FALSE(mesmos_ajustes(a, b));
+}
+
+}  // namespace
+}  // namespace qor::app
