@@ -26,6 +26,7 @@ pid_t iniciar_qor(const qor::teste::PastaTemporaria& pasta, const std::vector<st
     if (pid == 0) {
         ::setenv("APPDATA", (pasta / "appdata").c_str(), 1);
         ::setenv("HOME", pasta.caminho().c_str(), 1);
+        ::setenv("QOR_SERVICOS", "http://127.0.0.1:9", 1);  // nothing reaches the internet
         for (const auto& a : ambiente) ::putenv(const_cast<char*>(a.c_str()));
         ::execl(QOR_EXECUTAVEL, QOR_EXECUTAVEL, static_cast<char*>(nullptr));
         ::_exit(127);

@@ -1,0 +1,148 @@
+// The application object: everything the window shows and the user's actions change, owned by the UI
+// thread. Other threads reach it only through the worker's reply queue and the shared subscriptions.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ajustes/ajustes.hpp"
+#include "ajustes/tela_de_ajustes.hpp"
+#include "aplicativo/mercado.hpp"
+#include "plataforma/dialogos.hpp"
+#include "ui/repintura.hpp"
+#include "ui/tema.hpp"
+#include "worker/pulsos.hpp"
+#include "worker/worker.hpp"
+
+namespace qor::app {
+
+// What one frame needs of the window; the real window and the headless tests each give their own.
+class JanelaDoQuadro {
+public:
+    virtual ~JanelaDoQuadro() = default;
+    virtual void mudar_titulo(std::string_view titulo) = 0;
+    virtual void mudar_escala(float escala) = 0;
+    virtual ui::EstadoDaUi& estado_da_ui() = 0;
+    // Where delayed repaints are asked for; none in tests that draw frames by hand.
+    virtual ui::PedidosDeRepintura* repintura() = 0;
+};
+
+// Everything the application reaches outside itself, with the real program's as defaults.
+struct AmbienteDoAplicativo {
+    // Starts the worker and gives the window's two ends (the real worker threads by default).
+    std::function<ExtremosDoWorker(std::shared_ptr<const ContextoJanela>)> iniciar_worker;
+    // Starts the two pulses with their subscriptions (the real pulse threads by default).
+    std::function<void(const Canal<Pedido>::Remetente&, std::shared_ptr<AssinaturaCandles>, std::shared_ptr<EstadoFluxo>)>
+        iniciar_pulsos;
+    // The computer's clock (local time is taken from it).
+    std::function<std::chrono::system_clock::time_point()> relogio;
+    std::shared_ptr<plataforma::DialogosDeArquivo> dialogos;
+    // Asked for repaints by the worker threads.
+    std::shared_ptr<ui::PedidosDeRepintura> repintura;
+    // Loads and saves of config.toml (the real file of the data folder by default).
+    std::function<AjustesCarregados()> carregar_ajustes;
+    std::function<std::expected<void, std::string>(const Ajustes&)> gravar_ajustes;
+};
+
+// The texts and rate of the market source shown.
+struct ResumoMostrado {
+    std::string rotulo;
+    std::string fonte;
+    std::string selic;
+    double taxa = 0.0;
+};
+
+// The B3 state set aside while a crypto market is shown.
+struct B3Guardado {
+    std::vector<std::string> ativos;
+    std::string rotulo;
+    std::string fonte;
+    std::string ativo;
+    std::string selic;
+    double taxa = 0.0;
+};
+
+// A copy of the whole settings record that a B3 request carries to the worker.
+Ajustes retrato_ajustes(const Ajustes& ajustes);
+
+// The computer's local date at `t`.
+std::chrono::year_month_day data_local(std::chrono::system_clock::time_point t);
+
+// The last Monday-to-Friday date strictly before `hoje` (holidays are the worker's to skip).
+std::chrono::year_month_day dia_anterior(std::chrono::year_month_day hoje);
+
+class Aplicativo {
+public:
+    static std::unique_ptr<Aplicativo> novo(AmbienteDoAplicativo ambiente = {});
+
+    // One frame: appearance, title, replies, side menu, notices, subscriptions, central panel.
+    void atualizar(JanelaDoQuadro& janela);
+
+    // ---- actions ----
+    void enviar_pedido(Pedido pedido);
+    void pedir_calculo_do_ativo();
+    void recarregar_mercado();
+    void pedir_candles_do_grafico(const std::string& ativo, std::uint32_t minutos);
+    void pedir_cadeia_cripto();
+    void aplicar_mercado(Mercado novo);
+    void tratar_eventos_do_worker();
+
+    // ---- settings and the worker link ----
+    Ajustes ajustes;
+    Canal<Pedido>::Remetente pedidos;
+    Canal<Retorno>::Receptor retornos;
+
+    // ---- selection and texts ----
+    Mercado mercado = Mercado::B3;
+    Aba aba = Aba::Ranking;
+    std::string ativo_escolhido;
+    std::optional<std::string> status;
+    std::optional<std::string> aviso;
+    std::string titulo_enviado = "QOR";
+
+    // ---- loaded market data and results ----
+    std::vector<std::string> ativos_do_pregao;
+    std::chrono::year_month_day data_do_pregao{};
+    ResumoMostrado resumo_fonte;
+    std::optional<B3Guardado> b3_guardado;
+    std::vector<LinhaRanking> linhas_ranking;
+    std::optional<CalculoDoAtivo> calculo_do_ativo;
+    EscolhaVencimento escolha_vencimento;
+    std::optional<Candles> candles_do_grafico;
+    std::optional<std::pair<std::string, std::uint32_t>> ultimo_pedido_de_candles;
+    std::uint32_t intervalo_do_grafico = 5;
+    std::string resumo_conta_opcoes;
+    std::optional<std::chrono::steady_clock::time_point> ultima_cadeia;
+
+    // ---- shared subscriptions ----
+    std::shared_ptr<AssinaturaCandles> assinatura_candles;
+    std::shared_ptr<EstadoFluxo> fluxo;
+
+    // ---- screen states ----
+    FiltrosRanking filtros_na_tela;
+    AbaAjustes aba_dos_ajustes = AbaAjustes::Calculo;
+    std::string resultado_exportacao;
+
+private:
+    Aplicativo() = default;
+    void aplicar(Retorno r);
+    void painel_lateral(JanelaDoQuadro& janela);
+    void reescrever_assinaturas();
+    void painel_central(JanelaDoQuadro& janela);
+    void aba_ajustes();
+    void exportar();
+    void importar();
+    void gravar_ajustes_com_aviso();
+    std::chrono::year_month_day hoje() const;
+
+    AmbienteDoAplicativo ambiente_;
+};
+
+}  // namespace qor::app

@@ -1,0 +1,57 @@
+#include "aplicativo/programa.hpp"
+
+#include "ajustes/pastas.hpp"
+#include "aplicativo/entrada.hpp"
+#include "gravador/gravador.hpp"
+#include "gravador/toolkit_janela.hpp"
+#include "plataforma/caixa_de_erro.hpp"
+#include "plataforma/pastas.hpp"
+
+namespace qor::app {
+
+ServicosWorker servicos_do_worker(const std::optional<std::string>& base) {
+    ServicosWorker s;
+    if (base && !base->empty()) {
+        s.b3.historico = *base;
+        s.b3.site = *base;
+        s.b3.arquivos = *base;
+        s.selic.endereco = *base;
+        s.yahoo.base = *base;
+    }
+    return s;
+}
+
+AmbienteDoAplicativo ambiente_do_programa(ui::JanelaPrincipal& janela) {
+    AmbienteDoAplicativo a;
+    a.repintura = janela.repintura();
+    const ServicosWorker servicos = servicos_do_worker(plataforma::ler_variavel(kVariavelServicos));
+    a.iniciar_worker = [servicos](std::shared_ptr<const ContextoJanela> j) {
+        return iniciar_worker(std::move(j), servicos);
+    };
+    return a;
+}
+
+int executar_qor(const ui::OpcoesDaJanela& opcoes,
+                 const std::function<bool(Aplicativo&, ui::JanelaPrincipal&)>& depois_do_quadro) {
+    auto aberta = ui::JanelaPrincipal::abrir(opcoes);
+    if (!aberta) {
+        const std::string detalhe = detalhe_da_falha_ao_abrir(aberta.error());
+        plataforma::mostrar_caixa_de_erro("QOR", registrar_falha_ao_abrir(detalhe, pasta_de_dados()));
+        return 0;
+    }
+    ui::JanelaPrincipal& janela = **aberta;
+    JanelaReal quadro(janela);
+    gravador::Gravador gravador;
+    gravador::ToolkitDaJanela toolkit(janela);
+    std::unique_ptr<Aplicativo> app = Aplicativo::novo(ambiente_do_programa(janela));
+    bool seguir = true;
+    while (seguir && janela.passo([&] {
+        gravador.quadro(toolkit);
+        app->atualizar(quadro);
+    })) {
+        if (depois_do_quadro) seguir = depois_do_quadro(*app, janela);
+    }
+    return 0;
+}
+
+}  // namespace qor::app

@@ -1,0 +1,246 @@
+// The application driven frame by frame headless, its worker replaced by the test's own queues: start-up,
+// replies, the menu, the market switch, notices, tabs and the settings saved from the window.
+#include <gtest/gtest.h>
+
+#include "ambiente_qor.hpp"
+#include "aplicativo/aplicativo.hpp"
+#include "aplicativo/localizador.hpp"
+#include "gui/imgui_sem_janela.hpp"
+
+namespace qor::app {
+namespace {
+
+using namespace std::chrono;
+
+class JanelaDeTeste : public JanelaDoQuadro {
+public:
+    explicit JanelaDeTeste(teste::ImguiSemJanela& gui) : gui_(gui) {}
+    void mudar_titulo(std::string_view t) override { titulos.emplace_back(t); }
+    void mudar_escala(float e) override { escala = e; }
+    ui::EstadoDaUi& estado_da_ui() override { return gui_.estado(); }
+    ui::PedidosDeRepintura* repintura() override { return nullptr; }
+    std::vector<std::string> titulos;
+    float escala = 0.0f;
+
+private:
+    teste::ImguiSemJanela& gui_;
+};
+
+class AplicativoTeste : public teste::AmbienteQor {
+protected:
+    void SetUp() override {
+        AmbienteQor::SetUp();
+        instalar_localizador(&onde);
+        AmbienteDoAplicativo a;
+        a.iniciar_worker = [this](std::shared_ptr<const ContextoJanela>) {
+            auto [ptx, prx] = Canal<Pedido>::criar();
+            auto [rtx, rrx] = Canal<Retorno>::criar();
+            pedidos = std::move(prx);
+            retornos = std::move(rtx);
+            return ExtremosDoWorker{std::move(ptx), std::move(rrx)};
+        };
+        a.iniciar_pulsos = [](auto&&...) {};
+        a.relogio = [] { return sys_days{2024y / March / 18} + hours{12}; };  // a Monday
+        app = Aplicativo::novo(std::move(a));
+    }
+    void TearDown() override {
+        instalar_localizador(nullptr);
+        AmbienteQor::TearDown();
+    }
+    void quadro() {
+        gui.quadro_livre([&] { app->atualizar(janela); });
+    }
+    void clicar(const std::string& nome) {
+        quadro();
+        auto it = onde.itens.find(nome);
+        ASSERT_NE(it, onde.itens.end()) << nome;
+        gui.mover(it->second.GetCenter());
+        quadro();
+        gui.apertar();
+        quadro();
+        gui.soltar();
+        quadro();
+        gui.mover({700, 790});
+    }
+    std::vector<Pedido> postados() {
+        std::vector<Pedido> v;
+        while (auto p = pedidos.tentar_receber()) v.push_back(std::move(*p));
+        return v;
+    }
+    static std::vector<std::uint32_t> tipos(const std::vector<Pedido>& v) {
+        std::vector<std::uint32_t> t;
+        for (const auto& p : v) t.push_back(tipo_do_pedido(p));
+        return t;
+    }
+    void responder(Retorno r) { ASSERT_TRUE(retornos.enviar(std::move(r)).has_value()); }
+    void carregar_pregao(std::vector<std::string> ativos) {
+        ResumoDaFonte s;
+        s.ativos = std::move(ativos);
+        s.rotulo = "Pregão de 15/03/2024";
+        s.selic = "informada nos ajustes";
+        s.taxa = 0.1;
+        s.data = 2024y / March / 15;
+        responder(PregaoCarregado{s});
+        quadro();
+    }
+
+    teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
+    JanelaDeTeste janela{gui};
+    LocalizadorDeItens onde;
+    Canal<Pedido>::Receptor pedidos;
+    Canal<Retorno>::Remetente retornos;
+    std::unique_ptr<Aplicativo> app;
+};
+
+TEST_F(AplicativoTeste, PartidaPedeOPregaoDoDiaUtilAnterior) {
+    EXPECT_EQ(app->status, "Iniciando...");
+    EXPECT_EQ(app->titulo_enviado, "QOR");
+    const auto v = postados();
+    ASSERT_EQ(v.size(), 1u);
+    const auto* c = std::get_if<CarregarPregao>(&v[0]);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->dia, 2024y / March / 15);  // Monday asks for Friday
+    quadro();
+    quadro();
+    EXPECT_EQ(janela.titulos, std::vector<std::string>{"QOR — B3"});  // sent once
+}
+
+TEST(DiaAnterior, PulaOFimDeSemana) {
+    EXPECT_EQ(dia_anterior(2024y / March / 18), 2024y / March / 15);
+    EXPECT_EQ(dia_anterior(2024y / March / 17), 2024y / March / 15);
+    EXPECT_EQ(dia_anterior(2024y / March / 16), 2024y / March / 15);
+    EXPECT_EQ(dia_anterior(2024y / March / 20), 2024y / March / 19);
+}
+
+TEST_F(AplicativoTeste, PregaoCarregadoPedeOAtivoEORankingEOsTextosDoStatus) {
+    postados();
+    responder(Progresso{"Buscando a taxa Selic no Banco Central..."});
+    quadro();
+    EXPECT_EQ(app->status, "Buscando a taxa Selic no Banco Central...");
+    EXPECT_TRUE(onde.itens.contains("status"));
+    carregar_pregao({"PETR4", "VALE3"});
+    EXPECT_EQ(app->ativo_escolhido, "PETR4");
+    EXPECT_EQ(app->status, "Calculando PETR4...");
+    EXPECT_EQ(tipos(postados()), (std::vector<std::uint32_t>{8, 4}));
+
+    // Two progress texts and the ranking waiting together leave no status.
+    responder(Progresso{"a..."});
+    responder(Progresso{"b..."});
+    responder(RankingPronto{{LinhaRanking{}}});
+    quadro();
+    EXPECT_FALSE(app->status.has_value());
+    EXPECT_EQ(app->linhas_ranking.size(), 1u);
+
+    // A map for another asset is dropped; an error becomes the notice.
+    CalculoDoAtivo outro;
+    outro.ativo = "VALE3";
+    app->status = "Calculando PETR4...";
+    responder(AtivoCalculado{outro});
+    responder(Erro{"Nenhum ativo passou no filtro de liquidez."});
+    onde.itens.clear();
+    quadro();
+    EXPECT_FALSE(app->calculo_do_ativo.has_value());
+    EXPECT_EQ(app->aviso, "Nenhum ativo passou no filtro de liquidez.");
+    EXPECT_TRUE(onde.itens.contains("aviso"));
+    EXPECT_FALSE(onde.itens.contains("status"));
+}
+
+TEST_F(AplicativoTeste, PregaoSemAtivosNaoPedeCalculoMasPedeRanking) {
+    postados();
+    app->ativo_escolhido = "XPTO3";
+    carregar_pregao({});
+    EXPECT_EQ(app->ativo_escolhido, "");
+    EXPECT_EQ(tipos(postados()), (std::vector<std::uint32_t>{4}));
+}
+
+TEST_F(AplicativoTeste, TrocaDeMercadoPeloMenuEVolta) {
+    carregar_pregao({"PETR4", "VALE3"});
+    postados();
+    app->aviso = "velho";
+    clicar("mercado Binance");
+    EXPECT_EQ(app->mercado, Mercado::Binance);
+    EXPECT_EQ(app->aba, Aba::Detalhe);
+    EXPECT_EQ(app->ativo_escolhido, "BTC");
+    EXPECT_FALSE(app->aviso.has_value());
+    EXPECT_EQ(app->status, "Baixando as opções de BTC da Binance...");
+    EXPECT_EQ(tipos(postados()), (std::vector<std::uint32_t>{3}));
+    quadro();  // the title follows on the next frame
+    EXPECT_EQ(janela.titulos.back(), "QOR — Binance");
+    ASSERT_TRUE(app->b3_guardado.has_value());
+
+    // A crypto summary arriving after the switch back is dropped.
+    clicar("mercado B3");
+    EXPECT_EQ(app->mercado, Mercado::B3);
+    EXPECT_EQ(app->ativo_escolhido, "PETR4");
+    EXPECT_EQ(app->ativos_do_pregao, (std::vector<std::string>{"PETR4", "VALE3"}));
+    EXPECT_EQ(app->resumo_fonte.selic, "informada nos ajustes");
+    EXPECT_EQ(app->status, "Calculando PETR4...");
+    quadro();
+    EXPECT_EQ(janela.titulos.back(), "QOR — B3");
+    postados();
+    responder(CriptoCarregada{});
+    quadro();
+    EXPECT_TRUE(postados().empty());
+
+    // Choosing the market already shown does nothing.
+    app->aviso = "fica";
+    clicar("mercado B3");
+    EXPECT_EQ(app->aviso, "fica");
+    EXPECT_TRUE(postados().empty());
+}
+
+TEST_F(AplicativoTeste, TrocaParaB3AntesDoPrimeiroPregaoRecarrega) {
+    postados();
+    clicar("mercado Deribit");
+    postados();
+    clicar("mercado B3");
+    EXPECT_EQ(app->status, "Recarregando...");
+    const auto v = postados();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(std::get<CarregarPregao>(v[0]).dia, 2024y / March / 15);
+}
+
+TEST_F(AplicativoTeste, AjustesPeloMenuGravamERecarregam) {
+    clicar("aba Ajustes");
+    EXPECT_EQ(app->aba, Aba::Ajustes);
+    postados();
+    clicar("aba Aparência");
+    clicar("Escuro");
+    EXPECT_TRUE(app->ajustes.tema_escuro);
+    EXPECT_NE(conteudo(config()).find("tema_escuro = true"), std::string::npos);
+    EXPECT_TRUE(postados().empty());  // the theme reloads nothing
+
+    clicar("escala +");
+    EXPECT_FLOAT_EQ(app->ajustes.escala, 1.15f);
+    quadro();  // the zoom follows on the next frame
+    EXPECT_FLOAT_EQ(janela.escala, 1.15f);
+    const auto v = postados();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<CarregarPregao>(v[0]));
+    EXPECT_EQ(app->status, "Recarregando...");
+}
+
+TEST_F(AplicativoTeste, RecolherOMenuGravaNoConfig) {
+    clicar("Recolher o menu");
+    EXPECT_TRUE(app->ajustes.menu_recolhido);
+    EXPECT_NE(conteudo(config()).find("menu_recolhido = true"), std::string::npos);
+    for (int i = 0; i < 30; ++i) quadro();  // the animation ends in the compact menu
+    EXPECT_TRUE(onde.itens.contains("Abrir o menu"));
+}
+
+TEST_F(AplicativoTeste, AssinaturaDoGraficoSoNaAbaGraficoComAtivo) {
+    carregar_pregao({"PETR4"});
+    quadro();
+    {
+        std::lock_guard l(app->assinatura_candles->trava);
+        EXPECT_FALSE(app->assinatura_candles->assinatura.has_value());
+    }
+    clicar("aba Gráfico");
+    std::lock_guard l(app->assinatura_candles->trava);
+    ASSERT_TRUE(app->assinatura_candles->assinatura.has_value());
+    EXPECT_EQ(app->assinatura_candles->assinatura->ativo, "PETR4");
+    EXPECT_EQ(app->assinatura_candles->assinatura->minutos, 5u);
+}
+
+}  // namespace
+}  // namespace qor::app
