@@ -1,0 +1,36 @@
+// The "Detalhe" tab: the asset and expiry choosers with the data note, then the asset's result (header cards,
+// exposure by strike, profile, per-strike table) or the empty state. Returns the user's choices; the central
+// panel stores them and asks the worker for the new calculation.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "worker/calculo_do_ativo.hpp"
+
+namespace qor::app::telas {
+
+struct RespostaDoDetalhe {
+    std::optional<std::string> ativo;                // a ticker picked in the chooser (also the current one)
+    std::optional<EscolhaVencimento> vencimento;     // `Todos` or `Data`
+};
+
+// "R$ 38,50", or "1.234,50 pts" for a price in points.
+std::string texto_do_preco(std::string_view unidade, double spot);
+// "21/03/2025   38,20% do OI" (a date missing from the list has a share of 0,00%).
+std::string texto_do_vencimento(std::chrono::year_month_day data,
+                                std::span<const std::pair<std::chrono::year_month_day, double>> vencimentos);
+// The expiry chooser's selected text: "todos os vencimentos" without an expiry, else the date's text.
+std::string texto_do_vencimento_escolhido(const CalculoDoAtivo& c);
+
+// One frame of the tab at the cursor. `resultado` is shown when present (the caller passes the result of the
+// current ticker).
+RespostaDoDetalhe tela_detalhe(std::span<const std::string> ativos, std::string_view atual,
+                               const CalculoDoAtivo* resultado, std::string_view nota);
+
+}  // namespace qor::app::telas

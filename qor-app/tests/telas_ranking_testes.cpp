@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "gui/imgui_sem_janela.hpp"
+#include "telas/tela_ranking.hpp"
+
+namespace qor::app::telas {
+namespace {
+
+LinhaRanking linha(std::string ticker, double normalizado, double volume) {
+    LinhaRanking l;
+    l.ticker = std::move(ticker);
+    l.normalizado = normalizado;
+    l.volume = volume;
+    l.series = 40;
+    l.spot = 20.0;
+    l.qor_total = normalizado * volume;
+    l.virada = 19.5;
+    l.distancia_virada = -0.025;
+    l.parede_call = 22.0;
+    return l;
+}
+
+// The ranking table of the last frame (the only table drawn by the screen).
+ImGuiTable* tabela_do_ranking() {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    for (int i = 0; i < g.Tables.GetMapSize(); ++i) {
+        if (ImGuiTable* t = g.Tables.TryGetMapData(i); t != nullptr && t->ColumnsCount == 8) {
+            return t;
+        }
+    }
+    return nullptr;
+}
+
+ImVec2 centro_da_celula(int coluna, int linha) {  // linha −1: the header
+    ImGuiTable* t = tabela_do_ranking();
+    const float x = (t->Columns[coluna].MinX + t->Columns[coluna].MaxX) / 2.0f;
+    const float y = linha < 0 ? t->OuterRect.Min.y + 15.0f : t->OuterRect.Min.y + 30.0f + 34.0f * linha + 17.0f;
+    return {x, y};
+}
+
+class TelaRanking : public ::testing::Test {
+protected:
+    teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
+    std::vector<LinhaRanking> linhas{linha("AAAA3", 0.02, 9e6), linha("BBBB4", 0.05, 8e6), linha("CCCC3", 0.01, 7e7)};
+    FiltrosRanking filtros;
+    VistaDoRanking vista;
+    RespostaDoRanking resposta;
+    bool ocupado = false;
+
+    std::function<void()> desenho() {
+        return [this] { resposta = tela_ranking(linhas, filtros, vista, {"Pregão de 12/12/2026", "B3 · fechamento"}, ocupado); };
+    }
+};
+
+TEST_F(TelaRanking, CliqueNoCabecalhoOrdenaEInverte) {
+    gui.quadro(desenho());
+    gui.quadro(desenho());
+    ASSERT_NE(tabela_do_ranking(), nullptr);
+    gui.clicar(centro_da_celula(7, -1), desenho());  // "Volume (R$)"
+    EXPECT_EQ(filtros.coluna, ColunaRanking::Volume);
+    EXPECT_FALSE(filtros.crescente);
+    gui.quadro(desenho());
+    gui.clicar(centro_da_celula(7, -1), desenho());
+    EXPECT_EQ(filtros.coluna, ColunaRanking::Volume);
+    EXPECT_TRUE(filtros.crescente);
+    // "Preço" does not sort.
+    gui.quadro(desenho());
+    gui.clicar(centro_da_celula(1, -1), desenho());
+    EXPECT_EQ(filtros.coluna, ColunaRanking::Volume);
+    EXPECT_TRUE(filtros.crescente);
+}
+
+TEST_F(TelaRanking, CliqueSelecionaEDuploCliqueAbreODetalhe) {
+    gui.quadro(desenho());
+    gui.quadro(desenho());
+    // Default order: QOR/volume descending, so row 0 is BBBB4 and row 1 AAAA3.
+    const ImVec2 segunda = centro_da_celula(0, 1);
+    gui.clicar(segunda, desenho());
+    ASSERT_TRUE(vista.selecionado.has_value());
+    EXPECT_EQ(*vista.selecionado, "AAAA3");
+    EXPECT_FALSE(resposta.abrir.has_value());
+    // The second press of a double click opens it.
+    gui.apertar();
+    gui.quadro(desenho());
+    EXPECT_EQ(resposta.abrir, std::optional<std::string>("AAAA3"));
+    gui.soltar();
+    gui.quadro(desenho());
+    EXPECT_FALSE(resposta.abrir.has_value());
+}
+
+TEST_F(TelaRanking, SoAsLinhasVisiveisSaoDesenhadas) {
+    linhas.clear();
+    for (int i = 0; i < 3000; ++i) {
+        linhas.push_back(linha("T" + std::to_string(i), 0.001 * (i % 50), 1e7));
+    }
+    gui.quadro(desenho());
+    gui.quadro(desenho());
+    ImGuiTable* t = tabela_do_ranking();
+    ASSERT_NE(t, nullptr);
+    // The table's inner window holds only the rows in view (about 20 of 34 points in 800 − headers).
+    const ImGuiWindow* interna = t->InnerWindow;
+    ASSERT_NE(interna, nullptr);
+    EXPECT_LT(interna->DrawList->VtxBuffer.Size, 40000);
+}
+
+TEST_F(TelaRanking, SemLinhasMostraAMensagemCerta) {
+    linhas.clear();
+    ocupado = true;
+    gui.quadro(desenho());
+    EXPECT_EQ(tabela_do_ranking(), nullptr);  // the message stands where the table would be
+    EXPECT_FALSE(resposta.abrir.has_value());
+}
+
+TEST_F(TelaRanking, PertoPctNaNVoltaAoPadraoUmaVez) {
+    filtros.perto_pct = std::numeric_limits<double>::quiet_NaN();
+    filtros.so_perto_do_flip = true;
+    gui.quadro(desenho());
+    EXPECT_EQ(filtros.perto_pct, 0.05);
+    // Every row is 2.5 % from its flip, within 5 %: the table shows them instead of the empty message.
+    EXPECT_NE(tabela_do_ranking(), nullptr);
+}
+
+}  // namespace
+}  // namespace qor::app::telas
