@@ -245,8 +245,8 @@ std::array<float, 8> larguras_do_ranking(float largura_disponivel) {
     constexpr std::array<float, 8> MINIMOS{84.0f, 76.0f, 88.0f, 160.0f, 128.0f, 128.0f, 128.0f, 88.0f};
     std::array<float, 8> r{};
     for (std::size_t i = 0; i < r.size(); ++i) {
-        const float w = FRACOES[i] * largura_disponivel;
-        r[i] = std::isnan(w) ? MINIMOS[i] : std::max(w, MINIMOS[i]);
+        const double w = static_cast<double>(FRACOES[i]) * largura_disponivel;
+        r[i] = std::isnan(w) ? MINIMOS[i] : std::max(static_cast<float>(std::round(w * 1000.0) / 1000.0), MINIMOS[i]);
     }
     return r;
 }

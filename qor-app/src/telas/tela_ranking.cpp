@@ -396,8 +396,8 @@ void desenhar_tabela_ranking(const std::array<float, 8>& larguras, const ui::Pal
                 }
                 // The whole row senses the pointer: a click selects, a double click opens the detail.
                 ImGuiTable* t = ImGui::GetCurrentTable();
-                const ImRect linha({t->WorkRect.Min.x, topo}, {t->WorkRect.Max.x, topo + ui::pt(ALTURA_DA_LINHA)});
-                if (ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(linha.Min, linha.Max) &&
+                const ImRect linha({t->InnerClipRect.Min.x, topo}, {t->InnerClipRect.Max.x, topo + ui::pt(ALTURA_DA_LINHA)});
+                if (ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(linha.Min, linha.Max, false) &&
                     !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
                     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
                     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
