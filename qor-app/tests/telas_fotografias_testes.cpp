@@ -10,6 +10,7 @@
 
 #include "gui/janela_de_teste.hpp"
 #include "telas/tela_detalhe.hpp"
+#include "telas/tela_grafico.hpp"
 #include "telas/tela_ranking.hpp"
 
 namespace qor::app::telas {
@@ -102,6 +103,32 @@ TEST(FotografiaDasTelas, RankingEDetalheComDadosDeAmostra) {
         foto, [&] { tela_detalhe(ativos, "PETR4", &c, "Fechamento D-1 · 11/12/2026 18:00"); }, "tela-detalhe.png");
     ASSERT_TRUE(detalhe) << detalhe.error();
     EXPECT_EQ(detalhe->largura, 1300);
+
+    // Two B3 sessions of 5-minute candles around the detail's levels.
+    std::vector<data::Candle> velas;
+    double preco = 37.6;
+    for (const auto dia : {std::chrono::year{2026} / 12 / 10, std::chrono::year{2026} / 12 / 11}) {
+        for (int i = 0; i < 84; ++i) {
+            data::Candle v;
+            v.hora = std::chrono::local_days{dia} + std::chrono::hours{10} + std::chrono::minutes{5 * i};
+            v.abertura = preco;
+            preco += 0.06 * std::sin(i * 0.7 + preco) + 0.012;
+            v.fechamento = preco;
+            v.maxima = std::max(v.abertura, v.fechamento) + 0.04;
+            v.minima = std::min(v.abertura, v.fechamento) - 0.04;
+            v.volume = 150000 + 1000 * i;
+            velas.push_back(v);
+        }
+    }
+    const SerieDeCandles serie{"PETR4", 5, velas};
+    VistaDoGrafico vista_do_grafico;
+    foto.tema_escuro = true;
+    foto.altura = 760;
+    auto grafico = teste::fotografar(
+        foto,
+        [&] { tela_grafico("PETR4", 5, &serie, &c, std::chrono::year{2026} / 12 / 11, false, vista_do_grafico); },
+        "tela-grafico.png");
+    ASSERT_TRUE(grafico) << grafico.error();
 }
 
 }  // namespace
