@@ -43,43 +43,63 @@ TEST_F(QorDeVerdade, CarregaOPregaoDaAmostraAteORankingEMostraOsAjustes) {
     std::vector<std::string> status_vistos;
     std::string titulo;
     std::size_t linhas = 0;
-    int quadros_depois = -1;
+    // Phases: wait for the ranking, photograph it, open the first asset's detail and wait for its map,
+    // photograph it, then the settings window.
+    int fase = 0;
+    int quadros = 0;
     std::optional<ui::Imagem> ranking;
+    std::optional<ui::Imagem> detalhe;
     std::optional<ui::Imagem> ajustes;
+    auto fotografar = [&](ui::JanelaPrincipal& janela, std::optional<ui::Imagem>& foto) {
+        // a few frames for the layout to settle, then one read back
+        ++quadros;
+        if (quadros == 3) janela.pedir_captura();
+        if (quadros == 4) foto = janela.tomar_captura();
+        return quadros >= 4;
+    };
     const auto limite = steady_clock::now() + seconds{90};
     executar_qor(opcoes, [&](Aplicativo& app, ui::JanelaPrincipal& janela) {
         if (app.status && (status_vistos.empty() || status_vistos.back() != *app.status))
             status_vistos.push_back(*app.status);
         titulo = app.titulo_enviado;
         if (steady_clock::now() > limite) return false;
-        if (quadros_depois < 0) {
+        janela.repintura()->repintar_agora();
+        switch (fase) {
+        case 0:
             if (app.linhas_ranking.empty() || app.status) return true;
             linhas = app.linhas_ranking.size();
-            quadros_depois = 0;
-        }
-        ++quadros_depois;
-        janela.repintura()->repintar_agora();
-        if (quadros_depois == 3) janela.pedir_captura();
-        if (quadros_depois == 4) {
-            ranking = janela.tomar_captura();
+            fase = 1;
+            return true;
+        case 1:
+            if (!fotografar(janela, ranking)) return true;
+            app.ativo_escolhido = app.linhas_ranking.front().ticker;
+            app.aba = Aba::Detalhe;
+            app.pedir_calculo_do_ativo();
+            quadros = 0;
+            fase = 2;
+            return true;
+        case 2:
+            if (!app.calculo_do_ativo || app.status) return true;
+            if (!fotografar(janela, detalhe)) return true;
             app.aba = Aba::Ajustes;
+            quadros = 0;
+            fase = 3;
+            return true;
+        default:
+            return !fotografar(janela, ajustes);
         }
-        if (quadros_depois == 7) janela.pedir_captura();
-        if (quadros_depois == 8) {
-            ajustes = janela.tomar_captura();
-            return false;
-        }
-        return true;
     });
     EXPECT_EQ(titulo, "QOR — B3");
     EXPECT_GT(linhas, 0u);
     EXPECT_TRUE(std::ranges::any_of(status_vistos, [](const std::string& s) { return s.starts_with("Calculando "); }));
     for (const auto& s : status_vistos) std::cout << "status: " << s << '\n';
     ASSERT_TRUE(ranking.has_value());
+    ASSERT_TRUE(detalhe.has_value());
     ASSERT_TRUE(ajustes.has_value());
     const std::filesystem::path saida = std::filesystem::path(QOR_PASTA_DE_TESTE) / "qor-e2e";
     std::filesystem::create_directories(saida);
     EXPECT_TRUE(ui::gravar_png(saida / "ranking.png", *ranking).has_value());
+    EXPECT_TRUE(ui::gravar_png(saida / "detalhe.png", *detalhe).has_value());
     EXPECT_TRUE(ui::gravar_png(saida / "ajustes.png", *ajustes).has_value());
     EXPECT_FALSE(std::filesystem::exists(dados() / "erro-ao-abrir.txt"));
 }

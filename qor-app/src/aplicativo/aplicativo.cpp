@@ -14,6 +14,8 @@
 #include "aplicativo/localizador.hpp"
 #include "aplicativo/menu.hpp"
 #include "fmt.hpp"
+#include "telas/filtros_do_ranking.hpp"
+#include "telas/tela_detalhe.hpp"
 
 namespace qor::app {
 
@@ -319,8 +321,77 @@ void Aplicativo::aba_ajustes() {
     if (acoes.recalcular) recarregar_mercado();
 }
 
+void Aplicativo::gravar_ajustes_em_silencio() { (void)ambiente_.gravar_ajustes(ajustes); }
+
+void Aplicativo::aba_ranking() {
+    const auto r = telas::tela_ranking(linhas_ranking, filtros_na_tela, vista_ranking,
+                                       {resumo_fonte.rotulo, resumo_fonte.fonte}, status.has_value());
+    if (auto novos = telas::filtros_a_gravar(filtros_na_tela, ajustes.ranking)) {
+        ajustes.ranking = std::move(*novos);
+        gravar_ajustes_em_silencio();
+    }
+    if (r.recarregar && !status) recarregar_mercado();
+    if (r.abrir) {
+        ativo_escolhido = *r.abrir;
+        ajustes.ultimo_ativo = ativo_escolhido;
+        gravar_ajustes_em_silencio();
+        escolha_vencimento = EscolhaVencimento::maior_oi();
+        aba = Aba::Detalhe;
+        pedir_calculo_do_ativo();
+    }
+}
+
+void Aplicativo::aba_detalhe() {
+    const CalculoDoAtivo* resultado =
+        calculo_do_ativo && calculo_do_ativo->ativo == ativo_escolhido ? &*calculo_do_ativo : nullptr;
+    const auto r = telas::tela_detalhe(ativos_do_pregao, ativo_escolhido, resultado, resumo_fonte.rotulo);
+    if (r.ativo) {
+        ativo_escolhido = *r.ativo;
+        if (mercado == Mercado::B3) {
+            ajustes.ultimo_ativo = ativo_escolhido;
+            gravar_ajustes_em_silencio();
+        }
+        escolha_vencimento = EscolhaVencimento::maior_oi();
+        pedir_calculo_do_ativo();
+    }
+    if (r.vencimento) {
+        escolha_vencimento = *r.vencimento;
+        status = "Calculando...";
+        enviar_pedido(CalcularAtivo{retrato_ajustes(ajustes), ativo_escolhido, escolha_vencimento});
+    }
+}
+
+void Aplicativo::aba_grafico() {
+    if (candles_do_grafico && candles_do_grafico->ativo != ativo_escolhido) candles_do_grafico.reset();
+    if (!ativo_escolhido.empty()) pedir_candles_do_grafico(ativo_escolhido, intervalo_do_grafico);
+
+    std::optional<telas::SerieDeCandles> serie;
+    if (candles_do_grafico)
+        serie = telas::SerieDeCandles{candles_do_grafico->ativo, candles_do_grafico->minutos,
+                                      candles_do_grafico->candles};
+    const CalculoDoAtivo* resultado =
+        calculo_do_ativo && calculo_do_ativo->ativo == ativo_escolhido ? &*calculo_do_ativo : nullptr;
+    std::optional<year_month_day> dia;
+    if (data_do_pregao.ok()) dia = data_do_pregao;
+    const auto r = telas::tela_grafico(ativo_escolhido, intervalo_do_grafico, serie ? &*serie : nullptr, resultado,
+                                       dia, mercado_cripto(mercado), vista_grafico);
+    if (r.intervalo) {
+        intervalo_do_grafico = *r.intervalo;
+        if (!ativo_escolhido.empty()) pedir_candles_do_grafico(ativo_escolhido, intervalo_do_grafico);
+    }
+}
+
 void Aplicativo::painel_central(JanelaDoQuadro&) {
     switch (aba) {
+    case Aba::Ranking:
+        aba_ranking();
+        break;
+    case Aba::Detalhe:
+        aba_detalhe();
+        break;
+    case Aba::Grafico:
+        aba_grafico();
+        break;
     case Aba::Ajustes:
         aba_ajustes();
         break;

@@ -16,6 +16,8 @@
 #include "ajustes/tela_de_ajustes.hpp"
 #include "aplicativo/mercado.hpp"
 #include "plataforma/dialogos.hpp"
+#include "telas/tela_grafico.hpp"
+#include "telas/tela_ranking.hpp"
 #include "ui/repintura.hpp"
 #include "ui/tema.hpp"
 #include "worker/pulsos.hpp"
@@ -127,6 +129,8 @@ public:
 
     // ---- screen states ----
     FiltrosRanking filtros_na_tela;
+    telas::VistaDoRanking vista_ranking;
+    telas::VistaDoGrafico vista_grafico;
     AbaAjustes aba_dos_ajustes = AbaAjustes::Calculo;
     std::string resultado_exportacao;
 
@@ -137,6 +141,10 @@ private:
     void reescrever_assinaturas();
     void painel_central(JanelaDoQuadro& janela);
     void aba_ajustes();
+    void aba_ranking();
+    void aba_detalhe();
+    void aba_grafico();
+    void gravar_ajustes_em_silencio();
     void exportar();
     void importar();
     void gravar_ajustes_com_aviso();
