@@ -7,6 +7,10 @@
 #include "aplicativo/localizador.hpp"
 #include "gui/imgui_sem_janela.hpp"
 
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
 namespace qor::app {
 namespace {
 
@@ -240,6 +244,44 @@ TEST_F(AplicativoTeste, AssinaturaDoGraficoSoNaAbaGraficoComAtivo) {
     ASSERT_TRUE(app->assinatura_candles->assinatura.has_value());
     EXPECT_EQ(app->assinatura_candles->assinatura->ativo, "PETR4");
     EXPECT_EQ(app->assinatura_candles->assinatura->minutos, 5u);
+}
+
+}  // namespace
+}  // namespace qor::app
+
+namespace qor::app {
+namespace {
+
+// The ranking tab: a changed filter is saved once; a NaN distance from the file is mended once
+// and not saved again on every frame; the search text is never saved.
+TEST_F(AplicativoTeste, FiltrosDoRankingGravamUmaVez) {
+    carregar_pregao({"PETR4"});
+    responder(RankingPronto{{LinhaRanking{}}});
+    quadro();
+    app->aba = Aba::Ranking;
+
+    app->filtros_na_tela.busca = "PET";
+    quadro();
+    EXPECT_EQ(app->ajustes.ranking.busca, "");
+    EXPECT_FALSE(std::filesystem::exists(config()));
+
+    app->filtros_na_tela.perto_pct = 0.1;
+    quadro();
+    EXPECT_EQ(app->ajustes.ranking.perto_pct, 0.1);
+    ASSERT_TRUE(std::filesystem::exists(config()));
+    std::filesystem::remove(config());
+    quadro();
+    EXPECT_FALSE(std::filesystem::exists(config()));  // nothing changed: no second save
+
+    app->ajustes.ranking.perto_pct = std::numeric_limits<double>::quiet_NaN();
+    app->filtros_na_tela.perto_pct = std::numeric_limits<double>::quiet_NaN();
+    quadro();
+    EXPECT_FALSE(std::isnan(app->filtros_na_tela.perto_pct));
+    EXPECT_TRUE(std::filesystem::exists(config()));
+    std::filesystem::remove(config());
+    quadro();
+    quadro();
+    EXPECT_FALSE(std::filesystem::exists(config()));
 }
 
 }  // namespace
