@@ -128,3 +128,23 @@ TEST_F(TelaRanking, PertoPctNaNVoltaAoPadraoUmaVez) {
 
 }  // namespace
 }  // namespace qor::app::telas
+
+namespace qor::app::telas {
+namespace {
+
+TEST_F(TelaRanking, LinhaSobOPonteiroFicaRealcada) {
+    const ui::Paleta p = ui::cor(false);
+    const ImU32 realce = ui::para_imgui(ui::escalar(p[21], 0.5f));
+    gui.quadro(desenho());
+    gui.mover({5.0f, 5.0f});
+    gui.quadro(desenho());
+    EXPECT_FALSE(gui.desenhou_cor(realce));
+    gui.mover(centro_da_celula(1, 1));
+    gui.quadro(desenho());
+    gui.quadro(desenho());
+    EXPECT_TRUE(gui.desenhou_cor(realce));
+    EXPECT_FALSE(vista.selecionado.has_value());  // hovering selects nothing
+}
+
+}  // namespace
+}  // namespace qor::app::telas

@@ -373,13 +373,21 @@ void desenhar_tabela_ranking(const std::array<float, 8>& larguras, const ui::Pal
                 }
                 const bool selecionada = vista.selecionado && *vista.selecionado == l.ticker;
                 const bool impar = i % 2 == 1;
-                float topo = 0.0f;
+                ImRect linha;
+                bool sob_ponteiro = false;
                 for (std::size_t c = 0; c < COLUNAS.size(); ++c) {
                     ImGui::TableNextColumn();
                     if (c == 0) {
-                        topo = ImGui::GetCursorScreenPos().y;
+                        // The whole row senses the pointer, and the row under it is highlighted.
+                        const ImGuiTable* t = ImGui::GetCurrentTable();
+                        const float topo = ImGui::GetCursorScreenPos().y;
+                        linha = ImRect({t->InnerClipRect.Min.x, topo},
+                                       {t->InnerClipRect.Max.x, topo + ui::pt(ALTURA_DA_LINHA)});
+                        sob_ponteiro = ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(linha.Min, linha.Max, false) &&
+                                       !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
                     }
-                    moldura_da_celula(ALTURA_DA_LINHA, selecionada, p[21], impar, p[22], p[23]);
+                    moldura_da_celula(ALTURA_DA_LINHA, selecionada || sob_ponteiro,
+                                      selecionada ? p[21] : ui::escalar(p[21], 0.5f), impar, p[22], p[23]);
                     switch (c) {
                         case 0: celula_ativo(r, p); break;
                         case 1: texto_a_direita(core::formatar_numero(l.spot, 2), 14.0f, false, r.texto); break;
@@ -394,11 +402,8 @@ void desenhar_tabela_ranking(const std::array<float, 8>& larguras, const ui::Pal
                         default: texto_a_direita(ui::dinheiro_sem_simbolo(l.volume), 14.0f, false, r.texto); break;
                     }
                 }
-                // The whole row senses the pointer: a click selects, a double click opens the detail.
-                ImGuiTable* t = ImGui::GetCurrentTable();
-                const ImRect linha({t->InnerClipRect.Min.x, topo}, {t->InnerClipRect.Max.x, topo + ui::pt(ALTURA_DA_LINHA)});
-                if (ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(linha.Min, linha.Max, false) &&
-                    !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
+                // A click selects, a double click opens the detail.
+                if (sob_ponteiro) {
                     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
                     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
                         vista.selecionado = l.ticker;
