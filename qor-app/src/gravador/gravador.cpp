@@ -141,7 +141,8 @@ void Gravador::iniciar(const ui::Imagem& primeira) {
     escrever_arquivo(com_sufixo(p, ".inicio"), std::to_string(ms < 0 ? 0 : ms));
 
     auto processo = plataforma::ProcessoFilho::iniciar(
-        programa_, argumentos_do_codificador(primeira.largura, primeira.altura, p), com_sufixo(p, ".log"));
+        programa_, argumentos_do_codificador(primeira.largura, primeira.altura, p),
+        {.entrada_por_pipe = true, .saida_por_pipe = false, .saida_de_erro = com_sufixo(p, ".log")});
     if (!processo) return;  // no encoder: nothing recorded, nothing reported, no retry
 
     auto filho = std::make_shared<plataforma::ProcessoFilho>(std::move(*processo));
