@@ -90,7 +90,7 @@ TEST_F(QorDeVerdade, CarregaOPregaoDaAmostraAteORankingEMostraOsAjustes) {
         }
     });
     EXPECT_EQ(titulo, "QOR — B3");
-    EXPECT_GT(linhas, 0u);
+    EXPECT_EQ(linhas, teste::ativos_da_amostra().size());  // every underlying of the sample is ranked
     EXPECT_TRUE(std::ranges::any_of(status_vistos, [](const std::string& s) { return s.starts_with("Calculando "); }));
     for (const auto& s : status_vistos) std::cout << "status: " << s << '\n';
     ASSERT_TRUE(ranking.has_value());

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -63,7 +64,9 @@ std::filesystem::path criar_amostra_b3(const std::filesystem::path& roaming, yea
                     if (premio < 0.01) continue;
                     const std::string ticker = fmt::format("{}{}{}", a.raiz, letra(put, v), static_cast<int>(strike * 10));
                     linhas.push_back(LinhaCotahist::opcao(ticker, put, strike, std::round(premio * 100) / 100, v).data(dia));
-                    registros.push_back({ticker, strike, a.raiz, a.raiz, "PN", 0, 0, oi, oi,
+                    // the share class names the underlying: ON → "3", PN → "4"
+                    const char* classe = std::string_view(a.ticker).ends_with('3') ? "ON" : "PN";
+                    registros.push_back({ticker, strike, a.raiz, a.raiz, classe, 0, 0, oi, oi,
                                          fmt::format("{:04}{:02}{:02}", static_cast<int>(v.year()),
                                                      static_cast<unsigned>(v.month()), static_cast<unsigned>(v.day())),
                                          put ? "80" : "70"});
