@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "arquivo_atomico.hpp"
 #include "gravador/gravador.hpp"
@@ -59,7 +58,7 @@ TEST(Gravador, SemCodificadorGravaInicioELogVazioESoIsso) {
     t.a_entregar = {imagem(8, 6, 3)};
     g.quadro(t);
     EXPECT_EQ(t.capturas_pedidas, 3);
-    std::this_thread::sleep_for(200ms);
+    // the start failed before any pump existed: nothing can write the video or the end marker later
     EXPECT_FALSE(std::filesystem::exists(video));
     EXPECT_FALSE(std::filesystem::exists(mais(video, ".parar.ok")));
 }

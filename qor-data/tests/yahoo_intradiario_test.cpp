@@ -449,6 +449,24 @@ protected:
         return *caminho_cache_candles(pasta.caminho(), simbolo, minutos);
     }
     static Candle barra(local_seconds h, double f, std::int64_t v) { return Candle{f, f + 1, f - 1, f, 0.0, v, 0, h}; }
+
+    // A PETR4 15-minute cache of one bar, written a day ago: its map, path, text and time stamp.
+    struct CacheGravado {
+        MapaCandles mapa;
+        std::filesystem::path caminho;
+        std::string texto;
+        std::filesystem::file_time_type marca;
+    };
+    CacheGravado cache_de_ontem() {
+        CacheGravado c;
+        c.mapa[kHoje] = {barra(hora(kHoje, 10h), 31, 1)};
+        c.caminho = arquivo("PETR4", 15);
+        gravar_cache_candles(c.caminho, c.mapa);
+        c.texto = texto_de(c.caminho);
+        std::filesystem::last_write_time(c.caminho, std::filesystem::file_time_type::clock::now() - 24h);
+        c.marca = std::filesystem::last_write_time(c.caminho);
+        return c;
+    }
 };
 
 TEST_F(BuscarCandles, CacheVazioPedeOIntervaloTodoEGrava) {
@@ -530,13 +548,7 @@ TEST_F(BuscarCandles, MesclaSubstituiAMesmaHoraEOrdenaOsNovos) {
 }
 
 TEST_F(BuscarCandles, FalhaComCacheDevolveOCacheSemGravarNada) {
-    MapaCandles cache;
-    cache[kHoje] = {barra(hora(kHoje, 10h), 31, 1)};
-    const auto caminho = arquivo("PETR4", 15);
-    gravar_cache_candles(caminho, cache);
-    const auto antes = texto_de(caminho);
-    std::filesystem::last_write_time(caminho, std::filesystem::file_time_type::clock::now() - 24h);
-    const auto marca = std::filesystem::last_write_time(caminho);
+    const auto [cache, caminho, antes, marca] = cache_de_ontem();
 
     for (const RespostaFalsa& falha : {RespostaFalsa{503, {}, "", {}}, RespostaFalsa{200, {}, "{}", {}},
                                        RespostaFalsa{200, {}, "não é json", {}}}) {
@@ -560,13 +572,7 @@ TEST_F(BuscarCandles, FalhaSemCacheDevolveOErro) {
 }
 
 TEST_F(BuscarCandles, RespostaSemBarrasRegravaOCacheIgual) {
-    MapaCandles cache;
-    cache[kHoje] = {barra(hora(kHoje, 10h), 31, 1)};
-    const auto caminho = arquivo("PETR4", 15);
-    gravar_cache_candles(caminho, cache);
-    const auto antes = texto_de(caminho);
-    std::filesystem::last_write_time(caminho, std::filesystem::file_time_type::clock::now() - 24h);
-    const auto marca = std::filesystem::last_write_time(caminho);
+    const auto [cache, caminho, antes, marca] = cache_de_ontem();
     servidor.responder("GET", kCaminhoPetr, {200, {}, resposta_grafico({}), {}});
     const auto r = buscar_candles_yahoo("PETR4", 15, pasta.caminho(), cliente());
     ASSERT_TRUE(r);
