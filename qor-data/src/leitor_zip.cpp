@@ -23,7 +23,7 @@ std::string texto_do_erro(zip_error_t* erro) {
 
 }  // namespace
 
-std::expected<std::string, FalhaZip> ler_primeira_entrada_zip(std::string_view arquivo) {
+std::expected<std::string, FalhaZip> ler_primeira_entrada_zip(std::string_view arquivo, std::size_t limite) {
     zip_error_t erro;
     if (arquivo.empty()) {
         // libzip takes no bytes at all for an empty archive; here it is no archive.
@@ -65,6 +65,11 @@ std::expected<std::string, FalhaZip> ler_primeira_entrada_zip(std::string_view a
             FalhaZip{FalhaZip::Tipo::NaoSuportado, "unsupported Zip archive: Compression method not supported"});
     }
 
+    const auto grande = [] { return std::unexpected(FalhaZip{FalhaZip::Tipo::Grande, "conteúdo grande demais"}); };
+    if ((info.valid & ZIP_STAT_SIZE) && info.size > limite) {
+        return grande();
+    }
+
     std::unique_ptr<zip_file_t, FechaEntrada> entrada(zip_fopen_index(zip.get(), 0, 0));
     if (!entrada) {
         return std::unexpected(FalhaZip{FalhaZip::Tipo::Leitura, texto_do_erro(zip_get_error(zip.get()))});
@@ -72,7 +77,7 @@ std::expected<std::string, FalhaZip> ler_primeira_entrada_zip(std::string_view a
     std::string conteudo;
     if (info.valid & ZIP_STAT_SIZE) {
         // The stated size is only a hint (it comes from the archive itself).
-        conteudo.reserve(std::min<zip_uint64_t>(info.size, zip_uint64_t{1} << 28));
+        conteudo.reserve(std::min<std::size_t>(std::size_t(info.size), std::size_t{1} << 26));
     }
     char bloco[1 << 16];
     for (;;) {
@@ -82,6 +87,9 @@ std::expected<std::string, FalhaZip> ler_primeira_entrada_zip(std::string_view a
         }
         if (n == 0) {
             break;
+        }
+        if (std::size_t(n) > limite - conteudo.size()) {
+            return grande();
         }
         conteudo.append(bloco, std::size_t(n));
     }

@@ -232,5 +232,41 @@ TEST(CotahistZip, ChecksumErradoEErroDeLeitura) {
     EXPECT_FALSE(io->erro.empty());
 }
 
+// A few kilobytes of archive can unpack to gigabytes: the entry's size is capped whatever the
+// archive declares, with a readable error instead of a process out of memory.
+TEST(CotahistZip, ConteudoDescompactadoAlemDoLimiteERecusado) {
+    const std::string grande(300 * 1024, '0');
+    const auto zip = teste::montar_zip({{"a.txt", grande}});
+    ASSERT_LT(zip.size(), 4096u);
+    const auto passa_de = [](const char* limite) {
+        return ErroDados::formato("COTAHIST", std::string("arquivo descompactado passa de ") + limite);
+    };
+    struct Caso {
+        const char* nome;
+        std::string zip;
+        std::size_t limite;
+        std::optional<ErroDados> erro;
+    };
+    const Caso casos[] = {
+        {"cabe no limite", zip, grande.size(), {}},
+        {"um byte além", zip, grande.size() - 1, passa_de("307199 bytes")},
+        {"bem além", zip, 64 * 1024, passa_de("64 KiB")},
+        {"declara menos do que traz", teste::zip_com_tamanho_declarado(zip, 10), 64 * 1024, passa_de("64 KiB")},
+        {"declara mais que um pregão", teste::zip_com_tamanho_declarado(zip, 300u << 20), kLimiteCotahist,
+         passa_de("256 MiB")},
+    };
+    for (const auto& c : casos) {
+        const auto r = abrir_cotahist_zip(c.zip, c.limite);
+        if (!c.erro) {
+            ASSERT_TRUE(r) << c.nome << ": " << r.error().texto();
+            EXPECT_EQ(r->size(), grande.size()) << c.nome;
+        } else {
+            ASSERT_FALSE(r) << c.nome;
+            EXPECT_EQ(r.error(), *c.erro) << c.nome << ": " << r.error().texto();
+        }
+    }
+    EXPECT_EQ(kLimiteCotahist, std::size_t{256} << 20);
+}
+
 }  // namespace
 }  // namespace qor::data

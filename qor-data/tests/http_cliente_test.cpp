@@ -110,6 +110,37 @@ TEST(HttpCliente, SegueRedirecionamentoEGuardaSoOsCabecalhosDaUltimaResposta) {
     EXPECT_EQ(s.contar("GET", "/novo"), 1u);
 }
 
+// A reply larger than the client's limit fails the request instead of filling memory.
+TEST(HttpCliente, CorpoAlemDoLimiteFalhaComTextoClaro) {
+    ServidorFalso s;
+    s.responder("GET", "/grande", {200, {}, std::string(4096, 'x'), {}});
+    struct Caso {
+        std::size_t limite;
+        std::optional<std::string> falha;
+    };
+    const Caso casos[] = {
+        {4096, {}},
+        {4095, "resposta maior que o limite de 4095 bytes"},
+        {1024, "resposta maior que o limite de 1 KiB"},
+    };
+    for (const auto& c : casos) {
+        OpcoesCliente o{"qor", 2s, 5s, {}};
+        o.limite_corpo = c.limite;
+        const auto r = cliente(o).get(s.endereco() + "/grande");
+        if (!c.falha) {
+            ASSERT_TRUE(r) << r.error().descricao;
+            EXPECT_EQ(r->corpo.size(), 4096u);
+        } else {
+            ASSERT_FALSE(r) << c.limite;
+            EXPECT_EQ(r.error().tipo, Falha::Tipo::Transporte);
+            EXPECT_EQ(r.error().descricao, *c.falha);
+        }
+    }
+    EXPECT_EQ(OpcoesCliente{}.limite_corpo, std::size_t{64} << 20);
+    EXPECT_EQ(texto_de_tamanho(std::size_t{64} << 20), "64 MiB");
+    EXPECT_EQ(texto_de_tamanho(1536), "1536 bytes");
+}
+
 TEST(HttpCliente, CabecalhoComQuebraDeLinhaERecusado) {
     EXPECT_FALSE(Cliente::criar({"qor\r\nX-Injetado: 1", {}, {}, {}}));
     EXPECT_FALSE(Cliente::criar({"qor", {}, {}, {{"X-A", "1\nX-B: 2"}}}));

@@ -131,4 +131,11 @@ std::string zip_com_crc_errado(std::string zip) {
     return zip;
 }
 
+std::string zip_com_tamanho_declarado(std::string zip, std::uint32_t tamanho) {
+    const auto [central, local] = cabecalhos(zip);
+    escrever32(zip, central + 24, tamanho);
+    escrever32(zip, local + 22, tamanho);
+    return zip;
+}
+
 }  // namespace qor::teste

@@ -23,5 +23,6 @@ std::string zip_vazio();
 std::string zip_com_metodo(std::string zip, std::uint16_t metodo);  // compression method
 std::string zip_cifrado(std::string zip);                            // "encrypted" flag set
 std::string zip_com_crc_errado(std::string zip);                     // checksum off by one
+std::string zip_com_tamanho_declarado(std::string zip, std::uint32_t tamanho);  // unpacked size
 
 }  // namespace qor::teste

@@ -4,6 +4,7 @@
 
 #include "b3/downloads.hpp"
 #include "datas.hpp"
+#include "http/cliente.hpp"
 #include "leitor_zip.hpp"
 #include "utf8.hpp"
 
@@ -163,8 +164,8 @@ std::optional<Cotacao> ler_linha_cotahist(std::string_view linha) {
     return c;
 }
 
-std::expected<std::string, ErroDados> abrir_cotahist_zip(std::string_view arquivo) {
-    auto r = ler_primeira_entrada_zip(arquivo);
+std::expected<std::string, ErroDados> abrir_cotahist_zip(std::string_view arquivo, std::size_t limite) {
+    auto r = ler_primeira_entrada_zip(arquivo, limite);
     if (r) {
         return std::move(*r);
     }
@@ -175,6 +176,9 @@ std::expected<std::string, ErroDados> abrir_cotahist_zip(std::string_view arquiv
             return std::unexpected(ErroDados::formato("COTAHIST", "ZIP sem nenhum arquivo dentro"));
         case FalhaZip::Tipo::NaoSuportado:
             return std::unexpected(ErroDados::formato("COTAHIST", r.error().descricao));
+        case FalhaZip::Tipo::Grande:
+            return std::unexpected(ErroDados::formato(
+                "COTAHIST", "arquivo descompactado passa de " + http::texto_de_tamanho(limite)));
         case FalhaZip::Tipo::Leitura:
             break;
     }

@@ -65,8 +65,13 @@ void para_cada_linha(std::string_view conteudo, F&& f) {
     }
 }
 
-// The bytes of the archive's first entry.
-std::expected<std::string, ErroDados> abrir_cotahist_zip(std::string_view arquivo);
+// The unpacked size a COTAHIST day may have: a real day is a few tens of megabytes, so a
+// larger entry is a damaged or hostile archive, not a quotes file.
+inline constexpr std::size_t kLimiteCotahist = std::size_t{256} << 20;
+
+// The bytes of the archive's first entry, at most `limite` of them.
+std::expected<std::string, ErroDados> abrir_cotahist_zip(std::string_view arquivo,
+                                                         std::size_t limite = kLimiteCotahist);
 
 // A day's closes by ticker (every kept line with a close above 0; a later line wins).
 std::expected<std::unordered_map<std::string, double>, ErroDados> buscar_cotahist(

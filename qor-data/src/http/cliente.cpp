@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -53,12 +54,24 @@ std::string_view aparar(std::string_view s) {
 
 struct Coleta {
     Resposta resposta;
+    std::size_t limite = kLimiteCorpoPadrao;
+    bool passou_do_limite = false;
 };
 
 size_t ao_receber_corpo(char* dados, size_t tamanho, size_t n, void* usuario) {
     auto* coleta = static_cast<Coleta*>(usuario);
-    coleta->resposta.corpo.append(dados, tamanho * n);
-    return tamanho * n;
+    const std::size_t bytes = tamanho * n;
+    if (bytes > coleta->limite - coleta->resposta.corpo.size()) {
+        // Anything but the size handed in makes libcurl abort the transfer.
+        coleta->passou_do_limite = true;
+        return 0;
+    }
+    coleta->resposta.corpo.append(dados, bytes);
+    return bytes;
+}
+
+bool comeca_com_https(std::string_view url) {
+    return url.size() >= 8 && igual_sem_caixa(url.substr(0, 8), "https://");
 }
 
 size_t ao_receber_cabecalho(char* dados, size_t tamanho, size_t n, void* usuario) {
@@ -126,18 +139,26 @@ std::expected<Resposta, Falha> Cliente::enviar(const Pedido& pedido) const {
     const std::string url = url_com_consulta(pedido.url, pedido.consulta);
     char erro[CURL_ERROR_SIZE] = {};
     Coleta coleta;
+    coleta.limite = opcoes_.limite_corpo;
 
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A reply asked for over TLS must not be handed over in the clear by a redirect.
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, comeca_com_https(url) ? "https" : "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, opcoes_.seguir_redirecionamentos ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, ao_receber_corpo);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &coleta);
+    if (pedido.metodo != Metodo::Head) {
+        // Refused before any byte when the reply announces a longer body (a HEAD reply announces
+        // the size of a body it does not send).
+        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE,
+                         curl_off_t(std::min<std::size_t>(opcoes_.limite_corpo, std::size_t(std::numeric_limits<curl_off_t>::max()))));
+    }
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, ao_receber_cabecalho);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &coleta);
     if (!opcoes_.agente.empty()) {
@@ -197,6 +218,9 @@ std::expected<Resposta, Falha> Cliente::enviar(const Pedido& pedido) const {
     }
 
     const CURLcode r = curl_easy_perform(c);
+    if (coleta.passou_do_limite || r == CURLE_FILESIZE_EXCEEDED) {
+        return transporte("resposta maior que o limite de " + texto_de_tamanho(opcoes_.limite_corpo));
+    }
     if (r != CURLE_OK) {
         std::string descricao = erro[0] != '\0' ? std::string(erro) : std::string(curl_easy_strerror(r));
         const auto tipo = r == CURLE_OPERATION_TIMEDOUT ? Falha::Tipo::TempoEsgotado : Falha::Tipo::Transporte;
@@ -284,6 +308,18 @@ std::string_view frase_de_status(int status) {
         case 511: return "Network Authentication Required";
         default: return "<unknown status code>";
     }
+}
+
+std::string texto_de_tamanho(std::size_t bytes) {
+    constexpr std::size_t kib = 1024;
+    constexpr std::size_t mib = kib * kib;
+    if (bytes >= mib && bytes % mib == 0) {
+        return fmt::format("{} MiB", bytes / mib);
+    }
+    if (bytes >= kib && bytes % kib == 0) {
+        return fmt::format("{} KiB", bytes / kib);
+    }
+    return fmt::format("{} bytes", bytes);
 }
 
 std::string texto_status(int status) { return fmt::format("HTTP {} {}", status, frase_de_status(status)); }

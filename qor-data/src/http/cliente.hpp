@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@ namespace qor::data::http {
 
 enum class Metodo { Get, Head, Post, Put, Delete };
 
+inline constexpr std::size_t kLimiteCorpoPadrao = std::size_t{64} << 20;  // 64 MiB
+
 struct Cabecalho {
     std::string nome;
     std::string valor;
@@ -28,9 +31,14 @@ struct OpcoesCliente {
     std::optional<std::chrono::milliseconds> tempo_conexao;  // to connect; absent: libcurl's default
     std::optional<std::chrono::milliseconds> tempo_total;    // for the whole request; absent: no limit
     std::vector<Cabecalho> cabecalhos;                       // sent with every request
-    // Redirects (at most 10, to http or https only). A client that sends keys or tokens in
-    // headers turns this off, so that a redirect never carries them to another host.
+    // Redirects (at most 10; from an https address only to https, from http to either). A
+    // client that sends keys or tokens in headers turns this off, so that a redirect never
+    // carries them to another host.
     bool seguir_redirecionamentos = true;
+    // The largest body a reply may have; a longer one fails the request instead of filling
+    // memory. The default is far above any reply of a JSON service or a B3 file; a client that
+    // downloads larger archives raises it.
+    std::size_t limite_corpo = kLimiteCorpoPadrao;
 };
 
 struct Pedido {
@@ -86,6 +94,10 @@ std::string_view frase_de_status(int status);
 
 // "HTTP 503 Service Unavailable".
 std::string texto_status(int status);
+
+// A size for a message: "64 MiB", "512 KiB" or "1000 bytes" (the largest unit it is a whole
+// number of).
+std::string texto_de_tamanho(std::size_t bytes);
 
 // The address with the query pairs appended, each name and value percent-escaped.
 std::string url_com_consulta(std::string_view url, const std::vector<std::pair<std::string, std::string>>& consulta);
