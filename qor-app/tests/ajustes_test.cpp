@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -126,7 +128,14 @@ TEST_F(Pastas, PrimeiroInicioMoveOsArquivosDaRaizSoUmaVez) {
 
 // ---- config.toml ----
 
-using ConfigToml = AmbienteQor;
+class ConfigToml : public AmbienteQor {
+protected:
+    // config.toml and the credential file of the data folder as one run of the program sees them.
+    static GuardaDosAjustes execucao() {
+        return GuardaDosAjustes(plataforma::credenciais_do_sistema(pasta_de_dados()));
+    }
+    static AjustesCarregados carregar_ajustes() { return execucao().carregar(); }
+};
 
 TEST_F(ConfigToml, PadraoNoLayoutExato) {
     const Ajustes a = Ajustes::padrao();
@@ -236,7 +245,7 @@ TEST_F(ConfigToml, IlegivelGuardaUmaCopiaAntesDeSerSubstituido) {
     EXPECT_FALSE(fs::exists(dados() / "config.toml.ilegivel-2"));
 
     // The save replaces the file; the copy stays. Another bad file never replaces it.
-    ASSERT_TRUE(gravar_ajustes(c.ajustes).has_value());
+    ASSERT_TRUE(execucao().gravar(c.ajustes).has_value());
     EXPECT_EQ(conteudo(config()), linhas_padrao("\"" + (dados() / "cache").string() + "\""));
     escrever(config(), "outro = ");
     carregar_ajustes();
@@ -256,7 +265,8 @@ TEST_F(ConfigToml, SegredoNuncaVaiParaOArquivo) {
     Ajustes a = Ajustes::padrao();
     a.binance_chave = "minha-chave";
     a.binance_segredo = "meu-segredo";
-    ASSERT_TRUE(gravar_ajustes(a).has_value());
+    GuardaDosAjustes guarda = execucao();
+    ASSERT_TRUE(guarda.gravar(a).has_value());
     const std::string texto = conteudo(config());
     EXPECT_EQ(texto.find("meu-segredo"), std::string::npos);
     EXPECT_NE(texto.find("binance_chave = \"minha-chave\"\nbinance_segredo = \"\"\n"), std::string::npos);
@@ -272,7 +282,7 @@ TEST_F(ConfigToml, SegredoNuncaVaiParaOArquivo) {
 
     // Clearing the secret removes it from the store.
     a.binance_segredo.clear();
-    ASSERT_TRUE(gravar_ajustes(a).has_value());
+    ASSERT_TRUE(guarda.gravar(a).has_value());
     EXPECT_EQ(conteudo(cofre).find("meu-segredo"), std::string::npos);
     EXPECT_EQ(carregar_ajustes().ajustes.binance_segredo, "");
 }
@@ -289,37 +299,70 @@ TEST_F(ConfigToml, SegredoAntigoNoArquivoEMigradoAoCarregar) {
     EXPECT_EQ(carregar_ajustes().ajustes.binance_segredo, "antigo");
 }
 
-namespace {
-
-// A credential store that refuses every write.
-class CofreQuebrado : public plataforma::Credenciais {
-public:
-    std::expected<std::optional<std::string>, std::string> ler(std::string_view) override {
-        return std::optional<std::string>{};
-    }
-    std::expected<void, std::string> gravar(std::string_view, std::string_view) override {
-        return std::unexpected("chaveiro trancado");
-    }
-};
-
-}  // namespace
-
 TEST_F(ConfigToml, CofreQuebradoNuncaPerdeOSegredo) {
     // Moving an old secret out of the file: the file keeps it until the store takes it.
     const std::string antigo = "binance_segredo = \"antigo\"\n";
     escrever(config(), antigo);
-    CofreQuebrado cofre;
-    auto c = carregar_ajustes(cofre);
+    auto cofre = std::make_shared<qor::teste::CofreDeTeste>();
+    cofre->grava = false;
+    GuardaDosAjustes guarda(cofre);
+    auto c = guarda.carregar();
     EXPECT_EQ(c.ajustes.binance_segredo, "antigo");
     EXPECT_EQ(c.aviso.value_or(""), "Não consegui tirar o segredo da Binance do config.toml: chaveiro trancado");
     EXPECT_EQ(conteudo(config()), antigo);
 
     // A normal save still writes the other settings, never the secret, and says why.
     c.ajustes.tema_escuro = true;
-    auto g = gravar_ajustes(c.ajustes, cofre);
+    auto g = guarda.gravar(c.ajustes);
     EXPECT_EQ(g.error(), "o segredo da Binance não foi guardado: chaveiro trancado");
     EXPECT_NE(conteudo(config()).find("tema_escuro = true"), std::string::npos);
     EXPECT_EQ(conteudo(config()).find("antigo"), std::string::npos);
+}
+
+TEST_F(ConfigToml, CofreQueNaoLeuNaPartidaNaoTemOSegredoApagadoPorUmaGravacaoComum) {
+    auto cofre = std::make_shared<qor::teste::CofreDeTeste>();
+    cofre->guardado = "segredo-guardado";
+    cofre->le = false;
+    GuardaDosAjustes guarda(cofre);
+    auto c = guarda.carregar();
+    EXPECT_EQ(c.ajustes.binance_segredo, "");
+    EXPECT_EQ(c.aviso.value_or(""), "Não consegui ler o segredo da Binance: chaveiro fora do ar");
+
+    // The store answers again; theme, menu and filters are saved as usual.
+    cofre->le = true;
+    c.ajustes.tema_escuro = true;
+    ASSERT_TRUE(guarda.gravar(c.ajustes).has_value());
+    c.ajustes.menu_recolhido = true;
+    ASSERT_TRUE(guarda.gravar(c.ajustes).has_value());
+    EXPECT_EQ(cofre->guardado, "segredo-guardado");
+    EXPECT_EQ(cofre->gravacoes, 0);
+    EXPECT_NE(conteudo(config()).find("menu_recolhido = true"), std::string::npos);
+
+    // A secret the user types goes in.
+    c.ajustes.binance_segredo = "digitado";
+    ASSERT_TRUE(guarda.gravar(c.ajustes).has_value());
+    EXPECT_EQ(cofre->guardado, "digitado");
+}
+
+TEST_F(ConfigToml, GravacaoSemMudarOSegredoNaoPerguntaAoCofre) {
+    auto cofre = std::make_shared<qor::teste::CofreDeTeste>();
+    cofre->guardado = "s";
+    GuardaDosAjustes guarda(cofre);
+    auto c = guarda.carregar();
+    EXPECT_EQ(c.ajustes.binance_segredo, "s");
+    const int leituras = cofre->leituras;
+    for (int i = 0; i < 3; ++i) {
+        c.ajustes.ranking.crescente = i % 2 == 0;
+        ASSERT_TRUE(guarda.gravar(c.ajustes).has_value());
+    }
+    EXPECT_EQ(cofre->leituras, leituras);
+    EXPECT_EQ(cofre->gravacoes, 0);
+
+    // Clearing the field removes the secret from the store.
+    c.ajustes.binance_segredo.clear();
+    ASSERT_TRUE(guarda.gravar(c.ajustes).has_value());
+    EXPECT_EQ(cofre->guardado, "");
+    EXPECT_EQ(cofre->gravacoes, 1);
 }
 
 TEST_F(ConfigToml, AjustesImportadosGuardamCacheChaveESegredoLocais) {
@@ -364,6 +407,32 @@ TEST_F(ArquivoDeEstado, IlegivelDaAvisoEGuardaCopia) {
               "futuros-qor.json está ilegível (trailing comma at line 1 column 10) e começou vazio; "
               "uma cópia dele está em futuros-qor.json.ilegivel.");
     EXPECT_EQ(conteudo(pasta_de_estado() / "futuros-qor.json.ilegivel"), "{\"a\": [1,]}");
+}
+
+TEST_F(ArquivoDeEstado, SemPermissaoDeLeituraFicaDeLadoEAGravacaoNaoOSubstitui) {
+    const fs::path p = pasta_de_estado() / "pontas-btc.json";
+    escrever(p, "{\"dados\": 1}");
+    for (fs::path d = p.parent_path(); d != pasta_.caminho().parent_path(); d = d.parent_path())
+        fs::permissions(d, fs::perms::all);
+    fs::permissions(p, fs::perms::none);
+    // Root reads past any permission: the load runs in a child process as an ordinary user.
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);
+            const auto ler = [](std::string_view t) { return qor::data::json::Valor::ler(t); };
+            auto lido = carregar_arquivo_de_estado(p, ler, qor::data::json::Valor{});
+            const std::string esperado =
+                "pontas-btc.json está ilegível (Permission denied) e começou vazio; ele foi guardado à parte como "
+                "pontas-btc.json.ilegivel.";
+            if (lido.aviso.value_or("") != esperado) {
+                std::fprintf(stderr, "aviso: %s\n", lido.aviso.value_or("(nenhum)").c_str());
+                std::_Exit(3);
+            }
+            std::_Exit(gravar_arquivo_de_estado(p, "{}").has_value() ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(conteudo(pasta_de_estado() / "pontas-btc.json.ilegivel"), "{\"dados\": 1}");
+    EXPECT_EQ(conteudo(p), "{}");
 }
 
 TEST_F(ArquivoDeEstado, CofreEmArquivoGravaLeEApaga) {

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "arquivo_atomico.hpp"
+#include "plataforma/credenciais.hpp"
 #include "pasta_temporaria.hpp"
 
 namespace qor::teste {
@@ -48,6 +50,28 @@ protected:
 
     PastaTemporaria pasta_;
     std::map<std::string, std::string> antes_;
+};
+
+// A credential store in memory that can be made to fail, counting what it is asked.
+class CofreDeTeste : public app::plataforma::Credenciais {
+public:
+    std::expected<std::optional<std::string>, std::string> ler(std::string_view) override {
+        ++leituras;
+        if (!le) return std::unexpected("chaveiro fora do ar");
+        if (guardado.empty()) return std::optional<std::string>{};
+        return std::optional<std::string>{guardado};
+    }
+    std::expected<void, std::string> gravar(std::string_view, std::string_view segredo) override {
+        ++gravacoes;
+        if (!grava) return std::unexpected("chaveiro trancado");
+        guardado = segredo;
+        return {};
+    }
+    std::string guardado;
+    bool le = true;
+    bool grava = true;
+    int leituras = 0;
+    int gravacoes = 0;
 };
 
 }  // namespace qor::teste

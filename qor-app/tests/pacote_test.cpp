@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -11,6 +12,7 @@
 #include "ajustes/pastas.hpp"
 #include "arquivo_atomico.hpp"
 #include "ambiente_qor.hpp"
+#include "falhas_do_sistema.hpp"
 
 namespace fs = std::filesystem;
 using namespace qor::app;
@@ -132,18 +134,46 @@ TEST_F(Pacote, ImportaPacoteEGuardaOQueHaviaSemNuncaPerderCopia) {
 TEST_F(Pacote, FalhaNoMeioNaoTrocaNenhumArquivo) {
     escrever(estado("simulador.json"), "antigo 1");
     escrever(estado("simulador-ia.json"), "antigo 2");
-    // The second member (in key order) cannot be staged: a folder stands where its
-    // temporary file would go.
-    fs::create_directories(qor::data::caminho_parcial(estado("simulador.json")) / "x");
-    escrever(arquivo("p.json"),
-             R"({"qor_exportado": 1, "ajustes": "", "arquivos": {"simulador-ia.json": [], "simulador.json": []}})");
-    auto r = importar_pacote(arquivo("p.json"), local_);
+    // The second member (in key order) cannot be staged: the disk fills up under it.
+    escrever(arquivo("p.json"), R"({"qor_exportado": 1, "ajustes": "", "arquivos": {"simulador-ia.json": [], )"
+                                R"("simulador.json": ")" + std::string(4096, 'x') + "\"}}");
+    std::expected<Importado, std::string> r;
+    {
+        qor::teste::LimiteDeTamanhoDeArquivo limite(1024);
+        r = importar_pacote(arquivo("p.json"), local_);
+    }
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(conteudo(estado("simulador.json")), "antigo 1");
     EXPECT_EQ(conteudo(estado("simulador-ia.json")), "antigo 2");
-    EXPECT_FALSE(fs::exists(qor::data::caminho_parcial(estado("simulador-ia.json"))));
+    for (const auto& e : fs::directory_iterator(pasta_de_estado()))
+        EXPECT_NE(e.path().extension(), ".parcial") << e.path();
     EXPECT_FALSE(fs::exists(estado("simulador-ia.json.antes-da-importacao")));
     EXPECT_TRUE(mensagem_importacao(r, arquivo("p.json")).starts_with("Não consegui ler: "));
+}
+
+TEST_F(Pacote, FalhaAoTrocarDevolveOQueJaFoiTrocado) {
+    // futuros-qor.json was not there, simulador-ia.json was; both are replaced before the
+    // rename of simulador.json fails.
+    escrever(estado("simulador-ia.json"), "antigo 2");
+    escrever(estado("simulador.json"), "antigo 1");
+    escrever(arquivo("p.json"), R"({"qor_exportado": 1, "ajustes": "", "arquivos": {"futuros-qor.json": 1, )"
+                                R"("simulador-ia.json": 2, "simulador.json": 3}})");
+    qor::teste::falhar_renomeacao_para(estado("simulador.json"), EIO);
+    auto r = importar_pacote(arquivo("p.json"), local_);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), std::error_code(EIO, std::generic_category()).message());
+    EXPECT_FALSE(fs::exists(estado("futuros-qor.json")));
+    EXPECT_EQ(conteudo(estado("simulador-ia.json")), "antigo 2");
+    EXPECT_EQ(conteudo(estado("simulador.json")), "antigo 1");
+    for (const auto& e : fs::directory_iterator(pasta_de_estado()))
+        EXPECT_NE(e.path().extension(), ".parcial") << e.path();
+
+    // With the fault gone the same package goes in whole.
+    auto de_novo = importar_pacote(arquivo("p.json"), local_);
+    ASSERT_TRUE(de_novo.has_value()) << de_novo.error();
+    EXPECT_EQ(de_novo->arquivos, 3u);
+    EXPECT_EQ(conteudo(estado("futuros-qor.json")), "1");
+    EXPECT_EQ(conteudo(estado("simulador.json")), "3");
 }
 
 TEST_F(Pacote, ArquivoDeAjustesSozinho) {

@@ -44,6 +44,8 @@ protected:
             return ExtremosDoWorker{std::move(ptx), std::move(rrx)};
         };
         a.iniciar_pulsos = [](auto&&...) {};
+        cofre->guardado = "segredo-guardado";
+        a.credenciais = cofre;
         a.relogio = [] { return sys_days{2024y / March / 18} + hours{12}; };  // a Monday
         app = Aplicativo::novo(std::move(a));
     }
@@ -93,6 +95,7 @@ protected:
     LocalizadorDeItens onde;
     Canal<Pedido>::Receptor pedidos;
     Canal<Retorno>::Remetente retornos;
+    std::shared_ptr<teste::CofreDeTeste> cofre = std::make_shared<teste::CofreDeTeste>();
     std::unique_ptr<Aplicativo> app;
 };
 
@@ -230,6 +233,19 @@ TEST_F(AplicativoTeste, RecolherOMenuGravaNoConfig) {
     EXPECT_NE(conteudo(config()).find("menu_recolhido = true"), std::string::npos);
     for (int i = 0; i < 30; ++i) quadro();  // the animation ends in the compact menu
     EXPECT_TRUE(onde.itens.contains("Abrir o menu"));
+}
+
+TEST_F(AplicativoTeste, CofreDeSenhasLidoNaPartidaENaoAOCadaGravacao) {
+    EXPECT_EQ(app->ajustes.binance_segredo, "segredo-guardado");
+    EXPECT_EQ(cofre->leituras, 1);
+    clicar("Recolher o menu");
+    for (int i = 0; i < 30; ++i) quadro();
+    clicar("Abrir o menu");
+    EXPECT_FALSE(app->ajustes.menu_recolhido);
+    EXPECT_NE(conteudo(config()).find("menu_recolhido = false"), std::string::npos);
+    EXPECT_EQ(cofre->leituras, 1);
+    EXPECT_EQ(cofre->gravacoes, 0);
+    EXPECT_EQ(cofre->guardado, "segredo-guardado");
 }
 
 TEST_F(AplicativoTeste, AssinaturaDoGraficoSoNaAbaGraficoComAtivo) {

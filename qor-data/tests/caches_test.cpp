@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <thread>
 
 #include "arquivo_atomico.hpp"
 #include "caches/candles.hpp"
 #include "caches/renko.hpp"
+#include "falhas_do_sistema.hpp"
 #include "json/registro.hpp"
 #include "pasta_temporaria.hpp"
 
@@ -49,18 +54,90 @@ TEST(ArquivoAtomico, SubstituiODestinoSemDeixarTemporario) {
 }
 
 TEST(ArquivoAtomico, FalhaDeixaOArquivoAnteriorInteiro) {
+    const struct {
+        const char* nome;
+        bool encher_o_disco;  // else the rename over the target fails
+    } casos[] = {{"escrita", true}, {"renomeacao", false}};
+    for (const auto& c : casos) {
+        PastaTemporaria pasta;
+        const fs::path alvo = pasta / "estado.json";
+        escrever(alvo, "antigo");
+        std::expected<void, std::error_code> r;
+        if (c.encher_o_disco) {
+            qor::teste::LimiteDeTamanhoDeArquivo limite(8);
+            r = gravar_atomico(alvo, std::string(4096, 'n'));
+        } else {
+            qor::teste::falhar_renomeacao_para(alvo, EIO);
+            r = gravar_atomico(alvo, "novo");
+        }
+        ASSERT_FALSE(r.has_value()) << c.nome;
+        EXPECT_FALSE(r.error().message().empty()) << c.nome;
+        EXPECT_EQ(conteudo(alvo), "antigo") << c.nome;
+        for (const auto& e : fs::directory_iterator(pasta.caminho()))
+            EXPECT_NE(e.path().extension(), ".parcial") << c.nome << ": " << e.path();
+    }
+}
+
+TEST(ArquivoAtomico, SincronizaAPastaDepoisDeRenomear) {
+    PastaTemporaria pasta;
+    const fs::path alvo = pasta / "sub" / "estado.json";
+    fs::create_directories(alvo.parent_path());
+    (void)qor::teste::pastas_sincronizadas();
+    ASSERT_TRUE(gravar_atomico(alvo, "novo").has_value());
+    EXPECT_EQ(qor::teste::pastas_sincronizadas(), std::vector<fs::path>{alvo.parent_path()});
+
+    // A cache, which can be fetched again, flushes nothing.
+    OpcoesGravacao o;
+    o.sincronizar = false;
+    ASSERT_TRUE(gravar_atomico(alvo, "outro", o).has_value());
+    EXPECT_TRUE(qor::teste::pastas_sincronizadas().empty());
+}
+
+TEST(ArquivoAtomico, DuasThreadsNoMesmoArquivoNuncaRasgamOConteudo) {
     PastaTemporaria pasta;
     const fs::path alvo = pasta / "estado.json";
-    escrever(alvo, "antigo");
-    // A folder standing where the rename must land makes the last step fail.
-    const fs::path ocupado = pasta / "ocupado";
-    fs::create_directories(ocupado / "dentro");
-    auto r = gravar_atomico(ocupado, "novo");
-    ASSERT_FALSE(r.has_value());
-    EXPECT_FALSE(r.error().message().empty());
-    EXPECT_EQ(conteudo(alvo), "antigo");
-    for (const auto& e : fs::directory_iterator(pasta.caminho()))
-        EXPECT_NE(e.path().extension(), ".parcial") << e.path();
+    EXPECT_NE(caminho_parcial(alvo), caminho_parcial(alvo));
+    std::atomic<int> rasgados{0};
+    const auto escritor = [&](char letra) {
+        const std::string texto(8192, letra);
+        for (int i = 0; i < 100; ++i) {
+            OpcoesGravacao o;
+            o.sincronizar = false;
+            if (!gravar_atomico(alvo, texto, o)) ++rasgados;
+            const std::string lido = conteudo(alvo);
+            const bool inteiro = lido.size() == texto.size() &&
+                                 (lido == std::string(8192, 'a') || lido == std::string(8192, 'b'));
+            if (!inteiro) ++rasgados;
+        }
+    };
+    std::thread a(escritor, 'a'), b(escritor, 'b');
+    a.join();
+    b.join();
+    EXPECT_EQ(rasgados.load(), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(pasta.caminho()), fs::directory_iterator{}), 1);
+}
+
+TEST(ArquivoAtomico, RemoveTemporariosDeProcessosQueMorreram) {
+    PastaTemporaria pasta;
+    const fs::path alvo = pasta / "estado.json";
+    const std::string eu = std::to_string(::getpid());
+    // No process can have an id above the kernel's largest (2^22); process 1 always runs.
+    const struct {
+        std::string nome;
+        bool removido;
+    } casos[] = {
+        {"estado.json-99999999-0.parcial", true},
+        {"estado.json-99999999.parcial", true},
+        {"estado.json-1-3.parcial", false},
+        {"estado.json-" + eu + "-77.parcial", false},
+        {"outro.json-99999999-0.parcial", false},
+        {"estado.json-x.parcial", false},
+        {"estado.json-99999999-0.parcial.txt", false},
+    };
+    for (const auto& c : casos) escrever(pasta / c.nome, "sobra");
+    ASSERT_TRUE(gravar_atomico(alvo, "novo").has_value());
+    for (const auto& c : casos) EXPECT_EQ(fs::exists(pasta / c.nome), !c.removido) << c.nome;
+    EXPECT_EQ(conteudo(alvo), "novo");
 }
 
 TEST(ArquivoAtomico, ModoDoArquivoIgnoraAUmask) {

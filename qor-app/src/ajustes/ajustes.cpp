@@ -264,33 +264,17 @@ std::expected<Ajustes, std::string> ler_ajustes_de_texto(std::string_view texto)
     return a;
 }
 
-namespace {
+GuardaDosAjustes::GuardaDosAjustes(std::shared_ptr<plataforma::Credenciais> credenciais)
+    : credenciais_(std::move(credenciais)) {}
 
-// The secret goes to the credential store, the rest to config.toml. When the store fails
-// the file is still written (without the secret, which stays in memory for the next
-// try), unless `so_com_cofre`: moving a secret out of an old file must not drop it.
-std::expected<void, std::string> gravar_com_cofre(const Ajustes& ajustes, plataforma::Credenciais& credenciais,
-                                                  bool so_com_cofre) {
-    Ajustes no_arquivo = ajustes;
-    no_arquivo.binance_segredo.clear();
-    auto texto = no_arquivo.serializar();
-    if (!texto) return std::unexpected(texto.error());
-    std::expected<void, std::string> cofre;
-    auto atual = credenciais.ler(kNomeSegredo);
-    if (!atual) {
-        cofre = std::unexpected(atual.error());
-    } else if (atual->value_or("") != ajustes.binance_segredo) {
-        cofre = credenciais.gravar(kNomeSegredo, ajustes.binance_segredo);
-    }
-    if (!cofre && so_com_cofre) return cofre;
-    if (auto r = gravar_arquivo_de_estado(caminho_config(), *texto); !r) return r;
-    if (!cofre) return std::unexpected("o segredo da Binance não foi guardado: " + cofre.error());
-    return {};
+std::expected<void, std::string> GuardaDosAjustes::gravar_segredo(const std::string& segredo) {
+    if (segredo == segredo_no_cofre_) return {};
+    auto r = credenciais_->gravar(kNomeSegredo, segredo);
+    if (r) segredo_no_cofre_ = segredo;
+    return r;
 }
 
-}  // namespace
-
-AjustesCarregados carregar_ajustes(plataforma::Credenciais& credenciais) {
+AjustesCarregados GuardaDosAjustes::carregar() {
     const fs::path caminho = caminho_config();
     AjustesCarregados r{Ajustes::padrao(), std::nullopt};
     auto texto = ler_texto_guardado(caminho);
@@ -305,34 +289,43 @@ AjustesCarregados carregar_ajustes(plataforma::Credenciais& credenciais) {
             r.aviso = guardar_ilegivel(caminho, &**texto, lido.error(), "os ajustes voltaram ao padrão");
         }
     }
+    auto guardado = credenciais_->ler(kNomeSegredo);
+    if (guardado) segredo_no_cofre_ = guardado->value_or("");
     if (!r.ajustes.binance_segredo.empty()) {
         // A file from before the credential store: move the secret there and rewrite the
         // file without it. If that fails, the secret stays where it was rather than be lost.
-        if (auto g = gravar_com_cofre(r.ajustes, credenciais, true); !g)
-            r.aviso = "Não consegui tirar o segredo da Binance do config.toml: " + g.error();
+        auto g = guardado ? gravar_segredo(r.ajustes.binance_segredo)
+                          : std::expected<void, std::string>(std::unexpected(guardado.error()));
+        if (g) {
+            Ajustes no_arquivo = r.ajustes;
+            no_arquivo.binance_segredo.clear();
+            auto t = no_arquivo.serializar();
+            g = t ? gravar_arquivo_de_estado(caminho, *t) : std::unexpected(t.error());
+        }
+        if (!g) r.aviso = "Não consegui tirar o segredo da Binance do config.toml: " + g.error();
         return r;
     }
-    auto segredo = credenciais.ler(kNomeSegredo);
-    if (!segredo) {
-        r.aviso = "Não consegui ler o segredo da Binance: " + segredo.error();
-    } else if (*segredo) {
-        r.ajustes.binance_segredo = std::move(**segredo);
+    if (!guardado) {
+        // The secret stays empty in memory; `segredo_no_cofre_` too, so no save erases the
+        // stored one unless the user types another.
+        r.aviso = "Não consegui ler o segredo da Binance: " + guardado.error();
+    } else if (*guardado) {
+        r.ajustes.binance_segredo = std::move(**guardado);
     }
     return r;
 }
 
-AjustesCarregados carregar_ajustes() {
-    auto credenciais = plataforma::credenciais_do_sistema(pasta_de_dados());
-    return carregar_ajustes(*credenciais);
-}
-
-std::expected<void, std::string> gravar_ajustes(const Ajustes& ajustes, plataforma::Credenciais& credenciais) {
-    return gravar_com_cofre(ajustes, credenciais, false);
-}
-
-std::expected<void, std::string> gravar_ajustes(const Ajustes& ajustes) {
-    auto credenciais = plataforma::credenciais_do_sistema(pasta_de_dados());
-    return gravar_ajustes(ajustes, *credenciais);
+std::expected<void, std::string> GuardaDosAjustes::gravar(const Ajustes& ajustes) {
+    Ajustes no_arquivo = ajustes;
+    no_arquivo.binance_segredo.clear();
+    auto texto = no_arquivo.serializar();
+    if (!texto) return std::unexpected(texto.error());
+    // When the store fails the file is still written (without the secret, which stays in
+    // memory for the next try).
+    auto cofre = gravar_segredo(ajustes.binance_segredo);
+    if (auto r = gravar_arquivo_de_estado(caminho_config(), *texto); !r) return r;
+    if (!cofre) return std::unexpected("o segredo da Binance não foi guardado: " + cofre.error());
+    return {};
 }
 
 std::expected<Ajustes, std::string> ajustes_importados(std::string_view texto, const Ajustes& local) {

@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,17 +82,32 @@ struct AjustesCarregados {
     std::optional<std::string> aviso;
 };
 
-// Reads config.toml of the data folder. A missing file gives the defaults silently. An
-// unreadable one gives the defaults too, but first a copy of it is kept beside it (the
-// next save would replace it) and the notice says where. A secret still found in the file
-// is moved to the credential store and the file rewritten without it.
-AjustesCarregados carregar_ajustes(plataforma::Credenciais& credenciais);
-AjustesCarregados carregar_ajustes();
+// config.toml and the credential store, as one run of the program uses them. It keeps
+// what the store holds of the Binance secret as far as this run knows (what was read at
+// start, or written since), and a save touches the store only when the secret in memory
+// differs from that: so a store that failed to read at start, leaving the secret empty in
+// memory, is never overwritten with that empty secret by an ordinary save, and a save that
+// changed no secret never waits on the store. Used on the UI thread only.
+class GuardaDosAjustes {
+public:
+    explicit GuardaDosAjustes(std::shared_ptr<plataforma::Credenciais> credenciais);
 
-// Writes config.toml whole (through a temporary file), the secret going to the
-// credential store. The error is the cause's text.
-std::expected<void, std::string> gravar_ajustes(const Ajustes& ajustes, plataforma::Credenciais& credenciais);
-std::expected<void, std::string> gravar_ajustes(const Ajustes& ajustes);
+    // Reads config.toml of the data folder. A missing file gives the defaults silently. An
+    // unreadable one gives the defaults too, but first a copy of it is kept beside it (the
+    // next save would replace it) and the notice says where. A secret still found in the
+    // file is moved to the credential store and the file rewritten without it.
+    AjustesCarregados carregar();
+
+    // Writes config.toml whole (through a temporary file), the secret going to the
+    // credential store when it changed. The error is the cause's text.
+    std::expected<void, std::string> gravar(const Ajustes& ajustes);
+
+private:
+    std::expected<void, std::string> gravar_segredo(const std::string& segredo);
+
+    std::shared_ptr<plataforma::Credenciais> credenciais_;
+    std::string segredo_no_cofre_;
+};
 
 // Settings text from another computer merged with the local ones: the cache folder stays
 // local, and an empty imported key or secret keeps the local one.

@@ -38,13 +38,37 @@ std::expected<fs::path, std::string> guardar_copia(const fs::path& caminho, std:
     }
 }
 
+namespace {
+
+// Moves a file that cannot even be read (permissions) out of the way under the first free
+// "<name><sufixo>[-n]": its bytes are not ours to copy, but the next save must not
+// replace it.
+std::expected<fs::path, std::string> por_de_lado(const fs::path& caminho, std::string_view sufixo) {
+    for (int n = 1; n <= 1000; ++n) {
+        fs::path destino = caminho;
+        destino += n == 1 ? std::string(sufixo) : fmt::format("{}-{}", sufixo, n);
+        std::error_code ec;
+        if (fs::symlink_status(destino, ec).type() != fs::file_type::not_found) continue;
+        fs::rename(caminho, destino, ec);
+        if (ec) return std::unexpected(ec.message());
+        return destino;
+    }
+    return std::unexpected("cópias demais ao lado de " + caminho.filename().string());
+}
+
+}  // namespace
+
 std::string guardar_ilegivel(const fs::path& caminho, const std::string* conteudo, std::string_view erro,
                              std::string_view consequencia) {
     const std::string nome = caminho.filename().string();
     if (conteudo == nullptr) {
-        // Not even readable: nothing to copy; the notice still keeps the user from losing
-        // it unawares.
-        return fmt::format("{} está ilegível ({}) e {}.", nome, erro, consequencia);
+        auto guardado = por_de_lado(caminho, ".ilegivel");
+        if (!guardado) {
+            return fmt::format("{} está ilegível ({}) e {}; não consegui guardá-lo à parte: {}.", nome, erro,
+                               consequencia, guardado.error());
+        }
+        return fmt::format("{} está ilegível ({}) e {}; ele foi guardado à parte como {}.", nome, erro, consequencia,
+                           guardado->filename().string());
     }
     auto copia = guardar_copia(caminho, ".ilegivel", *conteudo);
     if (!copia) {

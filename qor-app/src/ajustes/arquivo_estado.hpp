@@ -28,8 +28,9 @@ std::expected<std::filesystem::path, std::string> guardar_copia(const std::files
 
 // Keeps a copy of a file that failed to read beside it, before anything overwrites it:
 // "<name>.ilegivel", or "<name>.ilegivel-2", "-3"… so an earlier kept copy is never
-// replaced (a copy with the same content is reused). Gives the notice for the user, which
-// names the file, the fault and the copy; `consequencia` says what was used instead.
+// replaced (a copy with the same content is reused). A file whose bytes could not be read
+// at all (`conteudo` null) is moved to that name instead. Gives the notice for the user,
+// which names the file, the fault and the copy; `consequencia` says what was used instead.
 std::string guardar_ilegivel(const std::filesystem::path& caminho, const std::string* conteudo,
                              std::string_view erro, std::string_view consequencia);
 

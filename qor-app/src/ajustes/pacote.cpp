@@ -122,6 +122,7 @@ std::expected<Importado, std::string> importar_pacote(const fs::path& caminho, c
     struct Preparado {
         fs::path destino;
         fs::path temporario;
+        std::optional<std::string> antes;  // what the destination held, to put back on a failure
     };
     std::vector<Preparado> preparados;
     const auto desfazer = [&] {
@@ -129,7 +130,7 @@ std::expected<Importado, std::string> importar_pacote(const fs::path& caminho, c
     };
     for (const auto& [nome, valor] : pacote->arquivos) {
         if (!e_arquivo_de_estado(nome)) continue;
-        Preparado p{estado / nome, data::caminho_parcial(estado / nome)};
+        Preparado p{estado / nome, data::caminho_parcial(estado / nome), std::nullopt};
         data::OpcoesGravacao o;
         o.temporario = p.temporario;
         // Written under its temporary name only; the rename comes after all are ready.
@@ -139,19 +140,18 @@ std::expected<Importado, std::string> importar_pacote(const fs::path& caminho, c
         }
         preparados.push_back(std::move(p));
     }
-    for (const auto& p : preparados) {
+    for (auto& p : preparados) {
         auto atual = ler_texto_guardado(p.destino);
-        std::optional<std::string> bytes;
         if (atual) {
-            bytes = std::move(*atual);
+            p.antes = std::move(*atual);
         } else if (atual.error().bytes) {
-            bytes = std::move(atual.error().bytes);  // not text, but still the user's
+            p.antes = std::move(atual.error().bytes);  // not text, but still the user's
         } else {
             desfazer();
             return std::unexpected(fmt::format("{}: {}", p.destino.filename().string(), atual.error().erro));
         }
-        if (!bytes) continue;
-        if (auto c = guardar_copia(p.destino, kSufixoAntesDaImportacao, *bytes); !c) {
+        if (!p.antes) continue;
+        if (auto c = guardar_copia(p.destino, kSufixoAntesDaImportacao, *p.antes); !c) {
             desfazer();
             return std::unexpected(c.error());
         }
@@ -160,10 +160,22 @@ std::expected<Importado, std::string> importar_pacote(const fs::path& caminho, c
         fs::rename(preparados[i].temporario, preparados[i].destino, ec);
         if (ec) {
             const std::string causa = ec.message();
+            // All or nothing: the files already replaced get their old content back (a
+            // file that was not there goes away again), so the disk still matches the
+            // memory, which keeps the old records after a failed import.
+            for (std::size_t k = 0; k < i; ++k) {
+                const Preparado& p = preparados[k];
+                if (p.antes) {
+                    (void)data::gravar_atomico(p.destino, *p.antes);
+                } else {
+                    fs::remove(p.destino, ec);
+                }
+            }
             for (std::size_t k = i; k < preparados.size(); ++k) fs::remove(preparados[k].temporario, ec);
             return std::unexpected(causa);
         }
     }
+    if (!preparados.empty()) (void)data::sincronizar_pasta(estado);
     return Importado{std::move(*a), preparados.size()};
 }
 

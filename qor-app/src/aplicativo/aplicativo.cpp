@@ -78,8 +78,10 @@ std::unique_ptr<Aplicativo> Aplicativo::novo(AmbienteDoAplicativo ambiente) {
                                      std::shared_ptr<EstadoFluxo> f) { iniciar_pulsos(p, std::move(a), std::move(f)); };
     }
     if (!ambiente.dialogos) ambiente.dialogos = std::make_shared<plataforma::DialogosZenity>();
-    if (!ambiente.carregar_ajustes) ambiente.carregar_ajustes = [] { return carregar_ajustes(); };
-    if (!ambiente.gravar_ajustes) ambiente.gravar_ajustes = [](const Ajustes& a) { return gravar_ajustes(a); };
+    if (!ambiente.credenciais) ambiente.credenciais = plataforma::credenciais_do_sistema(pasta_de_dados());
+    auto guarda = std::make_shared<GuardaDosAjustes>(ambiente.credenciais);
+    if (!ambiente.carregar_ajustes) ambiente.carregar_ajustes = [guarda] { return guarda->carregar(); };
+    if (!ambiente.gravar_ajustes) ambiente.gravar_ajustes = [guarda](const Ajustes& a) { return guarda->gravar(a); };
 
     std::unique_ptr<Aplicativo> app(new Aplicativo());
     app->ambiente_ = std::move(ambiente);

@@ -15,6 +15,7 @@
 #include "ajustes/ajustes.hpp"
 #include "ajustes/tela_de_ajustes.hpp"
 #include "aplicativo/mercado.hpp"
+#include "plataforma/credenciais.hpp"
 #include "plataforma/dialogos.hpp"
 #include "telas/tela_grafico.hpp"
 #include "telas/tela_ranking.hpp"
@@ -48,6 +49,9 @@ struct AmbienteDoAplicativo {
     std::shared_ptr<plataforma::DialogosDeArquivo> dialogos;
     // Asked for repaints by the worker threads.
     std::shared_ptr<ui::PedidosDeRepintura> repintura;
+    // Where the Binance secret is kept: the desktop's secret service when it answers, else
+    // the 0600 file of the data folder. Chosen once at start, so no save asks the desktop again.
+    std::shared_ptr<plataforma::Credenciais> credenciais;
     // Loads and saves of config.toml (the real file of the data folder by default).
     std::function<AjustesCarregados()> carregar_ajustes;
     std::function<std::expected<void, std::string>(const Ajustes&)> gravar_ajustes;
