@@ -17,6 +17,7 @@ ServicosWorker servicos_do_worker(const std::optional<std::string>& base) {
         s.b3.arquivos = *base;
         s.selic.endereco = *base;
         s.yahoo.base = *base;
+        s.cripto = data::ServicosCripto::todos_em(*base);
     }
     return s;
 }

@@ -26,8 +26,8 @@ private:
     ui::JanelaPrincipal& janela_;
 };
 
-// The environment variable that points every outside service (B3's three sites, the central bank, Yahoo)
-// at one other base address, for runs that must not reach the internet (the end-to-end test, the sample
+// The environment variable that points every outside service (B3's three sites, the central bank, Yahoo,
+// the exchanges' REST and stream hosts) at one other base address (streams at its ws:// form), for runs that must not reach the internet (the end-to-end test, the sample
 // session). Unset, the real hosts are used.
 inline constexpr const char* kVariavelServicos = "QOR_SERVICOS";
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "b3/servicos.hpp"
+#include "binance/servicos.hpp"
 #include "selic.hpp"
 #include "yahoo/cliente.hpp"
 
@@ -18,6 +19,7 @@ struct ServicosWorker {
     data::ServicosB3 b3;
     data::ServicoSelic selic;
     data::ServicoYahoo yahoo;
+    data::ServicosCripto cripto;  // Binance and Deribit hosts
     LancarThread lancar;  // empty: a real named, detached thread
 };
 
