@@ -14,6 +14,13 @@ using namespace std::chrono_literals;
 
 ItemDaFila item(std::string t) { return ItemDaFila{std::move(t), {}}; }
 
+data::AnaliseIa pronta(std::string t) {
+    data::AnaliseIa a;
+    a.ticker = std::move(t);
+    a.analise = "ok";
+    return a;
+}
+
 TEST(EstadoTrabalhos, CancelarNoTerceiroDeCincoDeixaOTerceiroTerminar) {
     EstadoTrabalhos e;
     const std::vector<std::string> tickers{"A", "B", "C", "D", "E"};
@@ -22,18 +29,18 @@ TEST(EstadoTrabalhos, CancelarNoTerceiroDeCincoDeixaOTerceiroTerminar) {
     for (const char* t : {"B", "C", "D", "E"}) EXPECT_FALSE(e.enfileirar(item(t)));
     for (const char* t : {"A", "B"}) {
         ASSERT_EQ(e.proximo()->ticker, t);
-        e.concluir(t, {t, "ok"});
+        e.concluir(t, pronta(t));
     }
     ASSERT_EQ(e.proximo()->ticker, "C");
     e.drenar_fila();
     EXPECT_TRUE(e.trabalho_pendente());  // C is still being analysed
-    e.concluir("C", {"C", "ok"});
+    e.concluir("C", pronta("C"));
     EXPECT_FALSE(e.proximo());
     EXPECT_FALSE(e.trabalho_pendente());
     EXPECT_FALSE(e.enfileirar(item("F")));  // a cancelled batch takes nothing more
 
     const auto m = e.copiar_mapa();
-    EXPECT_EQ(m.at("C"), (SituacaoItem{Concluida{{"C", "ok"}}}));
+    EXPECT_EQ(m.at("C"), (SituacaoItem{Concluida{pronta("C")}}));
     EXPECT_EQ(m.at("D"), (SituacaoItem{Mensagem{"cancelado"}}));
     EXPECT_EQ(m.at("E"), (SituacaoItem{Mensagem{"cancelado"}}));
     EXPECT_EQ(e.tomar_resultado().size(), 3u);

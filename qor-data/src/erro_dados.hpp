@@ -12,6 +12,9 @@
 
 namespace qor::data {
 
+// Why the AI service refused a request. Only `LimiteDeUso` is worth asking again.
+enum class RecusaIa : std::uint8_t { LimiteDeUso, ContaBloqueada, Indisponivel, ChaveInvalida, Recusado };
+
 // The one error of the data layer. Each variant has a fixed Portuguese text (`texto`).
 struct ErroDados {
     struct Io {
@@ -49,6 +52,7 @@ struct ErroDados {
     };
     struct Mensagem {
         std::string texto;
+        std::optional<RecusaIa> recusa{};  // set when the AI service refused the request
         friend bool operator==(const Mensagem&, const Mensagem&) = default;
     };
     struct Busca {

@@ -87,7 +87,7 @@ TEST(HttpCliente, TempoTotalEsgotadoSeDistingueDeOutraFalha) {
     teste::PortaFechada fechada;
     const auto recusado = cliente().get(fechada.endereco() + "/x");
     ASSERT_FALSE(recusado);
-    EXPECT_EQ(recusado.error().tipo, Falha::Tipo::Transporte);
+    EXPECT_EQ(recusado.error().tipo, Falha::Tipo::SemConexao);
     EXPECT_FALSE(recusado.error().descricao.empty());
 }
 

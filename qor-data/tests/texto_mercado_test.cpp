@@ -271,8 +271,8 @@ TEST(CadeiaDoVencimento, StrikesPertoEIvDelta) {
     EXPECT_EQ(linhas[0].simbolo, "A105");
     EXPECT_NEAR(linhas[0].iv, 0.35, 1e-8);
     EXPECT_NEAR(linhas[0].delta, *qor::core::calcular_delta({102, 105, 0.1, 0, linhas[0].iv, 4.0 / 365}, false), 1e-12);
-    EXPECT_EQ(linhas[0].premio, premio);
-    EXPECT_EQ(linhas[0].referencia, premio);
+    EXPECT_EQ(linhas[0].bid, premio);
+    EXPECT_EQ(linhas[0].ask, premio);
     EXPECT_EQ(linhas[1].simbolo, "A105P");
     EXPECT_EQ(linhas[1].iv, 0.0);
     EXPECT_EQ(linhas[1].delta, 0.0);

@@ -1,5 +1,7 @@
 #include "worker/listas.hpp"
 
+#include "plano/acompanhamento.hpp"
+
 #include <fmt/format.h>
 
 namespace qor::app {
@@ -45,11 +47,14 @@ std::vector<std::string> lista_do_lote(std::vector<ItemDaFila> itens) {
 
 std::vector<data::Candle> candles_desde(const std::vector<data::Candle>& candles,
                                         local_time<nanoseconds> instante, year_month_day dia_pregao) {
-    if (year_month_day{floor<days>(instante)} < dia_pregao) return candles;
-    std::vector<data::Candle> v;
-    for (const auto& c : candles) {
-        if (c.hora >= instante) v.push_back(c);
-    }
+    const auto contadas = data::candles_desde(candles, instante, dia_pregao);
+    return {contadas.begin(), contadas.end()};
+}
+
+std::vector<std::string> nomes_dos_registros(const ia::Carteira& carteira) {
+    std::vector<std::string> v;
+    v.reserve(carteira.analises.size());
+    for (const auto& a : carteira.analises) v.push_back(a.ticker);
     return v;
 }
 

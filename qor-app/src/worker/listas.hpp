@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "analise/carteira_ia.hpp"
 #include "candidatos/operacao.hpp"
 #include "candle.hpp"
 #include "futuros/motivo.hpp"
@@ -27,6 +28,9 @@ std::vector<std::string> lista_do_lote(std::vector<ItemDaFila> itens);
 std::vector<data::Candle> candles_desde(const std::vector<data::Candle>& candles,
                                         std::chrono::local_time<std::chrono::nanoseconds> instante,
                                         std::chrono::year_month_day dia_pregao);
+
+// The ticker of each followed analysis, one per record (the history's filter list).
+std::vector<std::string> nomes_dos_registros(const ia::Carteira& carteira);
 
 // "alvo: 3" for each reason with a count, in pair order.
 std::vector<std::string> resumo_por_motivo(const std::vector<std::pair<pontas::MotivoSaida, std::uint64_t>>& contagens);

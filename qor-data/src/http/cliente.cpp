@@ -223,7 +223,12 @@ std::expected<Resposta, Falha> Cliente::enviar(const Pedido& pedido) const {
     }
     if (r != CURLE_OK) {
         std::string descricao = erro[0] != '\0' ? std::string(erro) : std::string(curl_easy_strerror(r));
-        const auto tipo = r == CURLE_OPERATION_TIMEDOUT ? Falha::Tipo::TempoEsgotado : Falha::Tipo::Transporte;
+        auto tipo = Falha::Tipo::Transporte;
+        if (r == CURLE_OPERATION_TIMEDOUT) {
+            tipo = Falha::Tipo::TempoEsgotado;
+        } else if (r == CURLE_COULDNT_CONNECT || r == CURLE_COULDNT_RESOLVE_HOST || r == CURLE_COULDNT_RESOLVE_PROXY) {
+            tipo = Falha::Tipo::SemConexao;
+        }
         return std::unexpected(Falha{tipo, std::move(descricao)});
     }
     long status = 0;

@@ -61,11 +61,12 @@ struct Resposta {
 
 // A request that produced no reply.
 struct Falha {
-    enum class Tipo { TempoEsgotado, Transporte };
+    enum class Tipo { TempoEsgotado, Transporte, SemConexao };  // SemConexao: no host or no connection
     Tipo tipo = Tipo::Transporte;
     std::string descricao;
 
     bool tempo_esgotado() const { return tipo == Tipo::TempoEsgotado; }
+    bool sem_conexao() const { return tipo == Tipo::SemConexao; }
 };
 
 class Cliente {

@@ -200,7 +200,7 @@ std::string montar_texto_mercado_b3(const MercadoAnaliseB3& m) {
         t += fmt::format("{} | {} | {} | {} | {} | {} | {} | {} | {}\n", l.simbolo, l.put ? "put" : "call", n2(l.strike),
                          m.preco_agora > 0.0 ? pct(100.0 * (l.strike - m.preco_agora) / m.preco_agora) : "—",
                          formatar_numero(l.oi, 0), negocios == m.negocios.end() ? 0u : negocios->second,
-                         n2(l.premio), l.iv > 0.0 ? pct(100.0 * l.iv) : "—",
+                         n2(l.bid), l.iv > 0.0 ? pct(100.0 * l.iv) : "—",
                          l.iv > 0.0 ? formatar_numero(l.delta, 3) : "—");
     }
     return t;
@@ -236,7 +236,7 @@ std::vector<LinhaCadeia> iv_e_delta_das_series(const std::vector<core::SerieOpca
         l.simbolo = s.simbolo;
         l.strike = s.strike;
         l.oi = s.oi;
-        l.premio = l.referencia = *s.preco;
+        l.bid = l.ask = *s.preco;
         l.vencimento = s.vencimento;
         l.put = s.put;
         linhas.push_back(std::move(l));

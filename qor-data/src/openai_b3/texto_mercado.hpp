@@ -14,15 +14,17 @@
 
 namespace qor::data {
 
-// One option series of the detailed expiry as sent to the model.
+// One option series as sent to the model: a row of the detailed B3 expiry, or a Bitcoin
+// series. The legs of a reply copy their prices and greeks from these rows, never from
+// the reply itself.
 struct LinhaCadeia {
     std::string simbolo;
     double strike = 0.0;
     double oi = 0.0;
     double iv = 0.0;     // 0 when the solver gave no value
     double delta = 0.0;  // at the price now; 0 when not computed
-    double premio = 0.0;
-    double referencia = 0.0;  // the same closing premium, kept apart
+    double bid = 0.0;  // B3: the closing premium of the session; Bitcoin: the best bid
+    double ask = 0.0;  // B3: the same closing premium; Bitcoin: the best ask
     std::chrono::year_month_day vencimento{};
     bool put = false;
 
@@ -56,6 +58,10 @@ struct MercadoAnaliseB3 {
     std::map<std::string, std::uint32_t> negocios;
     std::vector<LinhaCadeia> cadeia;
 };
+
+// The names the AI engine gives these records.
+using LinhaCadeiaIa = LinhaCadeia;
+using MercadoParaAnalise = MercadoAnaliseB3;
 
 // The user message of a B3 analysis. Never fails: missing values have their own wording.
 std::string montar_texto_mercado_b3(const MercadoAnaliseB3& m);

@@ -1,0 +1,156 @@
+#include "openai/chat.hpp"
+
+#include <fmt/format.h>
+
+#include "http/cliente.hpp"
+#include "json/escritor.hpp"
+#include "json/valor.hpp"
+#include "utf8.hpp"
+
+namespace qor::data {
+
+namespace {
+
+const char* texto_recusa(RecusaIa recusa) {
+    switch (recusa) {
+        case RecusaIa::LimiteDeUso:
+            return "a IA está limitando o volume de pedidos";
+        case RecusaIa::ContaBloqueada:
+            return "a IA desta conta está bloqueada por segurança; fale com o suporte";
+        case RecusaIa::Indisponivel:
+            return "a IA está indisponível neste momento; o suporte já foi avisado";
+        case RecusaIa::ChaveInvalida:
+            return "a chave da IA não vale mais; confira a chave nos Ajustes";
+        case RecusaIa::Recusado:
+            return "a IA recusou o pedido";
+    }
+    return "";
+}
+
+// Valid UTF-8, each bad byte replaced by U+FFFD.
+std::string utf8_limpo(std::string_view s) {
+    std::string r;
+    r.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = sequencia_utf8(s, i);
+        if (n == 0) {
+            r += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            r.append(s.substr(i, n));
+            i += n;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+std::string trecho_do_corpo(std::string_view corpo) {
+    const std::string limpo = utf8_limpo(corpo);
+    std::string t(aparar(limpo));
+    for (char& c : t) {
+        if (c == '\n') c = ' ';
+    }
+    std::size_t caracteres = 0;
+    for (std::size_t i = 0; i < t.size(); i += sequencia_utf8(t, i)) {
+        if (++caracteres > 300) {
+            t.resize(i);
+            t += "...";
+            break;
+        }
+    }
+    return t;
+}
+
+ErroDados erro_resposta_sem_conteudo(std::string_view corpo) {
+    return ErroDados::formato(kFonteIa, "resposta sem conteúdo — " + trecho_do_corpo(corpo));
+}
+
+ErroDados erro_da_ia(RecusaIa recusa, int status, std::string_view corpo) {
+    std::string texto = recusa == RecusaIa::Recusado
+                            ? fmt::format("{} — HTTP {}: {}", texto_recusa(recusa), status, trecho_do_corpo(corpo))
+                            : fmt::format("{} (HTTP {})", texto_recusa(recusa), status);
+    return ErroDados::Mensagem{std::move(texto), recusa};
+}
+
+RecusaIa recusa_do_status(int status, std::string_view corpo) {
+    if (status == 401 || status == 403) return RecusaIa::ChaveInvalida;
+    if (status != 429) return RecusaIa::Recusado;
+    if (corpo.find("project_spend_limit_exceeded") != std::string_view::npos) return RecusaIa::ContaBloqueada;
+    if (corpo.find("credit_balance_exhausted") != std::string_view::npos ||
+        corpo.find("organization_spend_limit_exceeded") != std::string_view::npos) {
+        return RecusaIa::Indisponivel;
+    }
+    return RecusaIa::LimiteDeUso;
+}
+
+std::string corpo_do_chat(const PedidoIa& pedido, std::string_view sistema, std::string_view usuario) {
+    json::Escritor e{json::Escritor::Estilo::Compacto};
+    e.abrir_objeto();
+    e.chave("messages");
+    e.abrir_lista();
+    for (const auto& [papel, texto] : {std::pair{"system", sistema}, std::pair{"user", usuario}}) {
+        e.abrir_objeto();
+        e.chave("content");
+        e.texto(texto);
+        e.chave("role");
+        e.texto(papel);
+        e.fechar_objeto();
+    }
+    e.fechar_lista();
+    e.chave("model");
+    e.texto(pedido.modelo.empty() ? std::string_view(kModeloPadrao) : std::string_view(pedido.modelo));
+    e.chave("response_format");
+    e.abrir_objeto();
+    e.chave("type");
+    e.texto("json_object");
+    e.fechar_objeto();
+    e.fechar_objeto();
+    return std::move(e).texto();
+}
+
+std::expected<std::string, ErroDados> pedir_chat(const PedidoIa& pedido, std::string_view sistema,
+                                                 std::string_view usuario, const ServicoChat& servico) {
+    if (pedido.chave.empty()) {
+        return std::unexpected(
+            ErroDados::formato(kFonteIa, "não há chave da IA para a análise; informe a chave nos Ajustes"));
+    }
+    std::string corpo = corpo_do_chat(pedido, sistema, usuario);
+
+    http::OpcoesCliente opcoes;
+    opcoes.agente = "qor";
+    opcoes.tempo_conexao = servico.tempo_conexao;
+    opcoes.tempo_total = servico.tempo_total;
+    opcoes.seguir_redirecionamentos = false;
+    auto cliente = http::Cliente::criar(std::move(opcoes));
+    if (!cliente) return std::unexpected(ErroDados::busca(kFonteIa, cliente.error()));
+
+    http::Pedido p;
+    p.metodo = http::Metodo::Post;
+    p.url = servico.base + "/v1/chat/completions";
+    p.cabecalhos.push_back({"Authorization", "Bearer " + pedido.chave});
+    p.corpo = std::move(corpo);
+    auto resposta = cliente->enviar(p);
+    if (!resposta) return std::unexpected(ErroDados::busca(kFonteIa, resposta.error().descricao));
+
+    const std::string& bruto = resposta->corpo;
+    if (!resposta->sucesso()) {
+        return std::unexpected(erro_da_ia(recusa_do_status(resposta->status, bruto), resposta->status, bruto));
+    }
+    auto valor = json::Valor::ler(bruto);
+    if (!valor) {
+        return std::unexpected(ErroDados::formato(
+            kFonteIa, fmt::format("resposta não é JSON: {} — {}", valor.error().texto(), trecho_do_corpo(bruto))));
+    }
+    const json::Valor* escolhas = valor->membro("choices");
+    const auto* lista = escolhas ? escolhas->como_lista() : nullptr;
+    if (!lista || lista->empty()) return std::unexpected(erro_resposta_sem_conteudo(bruto));
+    const json::Valor* mensagem = lista->front().membro("message");
+    const json::Valor* conteudo = mensagem ? mensagem->membro("content") : nullptr;
+    const std::string* texto = conteudo ? conteudo->como_texto() : nullptr;
+    if (!texto) return std::unexpected(erro_resposta_sem_conteudo(bruto));
+    return *texto;
+}
+
+}  // namespace qor::data

@@ -1,0 +1,144 @@
+#include "openai/prompt.hpp"
+
+#include <array>
+
+#include "http/cliente.hpp"
+#include "json/registro.hpp"
+#include "json/valor.hpp"
+#include "openai/chat.hpp"
+#include "utf8.hpp"
+
+namespace qor::data {
+
+const char* texto_origem(OrigemIa origem) { return origem == OrigemIa::Bitcoin ? "btc" : "b3"; }
+
+std::string limpar_ticker(std::string_view ticker) {
+    std::string r;
+    for (char c : ticker) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                        c == '.';
+        if (!ok) continue;
+        r += c;
+        if (r.size() == 32) break;
+    }
+    return r;
+}
+
+json::Resultado<Prompt> ler_prompt(std::string_view texto) {
+    static constexpr std::array<std::string_view, 7> kCampos{"prompt_id", "ordem",  "versao",        "modelo",
+                                                             "prompt",    "dias",   "intervalo_dias"};
+    return json::ler_documento<Prompt>(texto, [](json::Leitor& l) -> json::Resultado<Prompt> {
+        Prompt p;
+        auto vistos = json::ler_registro(l, "struct Prompt", kCampos, 0, [&](std::size_t i) -> json::Resultado<void> {
+            auto guardar = [](auto r, auto& campo) -> json::Resultado<void> {
+                if (!r) return std::unexpected(r.error());
+                campo = std::move(*r);
+                return {};
+            };
+            switch (i) {
+                case 0:
+                    return guardar(l.ler_i64(), p.prompt_id);
+                case 1:
+                    return guardar(l.ler_i64(), p.ordem);
+                case 2:
+                    return guardar(l.ler_texto(), p.versao);
+                case 3:
+                    return guardar(l.ler_texto(), p.modelo);
+                case 4:
+                    return guardar(l.ler_texto(), p.prompt);
+                case 5:
+                    return guardar(json::ler_opcional<std::int64_t>(l, [](json::Leitor& x) { return x.ler_i64(); }),
+                                   p.dias);
+                default:
+                    return guardar(json::ler_opcional<std::int64_t>(l, [](json::Leitor& x) { return x.ler_i64(); }),
+                                   p.intervalo_dias);
+            }
+        });
+        if (!vistos) return std::unexpected(vistos.error());
+        return p;
+    });
+}
+
+bool endereco_aceita_segredo(std::string_view base) {
+    if (base.starts_with("https://")) return true;
+    for (std::string_view local : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
+        if (base.starts_with(local)) {
+            const auto resto = base.substr(local.size());
+            if (resto.empty() || resto.front() == ':' || resto.front() == '/') return true;
+        }
+    }
+    return false;
+}
+
+std::expected<Prompt, std::string> buscar_prompt_ia(const std::string& acesso, OrigemIa origem,
+                                                    std::string_view ticker, const ServicoPrompt& servico) {
+    if (servico.base.empty()) {
+        return std::unexpected("falta o endereço do serviço de prompts da análise nos Ajustes");
+    }
+    if (!endereco_aceita_segredo(servico.base)) {
+        return std::unexpected("o endereço do serviço de prompts precisa começar com https://");
+    }
+    const std::string pagina =
+        std::string("qor-ia-prompt.php?origem=") + texto_origem(origem) + "&ativo=" + limpar_ticker(ticker);
+
+    http::OpcoesCliente opcoes;
+    opcoes.agente = "QOR/0.1.1";
+    opcoes.tempo_total = servico.tempo_total;
+    opcoes.seguir_redirecionamentos = false;
+    auto cliente = http::Cliente::criar(std::move(opcoes));
+    if (!cliente) return std::unexpected("não consegui preparar a conexão: " + cliente.error());
+
+    http::Pedido p;
+    p.url = servico.base + "/" + pagina;
+    p.cabecalhos.push_back({"Authorization", "Bearer " + acesso});
+    auto resposta = cliente->enviar(p);
+    if (!resposta) {
+        const auto& f = resposta.error();
+        if (f.tempo_esgotado()) return std::unexpected("o servidor não respondeu a tempo");
+        if (f.sem_conexao()) return std::unexpected("não consegui falar com o servidor; verifique a internet");
+        return std::unexpected("falha de conexão: " + f.descricao);
+    }
+
+    if (!resposta->sucesso()) {
+        if (auto v = json::Valor::ler(resposta->corpo)) {
+            const json::Valor* erro = v->membro("error");
+            if (const std::string* texto = erro ? erro->como_texto() : nullptr) {
+                // The server's own words, kept short: it is shown in a table cell.
+                return std::unexpected(trecho_do_corpo(*texto));
+            }
+        }
+        return std::unexpected("o servidor recusou o pedido");
+    }
+
+    // A body that is not JSON reads as a null, which is no prompt.
+    const bool e_json = json::Valor::ler(resposta->corpo).has_value();
+    auto prompt = ler_prompt(e_json ? std::string_view(resposta->corpo) : std::string_view("null"));
+    if (!prompt) return std::unexpected("resposta estranha do servidor: " + prompt.error().texto());
+    if (aparar(prompt->prompt).empty()) {
+        return std::unexpected("A análise está indisponível neste momento. Tente mais tarde.");
+    }
+    return std::move(*prompt);
+}
+
+PedidoIa novo_pedido_ia(const ContextoIa& contexto, std::string_view modelo) {
+    PedidoIa p;
+    p.chave = std::string(aparar(contexto.chave));
+    p.modelo = std::string(aparar(modelo));
+    return p;
+}
+
+PedidoIa aplicar_prompt(PedidoIa pedido, std::string_view versao, std::string_view prompt) {
+    const auto texto = aparar(prompt);
+    if (texto.empty()) return pedido;
+    pedido.prompt_versao = std::string(aparar(versao));
+    pedido.prompt = std::string(texto);
+    return pedido;
+}
+
+PedidoIa montar_pedido_ia(const ContextoIa& contexto, OrigemIa origem, const Prompt& prompt) {
+    std::string_view modelo = prompt.modelo;
+    if (aparar(modelo).empty()) modelo = origem == OrigemIa::Bitcoin ? contexto.modelo_btc : contexto.modelo_b3;
+    return aplicar_prompt(novo_pedido_ia(contexto, modelo), prompt.versao, prompt.prompt);
+}
+
+}  // namespace qor::data
