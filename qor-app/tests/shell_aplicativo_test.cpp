@@ -262,6 +262,44 @@ TEST_F(AplicativoTeste, AssinaturaDoGraficoSoNaAbaGraficoComAtivo) {
     EXPECT_EQ(app->assinatura_candles->assinatura->minutos, 5u);
 }
 
+TEST_F(AplicativoTeste, CandlesDeOutroIntervaloNaoVoltamOGrafico) {
+    carregar_pregao({"PETR4"});
+    app->intervalo_do_grafico = 15;
+    data::Candle c;
+    c.fechamento = 10.0;
+    responder(Candles{"PETR4", {c}, 5});  // asked before the user chose 15 minutes
+    quadro();
+    EXPECT_EQ(app->intervalo_do_grafico, 15u);
+    EXPECT_FALSE(app->candles_do_grafico.has_value());
+    responder(Candles{"PETR4", {c, c}, 15});
+    quadro();
+    ASSERT_TRUE(app->candles_do_grafico.has_value());
+    EXPECT_EQ(app->candles_do_grafico->candles.size(), 2u);
+}
+
+TEST_F(AplicativoTeste, FalhaDoPulsoDoGraficoNaoApagaStatusNemAviso) {
+    carregar_pregao({"PETR4"});
+    ASSERT_EQ(app->status, "Calculando PETR4...");
+    const Erro do_pulso{"HTTP 503", true};
+    responder(do_pulso);
+    quadro();
+    EXPECT_EQ(app->status, "Calculando PETR4...");
+    EXPECT_FALSE(app->aviso.has_value());
+
+    responder(Erro{"Não consegui carregar a B3: fora"});
+    quadro();
+    EXPECT_FALSE(app->status.has_value());
+    responder(do_pulso);
+    quadro();
+    EXPECT_EQ(app->aviso, "Não consegui carregar a B3: fora");
+
+    // With nothing else to say, the chart's failure is shown.
+    app->aviso.reset();
+    responder(do_pulso);
+    quadro();
+    EXPECT_EQ(app->aviso, "HTTP 503");
+}
+
 }  // namespace
 }  // namespace qor::app
 

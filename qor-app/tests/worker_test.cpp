@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
+#include <stdexcept>
 #include <thread>
 
+#include "arquivo_atomico.hpp"
 #include "caches/candles.hpp"
 #include "grafico_yahoo_falso.hpp"
 #include "pasta_temporaria.hpp"
@@ -240,6 +243,73 @@ TEST_F(CandlesLeves, TickerQueNaoEDeBolsaNaoViraCaminhoNemEndereco) {
     EXPECT_TRUE(std::filesystem::is_empty(pasta.caminho()));
 }
 
+TEST_F(CandlesLeves, FalhaDoPulsoEDeFundoADaJanelaNao) {
+    yahoo.responder("GET", "/v8/finance/chart/VALE3.SA", {503, {}, "fora"});
+    for (const bool do_pulso : {false, true}) {
+        BuscarCandles p{pasta / "cache", "VALE3", 5};
+        if (do_pulso) p.do_pulso = std::make_shared<const FichaDoPulso>();
+        atender(std::move(p));
+        const auto rs = coletor.drenar();
+        ASSERT_EQ(rs.size(), 1u);
+        ASSERT_TRUE(std::holds_alternative<Erro>(rs[0]));
+        EXPECT_EQ(std::get<Erro>(rs[0]).de_fundo, do_pulso);
+    }
+}
+
+TEST_F(CandlesLeves, CacheVazioNosAjustesNaoLeNemGravaNaPastaAtual) {
+    const auto t0 = teste::unix_mercado(teste::kDia, 10h);
+    yahoo.responder("GET", "/v8/finance/chart/PETR4.SA",
+                    {200, {}, teste::resposta_grafico({{t0, "10", "10", "10", "10", "100"}})});
+    const auto antes = std::filesystem::current_path();
+    std::filesystem::current_path(pasta.caminho());
+    // A cache of the working folder that must not be read.
+    data::gravar_cache_candles("candles-PETR4-5m-v2.json", candles_de(teste::kDia, {30, 35, 40}));
+    const std::string guardado = *data::ler_arquivo("candles-PETR4-5m-v2.json");
+    atender({"", "PETR4", 5});
+    const auto rs = coletor.drenar();
+    std::filesystem::current_path(antes);
+    ASSERT_EQ(resumo(rs), std::vector<std::string>{"R7"});
+    EXPECT_EQ(std::get<Candles>(rs[0]).candles.size(), 1u);
+    EXPECT_EQ(*data::ler_arquivo(pasta / "candles-PETR4-5m-v2.json"), guardado);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pasta.caminho()), {}), 1);
+}
+
+// A handler that throws: the request gets its error and the thread serves the next one.
+TEST_F(CandlesLeves, ExcecaoNoAtendimentoViraErroDoPedidoEOLacoSegue) {
+    std::filesystem::create_directories(pasta / "cache");
+    for (const char* ativo : {"PETR4", "VALE3"}) {
+        data::gravar_cache_candles(*data::caminho_cache_candles(pasta / "cache", ativo, 15),
+                                   candles_de(teste::kDia, {0}));
+    }
+    servicos.yahoo.agora = []() -> system_clock::time_point { throw std::runtime_error("relógio quebrado"); };
+    const std::string falha = "E:Falha inesperada ao atender o pedido: relógio quebrado";
+
+    // "qor-leve": the pulse's request fails in the background; the flow read after it is answered.
+    {
+        auto [tx, rx] = Canal<Pedido>::criar();
+        ASSERT_TRUE(tx.enviar(BuscarCandles{pasta / "cache", "PETR4", 15, std::make_shared<const FichaDoPulso>()}));
+        ASSERT_TRUE(tx.enviar(LerFluxoDeCandles{pasta / "cache", 5}));
+        tx = {};
+        laco_leve(std::move(rx), coletor.saida, servicos);
+        const auto rs = coletor.drenar();
+        EXPECT_EQ(resumo(rs), (std::vector<std::string>{"R7", falha, "R8"}));
+        ASSERT_EQ(rs.size(), 3u);
+        EXPECT_TRUE(std::get<Erro>(rs[1]).de_fundo);
+    }
+    // "qor-worker": the same for the detail's candles, then the ranking is refused as usual.
+    {
+        auto [tx, rx] = Canal<Pedido>::criar();
+        ASSERT_TRUE(tx.enviar(BuscarCandlesDoAtivo{pasta / "cache", "VALE3", true}));
+        ASSERT_TRUE(tx.enviar(CalcularRanking{}));
+        tx = {};
+        laco_trabalho(std::move(rx), coletor.saida, servicos);
+        const auto rs = coletor.drenar();
+        EXPECT_EQ(resumo(rs), (std::vector<std::string>{falha, "E:Carregue um pregão antes do ranking."}));
+        ASSERT_EQ(rs.size(), 2u);
+        EXPECT_FALSE(std::get<Erro>(rs[0]).de_fundo);
+    }
+}
+
 // ---- pulses ----
 
 // Drives a pulse cycle by cycle: each wait runs `antes` for that cycle; after the last
@@ -282,6 +352,46 @@ TEST(Pulsos, CincoSegundosPostaSoComAssinatura) {
     pulso_cinco_segundos(tx, assinatura, [ciclos](milliseconds d) { (*ciclos)(d); });
     EXPECT_EQ(ciclos->postados, (std::vector<std::vector<std::uint32_t>>{{}, {9}, {}, {9}}));
     EXPECT_EQ(ciclos->esperas.front(), 5000ms);
+}
+
+TEST(Pulsos, CincoSegundosNaoPostaOutroEnquantoOUltimoNaoFoiAtendido) {
+    auto [tx, rx0] = Canal<Pedido>::criar();
+    auto rx = std::make_shared<Canal<Pedido>::Receptor>(std::move(rx0));
+    auto assinatura = std::make_shared<AssinaturaCandles>();
+    assinatura->assinatura = AssinaturaCandles::Dados{"c", "PETR4", 15};
+    std::vector<Pedido> sem_resposta;  // requests "qor-leve" has not finished yet
+    std::vector<std::size_t> postados;
+    int ciclo = 0;
+    const auto dormir = [&](milliseconds) {
+        std::size_t n = 0;
+        while (auto p = rx->tentar_receber()) {
+            EXPECT_NE(std::get<BuscarCandles>(*p).do_pulso, nullptr);
+            sem_resposta.push_back(std::move(*p));
+            ++n;
+        }
+        if (ciclo > 0) postados.push_back(n);
+        switch (ciclo++) {
+        case 3:
+            sem_resposta.clear();  // answered
+            break;
+        case 5: {
+            std::lock_guard l(assinatura->trava);
+            assinatura->assinatura->minutos = 5;  // another subscription while one is on its way
+            break;
+        }
+        case 6:
+            // Served, so that the pulse posts once more and finds the queue gone.
+            ASSERT_EQ(sem_resposta.size(), 2u);
+            EXPECT_EQ(std::get<BuscarCandles>(sem_resposta[1]).minutos, 5u);
+            sem_resposta.clear();
+            *rx = {};
+            break;
+        default:
+            break;
+        }
+    };
+    pulso_cinco_segundos(tx, assinatura, dormir);
+    EXPECT_EQ(postados, (std::vector<std::size_t>{1, 0, 0, 1, 0, 1}));
 }
 
 TEST(Pulsos, SegundoPostaUmPorIntervalo) {

@@ -256,8 +256,9 @@ void Aplicativo::aplicar(Retorno r) {
                 status.reset();
                 linhas_ranking = std::move(v.linhas);
             } else if constexpr (std::is_same_v<T, Candles>) {
-                if (v.ativo != ativo_escolhido) return;
-                intervalo_do_grafico = v.minutos;
+                // Every request is made at the chart's interval: a reply at another one
+                // was asked before the user changed it and must not switch the chart back.
+                if (v.ativo != ativo_escolhido || v.minutos != intervalo_do_grafico) return;
                 candles_do_grafico = std::move(v);
             } else if constexpr (std::is_same_v<T, PosicoesDeOpcoes>) {
                 status.reset();
@@ -267,6 +268,12 @@ void Aplicativo::aplicar(Retorno r) {
                     core::formatar_numero(v.conta.disponivel, 2),
                     v.conta.pode_operar ? "pode operar opções" : "NÃO pode operar opções");
             } else if constexpr (std::is_same_v<T, Erro>) {
+                if (v.de_fundo) {
+                    // The chart pulse fails every 5 s while the service is down: say it only
+                    // while nothing else is being said or waited for.
+                    if (!status && !aviso) aviso = std::move(v.texto);
+                    return;
+                }
                 status.reset();
                 aviso = std::move(v.texto);
             }

@@ -135,7 +135,7 @@ void candles_do_ativo(const BuscarCandlesDoAtivo& p, const Saida& saida, const S
     }
     if (!candles) {
         auto caminho = data::caminho_cache_candles(p.pasta_cache, p.ativo, kMinutosDoGrafico);
-        candles = caminho ? data::ler_cache_candles(*caminho) : data::MapaCandles{};
+        candles = caminho && !p.pasta_cache.empty() ? data::ler_cache_candles(*caminho) : data::MapaCandles{};
     }
     enviar_progresso(saida, CandlesDoAtivo{p.ativo, std::move(*candles)});
 }

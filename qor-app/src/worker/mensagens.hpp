@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -58,10 +59,16 @@ struct CalcularAtivo {  // 8
     std::string ativo;  // "BTC" on a crypto market
     EscolhaVencimento vencimento;
 };
+// Held by a request of the 5-second pulse until the request has been served or dropped:
+// the pulse keeps the weak side and posts no other for the same subscription meanwhile.
+struct FichaDoPulso {};
+
 struct BuscarCandles {  // 9
     std::filesystem::path pasta_cache;
     std::string ativo;
     std::uint32_t minutos = 0;
+    // Present only on the pulse's requests, which the window does not wait for.
+    std::shared_ptr<const FichaDoPulso> do_pulso = nullptr;
 };
 struct LerFluxoDeCandles {  // 10
     std::filesystem::path pasta_cache;
@@ -213,6 +220,9 @@ struct FechamentosConferidos {  // 17
 };
 struct Erro {  // 18
     std::string texto;
+    // A failed reading nobody waits for (the chart pulse): it neither ends the busy line
+    // nor replaces a notice.
+    bool de_fundo = false;
 };
 
 using Retorno = std::variant<Progresso, CriptoCarregada, PregaoCarregado, AtivoCalculado, RankingPronto,

@@ -19,6 +19,8 @@ void esperar(const Dormir& dormir, std::chrono::milliseconds d) {
 
 void pulso_cinco_segundos(Canal<Pedido>::Remetente pedidos, std::shared_ptr<AssinaturaCandles> assinatura,
                           Dormir dormir, std::chrono::milliseconds periodo) {
+    std::weak_ptr<const FichaDoPulso> em_andamento;
+    std::optional<AssinaturaCandles::Dados> de_quem;
     for (;;) {
         esperar(dormir, periodo);
         std::optional<AssinaturaCandles::Dados> copia;
@@ -27,7 +29,12 @@ void pulso_cinco_segundos(Canal<Pedido>::Remetente pedidos, std::shared_ptr<Assi
             copia = assinatura->assinatura;
         }
         if (!copia) continue;
-        if (!pedidos.enviar(BuscarCandles{std::move(copia->pasta_cache), std::move(copia->ativo), copia->minutos})) {
+        if (!em_andamento.expired() && de_quem == copia) continue;
+        auto ficha = std::make_shared<const FichaDoPulso>();
+        em_andamento = ficha;
+        de_quem = copia;
+        if (!pedidos.enviar(
+                BuscarCandles{std::move(copia->pasta_cache), std::move(copia->ativo), copia->minutos, std::move(ficha)})) {
             return;
         }
     }

@@ -21,6 +21,7 @@ struct AssinaturaCandles {
         std::filesystem::path pasta_cache;
         std::string ativo;
         std::uint32_t minutos = 0;
+        bool operator==(const Dados&) const = default;
     };
     std::mutex trava;
     std::optional<Dados> assinatura;
@@ -43,7 +44,9 @@ inline constexpr std::chrono::milliseconds kPeriodoCandles{5000};
 inline constexpr std::chrono::milliseconds kPeriodoFluxo{1000};
 
 // Forever: wait a period, then post the chart's candles request when a subscription is
-// present. Ends when a post fails.
+// present and the pulse's last request for that subscription has been served: on a slow
+// or dead service requests would otherwise pile up behind each other. Ends when a post
+// fails.
 void pulso_cinco_segundos(Canal<Pedido>::Remetente pedidos, std::shared_ptr<AssinaturaCandles> assinatura,
                           Dormir dormir, std::chrono::milliseconds periodo = kPeriodoCandles);
 // Forever: wait a period, then post one flow read per subscribed interval. Ends when a

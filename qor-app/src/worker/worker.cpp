@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "caches/candles.hpp"
 #include "worker/atender_b3.hpp"
@@ -40,22 +43,49 @@ std::vector<data::Candle> em_ordem(data::MapaCandles mapa) {
 }
 
 void candles_b3(const BuscarCandles& p, const Saida& saida, const ServicosWorker& servicos) {
-    // Cached bars first, so the chart fills while fresh ones are fetched.
-    if (auto caminho = data::caminho_cache_candles(p.pasta_cache, p.ativo, p.minutos)) {
+    const bool de_fundo = p.do_pulso != nullptr;
+    // Cached bars first, so the chart fills while fresh ones are fetched. An empty cache
+    // setting reads nothing (it would be the working folder).
+    if (auto caminho = data::caminho_cache_candles(p.pasta_cache, p.ativo, p.minutos); caminho && !p.pasta_cache.empty()) {
         auto cache = data::ler_cache_candles(*caminho);
         if (!cache.empty()) saida.enviar(Candles{p.ativo, em_ordem(std::move(cache)), p.minutos});
     }
     auto cliente = data::cliente_yahoo(servicos.yahoo);
     if (!cliente) {
-        saida.enviar(Erro{cliente.error().texto()});
+        saida.enviar(Erro{cliente.error().texto(), de_fundo});
         return;
     }
     auto candles = data::buscar_candles_yahoo(p.ativo, p.minutos, p.pasta_cache, *cliente);
     if (!candles) {
-        saida.enviar(Erro{candles.error().texto()});
+        saida.enviar(Erro{candles.error().texto(), de_fundo});
         return;
     }
     saida.enviar(Candles{p.ativo, em_ordem(std::move(*candles)), p.minutos});
+}
+
+// The answer of a request whose handler ended in an exception: that request's error, where
+// the window expects it, so that one broken request never ends the thread.
+Retorno falha_inesperada(bool futuros, bool de_fundo, std::string_view causa) {
+    std::string texto = fmt::format("Falha inesperada ao atender o pedido: {}", causa);
+    if (futuros) return RecadoDeFuturos{std::move(texto)};
+    return Erro{std::move(texto), de_fundo};
+}
+
+bool do_pulso(const Pedido& pedido) {
+    const auto* c = std::get_if<BuscarCandles>(&pedido);
+    return c != nullptr && c->do_pulso != nullptr;
+}
+
+// Runs `atender`; an exception escaping it is answered as the failure of the request.
+template <class F>
+void com_barreira(bool futuros, bool de_fundo, const Saida& saida, F&& atender) {
+    try {
+        atender();
+    } catch (const std::exception& e) {
+        saida.enviar(falha_inesperada(futuros, de_fundo, e.what()));
+    } catch (...) {
+        saida.enviar(falha_inesperada(futuros, de_fundo, "erro desconhecido"));
+    }
 }
 
 void lancar_ou_parar(const ServicosWorker& servicos, const std::string& nome, std::function<void()> corpo,
@@ -98,20 +128,23 @@ void rotear_pedidos(Canal<Pedido>::Receptor pedidos, Canal<Pedido>::Remetente tr
 void laco_trabalho(Canal<Pedido>::Receptor trabalho, Saida saida, ServicosWorker servicos) {
     std::shared_ptr<const data::Pregao> pregao_carregado;
     while (auto pedido = trabalho.receber()) {
-        if (pedido_cripto(*pedido)) {
-            atender_cripto(*pedido, saida);
-            continue;
-        }
-        if (auto erro = atender_b3(std::move(*pedido), pregao_carregado, saida, servicos)) {
-            saida.enviar(Erro{std::move(*erro)});
-        }
+        const bool futuros = std::holds_alternative<LerContaDeFuturos>(*pedido);
+        com_barreira(futuros, false, saida, [&] {
+            if (pedido_cripto(*pedido)) {
+                atender_cripto(*pedido, saida);
+                return;
+            }
+            if (auto erro = atender_b3(std::move(*pedido), pregao_carregado, saida, servicos)) {
+                saida.enviar(Erro{std::move(*erro)});
+            }
+        });
     }
 }
 
 void atender_leve(const Pedido& pedido, const Saida& saida, const ServicosWorker& servicos) {
     if (const auto* p = std::get_if<BuscarCandles>(&pedido)) {
         if (p->ativo == "BTC") {
-            saida.enviar(Erro{kCriptoIndisponivel});
+            saida.enviar(Erro{kCriptoIndisponivel, p->do_pulso != nullptr});
         } else {
             candles_b3(*p, saida, servicos);
         }
@@ -125,7 +158,7 @@ void atender_leve(const Pedido& pedido, const Saida& saida, const ServicosWorker
 
 void laco_leve(Canal<Pedido>::Receptor leve, Saida saida, ServicosWorker servicos) {
     while (auto pedido = leve.receber()) {
-        atender_leve(*pedido, saida, servicos);
+        com_barreira(false, do_pulso(*pedido), saida, [&] { atender_leve(*pedido, saida, servicos); });
     }
 }
 

@@ -188,7 +188,9 @@ std::expected<MapaCandles, ErroDados> buscar_candles_yahoo(std::string_view simb
     if (auto ticker = ticker_yahoo(simbolo); !ticker) return std::unexpected(std::move(ticker.error()));
     const auto caminho = caminho_cache_candles(pasta_cache, simbolo, minutos);
     if (!caminho) return std::unexpected(caminho.error());
-    MapaCandles cache = ler_cache_candles(*caminho);
+    // An empty cache setting reads and writes nothing, rather than the working folder.
+    const bool com_cache = !pasta_cache.empty();
+    MapaCandles cache = com_cache ? ler_cache_candles(*caminho) : MapaCandles{};
 
     bool desde_inicio = false;
     std::int64_t inicio = 0;
@@ -208,7 +210,7 @@ std::expected<MapaCandles, ErroDados> buscar_candles_yahoo(std::string_view simb
         return std::unexpected(std::move(novos.error()));
     }
     mesclar(cache, *novos);
-    gravar_cache_candles(*caminho, cache);
+    if (com_cache) gravar_cache_candles(*caminho, cache);
     return cache;
 }
 

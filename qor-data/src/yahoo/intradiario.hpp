@@ -33,7 +33,7 @@ inline constexpr const char* kFonteCandlesYahoo = "candles do Yahoo";
 // The bars of a symbol at an interval, merged into its candle cache in `pasta_cache`: the
 // newest cached day is asked again from its first bar, so a day cached while it was still
 // trading gets completed. When the fetch fails and the cache holds bars, those come back
-// and the error is dropped.
+// and the error is dropped. An empty `pasta_cache` means no cache: nothing is read or written.
 std::expected<MapaCandles, ErroDados> buscar_candles_yahoo(std::string_view simbolo, std::uint32_t minutos,
                                                            const std::filesystem::path& pasta_cache,
                                                            const ClienteYahoo& cliente);
