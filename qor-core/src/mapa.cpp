@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <span>
 
 #include "numero_curto.hpp"
+#include "perfil_exposicao.hpp"
 #include "precificacao.hpp"
 #include "volatilidade.hpp"
 
@@ -205,34 +207,33 @@ std::expected<MapaGamma, ErroCalculo> calcular_mapa(const std::vector<SerieOpcao
 
     // The profile. Every series' inputs other than the price were validated at the spot,
     // so only the profile price itself can fail here, and it fails as the spot would.
-    // Per series, what does not depend on the price is computed once:
-    //   exposure(p) = φ(d1)·e^(−qT) / (p·σ·√T) · sinal·oi·mult·p²·0.01 = e^(−d1²/2) · fator · p
-    struct Constantes {
-        double ln_strike, deriva, inv_vol, fator;
-    };
-    std::vector<Constantes> constantes;
-    constantes.reserve(usadas.size());
+    std::vector<TermoDoPerfil> termos;
+    termos.reserve(usadas.size());
     for (const auto& u : usadas) {
         const double vol = u.sigma * std::sqrt(u.prazo);
-        constantes.push_back({std::log(u.strike),
-                              (u.sigma * u.sigma / 2.0 + (mercado.taxa - mercado.dividendo)) * u.prazo, 1.0 / vol,
-                              0.3989422804014327 * std::exp(-mercado.dividendo * u.prazo) / vol * u.sinal * u.oi *
-                                  u.multiplicador * 0.01});
+        termos.push_back({std::log(u.strike), (u.sigma * u.sigma / 2.0 + (mercado.taxa - mercado.dividendo)) * u.prazo,
+                          1.0 / vol,
+                          0.3989422804014327 * std::exp(-mercado.dividendo * u.prazo) / vol * u.sinal * u.oi *
+                              u.multiplicador * 0.01});
     }
     const double lo = parametros.faixa_min * spot;
     const double hi = parametros.faixa_max * spot;
     const double passo = (hi - lo) / static_cast<double>(parametros.pontos - 1);
-    mapa.perfil.reserve(parametros.pontos);
-    for (std::uint64_t k = 0; k < parametros.pontos; ++k) {
+    const std::size_t pontos = parametros.pontos;
+    std::vector<double> folha(3 * pontos);
+    const std::span<double> precos(folha.data(), pontos);
+    const std::span<double> ln_precos(folha.data() + pontos, pontos);
+    const std::span<double> soma(folha.data() + 2 * pontos, pontos);
+    for (std::size_t k = 0; k < pontos; ++k) {
         const double p = static_cast<double>(k) * passo + lo;
         if (!positivo_finito(p)) return std::unexpected(erro_spot(p));
-        const double ln_p = std::log(p);
-        double exposicao = 0.0;
-        for (const auto& c : constantes) {
-            const double d1 = (ln_p - c.ln_strike + c.deriva) * c.inv_vol;
-            exposicao += std::exp(-d1 * d1 / 2.0) * c.fator * p;
-        }
-        mapa.perfil.emplace_back(p, exposicao);
+        precos[k] = p;
+        ln_precos[k] = std::log(p);
+    }
+    somar_perfil(termos, precos, ln_precos, soma);
+    mapa.perfil.reserve(pontos);
+    for (std::size_t k = 0; k < pontos; ++k) {
+        mapa.perfil.emplace_back(precos[k], soma[k]);
     }
 
     mapa.virada = achar_virada(mapa.perfil, spot);
