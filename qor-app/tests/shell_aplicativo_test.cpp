@@ -7,6 +7,8 @@
 #include "aplicativo/localizador.hpp"
 #include "gui/imgui_sem_janela.hpp"
 
+#include <imgui_internal.h>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -158,6 +160,43 @@ TEST_F(AplicativoTeste, PregaoSemAtivosNaoPedeCalculoMasPedeRanking) {
     carregar_pregao({});
     EXPECT_EQ(app->ativo_escolhido, "");
     EXPECT_EQ(tipos(postados()), (std::vector<std::uint32_t>{4}));
+}
+
+TEST_F(AplicativoTeste, DetalheMostraOResultadoAnteriorEnquantoCalculaOutroAtivo) {
+    carregar_pregao({"PETR4", "VALE3"});
+    CalculoDoAtivo petr;
+    petr.ativo = "PETR4";
+    petr.spot = 38.5;
+    petr.mapa.linhas.resize(3);
+    responder(AtivoCalculado{petr});
+    app->aba = Aba::Detalhe;
+    quadro();
+    const auto corpo_desenhado = [] {
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+            if (w->Active && std::string_view(w->Name).find("corpo_do_detalhe") != std::string_view::npos) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(corpo_desenhado());
+
+    // Another asset chosen: until its map arrives, PETR4's stays on screen under the busy line.
+    app->ativo_escolhido = "VALE3";
+    app->pedir_calculo_do_ativo();
+    onde.itens.clear();
+    quadro();
+    quadro();
+    EXPECT_EQ(app->status, "Calculando VALE3...");
+    EXPECT_TRUE(onde.itens.contains("status"));
+    EXPECT_TRUE(corpo_desenhado());
+    EXPECT_EQ(app->calculo_do_ativo->ativo, "PETR4");
+
+    CalculoDoAtivo vale = petr;
+    vale.ativo = "VALE3";
+    responder(AtivoCalculado{vale});
+    quadro();
+    EXPECT_FALSE(app->status.has_value());
+    EXPECT_EQ(app->calculo_do_ativo->ativo, "VALE3");
+    EXPECT_TRUE(corpo_desenhado());
 }
 
 TEST_F(AplicativoTeste, TrocaDeMercadoPeloMenuEVolta) {

@@ -11,6 +11,8 @@
 #include "aplicativo/localizador.hpp"
 #include "gui/imgui_sem_janela.hpp"
 
+#include <imgui_internal.h>
+
 namespace qor::app {
 namespace {
 
@@ -257,6 +259,61 @@ TEST_F(TelaDeAjustesTeste, AmbientePapelEscondeChavesEAsVariaveisOferecemOTeste)
     const AcoesAjustes r = clicar("Testar conexão");
     EXPECT_TRUE(r.testar_conexao);
     EXPECT_FALSE(r.alterou);
+}
+
+TEST_F(TelaDeAjustesTeste, NumerosDigitadosComVirgula) {
+    // A double click on the field opens the typing, which starts from the value written with a comma, takes
+    // one and gets the keyboard at once.
+    struct Caso {
+        AbaAjustes aba;
+        const char* campo;
+        const char* mostrado;
+        const char* digitado;
+        std::function<double()> valor;
+        double esperado;
+    };
+    a.taxa_manual = 0.1;
+    const Caso casos[] = {
+        {AbaAjustes::Ordens, "contratos Binance", "0,01", "0,5", [&] { return a.contratos_por_perna; }, 0.5},
+        {AbaAjustes::Ordens, "contratos Deribit", "0,10", "1,25", [&] { return a.contratos_por_perna_deribit; }, 1.25},
+        {AbaAjustes::Calculo, "taxa_manual", "10,00", "12,8", [&] { return *a.taxa_manual; }, 0.128},
+    };
+    for (const Caso& c : casos) {
+        ir_para(c.aba);
+        const ImVec2 campo = meio(c.campo);
+        gui.mover(campo);
+        quadro();
+        for (int i = 0; i < 2; ++i) {
+            gui.apertar();
+            quadro();
+            gui.soltar();
+            quadro();
+        }
+        quadro();  // the text field takes the keyboard over the next frames
+        quadro();
+        const ImGuiInputTextState& estado = ImGui::GetCurrentContext()->InputTextState;
+        ASSERT_NE(ImGui::GetActiveID(), 0u) << c.campo << ": the text field did not get the keyboard";
+        ASSERT_EQ(estado.ID, ImGui::GetActiveID()) << c.campo;
+        EXPECT_STREQ(estado.InitialTextA.Data, c.mostrado) << c.campo;
+        ImGui::GetIO().AddInputCharactersUTF8(c.digitado);
+        quadro();
+        gui.tecla(ImGuiKey_Enter, true);
+        quadro();
+        gui.tecla(ImGuiKey_Enter, false);
+        quadro();
+        EXPECT_DOUBLE_EQ(c.valor(), c.esperado) << c.campo;
+        EXPECT_GE(alteracoes, 1) << c.campo;
+        gui.mover({1, 799});
+        quadro();
+    }
+}
+
+TEST(LerNumero, VirgulaOuPonto) {
+    EXPECT_EQ(ler_numero("0,5"), 0.5);
+    EXPECT_EQ(ler_numero(" 0.25 "), 0.25);
+    EXPECT_EQ(ler_numero("2"), 2.0);
+    EXPECT_FALSE(ler_numero("meio").has_value());
+    EXPECT_FALSE(ler_numero("").has_value());
 }
 
 TEST(LerPercentual, FormasAceitasERecusadas) {

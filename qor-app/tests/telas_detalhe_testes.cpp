@@ -91,6 +91,20 @@ TEST(BarrasPorStrike, EspessuraFaixaEAltura) {
     }
 }
 
+TEST(BarrasPorStrike, LegendaComCallsPutsEPreco) {
+    teste::ImguiSemJanela gui;
+    const CalculoDoAtivo c = calculo();
+    std::vector<std::string> nomes;
+    gui.quadro([&] {
+        ui::OpcoesDoGrafico o;
+        o.legenda = true;
+        ui::Grafico g("barras", o);
+        barras_por_strike(g, geometria_das_barras(c.mapa.linhas, c.spot), c.spot, ui::cor(false));
+        for (const auto& e : g.legenda()) nomes.push_back(e.nome);
+    });
+    EXPECT_EQ(nomes, (std::vector<std::string>{"calls", "puts", "preço"}));
+}
+
 TEST(TabelaQorPorStrike, PertoDoSpotEDecimaisPelaMoeda) {
     EXPECT_TRUE(perto_do_spot(99.6, 100.0));
     EXPECT_FALSE(perto_do_spot(99.5, 100.0));

@@ -244,6 +244,19 @@ TEST(LargurasDoRanking, MinimosEFracoes) {
     EXPECT_EQ(larguras_do_ranking(1200.0f), (std::array<float, 8>{120, 108, 132, 180, 180, 180, 180, 120}));
     EXPECT_EQ(larguras_do_ranking(500.0f), (std::array<float, 8>{84, 76, 88, 160, 128, 128, 128, 88}));
     EXPECT_EQ(larguras_do_ranking(NAN), (std::array<float, 8>{84, 76, 88, 160, 128, 128, 128, 88}));
+    // A 1280-pixel window at the default zoom: the QOR/volume minimum binds, and the others give way so that
+    // the table still fits.
+    for (const float w : {880.0f, 964.0f, 1000.0f, 1066.0f}) {
+        const auto l = larguras_do_ranking(w);
+        const std::array<float, 8> minimos{84, 76, 88, 160, 128, 128, 128, 88};
+        float soma = 0.0f;
+        for (std::size_t i = 0; i < l.size(); ++i) {
+            EXPECT_GE(l[i], minimos[i]) << w << " coluna " << i;
+            soma += l[i];
+        }
+        EXPECT_NEAR(soma, w, 0.01f) << w;
+    }
+    EXPECT_EQ(larguras_do_ranking(964.0f)[3], 160.0f);
 }
 
 TEST(TextosDoRanking, DistanciasChipsEDicas) {

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "aplicativo/localizador.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "telas/tela_ranking.hpp"
+#include "ui/widgets.hpp"
 
 namespace qor::app::telas {
 namespace {
@@ -144,6 +147,122 @@ TEST_F(TelaRanking, LinhaSobOPonteiroFicaRealcada) {
     gui.quadro(desenho());
     EXPECT_TRUE(gui.desenhou_cor(realce));
     EXPECT_FALSE(vista.selecionado.has_value());  // hovering selects nothing
+}
+
+}  // namespace
+}  // namespace qor::app::telas
+
+namespace qor::app::telas {
+namespace {
+
+// The vertices of the last frame inside `area` (pixels) drawn in colour `cor`.
+std::vector<ImVec2> vertices_em(const ImRect& area, ImU32 cor) {
+    std::vector<ImVec2> r;
+    const ImDrawData* d = ImGui::GetDrawData();
+    for (int i = 0; d != nullptr && i < d->CmdListsCount; ++i) {
+        for (const ImDrawVert& v : d->CmdLists[i]->VtxBuffer) {
+            if (v.col == cor && area.Contains(v.pos)) r.push_back(v.pos);
+        }
+    }
+    return r;
+}
+
+TEST_F(TelaRanking, DicaDaBarraQuebraEmLarguraDeLeitura) {
+    gui.quadro(desenho());
+    gui.quadro(desenho());
+    // The bar stands 66 + 8 points left of the percentage box, which ends 4 points inside the cell.
+    const ImGuiTableColumn& coluna = tabela_do_ranking()->Columns[3];
+    gui.mover({coluna.MaxX - 4.0f - 66.0f - 8.0f - 36.0f, centro_da_celula(3, 0).y});
+    gui.quadro(desenho());
+    gui.quadro(desenho());
+    const ImGuiWindow* dica = nullptr;
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+        if (w->Active && (w->Flags & ImGuiWindowFlags_Tooltip)) dica = w;
+    }
+    ASSERT_NE(dica, nullptr) << "no hover text over the bar";
+    EXPECT_LE(dica->Size.x, ui::pt(ui::LARGURA_DA_DICA) + 2.0f * ImGui::GetStyle().WindowPadding.x);
+    EXPECT_LE(dica->Pos.x + dica->Size.x, ImGui::GetIO().DisplaySize.x);
+    EXPECT_GT(dica->Size.y, 5.0f * ImGui::GetTextLineHeight());  // three paragraphs, wrapped
+}
+
+TEST(TelaRankingEscura, PercentualDoQorPorVolumeEncostaNaDireitaDaCaixa) {
+    teste::ImguiSemJanela gui{{1280.0f, 800.0f}, true};
+    std::vector<LinhaRanking> linhas{linha("AAAA3", 0.0002, 9e6)};  // "0,020%": far narrower than its box
+    FiltrosRanking filtros;
+    VistaDoRanking vista;
+    const auto desenho = [&] { tela_ranking(linhas, filtros, vista, {}, false); };
+    gui.quadro(desenho);
+    gui.quadro(desenho);
+    const ImGuiTableColumn& coluna = tabela_do_ranking()->Columns[3];
+    const float y = centro_da_celula(3, 0).y;
+    const ImRect celula({coluna.MinX, y - 17.0f}, {coluna.MaxX, y + 17.0f});
+    // Only the percentage is drawn in the row's regime colour inside this cell.
+    const auto texto = vertices_em(celula, ui::para_imgui(ui::cor(true)[2]));
+    ASSERT_FALSE(texto.empty());
+    float direita = 0.0f;
+    for (const ImVec2& v : texto) direita = std::max(direita, v.x);
+    const float fim_da_caixa = coluna.MaxX - 4.0f;
+    EXPECT_NEAR(direita, fim_da_caixa, 2.5f);
+}
+
+TEST_F(TelaRanking, LimparFiltrosNoMeioDaFilaDosChips) {
+    LocalizadorDeItens onde;
+    instalar_localizador(&onde);
+    filtros.esconder_iliquidos = true;  // a filter on: the link shows
+    gui.quadro(desenho());
+    gui.quadro(desenho());
+    instalar_localizador(nullptr);
+    ASSERT_TRUE(onde.itens.contains("Limpar filtros"));
+    ASSERT_TRUE(onde.itens.contains("Com liquidez"));
+    EXPECT_NEAR(onde.itens["Limpar filtros"].GetCenter().y, onde.itens["Com liquidez"].GetCenter().y, 0.5f);
+    // And it still clears them.
+    gui.clicar(onde.itens["Limpar filtros"].GetCenter(), desenho());
+    EXPECT_FALSE(filtros.esconder_iliquidos);
+}
+
+TEST_F(TelaRanking, SetasMovemASelecaoEEnterAbreODetalhe) {
+    gui.quadro(desenho());
+    gui.quadro(desenho());
+    const auto tecla = [&](ImGuiKey_ k) {
+        gui.tecla(k, true);
+        gui.quadro(desenho());
+        gui.tecla(k, false);
+        gui.quadro(desenho());
+    };
+    // Default order: BBBB4, AAAA3, CCCC3.
+    const std::pair<ImGuiKey_, const char*> passos[] = {{ImGuiKey_DownArrow, "BBBB4"}, {ImGuiKey_DownArrow, "AAAA3"},
+                                                        {ImGuiKey_DownArrow, "CCCC3"}, {ImGuiKey_DownArrow, "CCCC3"},
+                                                        {ImGuiKey_UpArrow, "AAAA3"}};
+    for (const auto& [k, esperado] : passos) {
+        tecla(k);
+        EXPECT_EQ(vista.selecionado, std::optional<std::string>(esperado));
+        EXPECT_FALSE(resposta.abrir.has_value());
+    }
+    gui.tecla(ImGuiKey_Enter, true);
+    gui.quadro(desenho());
+    EXPECT_EQ(resposta.abrir, std::optional<std::string>("AAAA3"));
+    gui.tecla(ImGuiKey_Enter, false);
+    gui.quadro(desenho());
+    EXPECT_FALSE(resposta.abrir.has_value());
+}
+
+TEST_F(TelaRanking, SetaLevaALinhaEscolhidaParaAVista) {
+    linhas.clear();
+    for (int i = 0; i < 300; ++i) {
+        linhas.push_back(linha("T" + std::to_string(i), 0.001 * (300 - i), 1e7));
+    }
+    gui.quadro(desenho());
+    gui.quadro(desenho());
+    // With nothing selected the up arrow takes the last row, at the bottom of the list.
+    gui.tecla(ImGuiKey_UpArrow, true);
+    gui.quadro(desenho());
+    gui.tecla(ImGuiKey_UpArrow, false);
+    gui.quadro(desenho());
+    gui.quadro(desenho());
+    EXPECT_EQ(vista.selecionado, std::optional<std::string>("T299"));
+    const ImGuiWindow* corpo = tabela_do_ranking()->InnerWindow;
+    EXPECT_GT(corpo->Scroll.y, 0.0f);
+    EXPECT_NEAR(corpo->Scroll.y, corpo->ScrollMax.y, 1.0f);
 }
 
 }  // namespace

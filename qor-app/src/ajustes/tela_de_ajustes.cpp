@@ -77,6 +77,11 @@ private:
     void aba_ordens(float w);
     void aba_conta(float w);
     void arrastar_taxa(float c);
+    void arrastar_com_virgula(const char* id, double& v, double minimo, double maximo, float passo,
+                              const std::function<std::string(double)>& mostrar,
+                              const std::function<std::string(double)>& para_editar,
+                              const std::function<std::optional<double>(std::string_view)>& ler, float largura,
+                              bool do_calculo);
 
     Ajustes& a_;
     AbaAjustes& aba_;
@@ -227,9 +232,8 @@ void TelaDeAjustes::lista(const char* id, E& valor, const std::pair<E, const cha
     const char* atual = "";
     for (const auto& [v, rotulo] : opcoes)
         if (v == valor) atual = rotulo;
-    ImGui::SetNextItemWidth(c);
     const std::string ident = std::string("##") + id;
-    if (ImGui::BeginCombo(ident.c_str(), atual)) {
+    if (ui::abrir_combo(ident.c_str(), atual, c)) {
         for (const auto& [v, rotulo] : opcoes) {
             if (ImGui::Selectable(rotulo, v == valor)) valor = v;
             marcar_item(rotulo);
@@ -239,48 +243,60 @@ void TelaDeAjustes::lista(const char* id, E& valor, const std::pair<E, const cha
     marcar_item(id);
 }
 
-void TelaDeAjustes::arrastar_taxa(float c) {
-    // Dragged as a fraction with its percentage shown; typed (double-click or Ctrl+click) as a percentage
-    // read by `ler_percentual`.
+void TelaDeAjustes::arrastar_com_virgula(const char* id, double& v, double minimo, double maximo, float passo,
+                                        const std::function<std::string(double)>& mostrar,
+                                        const std::function<std::string(double)>& para_editar,
+                                        const std::function<std::optional<double>(std::string_view)>& ler,
+                                        float largura, bool do_calculo) {
+    // ImGui writes and reads numbers with a decimal point; the drag shows the text it is given and the typing
+    // (double-click or Ctrl+click) goes to a text field of our own, read by `ler`, which takes the comma.
     static std::map<ImGuiID, std::string> textos_em_edicao;
-    double& v = *a_.taxa_manual;
-    v = std::clamp(v, 0.0, 1.0);
-    const ImGuiID id = ImGui::GetID("##taxa_manual");
-    const float largura = c / 2.0f;
+    v = std::clamp(v, minimo, maximo);
+    const std::string id_do_arraste = std::string("##") + id;
+    // Without keeping the drag's id alive (what `ImGui::GetID` does): while the text field stands in for the
+    // drag, the drag must stop being the active item, or the field never gets the keyboard.
+    const ImGuiID chave = ImGui::GetCurrentWindow()->GetIDNoKeepAlive(id_do_arraste.c_str());
     ImGui::SetNextItemWidth(largura);
-    auto it = textos_em_edicao.find(id);
+    auto it = textos_em_edicao.find(chave);
     if (it == textos_em_edicao.end()) {
-        const std::string formato = como_formato(percentual(v));
-        double fracao = v;
-        const double minimo = 0.0;
-        const double maximo = 1.0;
-        ImGui::DragScalar("##taxa_manual", ImGuiDataType_Double, &fracao, 0.001f / ui::estado_da_ui().escala, &minimo,
-                          &maximo, formato.c_str(), ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput);
-        marcar_item("taxa_manual");
-        v = std::clamp(fracao, 0.0, 1.0);
-        if (ImGui::IsItemActive()) editando_calculo_ = true;
-        if (ImGui::IsItemDeactivatedAfterEdit()) terminou_calculo_ = true;
+        const std::string formato = como_formato(mostrar(v));
+        double valor = v;
+        ImGui::DragScalar(id_do_arraste.c_str(), ImGuiDataType_Double, &valor, passo / ui::estado_da_ui().escala,
+                          &minimo, &maximo, formato.c_str(), ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput);
+        marcar_item(id);
+        v = std::clamp(valor, minimo, maximo);
+        if (do_calculo && ImGui::IsItemActive()) editando_calculo_ = true;
+        if (do_calculo && ImGui::IsItemDeactivatedAfterEdit()) terminou_calculo_ = true;
         const bool pediu_texto = ImGui::IsItemHovered() && (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) ||
                                                             (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
                                                              ImGui::GetIO().KeyCtrl));
-        if (pediu_texto) textos_em_edicao.emplace(id, core::formatar_numero(100.0 * v, 2));
+        if (pediu_texto) textos_em_edicao.emplace(chave, para_editar(v));
     } else {
         if (ImGui::IsWindowAppearing() || !ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
-        const bool confirmou = ImGui::InputText("##taxa_manual_texto", &it->second,
+        const std::string id_do_texto = id_do_arraste + "_texto";
+        const bool confirmou = ImGui::InputText(id_do_texto.c_str(), &it->second,
                                                 ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
-        marcar_item("taxa_manual");
+        marcar_item(id);
         const bool saiu = ImGui::IsItemDeactivated();
         if (confirmou || saiu) {
-            if (auto lida = ler_percentual(it->second)) {
+            if (auto lida = ler(it->second)) {
                 const double antes = v;
-                v = std::clamp(*lida, 0.0, 1.0);
-                if (v != antes) terminou_calculo_ = true;
+                v = std::clamp(*lida, minimo, maximo);
+                if (do_calculo && v != antes) terminou_calculo_ = true;
             }
             textos_em_edicao.erase(it);
-        } else {
+        } else if (do_calculo) {
             editando_calculo_ = true;
         }
     }
+}
+
+void TelaDeAjustes::arrastar_taxa(float c) {
+    // Dragged as a fraction with its percentage shown; typed as a percentage.
+    double& v = *a_.taxa_manual;
+    arrastar_com_virgula(
+        "taxa_manual", v, 0.0, 1.0, 0.001f, [](double x) { return percentual(x); },
+        [](double x) { return core::formatar_numero(100.0 * x, 2); }, ler_percentual, c / 2.0f, true);
     ImGui::SameLine(0.0f, pt(6.0f));
     texto_fraco(texto_taxa_ao_ano(v));
 }
@@ -429,11 +445,10 @@ void TelaDeAjustes::aba_ordens(float largura) {
             v = std::min(v, 10.0);
             linha(t.titulo, fmt::format(fmt::runtime(t.explicacao), core::formatar_numero(t.minimo, 2)), {}, w,
                   [&](float c) {
-                      const double maximo = 10.0;
-                      ImGui::SetNextItemWidth(c / 2.0f);
-                      ImGui::DragScalar("##contratos", ImGuiDataType_Double, &v, t.passo / ui::estado_da_ui().escala,
-                                        &t.minimo, &maximo, "%.2f", ImGuiSliderFlags_AlwaysClamp);
-                      marcar_item(std::string("contratos ") + t.titulo);
+                      const std::string id = std::string("contratos ") + t.titulo;
+                      const auto texto = [](double x) { return core::formatar_numero(x, 2); };
+                      arrastar_com_virgula(id.c_str(), v, t.minimo, 10.0, t.passo, texto, texto, ler_numero, c / 2.0f,
+                                           false);
                   });
         }
     });
@@ -528,6 +543,12 @@ std::string texto_taxa_ao_ano(double taxa) {
 }
 
 std::optional<double> ler_percentual(std::string_view texto) {
+    const auto v = ler_numero(texto);
+    if (!v) return std::nullopt;
+    return *v / 100.0;
+}
+
+std::optional<double> ler_numero(std::string_view texto) {
     std::string_view s = data::aparar(texto);
     while (!s.empty() && s.back() == '%') s.remove_suffix(1);
     std::string limpo(data::aparar(s));
@@ -545,7 +566,7 @@ std::optional<double> ler_percentual(std::string_view texto) {
     double v = 0.0;
     const auto [fim, erro] = std::from_chars(numero.data(), numero.data() + numero.size(), v);
     if (erro != std::errc{} || fim != numero.data() + numero.size()) return std::nullopt;
-    return (negativo ? -v : v) / 100.0;
+    return negativo ? -v : v;
 }
 
 bool mesmos_ajustes(const Ajustes& a, const Ajustes& b) {

@@ -351,8 +351,8 @@ void Aplicativo::aba_ranking() {
 }
 
 void Aplicativo::aba_detalhe() {
-    const CalculoDoAtivo* resultado =
-        calculo_do_ativo && calculo_do_ativo->ativo == ativo_escolhido ? &*calculo_do_ativo : nullptr;
+    // The previous result stays on screen, under the busy line, until the chosen ticker's own arrives.
+    const CalculoDoAtivo* resultado = calculo_do_ativo ? &*calculo_do_ativo : nullptr;
     const auto r = telas::tela_detalhe(ativos_do_pregao, ativo_escolhido, resultado, resumo_fonte.rotulo);
     if (r.ativo) {
         ativo_escolhido = *r.ativo;

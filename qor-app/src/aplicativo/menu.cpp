@@ -10,6 +10,7 @@
 #include "aplicativo/localizador.hpp"
 #include "ui/icones.hpp"
 #include "ui/tema.hpp"
+#include "ui/widgets.hpp"
 
 namespace qor::app {
 
@@ -40,7 +41,7 @@ ui::RespostaDoControle item_do_menu_lateral(std::uint8_t icone, std::string_view
     const float m = pt(8.0f);
     ui::desenhar_icone(pintor, {cx - m, meio_y - m}, {cx + m, meio_y + m}, icone, cor_do_icone);
     if (compacto) {
-        if (r.sobre) ImGui::SetTooltip("%.*s", static_cast<int>(rotulo.size()), rotulo.data());
+        if (r.sobre) ui::dica(rotulo);
     } else {
         const ImVec2 t = ui::medir_texto(rotulo, 14.0f);
         ui::escrever(pintor, {inicio.x + pt(38.0f), meio_y - t.y / 2.0f}, texto, rotulo, 14.0f);
@@ -66,7 +67,7 @@ void seletor_de_mercado(bool compacto, Mercado& valor) {
         if (ImGui::Selectable(rotulo.c_str(), valor == m, 0, ImGui::CalcTextSize(rotulo.c_str()))) valor = m;
         ImGui::PopID();
         marcar_item(std::string("mercado ") + std::string(nome));
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%.*s", static_cast<int>(nome.size()), nome.data());
+        if (ImGui::IsItemHovered()) ui::dica(nome);
     }
 }
 
@@ -82,7 +83,7 @@ RespostaDoMenu menu_lateral(bool compacto, const ui::Paleta& p, Mercado mercado,
         ImGui::SetCursorScreenPos({ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x - pt(26.0f), inicio.y});
         const ui::RespostaDoControle b = ui::botao_pequeno_com_icone("##recolher", kIconeDoMenu, p);
         marcar_item("Recolher o menu");
-        if (b.sobre) ImGui::SetTooltip("Recolher o menu");
+        if (b.sobre) ui::dica("Recolher o menu");
         if (b.clicado) r.recolher = true;
         ImGui::SetCursorScreenPos({inicio.x, inicio.y + altura});
         const std::string_view nome = nome_do_mercado(mercado);

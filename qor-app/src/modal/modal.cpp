@@ -193,7 +193,7 @@ void aviso_proximo_pregao(std::chrono::year_month_day data, ui::Cor forte, ui::C
 
 bool botao_de_fechar(const char* id, const ui::Paleta& p) {
     const ui::RespostaDoControle r = ui::botao_fechar(id, p);
-    if (r.sobre) ImGui::SetTooltip("Fechar");
+    if (r.sobre) ui::dica("Fechar");
     return r.clicado;
 }
 

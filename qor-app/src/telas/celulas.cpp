@@ -8,21 +8,16 @@
 #include "fmt.hpp"
 #include "ui/tema.hpp"
 #include "ui/textos.hpp"
+#include "ui/widgets.hpp"
 
 namespace qor::app::telas {
 
 void celula_de_cabecalho(std::string_view titulo) {
-    const ui::TextoEm pequeno(12.0f);
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(ui::estado_da_ui().paleta[34]));
-    ImGui::TextUnformatted(titulo.data(), titulo.data() + titulo.size());
-    ImGui::PopStyleColor();
+    ui::rotulo(titulo, 12.0f, false, ui::estado_da_ui().paleta[34]);
 }
 
 void celula_de_cabecalho_setup(std::string_view titulo) {
-    const ui::TextoEm forte(ui::TAMANHO_DO_CORPO, true);
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(ui::estado_da_ui().paleta[33]));
-    ImGui::TextUnformatted(titulo.data(), titulo.data() + titulo.size());
-    ImGui::PopStyleColor();
+    ui::rotulo(titulo, ui::TAMANHO_DO_CORPO, true, ui::estado_da_ui().paleta[33]);
 }
 
 std::string dica_de_desmarcar(std::size_t marcados) {
@@ -43,7 +38,7 @@ void celula_de_cabecalho_ativo(std::size_t marcados, const ui::Paleta& p, bool& 
     const bool clicou = ImGui::Checkbox("##desmarcar_todos", &marcado);
     ImGui::PopItemFlag();
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-        ImGui::SetTooltip("%s", dica_de_desmarcar(marcados).c_str());
+        ui::dica(dica_de_desmarcar(marcados));
     }
     if (!algum) {
         ImGui::EndDisabled();
@@ -76,10 +71,7 @@ void moldura_da_celula(float altura_da_linha, bool selecionada, ui::Cor fundo_da
 }
 
 void rotulo_de_celula(bool enfase, std::string_view texto, std::optional<ui::Cor> cor) {
-    const ui::TextoEm fonte(ui::TAMANHO_DO_CORPO, enfase);
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(cor.value_or(ui::estado_da_ui().paleta[33])));
-    ImGui::TextUnformatted(texto.data(), texto.data() + texto.size());
-    ImGui::PopStyleColor();
+    ui::rotulo(texto, ui::TAMANHO_DO_CORPO, enfase, cor.value_or(ui::estado_da_ui().paleta[33]));
 }
 
 std::string dica_de_qor_por_volume(double valor) {
@@ -93,11 +85,12 @@ void rotulo_qor_por_volume(bool iliquido, ui::Cor cor_apagada, double valor, ui:
     const ImVec2 fim{inicio.x + ui::pt(66.0f), inicio.y + medida.y};
     ImDrawList* pintor = ImGui::GetWindowDrawList();
     pintor->PushClipRect(inicio, fim, true);
-    ui::escrever(pintor, inicio, iliquido ? cor_apagada : cor, texto, 14.0f);
+    // Against the box's right edge, so the percentages of every row line up on their last digit.
+    ui::escrever(pintor, {fim.x - medida.x, inicio.y}, iliquido ? cor_apagada : cor, texto, 14.0f);
     pintor->PopClipRect();
     ImGui::Dummy({fim.x - inicio.x, fim.y - inicio.y});
     if (ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("%s", dica_de_qor_por_volume(valor).c_str());
+        ui::dica(dica_de_qor_por_volume(valor));
     }
 }
 

@@ -243,12 +243,70 @@ std::optional<FiltrosRanking> filtros_a_gravar(const FiltrosRanking& trabalho, c
 std::array<float, 8> larguras_do_ranking(float largura_disponivel) {
     constexpr std::array<float, 8> FRACOES{0.10f, 0.09f, 0.11f, 0.15f, 0.15f, 0.15f, 0.15f, 0.10f};
     constexpr std::array<float, 8> MINIMOS{84.0f, 76.0f, 88.0f, 160.0f, 128.0f, 128.0f, 128.0f, 88.0f};
-    std::array<float, 8> r{};
-    for (std::size_t i = 0; i < r.size(); ++i) {
-        const double w = static_cast<double>(FRACOES[i]) * largura_disponivel;
-        r[i] = std::isnan(w) ? MINIMOS[i] : std::max(static_cast<float>(std::round(w * 1000.0) / 1000.0), MINIMOS[i]);
+    std::array<float, 8> r = MINIMOS;
+    if (std::isnan(largura_disponivel)) {
+        return r;
+    }
+    // max(share × W, minimum) alone adds up past W whenever a minimum binds (W between 880 and about 1,070
+    // points, a 1280-pixel window), and the last column falls off the edge. Columns held at their minimum
+    // keep it; the others share what is left in the ratio of their shares, until no share falls below its
+    // minimum. Where no minimum binds this is share × W exactly.
+    std::array<bool, 8> no_minimo{};
+    for (bool mudou = true; mudou;) {
+        mudou = false;
+        double resto = largura_disponivel;
+        double fracoes = 0.0;
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            if (no_minimo[i]) {
+                resto -= MINIMOS[i];
+            } else {
+                fracoes += FRACOES[i];
+            }
+        }
+        if (fracoes <= 0.0) {
+            break;
+        }
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            if (no_minimo[i]) {
+                continue;
+            }
+            const double w = static_cast<double>(FRACOES[i]) / fracoes * resto;
+            if (w < MINIMOS[i]) {
+                no_minimo[i] = true;
+                mudou = true;
+            }
+        }
+        if (!mudou) {
+            for (std::size_t i = 0; i < r.size(); ++i) {
+                if (!no_minimo[i]) {
+                    const double w = static_cast<double>(FRACOES[i]) / fracoes * resto;
+                    r[i] = static_cast<float>(std::round(w * 1000.0) / 1000.0);
+                }
+            }
+        }
     }
     return r;
+}
+
+std::optional<std::size_t> linha_vizinha(std::span<const LinhaRanking* const> mostradas,
+                                         const std::optional<std::string>& selecionado, int passo) {
+    if (mostradas.empty()) {
+        return std::nullopt;
+    }
+    const auto n = static_cast<long>(mostradas.size());
+    long atual = -1;
+    if (selecionado) {
+        for (long i = 0; i < n; ++i) {
+            if (mostradas[static_cast<std::size_t>(i)]->ticker == *selecionado) {
+                atual = i;
+                break;
+            }
+        }
+    }
+    if (atual < 0) {
+        return passo >= 0 ? 0 : static_cast<std::size_t>(n - 1);
+    }
+    return static_cast<std::size_t>(std::clamp(atual + passo, 0L, n - 1));
 }
 
 namespace {

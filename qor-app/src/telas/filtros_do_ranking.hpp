@@ -69,9 +69,15 @@ bool sanear_perto_pct(FiltrosRanking& filtros);
 // differ from the stored ones (the distance compared bit for bit, so a stored NaN is not saved every frame).
 std::optional<FiltrosRanking> filtros_a_gravar(const FiltrosRanking& trabalho, const FiltrosRanking& gravados);
 
-// Column widths of the ranking table for the available width W: max(share × W, minimum); the minimum when
-// the product is NaN.
+// Column widths of the ranking table for the available width W: share × W, each at least its minimum, and
+// together no wider than W while W holds every minimum (a narrower W gets the minimums and scrolls); the
+// minimums when W is NaN.
 std::array<float, 8> larguras_do_ranking(float largura_disponivel);
+
+// The row `passo` rows away from the selected one in the shown list, kept inside it; with no selected row
+// shown, the first row going down and the last going up; nothing for an empty list.
+std::optional<std::size_t> linha_vizinha(std::span<const LinhaRanking* const> mostradas,
+                                         const std::optional<std::string>& selecionado, int passo);
 
 // The near-flip chip: "Próximo ao flip" when off; with the distance and "  ⏷" when on.
 std::string texto_do_chip_perto(bool so_perto_do_flip, double perto_pct);

@@ -116,19 +116,12 @@ std::string texto_das_series(const core::MapaGamma& m) {
 
 namespace {
 
-void texto(std::string_view t, float tamanho, bool negrito, ui::Cor c) {
-    const ui::TextoEm fonte(tamanho, negrito);
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(c));
-    ImGui::TextUnformatted(t.data(), t.data() + t.size());
-    ImGui::PopStyleColor();
-}
-
 // Card content: caption, large value, note (or a blank line of the same height), centred horizontally.
 void conteudo_do_cartao(const CartaoDoDetalhe& c, const ui::Paleta& p, float largura) {
     const auto centrado = [&](std::string_view t, float tamanho, bool negrito, ui::Cor cor) {
         const float w = ui::medir_texto(t, tamanho, negrito).x;
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (largura - w) / 2.0f));
-        texto(t, tamanho, negrito, cor);
+        ui::rotulo(t, tamanho, negrito, cor);
     };
     const float x0 = ImGui::GetCursorPosX();
     centrado(c.titulo, 12.0f, false, p[34]);
@@ -166,7 +159,7 @@ void cabecalho_do_detalhe(const CalculoDoAtivo& c, const ui::Paleta& p) {
     ImGui::Dummy({0.0f, 0.0f});
 }
 
-void barras_por_strike(const GeometriaDasBarras& g, double spot, const ui::Paleta& p) {
+void desenhar_barras(const GeometriaDasBarras& g, double spot, const ui::Paleta& p) {
     ui::OpcoesDoGrafico o;
     o.tamanho = {0.0f, g.altura};
     o.x_imposto = ui::FaixaDoGrafico{-g.valor_max, g.valor_max};
@@ -177,18 +170,7 @@ void barras_por_strike(const GeometriaDasBarras& g, double spot, const ui::Palet
     o.rotulo_y = formatar_valor_do_eixo;
     o.legenda = true;
     ui::Grafico grafico("barras", o);
-    std::vector<ui::BarraHorizontal> calls;
-    std::vector<ui::BarraHorizontal> puts;
-    calls.reserve(g.em_vista.size());
-    puts.reserve(g.em_vista.size());
-    for (const core::LinhaStrike* l : g.em_vista) {
-        std::string nome = "strike " + core::formatar_numero(l->strike, 2);
-        calls.push_back({l->strike, 0.0, l->qor_call / MILHAO, g.espessura, nome});
-        puts.push_back({l->strike, 0.0, l->qor_put / MILHAO, g.espessura, std::move(nome)});
-    }
-    grafico.barras_horizontais(calls, p[0]);
-    grafico.barras_horizontais(puts, p[24]);
-    grafico.linha_horizontal("preço", spot, p[27], 1.5f, ui::Traco{5.0f, 5.0f});
+    barras_por_strike(grafico, g, spot, p);
 }
 
 void perfil(const CalculoDoAtivo& c, const ui::Paleta& p) {
@@ -222,12 +204,18 @@ void tabela_qor_por_strike(const CalculoDoAtivo& c, const ui::Paleta& p) {
     static constexpr std::array<const char*, 8> TITULOS{"Strike",       "Calls em aberto", "Puts em aberto",
                                                         "Volatilidade", "Gamma",           "QOR call",
                                                         "QOR put",      "QOR líq."};
-    const float largura = std::max(ImGui::GetContentRegionAvail().x / ui::pt(1.0f) / 8.0f, 64.0f);
+    ui::LayoutDaTabela layout;
+    // Equal shares of what is left once the cells' padding and the scroll bar are taken; where that would
+    // squeeze a column under 64 points, 64 points each and the table scrolls sideways.
+    constexpr float MINIMO = 64.0f;
+    const float resto = (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ScrollbarSize) / ui::pt(1.0f) -
+                        8.0f * 2.0f * layout.margem_da_celula;
+    const bool cabe = resto / 8.0f >= MINIMO;
     std::array<ui::ColunaDaTabela, 8> colunas{};
     for (std::size_t i = 0; i < colunas.size(); ++i) {
-        colunas[i] = {TITULOS[i], largura};
+        colunas[i] = {TITULOS[i], cabe ? 0.0f : MINIMO};
     }
-    ui::LayoutDaTabela layout;
+    layout.rolagem_horizontal = !cabe;
     layout.altura_do_cabecalho = 20.0f;
     layout.altura_da_linha = 20.0f;
     layout.listras = true;
@@ -259,18 +247,33 @@ void tabela_qor_por_strike(const CalculoDoAtivo& c, const ui::Paleta& p) {
 
 }  // namespace
 
+void barras_por_strike(ui::Grafico& grafico, const GeometriaDasBarras& g, double spot, const ui::Paleta& p) {
+    std::vector<ui::BarraHorizontal> calls;
+    std::vector<ui::BarraHorizontal> puts;
+    calls.reserve(g.em_vista.size());
+    puts.reserve(g.em_vista.size());
+    for (const core::LinhaStrike* l : g.em_vista) {
+        std::string nome = "strike " + core::formatar_numero(l->strike, 2);
+        calls.push_back({l->strike, 0.0, l->qor_call / MILHAO, g.espessura, nome});
+        puts.push_back({l->strike, 0.0, l->qor_put / MILHAO, g.espessura, std::move(nome)});
+    }
+    grafico.barras_horizontais(calls, p[0], "calls");
+    grafico.barras_horizontais(puts, p[24], "puts");
+    grafico.linha_horizontal("preço", spot, p[27], 1.5f, ui::Traco{5.0f, 5.0f});
+}
+
 void grafico_qor_por_strike(const CalculoDoAtivo& c) {
     const ui::Paleta& p = ui::estado_da_ui().paleta;
     cabecalho_do_detalhe(c, p);
     ImGui::Dummy({0.0f, ui::pt(4.0f)});
-    texto(texto_das_series(c.mapa), 14.0f, false, p[34]);
+    ui::rotulo(texto_das_series(c.mapa), 14.0f, false, p[34]);
     ImGui::Dummy({0.0f, ui::pt(8.0f)});
-    texto("QOR por strike, em milhões", 14.0f, true, p[33]);
+    ui::rotulo("QOR por strike, em milhões", 14.0f, true, p[33]);
     if (!c.mapa.linhas.empty()) {
-        barras_por_strike(geometria_das_barras(c.mapa.linhas, c.spot), c.spot, p);
+        desenhar_barras(geometria_das_barras(c.mapa.linhas, c.spot), c.spot, p);
     }
     ImGui::Dummy({0.0f, ui::pt(12.0f)});
-    texto("Perfil", 14.0f, true, p[33]);
+    ui::rotulo("Perfil", 14.0f, true, p[33]);
     perfil(c, p);
     ImGui::Dummy({0.0f, ui::pt(12.0f)});
     tabela_qor_por_strike(c, p);

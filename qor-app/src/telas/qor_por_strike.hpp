@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mapa.hpp"
+#include "ui/grafico.hpp"
 #include "ui/paleta.hpp"
 #include "worker/calculo_do_ativo.hpp"
 
@@ -47,6 +48,10 @@ std::array<CartaoDoDetalhe, 4> cartoes_do_detalhe(const CalculoDoAtivo& c, const
 
 // "312 séries usadas · 28 descartadas".
 std::string texto_das_series(const core::MapaGamma& m);
+
+// The bar chart's contents: the series "calls" and "puts" (each bar named after its strike) and the dashed
+// line "preço" at the spot.
+void barras_por_strike(ui::Grafico& grafico, const GeometriaDasBarras& g, double spot, const ui::Paleta& p);
 
 // Draws the body at the cursor (inside the tab's vertical scroll area).
 void grafico_qor_por_strike(const CalculoDoAtivo& c);

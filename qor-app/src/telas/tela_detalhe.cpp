@@ -9,7 +9,9 @@
 
 #include "fmt.hpp"
 #include "telas/qor_por_strike.hpp"
+#include "ui/conferencia.hpp"
 #include "ui/tema.hpp"
+#include "ui/widgets.hpp"
 
 namespace qor::app::telas {
 
@@ -44,15 +46,56 @@ std::string texto_do_vencimento_escolhido(const CalculoDoAtivo& c) {
 
 namespace {
 
+constexpr std::string_view kFila = "seletores do detalhe";
+
+// The rectangle a combo box about to be drawn at the cursor will take.
+ImRect retangulo_do_combo(float largura) {
+    const ImVec2 a = ImGui::GetCursorScreenPos();
+    return {a, {a.x + largura, a.y + ImGui::GetFrameHeight()}};
+}
+
+// The data note at the right end of the row, after the row's last item (`fim`, pixels): on one line when it
+// fits, else wrapped in the room left, else on a line of its own.
+void nota_de_dados(std::string_view nota, float y0, float altura_da_fila, float fim, ui::Cor cor) {
+    const ui::TextoEm pequeno(12.0f);
+    const float direita = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    const float inicio = fim + ImGui::GetStyle().ItemSpacing.x;
+    const float w = ImGui::CalcTextSize(nota.data(), nota.data() + nota.size()).x;
+    const float livre = direita - inicio;
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(cor));
+    if (w <= livre || livre >= ui::pt(160.0f)) {
+        const float largura = std::min(w, livre);
+        const float h = ImGui::CalcTextSize(nota.data(), nota.data() + nota.size(), false, largura).y;
+        ImGui::SameLine();
+        ImGui::SetCursorScreenPos({direita - largura, y0 + std::max(0.0f, (altura_da_fila - h) / 2.0f)});
+    } else {
+        ImGui::SetCursorScreenPos({std::max(ImGui::GetCursorScreenPos().x, direita - w), ImGui::GetCursorScreenPos().y});
+    }
+    ImGui::PushTextWrapPos(direita - ImGui::GetWindowPos().x);
+    ImGui::TextUnformatted(nota.data(), nota.data() + nota.size());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+    ui::marcar_na_fila(kFila, "nota");
+}
+
 void seletores_do_detalhe(std::span<const std::string> ativos, std::string_view atual, const CalculoDoAtivo* r,
                           std::string_view nota, RespostaDoDetalhe& resposta) {
     const ui::Paleta& p = ui::estado_da_ui().paleta;
-    ImGui::SetNextItemWidth(ui::pt(140.0f));
+    const float y0 = ImGui::GetCursorScreenPos().y;
     const std::string escolhido = atual.empty() ? std::string("escolha o ativo") : std::string(atual);
     bool aberto = false;
+    float altura_da_fila = 0.0f;
+    float fim = 0.0f;  // right edge of the row's last item, pixels
     {
         const ui::TextoEm grande(18.0f);
-        aberto = ImGui::BeginCombo("##ativo", escolhido.c_str());
+        std::vector<std::string_view> textos{escolhido};
+        textos.insert(textos.end(), ativos.begin(), ativos.end());
+        const float largura = std::max(ui::pt(140.0f), ui::largura_do_combo(textos));
+        const ImRect caixa = retangulo_do_combo(largura);
+        aberto = ui::abrir_combo("##ativo", escolhido, largura);
+        ui::marcar_na_fila(kFila, "ativo", caixa);
+        altura_da_fila = caixa.GetHeight();
+        fim = caixa.Max.x;
     }
     if (aberto) {
         ImGui::BeginChild("lista_de_ativos",
@@ -81,36 +124,40 @@ void seletores_do_detalhe(std::span<const std::string> ativos, std::string_view 
             const ui::TextoEm medio(16.0f);
             ImGui::AlignTextToFramePadding();
             ImGui::TextUnformatted(texto_do_preco(r->unidade, r->spot).c_str());
+            ui::marcar_na_fila(kFila, "preço");
         }
         ImGui::SameLine();
         ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
         ImGui::SameLine();
-        ImGui::SetNextItemWidth(ui::pt(180.0f));
         const bool todos = r->vencimento == year_month_day{};
-        if (ImGui::BeginCombo("##vencimento", texto_do_vencimento_escolhido(*r).c_str())) {
-            if (ImGui::Selectable("todos os vencimentos", todos)) {
+        std::vector<std::string> entradas{"todos os vencimentos"};
+        for (const auto& [d, parte] : r->vencimentos) {
+            entradas.push_back(texto_do_vencimento(d, r->vencimentos));
+        }
+        const std::string escolhida = texto_do_vencimento_escolhido(*r);
+        std::vector<std::string_view> textos{escolhida};
+        textos.insert(textos.end(), entradas.begin(), entradas.end());
+        const float largura = std::max(ui::pt(180.0f), ui::largura_do_combo(textos));
+        const ImRect caixa = retangulo_do_combo(largura);
+        if (ui::abrir_combo("##vencimento", escolhida, largura)) {
+            if (ImGui::Selectable(entradas[0].c_str(), todos)) {
                 resposta.vencimento = EscolhaVencimento::todos();
             }
             for (std::size_t i = 0; i < r->vencimentos.size(); ++i) {
                 const year_month_day d = r->vencimentos[i].first;
                 ImGui::PushID(static_cast<int>(i));
-                if (ImGui::Selectable(texto_do_vencimento(d, r->vencimentos).c_str(), !todos && d == r->vencimento)) {
+                if (ImGui::Selectable(entradas[i + 1].c_str(), !todos && d == r->vencimento)) {
                     resposta.vencimento = EscolhaVencimento::na_data(d);
                 }
                 ImGui::PopID();
             }
             ImGui::EndCombo();
         }
+        ui::marcar_na_fila(kFila, "vencimento", caixa);
+        fim = caixa.Max.x;
     }
     if (!nota.empty()) {
-        // Right end of the row: the data note in the warning colour, small text.
-        const float w = ui::medir_texto(nota, 12.0f).x;
-        ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - w));
-        const ui::TextoEm pequeno(12.0f);
-        ImGui::AlignTextToFramePadding();
-        ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(p[26]));
-        ImGui::TextUnformatted(nota.data(), nota.data() + nota.size());
-        ImGui::PopStyleColor();
+        nota_de_dados(nota, y0, altura_da_fila, fim, p[26]);
     }
 }
 

@@ -55,7 +55,7 @@ void caixa_com_aviso(bool& ligado, const AvisoForaDoGrafico& a, ui::Cor aviso) {
     if (a.fora) {
         ImGui::PopStyleColor();
         if (ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("%s", a.dica.c_str());
+            ui::dica(a.dica);
         }
     }
 }
@@ -71,7 +71,7 @@ void rodape_do_grafico(VistaDoGrafico& vista, const CalculoDoAtivo* r,
     }
     ImGui::Checkbox("Strikes", &vista.opcoes[1]);
     if (r != nullptr && dia_do_pregao && ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("%s", dica_dos_strikes(*dia_do_pregao, ultimo).c_str());
+        ui::dica(dica_dos_strikes(*dia_do_pregao, ultimo));
     }
     ImGui::SameLine();
     const std::pair<std::string, std::optional<double>> paredes[] = {

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "aplicativo/localizador.hpp"
 #include "fmt.hpp"
 #include "telas/celulas.hpp"
 #include "telas/filtros_do_ranking.hpp"
@@ -52,13 +53,6 @@ const std::array<ColunaDoRanking, 8> COLUNAS{{
     {"Volume (R$)", ColunaRanking::Volume, "Volume financeiro do ativo no pregão."},
 }};
 
-void texto_colorido(std::string_view texto, float tamanho, bool negrito, ui::Cor c) {
-    const ui::TextoEm fonte(tamanho, negrito);
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(c));
-    ImGui::TextUnformatted(texto.data(), texto.data() + texto.size());
-    ImGui::PopStyleColor();
-}
-
 void spinner(ui::Cor c) {
     const float r = ui::pt(7.0f);
     const ImVec2 inicio = ImGui::GetCursorScreenPos();
@@ -77,11 +71,11 @@ void cabecalho_do_ranking(std::size_t mostradas, std::size_t total, bool ocupado
     const float y0 = ImGui::GetCursorPosY();
     const auto centrar = [&](float altura) { ImGui::SetCursorPosY(y0 + (altura_da_linha - altura) / 2.0f); };
     centrar(ui::medir_texto("R", 20.0f, true).y);
-    texto_colorido("Ranking de ativos", 20.0f, true, p[33]);
+    ui::rotulo("Ranking de ativos", 20.0f, true, p[33]);
     ImGui::SameLine(0.0f, ui::pt(4.0f));
     const std::string contagem = fmt::format("{} de {} ativos", mostradas, total);
     centrar(ui::medir_texto(contagem, 12.0f).y);
-    texto_colorido(contagem, 12.0f, false, p[34]);
+    ui::rotulo(contagem, 12.0f, false, p[34]);
 
     // Right to left: the reload control against the right edge, then the source label to its left.
     const float direita = ImGui::GetWindowContentRegionMax().x;
@@ -96,7 +90,7 @@ void cabecalho_do_ranking(std::size_t mostradas, std::size_t total, bool ocupado
         x -= espaco + w_texto;
         ImGui::SameLine(x);
         centrar(ui::medir_texto("R", 12.0f).y);
-        texto_colorido("Recarregando...", 12.0f, false, p[34]);
+        ui::rotulo("Recarregando...", 12.0f, false, p[34]);
     } else {
         ui::EstiloBotao e;
         e.largura = ui::medir_texto("Recarregar", 13.0f).x / ui::pt(1.0f) + 40.0f;
@@ -119,9 +113,9 @@ void cabecalho_do_ranking(std::size_t mostradas, std::size_t total, bool ocupado
         x -= espaco + ui::medir_texto(textos.fonte, 12.0f).x;
         ImGui::SameLine(x);
         centrar(ui::medir_texto("R", 12.0f).y);
-        texto_colorido(textos.fonte, 12.0f, false, p[34]);
+        ui::rotulo(textos.fonte, 12.0f, false, p[34]);
         if (ImGui::IsItemHovered() && !textos.rotulo.empty()) {
-            ImGui::SetTooltip("%.*s", static_cast<int>(textos.rotulo.size()), textos.rotulo.data());
+            ui::dica(textos.rotulo);
         }
     }
     ImGui::SetCursorPosY(y0 + altura_da_linha);
@@ -176,6 +170,7 @@ void menu_perto_pct(bool& so_perto_do_flip, double& perto_pct) {
 // The filter row; true when "Limpar filtros" was clicked.
 bool filtros_do_ranking(FiltrosRanking& f, bool algum_neg, bool algum_filtro, const ui::Paleta& p) {
     const float espaco = ui::pt(8.0f);
+    const float topo = ImGui::GetCursorScreenPos().y;
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                         {ImGui::GetStyle().FramePadding.x, std::max(ImGui::GetStyle().FramePadding.y,
                                                                     (ui::pt(32.0f) - ImGui::GetFontSize()) / 2.0f)});
@@ -187,7 +182,7 @@ bool filtros_do_ranking(FiltrosRanking& f, bool algum_neg, bool algum_filtro, co
     const bool negativo_efetivo = f.so_negativo && algum_neg;
     const auto neg = chip_de_filtro(p, "QOR negativo", negativo_efetivo, algum_neg);
     if (!algum_neg && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-        ImGui::SetTooltip("Nenhum ativo em QOR negativo neste pregão.");
+        ui::dica("Nenhum ativo em QOR negativo neste pregão.");
     }
     if (algum_neg && neg.clicado) {
         f.so_negativo = !f.so_negativo;
@@ -211,22 +206,26 @@ bool filtros_do_ranking(FiltrosRanking& f, bool algum_neg, bool algum_filtro, co
     if (chip_de_filtro(p, "Com liquidez", f.esconder_iliquidos, true).clicado) {
         f.esconder_iliquidos = !f.esconder_iliquidos;
     }
+    marcar_item("Com liquidez");
     if (ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("Esconde os ativos sem liquidez.");
+        ui::dica("Esconde os ativos sem liquidez.");
     }
 
     bool limpar = false;
     if (algum_filtro) {
+        // Centred on the chips' row, against its right end; the text field's padding gave the row a text
+        // baseline that a plain text item would follow, 9 pixels low.
         const char* texto = "Limpar filtros";
         const ImVec2 medida = ui::medir_texto(texto, 12.0f);
-        const float x = ImGui::GetWindowContentRegionMax().x - medida.x;
-        ImGui::SameLine(x);
-        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (ui::pt(32.0f) - medida.y) / 2.0f);
-        texto_colorido(texto, 12.0f, false, p[5]);
+        const float direita = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+        ImGui::SameLine();
+        ImGui::SetCursorScreenPos({direita - medida.x, topo + (ui::pt(32.0f) - medida.y) / 2.0f});
+        limpar = ImGui::InvisibleButton("##limpar_filtros", medida);
+        marcar_item("Limpar filtros");
+        ui::escrever(ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), p[5], texto, 12.0f);
         if (ImGui::IsItemHovered()) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         }
-        limpar = ImGui::IsItemClicked(ImGuiMouseButton_Left);
     }
     return limpar;
 }
@@ -241,7 +240,7 @@ void texto_a_direita(std::string_view texto, float tamanho, bool negrito, ui::Co
     const ImVec2 m = ui::medir_texto(texto, tamanho, negrito);
     const float topo = ImGui::GetCursorScreenPos().y;
     ImGui::SetCursorScreenPos({direita_da_celula() - m.x, topo + (ui::pt(ALTURA_DA_LINHA) - m.y) / 2.0f});
-    texto_colorido(texto, tamanho, negrito, c);
+    ui::rotulo(texto, tamanho, negrito, c);
 }
 
 // A value with its distance: the distance in a 56-point slot against the right edge, the value 6 points left.
@@ -271,16 +270,16 @@ void celula_ativo(const Linha& r, const ui::Paleta& p) {
     const float topo = ImGui::GetCursorPosY();
     if (r.sem_liquidez) {
         ImGui::SetCursorPosY(topo + (ui::pt(ALTURA_DA_LINHA) - ui::medir_texto("!", 12.0f).y) / 2.0f);
-        texto_colorido("!", 12.0f, false, p[26]);
+        ui::rotulo("!", 12.0f, false, p[26]);
         if (ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("Sem liquidez");
+            ui::dica("Sem liquidez");
         }
         ImGui::SameLine(0.0f, ui::pt(4.0f));
     }
     ImGui::SetCursorPosY(topo + (ui::pt(ALTURA_DA_LINHA) - ui::medir_texto(r.l->ticker, 14.0f, true).y) / 2.0f);
-    texto_colorido(r.l->ticker, 14.0f, true, r.texto);
+    ui::rotulo(r.l->ticker, 14.0f, true, r.texto);
     if (ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("%s", dica_do_ativo(*r.l).c_str());
+        ui::dica(dica_do_ativo(*r.l));
     }
 }
 
@@ -336,9 +335,9 @@ void cabecalho_ordenavel(const ColunaDoRanking& c, std::size_t indice, const Fil
     const float x = indice == 0 ? ImGui::GetCursorScreenPos().x + ui::pt(10.0f)
                                 : ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x - ui::pt(10.0f) - m.x;
     ImGui::SetCursorScreenPos({x, topo + (ui::pt(ALTURA_DO_CABECALHO) - m.y) / 2.0f});
-    texto_colorido(titulo, 12.0f, false, da_ordem ? p[33] : p[34]);
+    ui::rotulo(titulo, 12.0f, false, da_ordem ? p[33] : p[34]);
     if (ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("%s", c.dica);
+        ui::dica(c.dica);
         if (c.ordem) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
             if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
@@ -350,7 +349,8 @@ void cabecalho_ordenavel(const ColunaDoRanking& c, std::size_t indice, const Fil
 
 void desenhar_tabela_ranking(const std::array<float, 8>& larguras, const ui::Paleta& p, const FiltrosRanking& f,
                              std::optional<ColunaRanking>& clicada, std::span<const LinhaRanking* const> mostradas,
-                             VistaDoRanking& vista, double escala, RespostaDoRanking& resposta) {
+                             VistaDoRanking& vista, double escala, std::optional<std::size_t> mostrar,
+                             RespostaDoRanking& resposta) {
     std::array<ui::ColunaDaTabela, 8> colunas{};
     for (std::size_t i = 0; i < colunas.size(); ++i) {
         colunas[i] = {COLUNAS[i].titulo, larguras[i]};
@@ -365,6 +365,9 @@ void desenhar_tabela_ranking(const std::array<float, 8>& larguras, const ui::Pal
         ui::Tabela tabela("tabela_ranking", colunas, layout);
         if (tabela) {
             tabela.cabecalho([&](std::size_t i) { cabecalho_ordenavel(COLUNAS[i], i, f, clicada, p); });
+            if (mostrar) {
+                tabela.mostrar_linha(*mostrar);
+            }
             tabela.corpo(mostradas.size(), [&](std::size_t i) {
                 const LinhaRanking& l = *mostradas[i];
                 Linha r{&l, sem_liquidez(l), p[33], p[34], l.regime_negativo ? p[3] : p[2]};
@@ -418,6 +421,32 @@ void desenhar_tabela_ranking(const std::array<float, 8>& larguras, const ui::Pal
     ImGui::PopStyleVar();
 }
 
+// Up and down arrows move the selection over the rows shown, Enter opens the selected row; not while a text
+// field or a control holds the keyboard, nor under a menu. Returns the row to bring into view.
+std::optional<std::size_t> teclado_do_ranking(std::span<const LinhaRanking* const> mostradas, VistaDoRanking& vista,
+                                              RespostaDoRanking& resposta) {
+    if (ImGui::IsAnyItemActive() || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
+        return std::nullopt;
+    }
+    const auto tecla = [](ImGuiKey_ k) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(k)); };
+    const int passo = (tecla(ImGuiKey_DownArrow) ? 1 : 0) - (tecla(ImGuiKey_UpArrow) ? 1 : 0);
+    std::optional<std::size_t> mostrar;
+    if (passo != 0) {
+        if (const auto i = linha_vizinha(mostradas, vista.selecionado, passo)) {
+            vista.selecionado = mostradas[*i]->ticker;
+            mostrar = i;
+        }
+    }
+    if ((tecla(ImGuiKey_Enter) || tecla(ImGuiKey_KeyPadEnter)) && vista.selecionado) {
+        for (const LinhaRanking* l : mostradas) {
+            if (l->ticker == *vista.selecionado) {
+                resposta.abrir = l->ticker;
+            }
+        }
+    }
+    return mostrar;
+}
+
 }  // namespace
 
 void explicacao_qor_volume(const ui::Paleta& p, double valor, double escala, bool apagada) {
@@ -451,7 +480,7 @@ void explicacao_qor_volume(const ui::Paleta& p, double valor, double escala, boo
     }
     pintor->AddLine({cx, inicio.y}, {cx, inicio.y + tamanho.y}, ui::para_imgui(p[27]), ui::pt(1.0f));
     if (sobre) {
-        ImGui::SetTooltip("%s", dica_da_barra(escala).c_str());
+        ui::dica(dica_da_barra(escala));
     }
 }
 
@@ -482,22 +511,29 @@ RespostaDoRanking tela_ranking(std::span<const LinhaRanking> linhas, FiltrosRank
         const std::string texto = texto_do_ranking_vazio(!linhas.empty(), ocupado);
         const float w = ui::medir_texto(texto, 14.0f).x;
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (ImGui::GetContentRegionAvail().x - w) / 2.0f));
-        texto_colorido(texto, 14.0f, false, p[34]);
+        ui::rotulo(texto, 14.0f, false, p[34]);
         return resposta;
     }
 
     const double escala = escala_p90(normalizados_absolutos(mostradas));
+    const std::optional<std::size_t> mostrar = teclado_do_ranking(mostradas, vista, resposta);
+
     const float disponivel = ImGui::GetContentRegionAvail().x;
-    const std::array<float, 8> larguras = larguras_do_ranking(disponivel / ui::pt(1.0f));
-    float total = 0.0f;
+    // When the rows do not fit, the body's scroll bar takes its width from the table: the columns share
+    // what is left of it.
+    const float altura = std::max(ImGui::GetContentRegionAvail().y, ui::pt(200.0f));
+    const bool rola = ui::pt(ALTURA_DO_CABECALHO + ALTURA_DA_LINHA * static_cast<float>(mostradas.size())) > altura;
+    const float barra = rola ? ImGui::GetStyle().ScrollbarSize : 0.0f;
+    const std::array<float, 8> larguras = larguras_do_ranking((disponivel - barra) / ui::pt(1.0f));
+    float total = barra;
     for (const float w : larguras) {
         total += ui::pt(w);
     }
     std::optional<ColunaRanking> clicada;
     // A narrow window scrolls the table sideways instead of squeezing the columns below their minimums.
-    ImGui::SetNextWindowContentSize({std::max(total, disponivel - ImGui::GetStyle().ScrollbarSize), 0.0f});
+    ImGui::SetNextWindowContentSize({total <= disponivel + 1.0f ? std::min(total, disponivel) : total, 0.0f});
     if (ImGui::BeginChild("rolagem_do_ranking", {0.0f, 0.0f}, false, ImGuiWindowFlags_HorizontalScrollbar)) {
-        desenhar_tabela_ranking(larguras, p, filtros, clicada, mostradas, vista, escala, resposta);
+        desenhar_tabela_ranking(larguras, p, filtros, clicada, mostradas, vista, escala, mostrar, resposta);
     }
     ImGui::EndChild();
     if (clicada) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ui/marcas.hpp"
+#include "ui/widgets.hpp"
 
 namespace qor::app::ui {
 namespace {
@@ -149,9 +150,7 @@ Grafico::~Grafico() {
             texto = nome;
         }
         if (!texto.empty()) {
-            ImGui::BeginTooltip();
-            ImGui::TextUnformatted(texto.c_str());
-            ImGui::EndTooltip();
+            dica(texto);
         }
     }
     if (opcoes_.legenda && !legenda_.empty()) {
@@ -366,7 +365,7 @@ void Grafico::segmento_pontilhado(std::string_view rotulo, PontoDoGrafico a, Pon
     }
 }
 
-void Grafico::barras_horizontais(std::span<const BarraHorizontal> barras, Cor c) {
+void Grafico::barras_horizontais(std::span<const BarraHorizontal> barras, Cor c, std::string_view serie) {
     const ImU32 cor = para_imgui(c);
     for (const BarraHorizontal& b : barras) {
         if (!std::isfinite(b.y) || !std::isfinite(b.x0) || !std::isfinite(b.x1) || !std::isfinite(b.altura)) {
@@ -377,6 +376,7 @@ void Grafico::barras_horizontais(std::span<const BarraHorizontal> barras, Cor c)
         pintor_->AddRectFilled(a, z, cor);
         anotar(ImRect(a, z), b.nome);
     }
+    legendar(serie, c);
 }
 
 void Grafico::caixas(std::span<const CaixaDoGrafico> caixas) {

@@ -113,20 +113,24 @@ public:
     // A finite dotted segment; `rotulo` is written at its end point.
     void segmento_pontilhado(std::string_view rotulo, PontoDoGrafico a, PontoDoGrafico b, Cor c,
                              float espessura = 1.5f);
-    void barras_horizontais(std::span<const BarraHorizontal> barras, Cor c);
+    // `serie` names the bars in the legend (each bar's own name shows on hover).
+    void barras_horizontais(std::span<const BarraHorizontal> barras, Cor c, std::string_view serie = {});
     void caixas(std::span<const CaixaDoGrafico> caixas);
 
     // Name of the topmost named item under the pointer (as the pointer label sees it); empty when none.
     const std::string& item_sob_o_ponteiro() const;
 
+    struct EntradaDaLegenda {
+        std::string nome;
+        Cor cor;
+    };
+    // The legend's entries so far, in the order the items were added.
+    const std::vector<EntradaDaLegenda>& legenda() const { return legenda_; }
+
 private:
     struct Alvo {
         ImRect retangulo;
         std::string nome;
-    };
-    struct EntradaDaLegenda {
-        std::string nome;
-        Cor cor;
     };
     void anotar(ImRect r, std::string_view nome);
     void legendar(std::string_view nome, Cor c);

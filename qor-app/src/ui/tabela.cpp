@@ -1,9 +1,11 @@
 #include "ui/tabela.hpp"
 
+#include "ui/conferencia.hpp"
+
 namespace qor::app::ui {
 
 Tabela::Tabela(const char* id, std::span<const ColunaDaTabela> colunas, const LayoutDaTabela& layout)
-    : layout_(layout), colunas_(colunas) {
+    : layout_(layout), colunas_(colunas), id_(id) {
     if (colunas.empty() || colunas.size() > 64) {
         return;  // ImGui tables hold 1 to 64 columns
     }
@@ -14,6 +16,9 @@ Tabela::Tabela(const char* id, std::span<const ColunaDaTabela> colunas, const La
     if (layout.linhas_entre_linhas) {
         flags |= ImGuiTableFlags_BordersInnerH;
     }
+    if (layout.rolagem_horizontal) {
+        flags |= ImGuiTableFlags_ScrollX;
+    }
     const float altura = layout.altura > 0.0f ? pt(layout.altura) : ImGui::GetContentRegionAvail().y;
     // The rows' height is theirs alone: no vertical cell padding on top of it.
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(layout.margem_da_celula), 0.0f));
@@ -22,6 +27,7 @@ Tabela::Tabela(const char* id, std::span<const ColunaDaTabela> colunas, const La
         ImGui::PopStyleVar();
         return;
     }
+    tabela_ = ImGui::GetCurrentTable();
     ImGui::TableSetupScrollFreeze(0, 1);
     for (const ColunaDaTabela& c : colunas) {
         if (c.largura > 0.0f) {
@@ -36,6 +42,24 @@ Tabela::~Tabela() {
     if (aberta_) {
         ImGui::EndTable();
         ImGui::PopStyleVar();
+        conferir_colunas(tabela_, id_);
+    }
+}
+
+void Tabela::mostrar_linha(std::size_t i) {
+    if (!aberta_ || tabela_ == nullptr || tabela_->InnerWindow == nullptr) {
+        return;
+    }
+    // Rows sit under the frozen header row, each of the same height.
+    ImGuiWindow* corpo = tabela_->InnerWindow;
+    const float altura = pt(layout_.altura_da_linha);
+    const float cabecalho = pt(layout_.altura_do_cabecalho);
+    const float topo = static_cast<float>(i) * altura;
+    const float visivel = corpo->InnerRect.GetHeight() - cabecalho;
+    if (topo < corpo->Scroll.y) {
+        ImGui::SetScrollY(corpo, topo);
+    } else if (topo + altura > corpo->Scroll.y + visivel) {
+        ImGui::SetScrollY(corpo, topo + altura - visivel);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "ui/tema.hpp"
 
@@ -29,6 +30,7 @@ struct LayoutDaTabela {
     float margem_da_celula = 4.0f;      // points, left and right inside each cell
     bool listras = false;
     bool linhas_entre_linhas = false;
+    bool rolagem_horizontal = false;    // columns wider than the table scroll sideways instead of being cut
 };
 
 class Tabela {
@@ -62,11 +64,16 @@ public:
         }
     }
 
+    // Scrolls the body so that row `i` is in view (call before `corpo`).
+    void mostrar_linha(std::size_t i);
+
     const LayoutDaTabela& layout() const { return layout_; }
 
 private:
     LayoutDaTabela layout_;
     std::span<const ColunaDaTabela> colunas_;
+    const char* id_ = "";
+    ImGuiTable* tabela_ = nullptr;
     bool aberta_ = false;
 };
 

@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "ui/conferencia.hpp"
+
 namespace qor::app::ui {
 
 VisuaisDoTema visuais_do_tema(ImGuiStyle& estilo, const Paleta& p) {
@@ -139,6 +141,18 @@ void escrever(ImDrawList* pintor, ImVec2 pos, Cor c, std::string_view texto, flo
         return;
     }
     pintor->AddText(f, pt(tamanho), pos, para_imgui(c), texto.data(), texto.data() + texto.size());
+    if (estado_da_ui().conferencia != nullptr) {
+        const ImVec2 m = medir_texto(texto, tamanho, negrito);
+        conferir_texto(ImRect(pos, {pos.x + m.x, pos.y + m.y}), texto);
+    }
+}
+
+void rotulo(std::string_view texto, float tamanho, bool negrito, Cor c) {
+    const TextoEm fonte(tamanho, negrito);
+    ImGui::PushStyleColor(ImGuiCol_Text, para_imgui(c));
+    ImGui::TextUnformatted(texto.data(), texto.data() + texto.size());
+    ImGui::PopStyleColor();
+    conferir_ultimo_texto(texto);
 }
 
 TextoEm::TextoEm(float tamanho, bool negrito) {

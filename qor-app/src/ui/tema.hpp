@@ -13,6 +13,8 @@
 
 namespace qor::app::ui {
 
+struct ConferenciaDeLayout;
+
 // The five states of a control: shown only (not interactive), at rest, under the pointer, pressed, open.
 enum class EstadoDoControle { SoMostrado = 0, EmRepouso = 1, SobOPonteiro = 2, Pressionado = 3, Aberto = 4 };
 
@@ -57,6 +59,7 @@ struct EstadoDaUi {
     Fontes fontes{};
     bool fontes_carregadas = false;
     std::unordered_map<ImGuiID, LimitesDoGrafico> graficos;
+    ConferenciaDeLayout* conferencia = nullptr;  // the layout check, installed by tests only
 };
 
 // Hangs `estado` on the current ImGui context (ImGuiIO::UserData); nullptr unhooks it.
@@ -77,6 +80,8 @@ ImFont* fonte(float tamanho, bool negrito = false);
 ImVec2 medir_texto(std::string_view texto, float tamanho, bool negrito = false);
 // Paints `texto` at `pos` (top-left, pixels) in `c`.
 void escrever(ImDrawList* pintor, ImVec2 pos, Cor c, std::string_view texto, float tamanho, bool negrito = false);
+// `texto` as a text item at the cursor, one line, `tamanho` points, in `c`.
+void rotulo(std::string_view texto, float tamanho, bool negrito, Cor c);
 
 // Makes ImGui's own text widgets use `tamanho` points while alive.
 class TextoEm {

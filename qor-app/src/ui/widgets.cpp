@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fmt.hpp"
+#include "ui/conferencia.hpp"
 #include "ui/icones.hpp"
 #include "ui/tema.hpp"
 
@@ -197,6 +198,22 @@ RespostaDoControle botao_fechar(const char* id, const Paleta& p) {
     return r;
 }
 
+float largura_do_combo(std::span<const std::string_view> textos) {
+    float maior = 0.0f;
+    for (const std::string_view t : textos) {
+        maior = std::max(maior, ImGui::CalcTextSize(t.data(), t.data() + t.size()).x);
+    }
+    // One pixel more: the closed combo cuts a text that reaches its arrow button exactly.
+    return maior + 2.0f * ImGui::GetStyle().FramePadding.x + ImGui::GetFrameHeight() + 1.0f;
+}
+
+bool abrir_combo(const char* id, std::string_view previa, float largura) {
+    const std::string texto(previa);
+    ImGui::SetNextItemWidth(largura);
+    conferir_combo(texto, largura);
+    return ImGui::BeginCombo(id, texto.c_str());
+}
+
 const char* nome_do_filtro_de_situacao(std::uint8_t filtro) {
     switch (filtro) {
     case 0:
@@ -211,8 +228,7 @@ const char* nome_do_filtro_de_situacao(std::uint8_t filtro) {
 bool combo_filtro_de_situacao(const char* id_texto, std::uint8_t& filtro) {
     const std::string id = std::string("##") + id_texto;
     bool mudou = false;
-    ImGui::SetNextItemWidth(pt(190.0f));
-    if (ImGui::BeginCombo(id.c_str(), nome_do_filtro_de_situacao(filtro))) {
+    if (abrir_combo(id.c_str(), nome_do_filtro_de_situacao(filtro), pt(190.0f))) {
         for (std::uint8_t v = 0; v < QUANTIDADE_DE_FILTROS_DE_SITUACAO; ++v) {
             if (ImGui::Selectable(nome_do_filtro_de_situacao(v), v == filtro) && v != filtro) {
                 filtro = v;
@@ -284,6 +300,14 @@ std::optional<std::string> rotulo_do_ponto_sob_o_cursor(const Grafico& grafico, 
         return std::nullopt;
     }
     return rotulo_do_ponto(*ponteiro, grafico.pixels_por_unidade_y(), itens);
+}
+
+void dica(std::string_view texto) {
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(pt(LARGURA_DA_DICA));
+    ImGui::TextUnformatted(texto.data(), texto.data() + texto.size());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
 }
 
 void balao_do_ponteiro(const char* id, std::string_view texto) {

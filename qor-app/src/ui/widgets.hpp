@@ -55,6 +55,12 @@ RespostaDoControle botao_pequeno_com_icone(const char* id, std::uint8_t icone, c
 // 30 × 30 with a cross.
 RespostaDoControle botao_fechar(const char* id, const Paleta& p);
 
+// Pixels a combo box needs to show the widest of `textos` whole, at the current font: the text, the frame's
+// padding on both sides and the arrow button.
+float largura_do_combo(std::span<const std::string_view> textos);
+// `ImGui::BeginCombo` `largura` pixels wide showing `previa` (the layout check sees whether it fits).
+bool abrir_combo(const char* id, std::string_view previa, float largura);
+
 // 0 "Somente abertas", 1 "Somente resolvidas", 2 "Todas".
 inline constexpr std::uint8_t QUANTIDADE_DE_FILTROS_DE_SITUACAO = 3;
 const char* nome_do_filtro_de_situacao(std::uint8_t filtro);
@@ -81,6 +87,11 @@ std::optional<std::string> rotulo_do_ponto_sob_o_cursor(const Grafico& grafico, 
 // The same test given the pointer in chart units and the chart's pixels per unit along y.
 std::optional<std::string> rotulo_do_ponto(PontoDoGrafico ponteiro, double pixels_por_unidade_y,
                                            std::span<const ItemSobOCursor> itens);
+
+// Hover texts wrap at this width (points), so a long explanation reads as a paragraph beside the pointer.
+inline constexpr float LARGURA_DA_DICA = 360.0f;
+// `texto` as the hover text of this frame, wrapped at `LARGURA_DA_DICA`.
+void dica(std::string_view texto);
 
 // `texto` in a small floating balloon beside the pointer, for this frame.
 void balao_do_ponteiro(const char* id, std::string_view texto);

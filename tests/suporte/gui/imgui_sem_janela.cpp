@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <map>
+#include <memory>
 
 #include "ui/fontes.hpp"
 
@@ -15,8 +17,8 @@ struct AtlasCompartilhado {
     app::ui::Fontes fontes;
     bool carregado = false;
 
-    explicit AtlasCompartilhado(app::ui::ConjuntoDeFontes conjunto) {
-        auto f = app::ui::carregar_fontes(atlas, 1.0f, conjunto);
+    AtlasCompartilhado(app::ui::ConjuntoDeFontes conjunto, float escala) {
+        auto f = app::ui::carregar_fontes(atlas, escala, conjunto);
         if (!f) {
             std::cerr << "fontes: " << f.error() << '\n';
             atlas.AddFontDefault();
@@ -31,19 +33,29 @@ struct AtlasCompartilhado {
     }
 };
 
-AtlasCompartilhado& atlas_compartilhado(bool todas_as_fontes) {
-    if (todas_as_fontes) {
-        static AtlasCompartilhado completo(app::ui::ConjuntoDeFontes::Completo);
-        return completo;
+AtlasCompartilhado& atlas_compartilhado(bool todas_as_fontes, float escala) {
+    if (escala == 1.0f) {
+        if (todas_as_fontes) {
+            static AtlasCompartilhado completo(app::ui::ConjuntoDeFontes::Completo, 1.0f);
+            return completo;
+        }
+        static AtlasCompartilhado leve(app::ui::ConjuntoDeFontes::Leve, 1.0f);
+        return leve;
     }
-    static AtlasCompartilhado leve(app::ui::ConjuntoDeFontes::Leve);
-    return leve;
+    // Other zooms, each built once (every size, as the window rasterises them).
+    static std::map<float, std::unique_ptr<AtlasCompartilhado>> outros;
+    auto& a = outros[escala];
+    if (!a) {
+        a = std::make_unique<AtlasCompartilhado>(app::ui::ConjuntoDeFontes::Completo, escala);
+    }
+    return *a;
 }
 
 }  // namespace
 
-ImguiSemJanela::ImguiSemJanela(ImVec2 tela, bool tema_escuro, bool todas_as_fontes) : tema_escuro_(tema_escuro) {
-    AtlasCompartilhado& a = atlas_compartilhado(todas_as_fontes);
+ImguiSemJanela::ImguiSemJanela(ImVec2 tela, bool tema_escuro, bool todas_as_fontes, float escala)
+    : tema_escuro_(tema_escuro) {
+    AtlasCompartilhado& a = atlas_compartilhado(todas_as_fontes, escala);
     anterior_ = ImGui::GetCurrentContext();
     contexto_ = ImGui::CreateContext(&a.atlas);
     ImGui::SetCurrentContext(contexto_);
@@ -54,7 +66,11 @@ ImguiSemJanela::ImguiSemJanela(ImVec2 tela, bool tema_escuro, bool todas_as_font
     io.DeltaTime = 1.0f / 60.0f;
     estado_.fontes = a.fontes;
     estado_.fontes_carregadas = a.carregado;
-    estado_.escala = 1.0f;
+    estado_.escala = escala;
+    // The window's backend fills the key map; here each key is its own index.
+    for (int k = 0; k < ImGuiKey_COUNT; ++k) {
+        io.KeyMap[k] = k;
+    }
     app::ui::instalar_estado_da_ui(&estado_);
 }
 
@@ -108,6 +124,12 @@ void ImguiSemJanela::soltar(int botao) {
 void ImguiSemJanela::rolar(float dentes) {
     ImGui::SetCurrentContext(contexto_);
     ImGui::GetIO().MouseWheel += dentes;
+}
+
+void ImguiSemJanela::tecla(ImGuiKey_ tecla, bool descida) {
+    ImGui::SetCurrentContext(contexto_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeysDown[io.KeyMap[tecla]] = descida;
 }
 
 void ImguiSemJanela::clicar(ImVec2 p, const std::function<void()>& desenhar) {

@@ -15,7 +15,9 @@ class ImguiSemJanela {
 public:
     // `todas_as_fontes`: every text size rasterised, as in the window; by default only 12 and 14 points (and the
     // monospace), which lays out every size from the nearest one and builds several times faster.
-    explicit ImguiSemJanela(ImVec2 tela = {1280.0f, 800.0f}, bool tema_escuro = false, bool todas_as_fontes = false);
+    // `escala`: the zoom (pixels per point), with the fonts rasterised at it as the window does.
+    explicit ImguiSemJanela(ImVec2 tela = {1280.0f, 800.0f}, bool tema_escuro = false, bool todas_as_fontes = false,
+                            float escala = 1.0f);
     ~ImguiSemJanela();
     ImguiSemJanela(const ImguiSemJanela&) = delete;
     ImguiSemJanela& operator=(const ImguiSemJanela&) = delete;
@@ -30,6 +32,8 @@ public:
     void apertar(int botao = 0);
     void soltar(int botao = 0);
     void rolar(float dentes);  // positive: away from the user
+    // A key held down (true) or let go, by ImGui's name for it; a press shows on the next frame.
+    void tecla(ImGuiKey_ tecla, bool descida);
 
     // Whole gestures, a frame per step: move there, press, release.
     void clicar(ImVec2 p, const std::function<void()>& desenhar);

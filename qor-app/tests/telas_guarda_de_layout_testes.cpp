@@ -1,0 +1,138 @@
+// The layout guard: the ranking, the detail of an asset with 300 strikes and every tab of the settings window
+// drawn headless in the central panel of a 1280 × 800 and a 1600 × 1000 window, at the default zoom, with the
+// layout check on. A text of a table cell or a closed combo box that does not fit, or two items of the
+// detail's chooser row on top of each other, fail it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "ajustes/ajustes.hpp"
+#include "ajustes/tela_de_ajustes.hpp"
+#include "aplicativo/menu.hpp"
+#include "gui/amostras_das_telas.hpp"
+#include "gui/imgui_sem_janela.hpp"
+#include "telas/tela_detalhe.hpp"
+#include "telas/tela_ranking.hpp"
+#include "ui/conferencia.hpp"
+
+namespace qor::app {
+namespace {
+
+struct Janela {
+    float largura;
+    float altura;
+};
+
+class GuardaDeLayout : public ::testing::TestWithParam<Janela> {
+protected:
+    GuardaDeLayout() : gui({GetParam().largura, GetParam().altura}, false, true, Ajustes::padrao().escala) {}
+
+    // Draws `tela` where the program puts the screens: right of the open side menu, over the rest of the window.
+    void no_painel_central(const std::function<void()>& tela) {
+        gui.quadro_livre([&] {
+            const float menu = ui::pt(largura_do_menu(0.0f));
+            const ImVec2 d = ImGui::GetIO().DisplaySize;
+            ImGui::SetNextWindowPos({menu, 0.0f});
+            ImGui::SetNextWindowSize({d.x - menu, d.y});
+            ImGui::Begin("##painel_central", nullptr,
+                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                             ImGuiWindowFlags_NoBringToFrontOnFocus);
+            tela();
+            ImGui::End();
+        });
+    }
+
+    // A few frames for the layout to settle, then one under the check; the faults it saw.
+    std::vector<std::string> conferir(const std::function<void()>& tela) {
+        for (int i = 0; i < 3; ++i) no_painel_central(tela);
+        ui::ConferenciaDeLayout c;
+        ui::instalar_conferencia(&c);
+        no_painel_central(tela);
+        ui::instalar_conferencia(nullptr);
+        return c.problemas;
+    }
+
+    // Brings the end of the scroll area whose name holds `parte` into view for the next frames.
+    static void rolar_ate_o_fim(std::string_view parte) {
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+            if (std::string_view(w->Name).find(parte) != std::string_view::npos) {
+                ImGui::SetScrollY(w, w->ScrollMax.y);
+            }
+        }
+    }
+
+    teste::ImguiSemJanela gui;
+};
+
+std::string juntar(const std::vector<std::string>& problemas) {
+    std::string s;
+    for (const auto& p : problemas) s += "\n  " + p;
+    return s;
+}
+
+TEST_P(GuardaDeLayout, RankingCabeSemCortarTexto) {
+    std::vector<LinhaRanking> linhas = teste::amostra_do_ranking();
+    // The widest figures a row can carry.
+    linhas[2].qor_total = -987.6e9;
+    linhas[2].volume = 123.4e9;
+    linhas[2].spot = 12345.67;
+    linhas[2].virada = 12999.99;
+    linhas[2].distancia_virada = -0.1234;
+    linhas[2].parede_call = 13500.0;
+    linhas[2].parede_put = 9999.0;
+    for (const bool filtrado : {false, true}) {
+        FiltrosRanking filtros;
+        filtros.esconder_iliquidos = filtrado;
+        telas::VistaDoRanking vista{std::string("VALE3")};
+        const auto problemas = conferir([&] {
+            telas::tela_ranking(linhas, filtros, vista, {"11/12/2026 18:00", "Fechamento D-1 · 11/12/2026 · 18:00"},
+                                false);
+        });
+        EXPECT_TRUE(problemas.empty()) << "filtrado " << filtrado << juntar(problemas);
+    }
+}
+
+TEST_P(GuardaDeLayout, DetalheCom300StrikesSemCorteNemSobreposicao) {
+    const CalculoDoAtivo c = teste::amostra_do_detalhe(300);
+    const std::vector<std::string> ativos{"PETR4", "VALE3", "BOVA11"};
+    for (const std::string& nota : {teste::NOTA_LONGA, std::string("Fechamento D-1 · 11/12/2026 · 18:00")}) {
+        const auto problemas = conferir([&] { telas::tela_detalhe(ativos, "PETR4", &c, nota); });
+        EXPECT_TRUE(problemas.empty()) << nota << juntar(problemas);
+    }
+    // The per-strike table lies under the charts: scrolled into view.
+    rolar_ate_o_fim("corpo_do_detalhe");
+    const auto embaixo = conferir([&] { telas::tela_detalhe(ativos, "PETR4", &c, teste::NOTA_LONGA); });
+    ASSERT_GT(ImGui::GetCurrentContext()->Tables.GetAliveCount(), 0) << "the table did not come into view";
+    EXPECT_TRUE(embaixo.empty()) << juntar(embaixo);
+    // Before any asset is chosen: the asset chooser alone.
+    const auto vazio = conferir([&] { telas::tela_detalhe(ativos, "", nullptr, teste::NOTA_LONGA); });
+    EXPECT_TRUE(vazio.empty()) << juntar(vazio);
+}
+
+TEST_P(GuardaDeLayout, AjustesEmCadaAbaSemCorte) {
+    Ajustes a = Ajustes::padrao();
+    a.binance_ambiente = Ambiente::Real;  // every row of the orders tab
+    a.taxa_manual = 0.1;
+    const TextosDosAjustes textos{"Selic do pregão de 11/12/2026", 0.1, "Real: margem 1.234,56 USDT", ""};
+    for (const AbaAjustes aba : {AbaAjustes::Calculo, AbaAjustes::Aparencia, AbaAjustes::Ordens, AbaAjustes::Conta}) {
+        AbaAjustes vista = aba;
+        const auto problemas = conferir([&] { (void)tela_de_ajustes(a, vista, textos); });
+        EXPECT_TRUE(problemas.empty()) << "aba " << static_cast<int>(aba) << juntar(problemas);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Janelas, GuardaDeLayout, ::testing::Values(Janela{1280.0f, 800.0f}, Janela{1600.0f, 1000.0f}),
+                         [](const auto& i) {
+                             return fmt::format("{}x{}", static_cast<int>(i.param.largura),
+                                                static_cast<int>(i.param.altura));
+                         });
+
+}  // namespace
+}  // namespace qor::app

@@ -1,0 +1,22 @@
+// Sample data for the market screens' tests and pictures: a ranking of 18 assets (liquid and illiquid, with
+// and without flip or put wall) and one asset's result with as many strikes as asked.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "worker/calculo_do_ativo.hpp"
+#include "worker/ranking.hpp"
+
+namespace qor::teste {
+
+std::vector<app::LinhaRanking> amostra_do_ranking();
+// PETR4 at R$ 38,50, strikes evenly spread from 26 to 56, three expiries (the first, shown, holds 51,13 % of
+// the open interest).
+app::CalculoDoAtivo amostra_do_detalhe(std::size_t strikes = 60);
+// The data note as the B3 session loader writes it for a fallback file: the longest the detail shows.
+inline const std::string NOTA_LONGA =
+    "11/12/2026 18:00 — fechamento (D-1) (B3, pregão de 11/12/2026 (arquivo de reserva: sem opções de índice))";
+
+}  // namespace qor::teste
