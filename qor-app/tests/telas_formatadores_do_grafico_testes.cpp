@@ -80,6 +80,13 @@ TEST(FormatadoresDoGrafico, GraficoDeNiveisDaAnalise) {
     EXPECT_EQ(rotulo_do_ponto_da_analise(m, {2.0, 90.0}), "barra 1");
     EXPECT_EQ(rotulo_do_ponto_da_analise(m, {1.0, 90.0}), "90,00");
     EXPECT_EQ(formatar_valor_do_eixo(-1234.5), "-1.234,50");
+    // Millions of a small map: marks 0,005 apart get 3 decimals, never "0,01 0,01 0,01"; large ranges keep 2.
+    EXPECT_EQ(casas_das_marcas(0.029, 1000.0, 90.0), 3);   // 11 marks: step 0,005
+    EXPECT_EQ(casas_das_marcas(0.029, 200.0, 90.0), 2);    // 2 marks: step 0,02
+    EXPECT_EQ(casas_das_marcas(0.00012, 1000.0, 90.0), 5);  // step 0,00002
+    EXPECT_EQ(casas_das_marcas(840.0, 1000.0, 90.0), 2);
+    EXPECT_EQ(casas_das_marcas(0.0, 1000.0, 90.0), 2);
+    EXPECT_EQ(casas_das_marcas(1e-30, 1000.0, 90.0), 8);
 }
 
 }  // namespace

@@ -19,7 +19,12 @@ namespace {
 using namespace std::chrono;
 
 // The data folder in a temporary roaming folder; nothing of the machine's own settings is read.
-class QorDeVerdade : public ::testing::Test {
+struct TamanhoDaJanela {
+    int largura;
+    int altura;
+};
+
+class QorDeVerdade : public ::testing::TestWithParam<TamanhoDaJanela> {
 protected:
     void SetUp() override {
         ::setenv("APPDATA", (pasta_ / "roaming").c_str(), 1);
@@ -30,7 +35,7 @@ protected:
     teste::PastaTemporaria pasta_;
 };
 
-TEST_F(QorDeVerdade, CarregaOPregaoDaAmostraAteORankingEMostraOsAjustes) {
+TEST_P(QorDeVerdade, CarregaOPregaoDaAmostraAteORankingEMostraOsAjustes) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "sem DISPLAY (rode sob xvfb-run)";
     const year_month_day dia = dia_anterior(data_local(system_clock::now()));
     teste::criar_amostra_b3(pasta_ / "roaming", dia);
@@ -38,8 +43,8 @@ TEST_F(QorDeVerdade, CarregaOPregaoDaAmostraAteORankingEMostraOsAjustes) {
 
     ui::OpcoesDaJanela opcoes;
     opcoes.maximizada = false;
-    opcoes.largura = 1280;
-    opcoes.altura = 800;
+    opcoes.largura = GetParam().largura;
+    opcoes.altura = GetParam().altura;
     std::vector<std::string> status_vistos;
     std::string titulo;
     std::size_t linhas = 0;
@@ -50,6 +55,7 @@ TEST_F(QorDeVerdade, CarregaOPregaoDaAmostraAteORankingEMostraOsAjustes) {
     std::optional<ui::Imagem> ranking;
     std::optional<ui::Imagem> detalhe;
     std::optional<ui::Imagem> ajustes;
+    std::optional<ui::Imagem> ordens;
     auto fotografar = [&](ui::JanelaPrincipal& janela, std::optional<ui::Imagem>& foto) {
         // a few frames for the layout to settle, then one read back
         ++quadros;
@@ -75,6 +81,8 @@ TEST_F(QorDeVerdade, CarregaOPregaoDaAmostraAteORankingEMostraOsAjustes) {
             app.ativo_escolhido = app.linhas_ranking.front().ticker;
             app.aba = Aba::Detalhe;
             app.pedir_calculo_do_ativo();
+            // The worker may answer before the next frame looks: the busy line is read where it is set.
+            if (app.status) status_vistos.push_back(*app.status);
             quadros = 0;
             fase = 2;
             return true;
@@ -85,8 +93,14 @@ TEST_F(QorDeVerdade, CarregaOPregaoDaAmostraAteORankingEMostraOsAjustes) {
             quadros = 0;
             fase = 3;
             return true;
+        case 3:
+            if (!fotografar(janela, ajustes)) return true;
+            app.aba_dos_ajustes = AbaAjustes::Ordens;
+            quadros = 0;
+            fase = 4;
+            return true;
         default:
-            return !fotografar(janela, ajustes);
+            return !fotografar(janela, ordens);
         }
     });
     EXPECT_EQ(titulo, "QOR — B3");
@@ -96,13 +110,23 @@ TEST_F(QorDeVerdade, CarregaOPregaoDaAmostraAteORankingEMostraOsAjustes) {
     ASSERT_TRUE(ranking.has_value());
     ASSERT_TRUE(detalhe.has_value());
     ASSERT_TRUE(ajustes.has_value());
+    ASSERT_TRUE(ordens.has_value());
     const std::filesystem::path saida = std::filesystem::path(QOR_PASTA_DE_TESTE) / "qor-e2e";
     std::filesystem::create_directories(saida);
-    EXPECT_TRUE(ui::gravar_png(saida / "ranking.png", *ranking).has_value());
-    EXPECT_TRUE(ui::gravar_png(saida / "detalhe.png", *detalhe).has_value());
-    EXPECT_TRUE(ui::gravar_png(saida / "ajustes.png", *ajustes).has_value());
+    const std::string tamanho = std::to_string(GetParam().largura) + "x" + std::to_string(GetParam().altura);
+    EXPECT_TRUE(ui::gravar_png(saida / ("ranking-" + tamanho + ".png"), *ranking).has_value());
+    EXPECT_TRUE(ui::gravar_png(saida / ("detalhe-" + tamanho + ".png"), *detalhe).has_value());
+    EXPECT_TRUE(ui::gravar_png(saida / ("ajustes-" + tamanho + ".png"), *ajustes).has_value());
+    EXPECT_TRUE(ui::gravar_png(saida / ("ajustes-ordens-" + tamanho + ".png"), *ordens).has_value());
     EXPECT_FALSE(std::filesystem::exists(dados() / "erro-ao-abrir.txt"));
 }
+
+// The window's default size and a larger one: the pictures to look at.
+INSTANTIATE_TEST_SUITE_P(Janelas, QorDeVerdade,
+                         ::testing::Values(TamanhoDaJanela{1280, 800}, TamanhoDaJanela{1600, 1000}),
+                         [](const auto& i) {
+                             return std::to_string(i.param.largura) + "x" + std::to_string(i.param.altura);
+                         });
 
 }  // namespace
 }  // namespace qor::app

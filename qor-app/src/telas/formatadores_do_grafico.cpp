@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "fmt.hpp"
+#include "ui/marcas.hpp"
 
 namespace qor::app::telas {
 namespace {
@@ -100,6 +101,16 @@ std::string formatar_data_hora_do_eixo(const HorasDasBarras& barras, std::string
 
 std::string formatar_valor_do_eixo(double v) {
     return core::formatar_numero(v, 2);
+}
+
+int casas_das_marcas(double amplitude, double pixels, double pixels_por_marca) {
+    const double quantas = (pixels > 0.0 && pixels_por_marca > 0.0) ? std::max(1.0, std::floor(pixels / pixels_por_marca)) : 1.0;
+    // The plot's marks are never closer than this step: its decimals are enough for all of them.
+    const double passo = ui::passo_redondo(amplitude / quantas);
+    if (!(passo > 0.0)) {
+        return 2;
+    }
+    return std::clamp(static_cast<int>(-std::floor(std::log10(passo))), 2, 8);
 }
 
 std::string formatar_hora_do_tijolo(std::span<const DataHora> tijolos, double v) {

@@ -44,6 +44,10 @@ std::string formatar_hora_do_eixo(const HorasDasBarras& barras, double v);
 std::string formatar_data_hora_do_eixo(const HorasDasBarras& barras, std::string_view nome, ui::PontoDoGrafico p);
 // Value axis: the Brazilian number with 2 decimals.
 std::string formatar_valor_do_eixo(double v);
+// Decimals for the marks of a value axis spanning `amplitude` over `pixels`, marks about `pixels_por_marca`
+// apart: at least 2, and enough that marks a 1, 2 or 5 step apart never print alike (a map of a few
+// thousand reais is a few thousandths of a million).
+int casas_das_marcas(double amplitude, double pixels, double pixels_por_marca);
 // Renko time axis: "%H:%M" of the brick at the rounded position.
 std::string formatar_hora_do_tijolo(std::span<const DataHora> tijolos, double v);
 // Renko pointer label: the item name; else "%d/%m %H:%M:%S" of the brick, a line feed and y with 1 decimal

@@ -166,7 +166,8 @@ void desenhar_barras(const GeometriaDasBarras& g, double spot, const ui::Paleta&
     o.y_imposto = ui::FaixaDoGrafico{g.strike_min, g.strike_max};
     o.arrastar = false;
     o.zoom_por_ponto_da_roda = 0.0;
-    o.rotulo_x = formatar_valor_do_eixo;
+    const int casas = casas_das_marcas(2.0 * g.valor_max, ImGui::GetContentRegionAvail().x, ui::pt(90.0f));
+    o.rotulo_x = [casas](double v) { return core::formatar_numero(v, static_cast<std::size_t>(casas)); };
     o.rotulo_y = formatar_valor_do_eixo;
     o.legenda = true;
     ui::Grafico grafico("barras", o);
@@ -195,7 +196,8 @@ void perfil(const CalculoDoAtivo& c, const ui::Paleta& p) {
     o.arrastar = false;
     o.zoom_por_ponto_da_roda = 0.0;
     o.rotulo_x = formatar_valor_do_eixo;
-    o.rotulo_y = formatar_valor_do_eixo;
+    const int casas = casas_das_marcas(y_max - y_min + 2.0 * folga, ui::pt(220.0f), ui::pt(50.0f));
+    o.rotulo_y = [casas](double v) { return core::formatar_numero(v, static_cast<std::size_t>(casas)); };
     ui::Grafico grafico("perfil", o);
     desenhar_perfil_de_qor(grafico, pontos, c.spot, c.mapa.virada, p[0], p[26], p[27]);
 }
