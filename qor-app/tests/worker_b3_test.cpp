@@ -403,14 +403,108 @@ TEST_F(AtendenteB3, CandlesDoAtivoSemAtualizarNaoUsaARede) {
 }
 
 TEST_F(AtendenteB3, PedidosDeSubsistemasAindaAusentesRespondemTexto) {
-    EXPECT_EQ(atender(AcompanharPlanos{}), "O acompanhamento dos planos ainda não está disponível nesta versão.");
     EXPECT_EQ(atender(ConferirFechamentos{}), "A conferência dos fechamentos ainda não está disponível nesta versão.");
     pregao = std::make_shared<const data::Pregao>(teste::pregao_pequeno(0.1));
-    EXPECT_EQ(atender(DadosParaIa{retrato(), {"PETR4"}, {}}), "A análise da IA ainda não está disponível nesta versão.");
     EXPECT_EQ(atender(MontarListaDoDia{}), "A lista do dia ainda não está disponível nesta versão.");
     // Kinds served by other threads are ignored here.
     EXPECT_EQ(atender(BuscarCandles{pasta / "cache", "PETR4", 5}), std::nullopt);
     EXPECT_TRUE(coletor.drenar().empty());
+}
+
+// ---- data of an AI analysis and the follow-up of the plans ----
+
+// The 15-minute bars of PETR4 on the given day from 10:00, and a year of daily bars; any
+// other chart is missing.
+void grafico_petr4(teste::ServidorFalso& yahoo, year_month_day dia) {
+    yahoo.responder_com([dia](const teste::PedidoGravado& p) -> RespostaFalsa {
+        if (p.caminho != "/v8/finance/chart/PETR4.SA") return {404, {}, "", {}};
+        if (p.consulta.find("interval=1d") != std::string::npos) {
+            std::vector<teste::PontoGrafico> d;
+            for (int i = 30; i >= 1; --i) {
+                const year_month_day x{sys_days{dia} - days{i}};
+                d.push_back({teste::unix_mercado(x, 10h), "39", "41", "38", "40", "100", "40"});
+            }
+            return {200, {}, teste::resposta_grafico(d, {true, true}), {}};
+        }
+        return {200, {}, teste::resposta_grafico({{teste::unix_mercado(dia, 10h), "40", "40.5", "39.8", "40.2", "100"},
+                                                  {teste::unix_mercado(dia, 10h + 15min), "40.2", "41.2", "40.1", "41.1", "100"}}),
+                {}};
+    });
+}
+
+TEST_F(AtendenteB3, DadosDaAnaliseUmaRespostaPorAtivoAteCinco) {
+    pregao = std::make_shared<const data::Pregao>(teste::pregao_pequeno(0.1));
+    grafico_petr4(yahoo, kSegunda);
+    DadosParaIa p{retrato(), {"PETR4", "XPTO3", "VALE3", "ITUB4", "PETR4", "A", "B"}, local_days{kSegunda} + 12h, 7};
+    EXPECT_EQ(atender(p), std::nullopt);
+    const auto rs = coletor.drenar();
+    std::vector<const DadosDoAtivo*> dados;
+    for (const auto& r : rs) {
+        if (const auto* d = std::get_if<DadosDoAtivo>(&r)) dados.push_back(d);
+    }
+    ASSERT_EQ(dados.size(), 5u);
+    EXPECT_EQ(resumo(rs).front(), "P:Juntando os dados de PETR4...");
+    const auto* petr = std::get_if<DadosAnaliseB3>(&dados[0]->resultado);
+    ASSERT_TRUE(petr);
+    EXPECT_EQ(dados[0]->lote, 7u);
+    EXPECT_FALSE(petr->retrospectiva);
+    EXPECT_EQ(petr->data_pregao, kDia);
+    EXPECT_EQ(petr->fechamento, 40.0);
+    EXPECT_TRUE(petr->preco_ao_vivo);  // the last 15-minute close of the analysis day
+    EXPECT_EQ(petr->preco_agora, 41.1);
+    EXPECT_EQ(petr->intradiario.size(), 2u);
+    EXPECT_FALSE(petr->cadeia.empty());
+    EXPECT_FALSE(petr->diario.empty());
+    EXPECT_FALSE(petr->qor_perto.empty());
+    EXPECT_LE(petr->qor_perto.size(), 10u);
+    EXPECT_EQ(std::get<std::string>(dados[1]->resultado).rfind("cadeia de XPTO3: ", 0), 0u);
+    // VALE3 has no chart: its daily bars fail and say so.
+    EXPECT_EQ(std::get<std::string>(dados[2]->resultado).rfind("diário de VALE3: ", 0), 0u);
+    EXPECT_EQ(dados[4]->ativo, "PETR4");
+}
+
+TEST_F(AtendenteB3, DadosDeUmInstantePassadoUsamOPregaoAnterior) {
+    pregao = std::make_shared<const data::Pregao>(teste::pregao_pequeno(0.1));
+    auto r = atender(DadosParaIa{retrato(), {"PETR4"}, local_days{kDia} + 11h, 1});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->rfind("não consegui o pregão anterior a 2024-03-15: ", 0), 0u) << *r;
+    EXPECT_EQ(resumo(coletor.drenar()),
+              (std::vector<std::string>{"P:Análise de um instante que passou: buscando a cadeia que estava publicada nele..."}));
+    pregao.reset();
+    EXPECT_EQ(atender(DadosParaIa{retrato(), {"PETR4"}, {}, 1}), "Carregue um pregão antes de pedir a análise.");
+}
+
+TEST_F(AtendenteB3, AcompanhamentoDosPlanosEntradasEVencimentos) {
+    publicar(kDia);
+    grafico_petr4(yahoo, kDia);
+    const ChaveAnalise petr{"PETR4", local_days{kDia} + 9h};
+    const ChaveAnalise vale{"VALE3", local_days{kDia} + 9h};
+    AcompanharPlanos p;
+    p.planos = {{petr, 40.0, {{41.0, kDia}}, {{41.0, true, std::nullopt, kDia}}, kDia},
+                {vale, 60.0, {{61.0, kDia}}, {}, kDia}};
+    p.disparos = {{{petr, 0}, kDia, {"PETRD400", "PETRP380"}}, {{petr, 1}, kDia, {"PETRD400", "NAOHA"}}};
+    p.vencimentos = {{"PETR4", {petr, 0}, kDia}, {"VALE3", {vale, 0}, year_month_day{2024y, March, 20d}}};
+    p.pasta_cache = pasta / "cache";
+    p.hoje = kSegunda;
+    EXPECT_EQ(atender(p), std::nullopt);
+    const auto rs = coletor.drenar();
+    ASSERT_EQ(resumo(rs), (std::vector<std::string>{"P:Conferindo os planos contra o pregão...",
+                                                     "P:Buscando o fechamento das pernas que dispararam...",
+                                                     "P:Conferindo os vencimentos na B3...", "R15"}));
+    const auto& r = std::get<PlanosAcompanhados>(rs.back());
+    ASSERT_EQ(r.planos.size(), 2u);
+    EXPECT_TRUE(r.planos[0].pontos[0].tocado);
+    EXPECT_TRUE(r.planos[0].gatilhos[0].disparou);
+    EXPECT_EQ(r.planos[0].gatilhos[0].preco, 41.1);
+    EXPECT_EQ(r.planos[0].conferido_ate, kDia);
+    // No bars for VALE3: judged again later, not closed as untouched.
+    EXPECT_FALSE(r.planos[1].pontos[0].tocado);
+    EXPECT_FALSE(r.planos[1].conferido_ate);
+    ASSERT_EQ(r.disparos.size(), 1u);  // the group with an unknown option is left out
+    EXPECT_EQ(r.disparos[0].fechamentos, (std::vector<double>{1.5, 0.9}));
+    ASSERT_EQ(r.vencimentos.size(), 1u);  // VALE3's five days are not published
+    EXPECT_EQ(r.vencimentos[0].fechamento, 40.0);
+    EXPECT_EQ(r.vencimentos[0].pregao, kDia);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "candidatos/rotulo_da_fonte.hpp"
 #include "datas.hpp"
 #include "selic.hpp"
+#include "worker/analise_ia.hpp"
 #include "worker/ranking.hpp"
 #include "yahoo/intradiario.hpp"
 
@@ -185,13 +186,12 @@ std::optional<std::string> atender_b3(Pedido pedido, std::shared_ptr<const data:
                 candles_do_ativo(p, saida, servicos);
                 return std::nullopt;
             } else if constexpr (std::is_same_v<T, DadosParaIa>) {
-                if (!pregao) return "Carregue um pregão antes de pedir a análise.";
-                return "A análise da IA ainda não está disponível nesta versão.";
+                return atender_dados_para_ia(p, pregao, saida, servicos);
             } else if constexpr (std::is_same_v<T, MontarListaDoDia>) {
                 if (!pregao) return "Carregue um pregão antes de montar a lista.";
                 return "A lista do dia ainda não está disponível nesta versão.";
             } else if constexpr (std::is_same_v<T, AcompanharPlanos>) {
-                return "O acompanhamento dos planos ainda não está disponível nesta versão.";
+                return atender_acompanhamento(p, saida, servicos);
             } else if constexpr (std::is_same_v<T, ConferirFechamentos>) {
                 return "A conferência dos fechamentos ainda não está disponível nesta versão.";
             } else {

@@ -35,6 +35,7 @@ struct DadosParaIa {  // 0
     Ajustes retrato;
     std::vector<std::string> ativos;  // the first five are served
     DataHora instante{};
+    std::uint64_t lote = 0;  // the batch the data are for, given back with each asset
 };
 struct CarregarPregao {  // 2
     Ajustes retrato;
@@ -169,6 +170,7 @@ struct AtivosListados {  // 5
 };
 struct DadosDoAtivo {  // 6
     std::string ativo;
+    std::uint64_t lote = 0;
     std::variant<DadosAnaliseB3, std::string> resultado;  // the data, or that asset's error text
 };
 struct Candles {  // 7

@@ -19,11 +19,17 @@ void EstadoTrabalhos::registrar_item(const std::string& ticker, SituacaoItem sit
     situacoes_[ticker] = std::move(situacao);
 }
 
-void EstadoTrabalhos::trocar_lista(const std::vector<std::string>& tickers) {
+std::uint64_t EstadoTrabalhos::trocar_lista(const std::vector<std::string>& tickers) {
     std::lock_guard l(trava_);
     cancelar_ = false;
     situacoes_.clear();
     for (const auto& t : tickers) situacoes_[t] = NaFila{};
+    return ++lote_;
+}
+
+std::uint64_t EstadoTrabalhos::lote() const {
+    std::lock_guard l(trava_);
+    return lote_;
 }
 
 void EstadoTrabalhos::drenar_fila() {
@@ -41,11 +47,28 @@ std::map<std::string, SituacaoItem> EstadoTrabalhos::copiar_mapa() const {
     return situacoes_;
 }
 
-bool EstadoTrabalhos::enfileirar(ItemDaFila item) {
+EstadoTrabalhos::Entrada EstadoTrabalhos::enfileirar(ItemDaFila item, std::uint64_t lote) {
     std::lock_guard l(trava_);
-    if (cancelar_) return false;
+    if (lote != lote_) return Entrada::Descartada;
+    if (cancelar_) {
+        situacoes_[item.ticker] = Mensagem{"cancelado"};
+        return Entrada::Descartada;
+    }
+    situacoes_[item.ticker] = NaFila{};
     fila_.push_back(std::move(item));
-    return !std::exchange(rodando_, true);
+    return std::exchange(rodando_, true) ? Entrada::NaFila : Entrada::IniciarThread;
+}
+
+bool EstadoTrabalhos::enfileirar(ItemDaFila item) {
+    return enfileirar(std::move(item), lote()) == Entrada::IniciarThread;
+}
+
+void EstadoTrabalhos::falhar_fila(const std::string& texto) {
+    std::deque<ItemDaFila> removidos;
+    std::lock_guard l(trava_);
+    rodando_ = false;
+    removidos.swap(fila_);
+    for (const auto& item : removidos) situacoes_[item.ticker] = Mensagem{texto};
 }
 
 std::optional<ItemDaFila> EstadoTrabalhos::proximo() {

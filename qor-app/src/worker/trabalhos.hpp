@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -49,16 +50,26 @@ public:
     std::vector<data::AnaliseIa> tomar_resultado();
     void registrar_item(const std::string& ticker, SituacaoItem situacao);
     // Starts a new batch: clears the cancel flag and the statuses, then every ticker waits.
-    void trocar_lista(const std::vector<std::string>& tickers);
+    // Gives the new batch's number, which its data request carries.
+    std::uint64_t trocar_lista(const std::vector<std::string>& tickers);
+    std::uint64_t lote() const;
     // Cancels the rest: every waiting item leaves the queue as "cancelado"; the asset being
     // analysed is left alone.
     void drenar_fila();
     std::map<std::string, SituacaoItem> copiar_mapa() const;
 
-    // The batch thread's side.
-    // Queues an item unless the batch was cancelled; true when the thread must be started
-    // (it was not running).
+    // What became of an item handed to the batch.
+    enum class Entrada { Descartada, NaFila, IniciarThread };
+    // Queues an item of batch `lote`. An item of a cancelled batch is dropped and shows
+    // "cancelado" (it would otherwise wait forever); one of an earlier batch is dropped
+    // silently. `IniciarThread` when no batch thread runs.
+    Entrada enfileirar(ItemDaFila item, std::uint64_t lote);
+    // The same for the current batch; true when the thread must be started.
     bool enfileirar(ItemDaFila item);
+    // The batch thread could not start: every queued item fails with `texto`.
+    void falhar_fila(const std::string& texto);
+
+    // The batch thread's side.
     // The next item, marked `Analisando`; nothing when the batch is over (the running flag
     // is then cleared; a cancelled batch drops what is left first).
     std::optional<ItemDaFila> proximo();
@@ -72,6 +83,7 @@ private:
     std::map<std::string, SituacaoItem> situacoes_;
     bool rodando_ = false;
     bool cancelar_ = false;
+    std::uint64_t lote_ = 0;
 };
 
 // Daily bars cut at a day: with `retrospectiva`, `agregar_candle_aberto` of the intraday

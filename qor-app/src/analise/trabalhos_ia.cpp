@@ -1,0 +1,141 @@
+#include "analise/trabalhos_ia.hpp"
+
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "openai_b3/analise_b3.hpp"
+#include "worker/worker.hpp"
+
+namespace qor::app {
+
+namespace {
+
+constexpr int kChamadas = 4;
+constexpr std::chrono::seconds kEsperas[] = {std::chrono::seconds{5}, std::chrono::seconds{15},
+                                             std::chrono::seconds{45}};
+
+// Empty when the thread started; otherwise the text of the failure.
+std::optional<std::string> lancar(const ServicosIa& servicos, const std::string& nome, std::function<void()> corpo) {
+    const bool ok = servicos.lancar ? servicos.lancar(nome, std::move(corpo)) : lancar_thread_nomeada(nome, std::move(corpo));
+    if (ok) return std::nullopt;
+    return "não subiu a thread: o sistema não deixou criar mais uma thread";
+}
+
+void repintar_se(const Repintar& r) {
+    if (r) r();
+}
+
+bool limite_de_uso(const data::ErroDados& e) {
+    const auto* m = e.como<data::ErroDados::Mensagem>();
+    return m && m->recusa == data::RecusaIa::LimiteDeUso;
+}
+
+}  // namespace
+
+std::expected<data::PedidoIa, std::string> preparar_pedido_ia(const data::ContextoIa& contexto, std::string_view ticker,
+                                                              const data::ServicoPrompt& servico) {
+    auto prompt = data::buscar_prompt_ia(contexto.acesso, contexto.origem, ticker, servico);
+    if (!prompt) return std::unexpected(std::move(prompt.error()));
+    return data::montar_pedido_ia(contexto, contexto.origem, *prompt);
+}
+
+void lancar_analises_lote(const std::shared_ptr<EstadoTrabalhos>& trabalhos, DadosAnaliseB3 dados,
+                          data::ContextoIa contexto, std::uint64_t lote, ServicosIa servicos, Repintar repintar) {
+    const std::string ticker = dados.ticker;
+    const auto entrada = trabalhos->enfileirar({ticker, std::move(dados)}, lote);
+    if (entrada != EstadoTrabalhos::Entrada::IniciarThread) {
+        repintar_se(repintar);
+        return;
+    }
+    auto falha = lancar(servicos, "qor-ia-b3",
+                        [contexto = std::move(contexto), trabalhos, servicos, repintar] {
+                            executar_analises_lote(contexto, trabalhos, servicos, repintar);
+                        });
+    if (falha) trabalhos->falhar_fila(*falha);
+}
+
+void executar_analises_lote(const data::ContextoIa& contexto, const std::shared_ptr<EstadoTrabalhos>& trabalhos,
+                            const ServicosIa& servicos, const Repintar& repintar) {
+    while (true) {
+        auto item = trabalhos->proximo();
+        repintar_se(repintar);
+        if (!item) return;
+
+        auto pedido = preparar_pedido_ia(contexto, item->ticker, servicos.prompt);
+        if (!pedido) {
+            trabalhos->falhar(item->ticker, std::move(pedido.error()));
+            continue;
+        }
+        std::string espera;
+        for (int chamada = 1;; ++chamada) {
+            auto analise = data::analisar_ativo_b3(*pedido, item->dados, servicos.chat);
+            if (analise) {
+                trabalhos->concluir(item->ticker, std::move(*analise));
+                break;
+            }
+            if (!limite_de_uso(analise.error())) {
+                trabalhos->falhar(item->ticker, analise.error().texto());
+                break;
+            }
+            if (chamada == kChamadas) {
+                trabalhos->falhar(item->ticker, fmt::format("a IA segue recusando por limite de uso ({})", espera));
+                break;
+            }
+            const auto w = kEsperas[chamada - 1];
+            espera = fmt::format("limite de uso da IA; esperando {} s (tentativa {})", w.count(), chamada);
+            repintar_se(repintar);
+            if (servicos.esperar) {
+                servicos.esperar(w);
+            } else {
+                std::this_thread::sleep_for(w);
+            }
+        }
+        repintar_se(repintar);
+    }
+}
+
+EstadoAnaliseCripto ler_estado_analise_cripto(const AnaliseCripto& slot) {
+    std::lock_guard l(slot.trava);
+    return slot.estado;
+}
+
+void gravar_estado_analise_cripto(AnaliseCripto& slot, EstadoAnaliseCripto estado) {
+    EstadoAnaliseCripto antigo;  // released outside the lock
+    std::lock_guard l(slot.trava);
+    antigo = std::exchange(slot.estado, std::move(estado));
+}
+
+void lancar_analise_cripto(const std::shared_ptr<AnaliseCripto>& slot, data::ContextoIa contexto,
+                           data::DadosAnaliseBtc dados, ServicosIa servicos, Repintar repintar) {
+    {
+        std::lock_guard l(slot->trava);
+        if (std::holds_alternative<ia::Rodando>(slot->estado)) return;
+        slot->estado = ia::Rodando{};
+    }
+    repintar_se(repintar);
+    auto falha = lancar(servicos, "qor-ia",
+                        [contexto = std::move(contexto), dados = std::move(dados), slot, servicos, repintar] {
+                            executar_analise_cripto(contexto, dados, slot, servicos, repintar);
+                        });
+    if (falha) gravar_estado_analise_cripto(*slot, ia::Falhou{*falha});
+}
+
+void executar_analise_cripto(const data::ContextoIa& contexto, const data::DadosAnaliseBtc& dados,
+                             const std::shared_ptr<AnaliseCripto>& slot, const ServicosIa& servicos,
+                             const Repintar& repintar) {
+    EstadoAnaliseCripto resultado;
+    auto pedido = preparar_pedido_ia(contexto, "BTC", servicos.prompt);
+    if (!pedido) {
+        resultado = ia::Falhou{std::move(pedido.error())};
+    } else if (auto e = data::sugerir_estruturas_btc(*pedido, dados, servicos.chat)) {
+        resultado = ia::Pronta{std::move(*e)};
+    } else {
+        resultado = ia::Falhou{e.error().texto()};
+    }
+    gravar_estado_analise_cripto(*slot, std::move(resultado));
+    slot->contador.fetch_add(1);
+    repintar_se(repintar);
+}
+
+}  // namespace qor::app

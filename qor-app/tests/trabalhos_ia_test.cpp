@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "analise/trabalhos_ia.hpp"
+#include "ia_falsa.hpp"
+
+namespace qor::app {
+namespace {
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+using teste::ChatFalso;
+using teste::PromptFalso;
+
+const std::string kChave = "sk-chave-secreta-do-teste";
+const std::string kToken = "token-secreto-do-prompt";
+
+// Runs the thread's body at once, on the calling thread, so each test sees the end state.
+struct Ambiente {
+    ChatFalso chat;
+    PromptFalso prompt;
+    std::vector<seconds> esperas;
+    std::vector<std::string> threads;
+    int repinturas = 0;
+
+    ServicosIa servicos() {
+        ServicosIa s;
+        s.prompt = {prompt.endereco(), 5000ms};
+        s.chat = {chat.endereco(), 2000ms, 5000ms};
+        s.esperar = [this](seconds w) { esperas.push_back(w); };
+        s.lancar = [this](const std::string& nome, std::function<void()> corpo) {
+            threads.push_back(nome);
+            corpo();
+            return true;
+        };
+        return s;
+    }
+    Repintar repintar() {
+        return [this] { ++repinturas; };
+    }
+};
+
+data::ContextoIa contexto() { return {kChave, "modelo-b3", "modelo-btc", kToken, data::OrigemIa::B3}; }
+
+DadosAnaliseB3 dados(std::string ticker) {
+    DadosAnaliseB3 d;
+    d.ticker = std::move(ticker);
+    d.instante = local_days{year_month_day{2025y, December, 15d}} + 12h;
+    d.preco_agora = 30;
+    d.vencimento = year_month_day{2025y, December, 19d};
+    d.cadeia = {{"PETRL300", 30, 10, 0.3, 0.5, 1, 1, d.vencimento, false}};
+    return d;
+}
+
+const std::string kPlano = R"({"analise":"plano","pontos":[{"quando":"hoje","preco":31}]})";
+
+TEST(LoteIa, AnalisaDeUmEmUmEGuardaOsResultados) {
+    Ambiente a;
+    a.prompt.responder(PromptFalso::prompt("siga o método", "v3"));
+    a.chat.responder(ChatFalso::resposta(kPlano));
+    auto t = std::make_shared<EstadoTrabalhos>();
+    const auto lote = t->trocar_lista({"PETR4"});
+    lancar_analises_lote(t, dados("PETR4"), contexto(), lote, a.servicos(), a.repintar());
+
+    EXPECT_EQ(a.threads, (std::vector<std::string>{"qor-ia-b3"}));
+    EXPECT_FALSE(t->trabalho_pendente());
+    auto prontas = t->tomar_resultado();
+    ASSERT_EQ(prontas.size(), 1u);
+    EXPECT_EQ(prontas[0].prompt_versao, "v3");
+    EXPECT_EQ(prontas[0].modelo, "modelo-b3");
+    EXPECT_TRUE(std::holds_alternative<Concluida>(t->copiar_mapa().at("PETR4")));
+    EXPECT_GT(a.repinturas, 0);
+    const auto pedido = a.chat.servidor.pedidos().at(0);
+    EXPECT_NE(pedido.corpo.find(R"("content":"siga o método","role":"system")"), std::string::npos);
+    EXPECT_EQ(a.prompt.servidor.pedidos().at(0).consulta, "origem=b3&ativo=PETR4");
+}
+
+TEST(LoteIa, RegraDeNovasTentativas) {
+    const auto limite = ChatFalso::recusa(429, R"({"error":{"code":"rate_limit_exceeded"}})");
+    struct Caso {
+        std::vector<teste::RespostaFalsa> respostas;
+        std::vector<seconds> esperas;
+        std::string falha;  // empty: ready
+    } casos[] = {
+        {{limite, limite, ChatFalso::resposta(kPlano)}, {5s, 15s}, ""},
+        {{limite, limite, limite, limite},
+         {5s, 15s, 45s},
+         "a IA segue recusando por limite de uso (limite de uso da IA; esperando 45 s (tentativa 3))"},
+        {{limite, ChatFalso::recusa(401)}, {5s}, "a chave da IA não vale mais; confira a chave nos Ajustes (HTTP 401)"},
+        {{ChatFalso::recusa(429, "credit_balance_exhausted")},
+         {},
+         "a IA está indisponível neste momento; o suporte já foi avisado (HTTP 429)"},
+    };
+    for (auto& c : casos) {
+        Ambiente a;
+        a.prompt.responder(PromptFalso::prompt("p"));
+        a.chat.responder_em_sequencia(c.respostas);
+        auto t = std::make_shared<EstadoTrabalhos>();
+        lancar_analises_lote(t, dados("PETR4"), contexto(), t->trocar_lista({"PETR4"}), a.servicos(), a.repintar());
+        EXPECT_EQ(a.esperas, c.esperas);
+        const auto s = t->copiar_mapa().at("PETR4");
+        if (c.falha.empty()) {
+            EXPECT_TRUE(std::holds_alternative<Concluida>(s));
+            EXPECT_EQ(t->tomar_resultado().size(), 1u);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<Mensagem>(s));
+            EXPECT_EQ(std::get<Mensagem>(s).texto, c.falha);
+        }
+    }
+}
+
+TEST(LoteIa, FalhaDoPromptNaoParaOLote) {
+    Ambiente a;
+    a.prompt.responder({403, {}, R"({"error":"acesso negado"})", {}});
+    auto t = std::make_shared<EstadoTrabalhos>();
+    const auto lote = t->trocar_lista({"A", "B"});
+    // The thread is held until both assets are queued, as when the data arrive while it works.
+    std::function<void()> corpo;
+    auto s = a.servicos();
+    s.lancar = [&](const std::string&, std::function<void()> c) {
+        corpo = std::move(c);
+        return true;
+    };
+    lancar_analises_lote(t, dados("A"), contexto(), lote, s, a.repintar());
+    lancar_analises_lote(t, dados("B"), contexto(), lote, s, a.repintar());
+    ASSERT_TRUE(corpo);
+    corpo();
+    const auto m = t->copiar_mapa();
+    EXPECT_EQ(m.at("A"), (SituacaoItem{Mensagem{"acesso negado"}}));
+    EXPECT_EQ(m.at("B"), (SituacaoItem{Mensagem{"acesso negado"}}));
+    EXPECT_EQ(a.chat.chamadas(), 0u);
+}
+
+TEST(LoteIa, CancelamentoEDadosAtrasados) {
+    Ambiente a;
+    auto t = std::make_shared<EstadoTrabalhos>();
+    const auto lote = t->trocar_lista({"A", "B", "C"});
+    auto s = a.servicos();
+    s.lancar = [](const std::string&, std::function<void()>) { return true; };  // the thread never gets to run
+    lancar_analises_lote(t, dados("A"), contexto(), lote, s, a.repintar());
+    lancar_analises_lote(t, dados("B"), contexto(), lote, s, a.repintar());
+    t->drenar_fila();
+    // C arrives after the cancel: it is not analysed and does not stay "na fila" forever.
+    lancar_analises_lote(t, dados("C"), contexto(), lote, s, a.repintar());
+    auto m = t->copiar_mapa();
+    for (const char* x : {"A", "B", "C"}) EXPECT_EQ(m.at(x), (SituacaoItem{Mensagem{"cancelado"}})) << x;
+
+    // Data of the cancelled batch arriving after a new request never joins it.
+    const auto novo = t->trocar_lista({"D"});
+    lancar_analises_lote(t, dados("A"), contexto(), lote, s, a.repintar());
+    m = t->copiar_mapa();
+    EXPECT_EQ(m.size(), 1u);
+    EXPECT_EQ(m.at("D"), SituacaoItem{NaFila{}});
+    EXPECT_NE(novo, lote);
+}
+
+TEST(LoteIa, ThreadQueNaoSobeFalhaOsItensELiberaOLote) {
+    Ambiente a;
+    auto t = std::make_shared<EstadoTrabalhos>();
+    auto s = a.servicos();
+    s.lancar = [](const std::string&, std::function<void()>) { return false; };
+    const auto lote = t->trocar_lista({"A"});
+    lancar_analises_lote(t, dados("A"), contexto(), lote, s, a.repintar());
+    const auto m = t->copiar_mapa().at("A");
+    ASSERT_TRUE(std::holds_alternative<Mensagem>(m));
+    EXPECT_TRUE(std::get<Mensagem>(m).texto.starts_with("não subiu a thread: "));
+    EXPECT_FALSE(t->trabalho_pendente());
+    // The next request starts a new thread.
+    s.lancar = a.servicos().lancar;
+    a.prompt.responder(PromptFalso::prompt("p"));
+    a.chat.responder(ChatFalso::resposta(kPlano));
+    lancar_analises_lote(t, dados("A"), contexto(), t->trocar_lista({"A"}), s, a.repintar());
+    EXPECT_EQ(a.threads.size(), 1u);
+}
+
+data::DadosAnaliseBtc btc() {
+    data::DadosAnaliseBtc d;
+    d.spot = 100000;
+    const year_month_day v{2025y, December, 26d};
+    d.cadeia = {{"BTC-26DEC25-100000-C", 100000, 10, 0.5, 0.5, 100, 110, v, false}};
+    return d;
+}
+
+TEST(AnaliseCriptoIa, SlotContadorESegundoPedido) {
+    Ambiente a;
+    a.prompt.responder(PromptFalso::prompt("p"));
+    a.chat.responder(ChatFalso::resposta(R"({"pernas":[{"simbolo":"BTC-26DEC25-100000-C","acao":"buy"}]})"));
+    auto slot = std::make_shared<AnaliseCripto>();
+    auto ctx = contexto();
+    ctx.origem = data::OrigemIa::Bitcoin;
+
+    // A request while one runs changes nothing.
+    gravar_estado_analise_cripto(*slot, ia::Rodando{});
+    lancar_analise_cripto(slot, ctx, btc(), a.servicos(), a.repintar());
+    EXPECT_TRUE(a.threads.empty());
+
+    gravar_estado_analise_cripto(*slot, ia::Falhou{"antes"});
+    lancar_analise_cripto(slot, ctx, btc(), a.servicos(), a.repintar());
+    EXPECT_EQ(a.threads, (std::vector<std::string>{"qor-ia"}));
+    EXPECT_EQ(slot->contador.load(), 1u);
+    const auto e = ler_estado_analise_cripto(*slot);
+    ASSERT_TRUE(std::holds_alternative<ia::Pronta>(e));
+    EXPECT_EQ(std::get<ia::Pronta>(e).estruturas.at(0).pernas.at(0).ask, 110);
+    EXPECT_EQ(a.prompt.servidor.pedidos().at(0).consulta, "origem=btc&ativo=BTC");
+    EXPECT_NE(a.chat.servidor.pedidos().at(0).corpo.find(R"("model":"modelo-btc")"), std::string::npos);
+
+    // A refusal: one attempt only, the text in the slot.
+    a.chat.responder(ChatFalso::recusa(429));
+    lancar_analise_cripto(slot, ctx, btc(), a.servicos(), a.repintar());
+    EXPECT_EQ(ler_estado_analise_cripto(*slot), EstadoAnaliseCripto{ia::Falhou{"a IA está limitando o volume de pedidos (HTTP 429)"}});
+    EXPECT_EQ(a.chat.chamadas(), 2u);
+    EXPECT_TRUE(a.esperas.empty());
+
+    auto s = a.servicos();
+    s.lancar = [](const std::string&, std::function<void()>) { return false; };
+    const auto antes = slot->contador.load();
+    lancar_analise_cripto(slot, ctx, btc(), s, a.repintar());
+    EXPECT_TRUE(std::holds_alternative<ia::Falhou>(ler_estado_analise_cripto(*slot)));
+    EXPECT_EQ(slot->contador.load(), antes);
+}
+
+TEST(LoteIa, ThreadDeVerdadeTerminaSozinha) {
+    Ambiente a;
+    a.prompt.responder(PromptFalso::prompt("p"));
+    a.chat.responder(ChatFalso::resposta(kPlano));
+    auto t = std::make_shared<EstadoTrabalhos>();
+    auto s = a.servicos();
+    s.lancar = {};  // a real detached thread
+    // Waits on the job's own repaint requests, never on a fixed sleep.
+    std::mutex m;
+    std::condition_variable cv;
+    lancar_analises_lote(t, dados("A"), contexto(), t->trocar_lista({"A"}), s, [&] {
+        std::lock_guard l(m);
+        cv.notify_all();
+    });
+    std::unique_lock l(m);
+    cv.wait_for(l, 30s, [&] { return !t->trabalho_pendente(); });
+    EXPECT_FALSE(t->trabalho_pendente());
+    EXPECT_EQ(t->tomar_resultado().size(), 1u);
+}
+
+}  // namespace
+}  // namespace qor::app
