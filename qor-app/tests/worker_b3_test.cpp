@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
 #include "caches/candles.hpp"
+#include "datas.hpp"
 #include "grafico_yahoo_falso.hpp"
 #include "pasta_temporaria.hpp"
 #include "selic.hpp"
@@ -182,6 +184,63 @@ TEST_F(AtendenteB3, CargaQueFalhaMantemOPregaoAnterior) {
 
 // ---- ranking ----
 
+// ---- how far back a load looks ----
+
+TEST_F(AtendenteB3, CargaTentaSeisPregoesEDesiste) {
+    // From Monday the 18th the six days tried are the 18th, 15th, 14th, 13th, 12th and 11th.
+    const struct {
+        year_month_day publicado;
+        bool carrega;
+    } casos[] = {{2024y / March / 11, true}, {2024y / March / 8, false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(data::texto_data_brasileira(c.publicado));
+        B3Falsa b3_do_caso;
+        b3_do_caso.publicar_cotahist(c.publicado, cotahist_zip(c.publicado));
+        b3_do_caso.publicar_posicoes(c.publicado, teste::posicoes_pequenas());
+        teste::PastaTemporaria cache;
+        Ajustes a = retrato();
+        a.cache = cache.caminho();
+        a.taxa_manual = 0.1;
+        ServicosWorker s = servicos;
+        s.b3 = b3_do_caso.servicos();
+        std::shared_ptr<const data::Pregao> slot;
+        teste::Coletor col;
+        const auto erro = atender_b3(CarregarPregao{a, kSegunda}, slot, col.saida, s);
+        const auto rs = resumo(col.drenar());
+        const auto pulados = std::ranges::count_if(
+            rs, [](const std::string& t) { return t.find("ainda não publicou") != std::string::npos; });
+        if (c.carrega) {
+            EXPECT_EQ(erro, std::nullopt);
+            ASSERT_TRUE(slot);
+            EXPECT_EQ(slot->data, c.publicado);
+            EXPECT_EQ(pulados, 5);
+        } else {
+            ASSERT_TRUE(erro.has_value());
+            EXPECT_TRUE(erro->starts_with("Não consegui carregar a B3: ")) << *erro;
+            EXPECT_FALSE(slot);
+            EXPECT_EQ(pulados, 6);
+        }
+    }
+}
+
+TEST_F(AtendenteB3, FechamentoAnteriorProcuraSeisPregoesAntes) {
+    // Before Monday the 18th: the 15th, 14th, 13th, 12th, 11th and 8th.
+    const struct {
+        year_month_day publicado;
+        year_month_day achado;  // empty: given up
+    } casos[] = {{2024y / March / 8, 2024y / March / 8}, {2024y / March / 7, year_month_day{}}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(data::texto_data_brasileira(c.publicado));
+        B3Falsa b3_do_caso;
+        b3_do_caso.publicar_cotahist(c.publicado, cotahist_zip(c.publicado));
+        teste::PastaTemporaria cache;
+        const auto f = fechamento_anterior(kSegunda, cache.caminho(), b3_do_caso.servicos());
+        EXPECT_EQ(f.dia, c.achado);
+        EXPECT_EQ(f.fechamentos.empty(), !c.achado.ok());
+        EXPECT_EQ(f.aviso.has_value(), !c.achado.ok());
+    }
+}
+
 core::ParametrosMapa parametros_esperados(double min_oi, bool invertida) {
     core::ParametrosMapa p;
     p.min_oi = min_oi;
@@ -244,6 +303,131 @@ TEST(Ranking, LinhasDeUmPregaoConhecido) {
             }
         }
     }
+}
+
+// Black–Scholes–Merton written out here, apart from the option math, for figures worked
+// by hand (no dividend).
+namespace a_mao {
+
+double normal(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+
+double d1(double s, double k, double r, double sigma, double t) {
+    return (std::log(s / k) + (r + sigma * sigma / 2.0) * t) / (sigma * std::sqrt(t));
+}
+
+double preco(bool put, double s, double k, double r, double sigma, double t) {
+    const double a = d1(s, k, r, sigma, t), b = a - sigma * std::sqrt(t);
+    return put ? k * std::exp(-r * t) * normal(-b) - s * normal(-a) : s * normal(a) - k * std::exp(-r * t) * normal(b);
+}
+
+double gama(double s, double k, double r, double sigma, double t) {
+    const double a = d1(s, k, r, sigma, t);
+    return std::exp(-a * a / 2.0) / std::sqrt(2.0 * M_PI) / (s * sigma * std::sqrt(t));
+}
+
+// The volatility that prices the option at `p`, by halving (the price rises with it).
+double volatilidade(bool put, double s, double k, double r, double t, double p) {
+    double lo = 0.01, hi = 5.0;
+    for (int i = 0; i < 200; ++i) {
+        const double m = (lo + hi) / 2.0;
+        (preco(put, s, k, r, m, t) < p ? lo : hi) = m;
+    }
+    return (lo + hi) / 2.0;
+}
+
+}  // namespace a_mao
+
+TEST(Ranking, NumerosDeUmaCadeiaPequenaFeitosAMao) {
+    // VALE3 at 60 with a call 62 (300 open) priced 1.80 and a put 58 (200 open) priced 1.60,
+    // both expiring on 19/04 at 18:00: 35 days after the session's close, rate 10 %.
+    const auto pregao = teste::pregao_pequeno(0.1);
+    const auto linhas = calcular_ranking(pregao, Ajustes::padrao());
+    const auto vale = std::ranges::find(linhas, std::string("VALE3"), &LinhaRanking::ticker);
+    ASSERT_NE(vale, linhas.end());
+
+    const double s = 60.0, r = 0.1, t = 35.0 / 365.0;
+    struct Serie {
+        bool put;
+        double k, oi, preco;
+        double sigma = 0.0;
+    } series[] = {{false, 62.0, 300.0, 1.80}, {true, 58.0, 200.0, 1.60}};
+    const auto exposicao = [&](const Serie& x, double p) {
+        return a_mao::gama(p, x.k, r, x.sigma, t) * (x.put ? -1.0 : 1.0) * x.oi * p * p * 0.01;
+    };
+    double total = 0.0;
+    for (auto& x : series) {
+        x.sigma = a_mao::volatilidade(x.put, s, x.k, r, t, x.preco);
+        total += exposicao(x, s);
+    }
+    // The flip: the zero crossing of the profile from 48 to 72 in 161 points nearest the spot.
+    std::optional<double> virada;
+    double anterior_p = 0.0, anterior_e = 0.0;
+    for (int i = 0; i < 161; ++i) {
+        const double p = 48.0 + i * (24.0 / 160.0);
+        const double e = exposicao(series[0], p) + exposicao(series[1], p);
+        if (i > 0 && ((anterior_e <= 0 && e >= 0) || (anterior_e >= 0 && e <= 0)) && anterior_e != e) {
+            const double cruza = anterior_p - (p - anterior_p) * anterior_e / (e - anterior_e);
+            if (!virada || std::abs(cruza - s) < std::abs(*virada - s)) virada = cruza;
+        }
+        anterior_p = p;
+        anterior_e = e;
+    }
+
+    EXPECT_EQ(vale->series, 2u);
+    EXPECT_EQ(vale->spot, 60.0);
+    EXPECT_EQ(vale->parede_call, 62.0);
+    EXPECT_EQ(vale->parede_put, 58.0);
+    EXPECT_NEAR(vale->qor_total, total, 1e-6 * std::abs(total));
+    EXPECT_EQ(vale->regime_negativo, total < 0.0);
+    ASSERT_TRUE(vale->normalizado.has_value());
+    EXPECT_NEAR(*vale->normalizado, total / 9e8, 1e-6 * std::abs(total / 9e8));
+    ASSERT_TRUE(virada.has_value());
+    ASSERT_TRUE(vale->virada.has_value());
+    EXPECT_NEAR(*vale->virada, *virada, 1e-6);
+    EXPECT_NEAR(*vale->distancia_virada, (*virada - 60.0) / 60.0, 1e-6);
+}
+
+TEST(Ranking, SemVolumeSemNormalizadoESoCallsSemVirada) {
+    const year_month_day dia = teste::kDia;
+    const std::string cotahist = teste::arquivo_cotahist({
+        teste::LinhaCotahist::acao("BBAS3", 50.0, 0.0).data(dia),
+        teste::LinhaCotahist::acao("ABEV3", 14.0, 1e8).data(dia),
+        teste::LinhaCotahist::opcao("BBASD500", false, 50.0, 2.0, teste::kVenc1).data(dia),
+        teste::LinhaCotahist::opcao("BBASP480", true, 48.0, 1.2, teste::kVenc1).data(dia),
+        teste::LinhaCotahist::opcao("ABEVD140", false, 14.0, 0.5, teste::kVenc1).data(dia),
+        teste::LinhaCotahist::opcao("ABEVD150", false, 15.0, 0.2, teste::kVenc1).data(dia),
+    });
+    const std::string posicoes = teste::arquivo_posicoes({
+        {"BBAS",
+         {{"BBASD500", 50, "BRASIL", "BBAS", "ON", 0, 0, 100, 100, "20240419", "70"},
+          {"BBASP480", 48, "BRASIL", "BBAS", "ON", 0, 0, 100, 100, "20240419", "80"}}},
+        {"ABEV",
+         {{"ABEVD140", 14, "AMBEV", "ABEV", "ON", 0, 0, 100, 100, "20240419", "70"},
+          {"ABEVD150", 15, "AMBEV", "ABEV", "ON", 0, 0, 100, 100, "20240419", "70"}}},
+    });
+    data::OpcoesPregao o;
+    o.taxa = 0.1;
+    const auto pregao = data::montar_pela_reserva(dia, o, posicoes, cotahist);
+    ASSERT_TRUE(pregao.has_value());
+    const auto linhas = calcular_ranking(*pregao, Ajustes::padrao());
+    const auto bbas = std::ranges::find(linhas, std::string("BBAS3"), &LinhaRanking::ticker);
+    const auto abev = std::ranges::find(linhas, std::string("ABEV3"), &LinhaRanking::ticker);
+    ASSERT_NE(bbas, linhas.end());
+    ASSERT_NE(abev, linhas.end());
+
+    // No traded value: nothing to divide by.
+    EXPECT_EQ(bbas->volume, 0.0);
+    EXPECT_EQ(bbas->normalizado, std::nullopt);
+    EXPECT_EQ(bbas->series, 2u);
+
+    // Calls only: the profile never turns negative, so there is no flip and no distance.
+    EXPECT_EQ(abev->virada, std::nullopt);
+    EXPECT_EQ(abev->distancia_virada, std::nullopt);
+    EXPECT_EQ(abev->parede_put, std::nullopt);
+    EXPECT_GT(abev->qor_total, 0.0);
+    EXPECT_FALSE(abev->regime_negativo);
+    ASSERT_TRUE(abev->normalizado.has_value());
+    EXPECT_DOUBLE_EQ(*abev->normalizado, abev->qor_total / 1e8);
 }
 
 TEST(Ranking, PregaoSemTaxaDaListaVazia) {
@@ -313,6 +497,31 @@ TEST_F(AtendenteB3, MapaDoAtivoPelaFila) {
 
     EXPECT_EQ(atender(CalcularAtivo{retrato(), "ITUB4", {}}),
               "ITUB4: " + core::ErroCalculo::nenhuma_serie().texto());
+}
+
+TEST_F(AtendenteB3, MinimoDeContratosDosAjustesChegaAoRankingEAoAtivo) {
+    // VALE3 holds a call of 300 and a put of 200 contracts; PETR4 nothing above 150.
+    pregao = std::make_shared<const data::Pregao>(teste::pregao_pequeno(0.1));
+    Ajustes a = retrato();
+    a.min_oi = 250.0;
+
+    EXPECT_EQ(atender(CalcularRanking{a}), std::nullopt);
+    auto rs = coletor.drenar();
+    ASSERT_EQ(resumo(rs), (std::vector<std::string>{"P:Calculando o mercado...", "R4"}));
+    const auto& linhas = std::get<RankingPronto>(rs[1]).linhas;
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_EQ(linhas[0].ticker, "VALE3");
+    EXPECT_EQ(linhas[0].series, 1u);
+    EXPECT_EQ(linhas[0].parede_call, 62.0);
+    EXPECT_EQ(linhas[0].parede_put, std::nullopt);
+
+    EXPECT_EQ(atender(CalcularAtivo{a, "VALE3", EscolhaVencimento::maior_oi()}), std::nullopt);
+    rs = coletor.drenar();
+    ASSERT_EQ(resumo(rs), std::vector<std::string>{"R3"});
+    const auto& mapa = std::get<AtivoCalculado>(rs[0]).calculo.mapa;
+    EXPECT_EQ(mapa.series_usadas, 1u);
+    EXPECT_EQ(mapa.series_descartadas, 1u);
+    EXPECT_EQ(mapa.parede_put, std::nullopt);
 }
 
 // ---- asset list ----
