@@ -1,7 +1,9 @@
 #include "selic.hpp"
 
 #include <array>
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <cmath>
 #include <fmt/format.h>
 
@@ -44,8 +46,37 @@ std::optional<Ponto> ler_ponto(const json::Valor& v) {
     return std::nullopt;
 }
 
+// Whether a decimal text that does not fit a double is too large (else too small): the
+// power of ten of its first non-zero digit, with the exponent, decides. The text is one that
+// std::from_chars read whole.
+bool grande_demais(std::string_view s) {
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
+    const auto e = s.find_first_of("eE");
+    const std::string_view mantissa = s.substr(0, e);
+    long long expoente = 0;
+    if (e != std::string_view::npos) {
+        std::string_view x = s.substr(e + 1);
+        const bool negativo = !x.empty() && x.front() == '-';
+        if (!x.empty() && (x.front() == '-' || x.front() == '+')) x.remove_prefix(1);
+        for (const char c : x) {
+            expoente = std::min(expoente * 10 + (c - '0'), 1000000000LL);  // far past any double
+        }
+        if (negativo) expoente = -expoente;
+    }
+    const auto ponto = mantissa.find('.');
+    const auto inteiros = static_cast<long long>(ponto == std::string_view::npos ? mantissa.size() : ponto);
+    long long posicao = 0;  // digits met, the point skipped
+    for (const char c : mantissa) {
+        if (c == '.') continue;
+        if (c != '0') return inteiros - 1 - posicao + expoente >= 0;
+        ++posicao;
+    }
+    return false;
+}
+
 // A decimal number as usually written, also "inf", "infinity" and "NaN" in any case,
-// with an optional sign; the whole text must be the number.
+// with an optional sign; the whole text must be the number. A number past the double range
+// reads as the infinity of its sign, one too small for it as zero of its sign.
 std::optional<double> ler_decimal(std::string_view s) {
     bool mais = false;
     if (!s.empty() && s.front() == '+') {
@@ -55,11 +86,13 @@ std::optional<double> ler_decimal(std::string_view s) {
     if (s.empty() || (mais && s.front() == '-')) return std::nullopt;
     double v = 0.0;
     const auto [fim, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-    if (ec != std::errc() || fim != s.data() + s.size()) {
-        // out of range still names a number: overflow is ±inf, underflow 0
-        if (ec == std::errc::result_out_of_range && fim == s.data() + s.size()) return v;
-        return std::nullopt;
+    if (fim != s.data() + s.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) {
+        // from_chars leaves the value untouched here: 0, which would pass for a rate.
+        const double sinal = s.front() == '-' ? -1.0 : 1.0;
+        return grande_demais(s) ? sinal * std::numeric_limits<double>::infinity() : sinal * 0.0;
     }
+    if (ec != std::errc()) return std::nullopt;
     return v;
 }
 

@@ -1,5 +1,9 @@
 #include "b3/bdi/bdi.hpp"
 
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -77,6 +81,96 @@ TEST_F(BdiNaRede, PaginaTresFalhandoTresVezesEncerraComBuscaDaPagina) {
     const auto url3 = servicos.arquivos + B3Falsa::caminho_bdi(kDia, 3, 1000);
     EXPECT_EQ(r.error(), ErroDados::busca(url3, "HTTP 503 Service Unavailable"));
     EXPECT_EQ(b3.servidor.contar("POST", B3Falsa::caminho_bdi(kDia, 3, 1000)), 3u);
+}
+
+TEST_F(BdiNaRede, ContagemDePaginasForaDoRazoavelEFormatoSemPedirOutraPagina) {
+    for (const std::int64_t contagem : {std::int64_t{kMaximoDePaginasBdi} + 1, std::int64_t{100000000}}) {
+        b3.servidor.esquecer_pedidos();
+        b3.servidor.responder("POST", B3Falsa::caminho_bdi(kDia, 1, 1000), pagina(contagem, {linha("P1")}));
+        const auto r = buscar_bdi(kDia, servicos);
+        ASSERT_FALSE(r) << contagem;
+        EXPECT_EQ(r.error(), ErroDados::formato("posições em aberto (BDI)",
+                                                fmt::format("{} páginas anunciadas, mais que as 1000 que um "
+                                                            "pregão pode ter",
+                                                            contagem)));
+        EXPECT_EQ(b3.servidor.total_de_pedidos(), 1u);
+    }
+}
+
+namespace {
+
+// The page number at the end of a table request's path (".../<page>/1000").
+int pagina_do_caminho(const std::string& caminho) {
+    const auto fim = caminho.rfind('/');
+    const auto inicio = caminho.rfind('/', fim - 1);
+    return std::stoi(caminho.substr(inicio + 1, fim - inicio - 1));
+}
+
+}  // namespace
+
+// Later pages are held by the fake until six are in flight: a seventh reader would add its
+// request to the held ones within the short grace the sixth one waits for it.
+TEST_F(BdiNaRede, NoMaximoSeisLeitoresAoMesmoTempo) {
+    constexpr int kSeis = 6;     // readers a load may have at once
+    constexpr int kPaginas = 8;  // seven pages for the readers: one more than may be in flight
+    std::mutex trava;
+    std::condition_variable mudou;
+    int em_voo = 0;
+    int maximo = 0;
+    int pedidos = 0;
+    bool soltas = false;
+    b3.servidor.responder("POST", B3Falsa::caminho_bdi(kDia, 1, 1000), pagina(kPaginas, {linha("P1")}));
+    b3.servidor.responder_com([&](const teste::PedidoGravado& p) {
+        const int numero = pagina_do_caminho(p.caminho);
+        std::unique_lock g(trava);
+        ++em_voo;
+        ++pedidos;
+        maximo = std::max(maximo, em_voo);
+        mudou.notify_all();
+        if (em_voo == kSeis) {
+            mudou.wait_for(g, 50ms, [&] { return em_voo > kSeis; });
+            soltas = true;
+        } else if (pedidos == kPaginas - 1 || em_voo > kSeis) {
+            soltas = true;
+        }
+        mudou.notify_all();
+        mudou.wait_for(g, 10s, [&] { return soltas; });
+        --em_voo;
+        return pagina(kPaginas, {linha(fmt::format("P{}", numero))});
+    });
+    const auto r = buscar_bdi(kDia, servicos);
+    ASSERT_TRUE(r) << r.error().texto();
+    EXPECT_EQ(maximo, kSeis);
+    const auto arquivo = ler_texto_bdi(*r);
+    ASSERT_EQ(arquivo->linhas.size(), std::size_t(kPaginas));
+    EXPECT_EQ(arquivo->linhas.back().serie, "P8");
+}
+
+// Page 2 fails while the other readers' pages are held; once its error is recorded, the
+// readers take no new page, so far fewer than the 199 later pages are asked for.
+TEST_F(BdiNaRede, LeitoresParamDepoisDoPrimeiroErro) {
+    constexpr int kPaginas = 200;
+    std::mutex trava;
+    std::condition_variable mudou;
+    int tentativas_da_dois = 0;
+    b3.servidor.responder("POST", B3Falsa::caminho_bdi(kDia, 1, 1000), pagina(kPaginas, {linha("P1")}));
+    b3.servidor.responder_com([&](const teste::PedidoGravado& p) -> RespostaFalsa {
+        std::unique_lock g(trava);
+        if (pagina_do_caminho(p.caminho) == 2) {
+            ++tentativas_da_dois;
+            mudou.notify_all();
+            return {503, {}, "", {}};
+        }
+        mudou.wait_for(g, 10s, [&] { return tentativas_da_dois >= 3; });
+        return pagina(kPaginas, {linha("X")});
+    });
+    const auto r = buscar_bdi(kDia, servicos);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(),
+              ErroDados::busca(servicos.arquivos + B3Falsa::caminho_bdi(kDia, 2, 1000), "HTTP 503 Service Unavailable"));
+    std::set<int> pedidas;
+    for (const auto& p : b3.servidor.pedidos()) pedidas.insert(pagina_do_caminho(p.caminho));
+    EXPECT_LT(pedidas.size(), 60u);
 }
 
 TEST_F(BdiNaRede, TentativasSeguidasAteDarCertoECorpoQueNaoEJsonNaoTentaDeNovo) {

@@ -123,6 +123,24 @@ TEST_F(BaixarArquivo, CacheQueFalhaAChecagemEApagadoEBaixadoDeNovo) {
     EXPECT_EQ(servidor.total_de_pedidos(), 1u);
 }
 
+// The bad cached file is gone before the request goes out, so a failed fetch leaves nothing
+// that the next load would take for the day's file.
+TEST_F(BaixarArquivo, CacheQueFalhaAChecagemSaiAntesDoNovoPedido) {
+    std::filesystem::create_directories(cache);
+    escrever(arquivo, "<html>erro</html>");
+    std::optional<bool> existia_no_pedido;
+    servidor.responder_com([&](const teste::PedidoGravado&) {
+        existia_no_pedido = std::filesystem::exists(arquivo);
+        return RespostaFalsa{500, {}, "", {}};
+    });
+    const auto r = baixar(cache);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), ErroDados::busca(url, "HTTP 500 Internal Server Error"));
+    ASSERT_TRUE(existia_no_pedido.has_value());
+    EXPECT_FALSE(*existia_no_pedido);
+    EXPECT_FALSE(std::filesystem::exists(arquivo));
+}
+
 TEST_F(BaixarArquivo, RespostasDoServidor) {
     struct Caso {
         const char* nome;

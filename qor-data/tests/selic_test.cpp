@@ -62,6 +62,13 @@ TEST(Selic, TaxaDaResposta) {
          "Selic (Banco Central): formato inesperado — taxa fora do razoável: inf"},
         {R"([{"data":"13/06/2025","valor":"NaN"}])",
          "Selic (Banco Central): formato inesperado — taxa fora do razoável: NaN"},
+        // Past the double range: a number too large is infinite, never a rate of 0.
+        {R"([{"data":"13/06/2025","valor":"1e400"}])",
+         "Selic (Banco Central): formato inesperado — taxa fora do razoável: inf"},
+        {R"([{"data":"13/06/2025","valor":"-2,5e400"}])",
+         "Selic (Banco Central): formato inesperado — taxa fora do razoável: -inf"},
+        {R"([{"data":"13/06/2025","valor":"1000e306"}])",
+         "Selic (Banco Central): formato inesperado — taxa fora do razoável: inf"},
         {"[{\"data\":\"13/06/2025\",", "Selic (Banco Central): formato inesperado — EOF while parsing a value at line 1 column 22"},
     };
     for (const auto& c : casos) {
@@ -73,6 +80,10 @@ TEST(Selic, TaxaDaResposta) {
             EXPECT_EQ(texto_erro(r), c.esperado) << c.corpo;
         }
     }
+    // Too small for a double is a rate of 0 %, as the number reads.
+    const auto minuscula = taxa_da_resposta(R"([{"data":"13/06/2025","valor":"0.1e-400"}])", sexta);
+    ASSERT_TRUE(minuscula.has_value()) << minuscula.error().texto();
+    EXPECT_EQ(*minuscula, 0.0);
 }
 
 TEST(Selic, SabadoComSeisTentativasVoltaCincoPregoes) {

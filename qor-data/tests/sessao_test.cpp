@@ -217,6 +217,20 @@ TEST_F(CargaDeSessao, BdiNoCacheQueNaoPareceJsonEApagadoEBuscadoDeNovo) {
     EXPECT_EQ(b3.servidor.contar("POST", B3Falsa::caminho_bdi(d, 1, 1000)), 1u);
 }
 
+TEST_F(CargaDeSessao, BdiNoCacheQueNaoPareceJsonSaiMesmoComATabelaForaDoAr) {
+    const auto d = 2024y / March / 15;
+    b3.publicar_cotahist(d, cotahist_zip(d));
+    b3.publicar_posicoes(d, posicoes());
+    b3.servidor.responder("POST", B3Falsa::caminho_bdi(d, 1, 1000), {503, {}, "", {}});
+    escrever(no_cache(d, kCotahistZip), cotahist_zip(d));
+    escrever(no_cache(d, kBdiJson), "[\"velho\"]");
+    const auto p = montar_dia_b3(d, opcoes);
+    ASSERT_TRUE(p) << p.error().texto();
+    EXPECT_TRUE(p->reserva);
+    EXPECT_FALSE(std::filesystem::exists(no_cache(d, kBdiJson)));
+    EXPECT_EQ(b3.servidor.contar("POST", B3Falsa::caminho_bdi(d, 1, 1000)), 3u);
+}
+
 TEST_F(CargaDeSessao, ArquivosCortadosNoCacheSaoBuscadosDeNovoUmaVez) {
     const auto d = 2024y / March / 15;
     publicar_dia(d);

@@ -284,6 +284,11 @@ std::expected<std::string, ErroDados> buscar_bdi(std::chrono::year_month_day dia
     if (!total) {
         return std::unexpected(ErroDados::sem_dados(dia));
     }
+    if (*total > kMaximoDePaginasBdi) {
+        return std::unexpected(ErroDados::formato(
+            kFonteBdi, fmt::format("{} páginas anunciadas, mais que as {} que um pregão pode ter", *total,
+                                   kMaximoDePaginasBdi)));
+    }
     auto linhas = ler_colunas_bdi(*primeira);
     if (!linhas) {
         return std::unexpected(std::move(linhas.error()));

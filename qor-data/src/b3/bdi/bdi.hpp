@@ -44,6 +44,9 @@ struct Arquivo {
 inline constexpr const char* kFonteBdi = "posições em aberto (BDI)";
 inline constexpr std::uint64_t kTamanhoPaginaBdi = 1000;
 inline constexpr std::size_t kLeitoresBdi = 6;
+// A real day has some tens of pages of 1000 rows; a count far past that is a broken reply,
+// and trusting it would keep the readers asking for pages without end.
+inline constexpr std::uint64_t kMaximoDePaginasBdi = 1000;
 
 // True when the table has rows for the date (one request for a one-row page).
 std::expected<bool, ErroDados> bdi_disponivel(std::chrono::year_month_day dia, const ServicosB3& servicos = {});
