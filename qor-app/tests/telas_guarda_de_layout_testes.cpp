@@ -1,7 +1,7 @@
 // The layout guard: the ranking, the detail of an asset with 300 strikes and every tab of the settings window
 // drawn headless in the central panel of a 1280 × 800 and a 1600 × 1000 window, at the default zoom, with the
-// layout check on. A text of a table cell or a closed combo box that does not fit, or two items of the
-// detail's chooser row on top of each other, fail it.
+// layout check on. A text of a table cell or a closed combo box that does not fit, two items of the detail's
+// chooser row on top of each other, or a ranking hover text that runs past the window or does not wrap, fail it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,6 +21,7 @@
 #include "telas/tela_detalhe.hpp"
 #include "telas/tela_ranking.hpp"
 #include "ui/conferencia.hpp"
+#include "ui/widgets.hpp"
 
 namespace qor::app {
 namespace {
@@ -57,6 +58,30 @@ protected:
         no_painel_central(tela);
         ui::instalar_conferencia(nullptr);
         return c.problemas;
+    }
+
+    // The hover texts shown with the pointer at each of `pontos`: each must lie inside the window and wrap at
+    // a readable width.
+    std::vector<std::string> conferir_dicas(const std::function<void()>& tela, const std::vector<ImVec2>& pontos) {
+        std::vector<std::string> problemas;
+        for (const ImVec2& p : pontos) {
+            gui.mover(p);
+            no_painel_central(tela);
+            no_painel_central(tela);
+            bool viu = false;
+            for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+                if (!w->Active || !(w->Flags & ImGuiWindowFlags_Tooltip)) continue;
+                viu = true;
+                const float maxima = ui::pt(ui::LARGURA_DA_DICA) + 2.0f * ImGui::GetStyle().WindowPadding.x + 1.0f;
+                if (w->Pos.x < 0.0f || w->Pos.x + w->Size.x > ImGui::GetIO().DisplaySize.x + 0.5f || w->Size.x > maxima) {
+                    problemas.push_back(fmt::format("dica em ({:.0f}, {:.0f}) ocupa {:.0f}…{:.0f}", p.x, p.y, w->Pos.x,
+                                                    w->Pos.x + w->Size.x));
+                }
+            }
+            if (!viu) problemas.push_back(fmt::format("nenhuma dica em ({:.0f}, {:.0f})", p.x, p.y));
+        }
+        gui.mover({-1.0f, -1.0f});
+        return problemas;
     }
 
     // Brings the end of the scroll area whose name holds `parte` into view for the next frames.
@@ -97,6 +122,26 @@ TEST_P(GuardaDeLayout, RankingCabeSemCortarTexto) {
         });
         EXPECT_TRUE(problemas.empty()) << "filtrado " << filtrado << juntar(problemas);
     }
+
+    // Every header title and the first row's QOR/volume bar explain themselves on hover.
+    FiltrosRanking filtros;
+    telas::VistaDoRanking vista;
+    const auto tela = [&] { telas::tela_ranking(linhas, filtros, vista, {}, false); };
+    const ImGuiTable* t = nullptr;
+    for (int i = 0; i < ImGui::GetCurrentContext()->Tables.GetMapSize(); ++i) {
+        if (const ImGuiTable* x = ImGui::GetCurrentContext()->Tables.TryGetMapData(i); x != nullptr && x->ColumnsCount == 8)
+            t = x;
+    }
+    ASSERT_NE(t, nullptr);
+    std::vector<ImVec2> pontos;
+    const float cabecalho = t->OuterRect.Min.y + ui::pt(15.0f);
+    for (int i = 0; i < 8; ++i) {
+        const ImGuiTableColumn& c = t->Columns[i];
+        pontos.push_back({i == 0 ? c.MinX + ui::pt(10.0f) + 5.0f : c.MaxX - ui::pt(10.0f) - 5.0f, cabecalho});
+    }
+    pontos.push_back({t->Columns[3].MaxX - ui::pt(4.0f + 66.0f + 8.0f + 36.0f), t->OuterRect.Min.y + ui::pt(30.0f + 17.0f)});
+    const auto dicas = conferir_dicas(tela, pontos);
+    EXPECT_TRUE(dicas.empty()) << juntar(dicas);
 }
 
 TEST_P(GuardaDeLayout, DetalheCom300StrikesSemCorteNemSobreposicao) {

@@ -246,6 +246,32 @@ TEST_F(TelaRanking, SetasMovemASelecaoEEnterAbreODetalhe) {
     EXPECT_FALSE(resposta.abrir.has_value());
 }
 
+TEST_F(TelaRanking, EnterNaBuscaNaoAbreALinhaEscolhida) {
+    LocalizadorDeItens onde;
+    instalar_localizador(&onde);
+    vista.selecionado = "AAAA3";
+    gui.quadro(desenho());
+    gui.quadro(desenho());
+    ASSERT_TRUE(onde.itens.contains("busca"));
+    gui.clicar(onde.itens["busca"].GetCenter(), desenho());
+    ImGui::GetIO().AddInputCharactersUTF8("A");
+    gui.quadro(desenho());
+    const auto tecla = [&](ImGuiKey_ k) {
+        gui.tecla(k, true);
+        gui.quadro(desenho());
+        EXPECT_FALSE(resposta.abrir.has_value());
+        gui.tecla(k, false);
+        gui.quadro(desenho());
+    };
+    tecla(ImGuiKey_DownArrow);  // moves the text cursor, not the selection
+    EXPECT_EQ(vista.selecionado, std::optional<std::string>("AAAA3"));
+    tecla(ImGuiKey_Enter);      // ends the typing
+    gui.quadro(desenho());
+    EXPECT_FALSE(resposta.abrir.has_value());
+    instalar_localizador(nullptr);
+    EXPECT_EQ(filtros.busca, "A");
+}
+
 TEST_F(TelaRanking, SetaLevaALinhaEscolhidaParaAVista) {
     linhas.clear();
     for (int i = 0; i < 300; ++i) {

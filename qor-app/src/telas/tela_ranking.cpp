@@ -176,6 +176,7 @@ bool filtros_do_ranking(FiltrosRanking& f, bool algum_neg, bool algum_filtro, co
                                                                     (ui::pt(32.0f) - ImGui::GetFontSize()) / 2.0f)});
     ImGui::SetNextItemWidth(ui::pt(170.0f));
     ImGui::InputTextWithHint("##busca", "Buscar ativo...", &f.busca);
+    marcar_item("busca");
     ImGui::PopStyleVar();
 
     ImGui::SameLine(0.0f, espaco);
@@ -425,7 +426,9 @@ void desenhar_tabela_ranking(const std::array<float, 8>& larguras, const ui::Pal
 // field or a control holds the keyboard, nor under a menu. Returns the row to bring into view.
 std::optional<std::size_t> teclado_do_ranking(std::span<const LinhaRanking* const> mostradas, VistaDoRanking& vista,
                                               RespostaDoRanking& resposta) {
-    if (ImGui::IsAnyItemActive() || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
+    // `WantTextInput` still tells of the search field on the frame its Enter lets it go.
+    if (ImGui::IsAnyItemActive() || ImGui::GetIO().WantTextInput ||
+        ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
         return std::nullopt;
     }
     const auto tecla = [](ImGuiKey_ k) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(k)); };
