@@ -30,11 +30,11 @@ bool so_digitos(std::string_view s) {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// The process id of a temporary of `alvo` named "<alvo>-<pid>.parcial" or
-// "<alvo>-<pid>-<n>.parcial"; none for any other name.
-std::optional<long> pid_do_parcial(std::string_view nome, std::string_view alvo) {
+// The process id of a temporary named "<prefixo><separador><pid>.parcial" or
+// "<prefixo><separador><pid>-<n>.parcial"; none for any other name.
+std::optional<long> pid_do_parcial(std::string_view nome, std::string_view alvo, char separador) {
     constexpr std::string_view kFim = ".parcial";
-    if (nome.size() <= alvo.size() + 1 + kFim.size() || !nome.starts_with(alvo) || nome[alvo.size()] != '-' ||
+    if (nome.size() <= alvo.size() + 1 + kFim.size() || !nome.starts_with(alvo) || nome[alvo.size()] != separador ||
         !nome.ends_with(kFim)) {
         return std::nullopt;
     }
@@ -75,6 +75,8 @@ std::expected<void, std::error_code> sincronizar_pasta(const fs::path& pasta) {
 
 void remover_parciais_abandonados(const fs::path& alvo) {
     const std::string nome = alvo.filename().string();
+    // The candle cache names its temporaries "<stem>.<pid>-<n>.parcial".
+    const std::string tronco = alvo.has_extension() ? alvo.stem().string() : std::string();
     const fs::path pasta = alvo.parent_path().empty() ? fs::path(".") : alvo.parent_path();
     std::error_code ec;
     fs::directory_iterator it(pasta, ec);
@@ -82,7 +84,9 @@ void remover_parciais_abandonados(const fs::path& alvo) {
     const long eu = static_cast<long>(::getpid());
     for (const fs::directory_iterator fim; it != fim; it.increment(ec)) {
         if (ec) return;
-        const auto pid = pid_do_parcial(it->path().filename().string(), nome);
+        const std::string achado = it->path().filename().string();
+        auto pid = pid_do_parcial(achado, nome, '-');
+        if (!pid && !tronco.empty()) pid = pid_do_parcial(achado, tronco, '.');
         if (!pid || *pid == eu || processo_vivo(*pid)) continue;
         std::error_code ignorado;
         if (it->is_regular_file(ignorado)) fs::remove(it->path(), ignorado);
@@ -105,7 +109,12 @@ std::expected<void, std::error_code> gravar_atomico(const fs::path& alvo, std::s
     };
     // O_EXCL: a name of our own is never shared, and a link planted under it is not followed.
     const int excl = opcoes.temporario.empty() ? O_EXCL : 0;
-    const int fd = ::open(parcial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | excl, opcoes.modo);
+    int fd = ::open(parcial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | excl, opcoes.modo);
+    if (fd < 0 && errno == EEXIST) {
+        // Left by a dead process that had our id: no thread of ours holds this number.
+        ::unlink(parcial.c_str());
+        fd = ::open(parcial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | excl, opcoes.modo);
+    }
     if (fd < 0) {
         return std::unexpected(erro_errno(errno));
     }

@@ -37,8 +37,9 @@ std::expected<void, std::error_code> gravar_atomico(const std::filesystem::path&
 // Flushes a folder's entries (a rename or a removal inside it) to the disk.
 std::expected<void, std::error_code> sincronizar_pasta(const std::filesystem::path& pasta);
 
-// Removes the temporaries of `alvo` ("<alvo>-<pid>[-<n>].parcial") whose process no longer
-// runs; a temporary of a live process, this one included, is left alone.
+// Removes the temporaries of `alvo` ("<alvo>-<pid>[-<n>].parcial", and the candle cache's
+// "<stem>.<pid>-<n>.parcial") whose process no longer runs; a temporary of a live process,
+// this one included, is left alone.
 void remover_parciais_abandonados(const std::filesystem::path& alvo);
 
 // Reads a whole file; a missing one is `std::errc::no_such_file_or_directory`.

@@ -133,6 +133,8 @@ TEST(ArquivoAtomico, RemoveTemporariosDeProcessosQueMorreram) {
         {"outro.json-99999999-0.parcial", false},
         {"estado.json-x.parcial", false},
         {"estado.json-99999999-0.parcial.txt", false},
+        {"estado.99999999-4.parcial", true},  // the candle cache's naming
+        {"estado.1-4.parcial", false},
     };
     for (const auto& c : casos) escrever(pasta / c.nome, "sobra");
     ASSERT_TRUE(gravar_atomico(alvo, "novo").has_value());
