@@ -3,7 +3,13 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace qor::data {
 
@@ -16,14 +22,31 @@ struct FechaEntrada {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
+using Zip = std::unique_ptr<zip_t, FechaArquivo>;
+using Entrada = std::unique_ptr<zip_file_t, FechaEntrada>;
+
 std::string texto_do_erro(zip_error_t* erro) {
     const char* t = zip_error_strerror(erro);
     return t ? std::string(t) : std::string("erro desconhecido");
 }
 
-}  // namespace
+// Opens the archive read from `fonte` (taken over, also on failure).
+std::expected<Zip, FalhaZip> abrir(zip_source_t* fonte) {
+    zip_error_t erro;
+    zip_error_init(&erro);
+    Zip zip(zip_open_from_source(fonte, ZIP_RDONLY, &erro));
+    if (!zip) {
+        zip_source_free(fonte);
+        auto d = texto_do_erro(&erro);
+        zip_error_fini(&erro);
+        return std::unexpected(FalhaZip{FalhaZip::Tipo::Invalido, std::move(d)});
+    }
+    zip_error_fini(&erro);
+    return zip;
+}
 
-std::expected<std::string, FalhaZip> ler_primeira_entrada_zip(std::string_view arquivo, std::size_t limite) {
+// The archive held in `arquivo` (which must outlive it), opened.
+std::expected<Zip, FalhaZip> abrir_na_memoria(std::string_view arquivo) {
     zip_error_t erro;
     if (arquivo.empty()) {
         // libzip takes no bytes at all for an empty archive; here it is no archive.
@@ -39,22 +62,19 @@ std::expected<std::string, FalhaZip> ler_primeira_entrada_zip(std::string_view a
         zip_error_fini(&erro);
         return std::unexpected(FalhaZip{FalhaZip::Tipo::Invalido, std::move(d)});
     }
-    std::unique_ptr<zip_t, FechaArquivo> zip(zip_open_from_source(fonte, ZIP_RDONLY, &erro));
-    if (!zip) {
-        zip_source_free(fonte);
-        auto d = texto_do_erro(&erro);
-        zip_error_fini(&erro);
-        return std::unexpected(FalhaZip{FalhaZip::Tipo::Invalido, std::move(d)});
-    }
     zip_error_fini(&erro);
+    return abrir(fonte);
+}
 
-    if (zip_get_num_entries(zip.get(), 0) <= 0) {
+// The first entry's directory record, refused when it cannot be read as plain deflated data.
+std::expected<zip_stat_t, FalhaZip> conferir_primeira(zip_t* zip) {
+    if (zip_get_num_entries(zip, 0) <= 0) {
         return std::unexpected(FalhaZip{FalhaZip::Tipo::Vazio, "sem entradas"});
     }
     zip_stat_t info;
     zip_stat_init(&info);
-    if (zip_stat_index(zip.get(), 0, 0, &info) != 0) {
-        return std::unexpected(FalhaZip{FalhaZip::Tipo::Invalido, texto_do_erro(zip_get_error(zip.get()))});
+    if (zip_stat_index(zip, 0, 0, &info) != 0) {
+        return std::unexpected(FalhaZip{FalhaZip::Tipo::Invalido, texto_do_erro(zip_get_error(zip))});
     }
     if ((info.valid & ZIP_STAT_ENCRYPTION_METHOD) && info.encryption_method != ZIP_EM_NONE) {
         return std::unexpected(
@@ -64,36 +84,96 @@ std::expected<std::string, FalhaZip> ler_primeira_entrada_zip(std::string_view a
         return std::unexpected(
             FalhaZip{FalhaZip::Tipo::NaoSuportado, "unsupported Zip archive: Compression method not supported"});
     }
+    return info;
+}
 
+std::expected<Entrada, FalhaZip> abrir_primeira(zip_t* zip) {
+    Entrada entrada(zip_fopen_index(zip, 0, 0));
+    if (!entrada) {
+        return std::unexpected(FalhaZip{FalhaZip::Tipo::Leitura, texto_do_erro(zip_get_error(zip))});
+    }
+    return entrada;
+}
+
+// Reads the entry in blocks of `buffer` until its end or until `bloco` says stop.
+std::expected<void, FalhaZip> ler_em_blocos(zip_file_t* entrada, std::span<char> buffer,
+                                            const std::function<bool(std::string_view)>& bloco) {
+    for (;;) {
+        const zip_int64_t n = zip_fread(entrada, buffer.data(), buffer.size());
+        if (n < 0) {
+            return std::unexpected(FalhaZip{FalhaZip::Tipo::Leitura, texto_do_erro(zip_file_get_error(entrada))});
+        }
+        if (n == 0) return {};
+        if (!bloco(std::string_view(buffer.data(), std::size_t(n)))) return {};
+    }
+}
+
+}  // namespace
+
+std::expected<std::string, FalhaZip> ler_primeira_entrada_zip(std::string_view arquivo, std::size_t limite) {
+    auto zip = abrir_na_memoria(arquivo);
+    if (!zip) return std::unexpected(zip.error());
+    auto info = conferir_primeira(zip->get());
+    if (!info) return std::unexpected(info.error());
     const auto grande = [] { return std::unexpected(FalhaZip{FalhaZip::Tipo::Grande, "conteúdo grande demais"}); };
-    if ((info.valid & ZIP_STAT_SIZE) && info.size > limite) {
+    if ((info->valid & ZIP_STAT_SIZE) && info->size > limite) {
         return grande();
     }
-
-    std::unique_ptr<zip_file_t, FechaEntrada> entrada(zip_fopen_index(zip.get(), 0, 0));
-    if (!entrada) {
-        return std::unexpected(FalhaZip{FalhaZip::Tipo::Leitura, texto_do_erro(zip_get_error(zip.get()))});
-    }
+    auto entrada = abrir_primeira(zip->get());
+    if (!entrada) return std::unexpected(entrada.error());
     std::string conteudo;
-    if (info.valid & ZIP_STAT_SIZE) {
+    if (info->valid & ZIP_STAT_SIZE) {
         // The stated size is only a hint (it comes from the archive itself).
-        conteudo.reserve(std::min<std::size_t>(std::size_t(info.size), std::size_t{1} << 26));
+        conteudo.reserve(std::min<std::size_t>(std::size_t(info->size), std::size_t{1} << 26));
     }
     char bloco[1 << 16];
-    for (;;) {
-        const zip_int64_t n = zip_fread(entrada.get(), bloco, sizeof bloco);
-        if (n < 0) {
-            return std::unexpected(FalhaZip{FalhaZip::Tipo::Leitura, texto_do_erro(zip_file_get_error(entrada.get()))});
+    bool passou = false;
+    auto lido = ler_em_blocos(entrada->get(), bloco, [&](std::string_view b) {
+        if (b.size() > limite - conteudo.size()) {
+            passou = true;
+            return false;
         }
-        if (n == 0) {
-            break;
-        }
-        if (std::size_t(n) > limite - conteudo.size()) {
-            return grande();
-        }
-        conteudo.append(bloco, std::size_t(n));
-    }
+        conteudo.append(b);
+        return true;
+    });
+    if (!lido) return std::unexpected(lido.error());
+    if (passou) return grande();
     return conteudo;
+}
+
+std::expected<void, FalhaZip> conferir_primeira_entrada_zip(std::string_view arquivo) {
+    auto zip = abrir_na_memoria(arquivo);
+    if (!zip) return std::unexpected(zip.error());
+    auto info = conferir_primeira(zip->get());
+    if (!info) return std::unexpected(info.error());
+    auto entrada = abrir_primeira(zip->get());
+    if (!entrada) return std::unexpected(entrada.error());
+    std::vector<char> bloco(std::size_t{1} << 20);
+    return ler_em_blocos(entrada->get(), bloco, [](std::string_view) { return true; });
+}
+
+std::expected<void, FalhaZip> ler_primeira_entrada_zip_em_blocos(const std::filesystem::path& caminho,
+                                                                  std::span<char> buffer,
+                                                                  const std::function<bool(std::string_view)>& bloco) {
+    std::FILE* arquivo = std::fopen(caminho.c_str(), "rb");
+    if (!arquivo) return std::unexpected(FalhaZip{FalhaZip::Tipo::Arquivo, std::strerror(errno)});
+    zip_error_t erro;
+    zip_error_init(&erro);
+    zip_source_t* fonte = zip_source_filep_create(arquivo, 0, -1, &erro);
+    if (!fonte) {
+        std::fclose(arquivo);
+        auto d = texto_do_erro(&erro);
+        zip_error_fini(&erro);
+        return std::unexpected(FalhaZip{FalhaZip::Tipo::Invalido, std::move(d)});
+    }
+    zip_error_fini(&erro);
+    auto zip = abrir(fonte);
+    if (!zip) return std::unexpected(zip.error());
+    auto info = conferir_primeira(zip->get());
+    if (!info) return std::unexpected(info.error());
+    auto entrada = abrir_primeira(zip->get());
+    if (!entrada) return std::unexpected(entrada.error());
+    return ler_em_blocos(entrada->get(), buffer, bloco);
 }
 
 }  // namespace qor::data

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <expected>
+#include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +18,7 @@ struct FalhaZip {
         NaoSuportado, // encrypted entry or unknown compression method
         Leitura,      // the entry's data is damaged (bad compressed stream, checksum mismatch...)
         Grande,       // the entry unpacks to more than the caller's limit
+        Arquivo,      // the archive file itself cannot be opened (the system's description)
     };
     Tipo tipo = Tipo::Invalido;
     std::string descricao;  // the ZIP reader's own description
@@ -25,5 +29,18 @@ struct FalhaZip {
 // so the entry may hold at most `limite` bytes: a larger stated size is refused before
 // unpacking, and the unpacking stops as soon as it passes the limit whatever the archive says.
 std::expected<std::string, FalhaZip> ler_primeira_entrada_zip(std::string_view arquivo, std::size_t limite);
+
+// Streams the decompressed first entry of the archive file at `caminho` through `buffer`,
+// handing each filled block to `bloco` (whose view lives until it returns; false stops the
+// reading there, with success). The archive is never unpacked to disk nor held whole in
+// memory, so no size limit applies; the entry's checksum is checked at its end, so a damaged
+// entry fails after its last good block.
+std::expected<void, FalhaZip> ler_primeira_entrada_zip_em_blocos(const std::filesystem::path& caminho,
+                                                                  std::span<char> buffer,
+                                                                  const std::function<bool(std::string_view)>& bloco);
+
+// Checks, without keeping it, that the archive in memory has a first entry that decompresses
+// whole with the right checksum.
+std::expected<void, FalhaZip> conferir_primeira_entrada_zip(std::string_view arquivo);
 
 }  // namespace qor::data

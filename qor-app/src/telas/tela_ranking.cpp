@@ -53,17 +53,6 @@ const std::array<ColunaDoRanking, 8> COLUNAS{{
     {"Volume (R$)", ColunaRanking::Volume, "Volume financeiro do ativo no pregão."},
 }};
 
-void spinner(ui::Cor c) {
-    const float r = ui::pt(7.0f);
-    const ImVec2 inicio = ImGui::GetCursorScreenPos();
-    ImGui::Dummy({2.0f * r, 2.0f * r});
-    const ImVec2 centro{inicio.x + r, inicio.y + r};
-    const float a0 = static_cast<float>(std::fmod(ImGui::GetTime() * 6.0, 2.0 * std::numbers::pi));
-    ImDrawList* pintor = ImGui::GetWindowDrawList();
-    pintor->PathArcTo(centro, r - ui::pt(1.5f), a0, a0 + 4.5f, 16);
-    pintor->PathStroke(ui::para_imgui(c), false, ui::pt(2.0f));
-}
-
 // Title row: "Ranking de ativos", the count and, at the right end, the reload control and the source label.
 void cabecalho_do_ranking(std::size_t mostradas, std::size_t total, bool ocupado, const TextosDoPregao& textos,
                           const ui::Paleta& p, bool& recarregar) {
@@ -86,7 +75,7 @@ void cabecalho_do_ranking(std::size_t mostradas, std::size_t total, bool ocupado
         x -= ui::pt(14.0f);
         ImGui::SameLine(x);
         centrar(ui::pt(14.0f));
-        spinner(p[34]);
+        ui::girador(p[34]);
         x -= espaco + w_texto;
         ImGui::SameLine(x);
         centrar(ui::medir_texto("R", 12.0f).y);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "fmt.hpp"
@@ -308,6 +309,17 @@ void dica(std::string_view texto) {
     ImGui::TextUnformatted(texto.data(), texto.data() + texto.size());
     ImGui::PopTextWrapPos();
     ImGui::EndTooltip();
+}
+
+void girador(Cor c) {
+    const float r = pt(7.0f);
+    const ImVec2 inicio = ImGui::GetCursorScreenPos();
+    ImGui::Dummy({2.0f * r, 2.0f * r});
+    const ImVec2 centro{inicio.x + r, inicio.y + r};
+    const float a0 = static_cast<float>(std::fmod(ImGui::GetTime() * 6.0, 2.0 * std::numbers::pi));
+    ImDrawList* pintor = ImGui::GetWindowDrawList();
+    pintor->PathArcTo(centro, r - pt(1.5f), a0, a0 + 4.5f, 16);
+    pintor->PathStroke(para_imgui(c), false, pt(2.0f));
 }
 
 void balao_do_ponteiro(const char* id, std::string_view texto) {

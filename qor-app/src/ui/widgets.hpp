@@ -93,6 +93,9 @@ inline constexpr float LARGURA_DA_DICA = 360.0f;
 // `texto` as the hover text of this frame, wrapped at `LARGURA_DA_DICA`.
 void dica(std::string_view texto);
 
+// A small arc turning in `c`, 14 points square, at the cursor: something is under way.
+void girador(Cor c);
+
 // `texto` in a small floating balloon beside the pointer, for this frame.
 void balao_do_ponteiro(const char* id, std::string_view texto);
 

@@ -180,6 +180,7 @@ std::expected<std::string, ErroDados> abrir_cotahist_zip(std::string_view arquiv
             return std::unexpected(ErroDados::formato(
                 "COTAHIST", "arquivo descompactado passa de " + http::texto_de_tamanho(limite)));
         case FalhaZip::Tipo::Leitura:
+        case FalhaZip::Tipo::Arquivo:  // read from memory: never
             break;
     }
     return std::unexpected(ErroDados::Io{"COTAHIST (dentro do ZIP)", r.error().descricao});

@@ -1,5 +1,7 @@
 #include "renko/serie.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "json/registro.hpp"
@@ -49,6 +51,67 @@ Renko Renko::novo(double passo, std::uint32_t reversao) {
     r.alto = std::numeric_limits<double>::lowest();
     r.baixo = std::numeric_limits<double>::max();
     return r;
+}
+
+std::size_t Renko::adicionar_preco(double preco, json::DataHora quando) {
+    // A zero or negative price is a broken quote, never a trade: taken in, it would drag the
+    // series down by hundreds of bricks that no later price undoes.
+    if (!std::isfinite(preco) || !(preco > 0.0) || !std::isfinite(passo)) return 0;
+    hora = quando;
+    ultimo = preco;
+    if (!borda) {
+        borda = std::floor(preco / passo) * passo;
+        alto = baixo = preco;
+        return 0;
+    }
+    double e = *borda;
+    const double r = static_cast<double>(reversao);
+    std::size_t feitos = 0;
+    for (;;) {
+        double de = 0.0;
+        double ate = 0.0;
+        if (dir >= 0 && preco >= e + passo) {
+            de = e;
+            ate = e + passo;
+        } else if (dir <= 0 && preco <= e - passo) {
+            de = e;
+            ate = e - passo;
+        } else if (dir < 0 && preco >= e + r * passo) {
+            de = e + (r - 1.0) * passo;
+            ate = e + r * passo;
+        } else if (dir > 0 && preco <= e - r * passo) {
+            de = e - (r - 1.0) * passo;
+            ate = e - r * passo;
+        } else {
+            break;
+        }
+        Tijolo t;
+        t.abre = de;
+        t.fecha = ate;
+        t.alto = std::max(de, ate);
+        t.baixo = std::min(de, ate);
+        if (feitos == 0) {
+            // Only the first brick of a move carries the wick seen since the previous brick.
+            t.alto = std::max(t.alto, alto);
+            t.baixo = std::min(t.baixo, baixo);
+        }
+        t.subiu = ate > de;
+        t.fim = quando;
+        t.aproximado = aproximado;
+        tijolos.push_back(t);
+        ++feitos;
+        dir = t.subiu ? 1 : -1;
+        e = ate;
+        if (tijolos.size() >= kMaximoDeTijolos) break;
+    }
+    borda = e;
+    if (feitos > 0) {
+        alto = baixo = preco;
+    } else {
+        alto = std::max(alto, preco);
+        baixo = std::min(baixo, preco);
+    }
+    return feitos;
 }
 
 void Renko::serializar(js::Escritor& e) const {

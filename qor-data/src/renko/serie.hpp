@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -26,6 +27,8 @@ struct Tijolo {
 // A renko series of one brick height and reversal. Its JSON form is compact, keys in the
 // order of the fields.
 struct Renko {
+    static constexpr std::size_t kMaximoDeTijolos = 2'000'000;
+
     double passo = 0.0;  // brick height in price points; NaN when asked with a height ≤ 0
     std::uint32_t reversao = 1;
     std::optional<double> borda;  // edge the next brick is measured from
@@ -39,6 +42,11 @@ struct Renko {
 
     // A new, empty series.
     static Renko novo(double passo, std::uint32_t reversao);
+
+    // Feeds one price at its time and returns how many bricks it appended. A price that is
+    // not finite or not above zero (no trade happens at zero) leaves the series untouched.
+    // Stops adding bricks within a call once the list holds `kMaximoDeTijolos`.
+    std::size_t adicionar_preco(double preco, json::DataHora hora);
 
     void serializar(json::Escritor& e) const;
     // `borda`, `hora` and `ultimo` may be null or missing; every other key is required and a

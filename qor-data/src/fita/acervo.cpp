@@ -1,0 +1,371 @@
+#include "fita/acervo.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "arquivo_atomico.hpp"
+#include "datas.hpp"
+#include "http/cliente.hpp"
+#include "leitor_zip.hpp"
+#include "utf8.hpp"
+
+namespace qor::data::fita {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace {
+
+constexpr std::size_t kTamanhoDoBuffer = std::size_t{1} << 20;
+// A trade line is under a hundred bytes; a longer one is no trade and is not kept whole.
+constexpr std::size_t kLinhaMaisLonga = std::size_t{1} << 16;
+
+// A decimal number in the usual syntax (sign, digits, point, exponent; also the words for
+// infinity and not-a-number), the whole field.
+bool ler_decimal(std::string_view s, double& v) {
+    const char* a = s.data();
+    const char* const b = a + s.size();
+    if (a != b && *a == '+') {
+        ++a;
+        if (a != b && *a == '-') return false;
+    }
+    if (a == b) return false;
+    auto [p, ec] = std::from_chars(a, b, v);
+    if (p != b) return false;
+    if (ec == std::errc::result_out_of_range) {
+        // Beyond the range (a value below the normal floats is still a value): the C reader
+        // gives the nearest double, infinity or a subnormal.
+        char copia[64];
+        const std::size_t n = std::size_t(b - a);
+        if (n >= sizeof copia) return false;
+        std::memcpy(copia, a, n);
+        copia[n] = '\0';
+        v = std::strtod(copia, nullptr);
+        return true;
+    }
+    return ec == std::errc{};
+}
+
+// An optional single sign and one or more digits, within 64 bits.
+bool ler_inteiro(std::string_view s, std::int64_t& v) {
+    const char* a = s.data();
+    const char* const b = a + s.size();
+    if (a != b && *a == '+') {
+        ++a;
+        if (a != b && *a == '-') return false;
+    }
+    auto [p, ec] = std::from_chars(a, b, v);
+    return ec == std::errc{} && p == b;
+}
+
+// One trade line. The replay only needs the price and the time: `completa` false leaves the
+// quantity and the maker flag unread, which changes nothing else (neither can refuse a line).
+template <bool completa>
+std::optional<Negocio> ler_campos(std::string_view linha) {
+    std::string_view campos[7];
+    std::size_t n = 0;
+    std::size_t inicio = 0;
+    for (;;) {
+        const std::size_t virgula = linha.find(',', inicio);
+        if (virgula == std::string_view::npos) {
+            campos[n++] = linha.substr(inicio);
+            break;
+        }
+        campos[n++] = linha.substr(inicio, virgula - inicio);
+        inicio = virgula + 1;
+        if (n == 7) break;
+    }
+    if (n < 6) return std::nullopt;
+    Negocio neg;
+    if (!ler_decimal(campos[1], neg.preco)) return std::nullopt;
+    std::int64_t ms = 0;
+    if (!ler_inteiro(campos[5], ms)) return std::nullopt;
+    if (!std::isfinite(neg.preco) || !(neg.preco > 0.0)) return std::nullopt;
+    auto hora = hora_de_ms(ms);
+    if (!hora) return std::nullopt;
+    neg.hora = *hora;
+    if constexpr (completa) {
+        if (!ler_decimal(campos[2], neg.quantidade)) neg.quantidade = 0.0;
+        if (n == 7) {
+            const std::string_view m = campos[6];
+            neg.comprador_maker = m == "true" || m == "True" || m == "1";
+        }
+    }
+    return neg;
+}
+
+std::string_view sem_espaco_no_fim(std::string_view s) {
+    while (!s.empty()) {
+        const char c = s.back();
+        if (c != '\n' && c != '\r' && c != ' ' && c != '\t' && c != '\v' && c != '\f') break;
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+bool so_ascii(std::string_view s) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+    std::size_t n = s.size();
+    std::uint64_t acumulado = 0;
+    while (n >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        acumulado |= w;
+        p += 8;
+        n -= 8;
+    }
+    while (n > 0) {
+        acumulado |= *p++;
+        --n;
+    }
+    return (acumulado & 0x8080808080808080ULL) == 0;
+}
+
+// Cuts blocks of text into lines in place; only a line that straddles two blocks is copied,
+// into one reused buffer. Stops at the first bytes that are not UTF-8.
+class Alimentador {
+public:
+    explicit Alimentador(Renko& renko) : renko_(renko) { resto_.reserve(4096); }
+
+    bool bloco(std::string_view b) {
+        const bool ascii = so_ascii(b);
+        std::size_t i = 0;
+        if (!resto_.empty() || longa_) {
+            const std::size_t fim = b.find('\n');
+            if (fim == std::string_view::npos) {
+                guardar(b);
+                return true;
+            }
+            guardar(b.substr(0, fim));
+            if (!longa_ && !linha(resto_, false)) return false;
+            resto_.clear();
+            longa_ = false;
+            i = fim + 1;
+        }
+        for (;;) {
+            const void* achado = std::memchr(b.data() + i, '\n', b.size() - i);
+            if (!achado) break;
+            const std::size_t fim = std::size_t(static_cast<const char*>(achado) - b.data());
+            if (!linha(b.substr(i, fim - i), ascii)) return false;
+            i = fim + 1;
+        }
+        guardar(b.substr(i));
+        return true;
+    }
+
+    bool terminar() {
+        if (resto_.empty() || longa_) return true;
+        const bool ok = linha(resto_, false);
+        resto_.clear();
+        return ok;
+    }
+
+    const std::optional<FalhaUtf8>& falha() const { return falha_; }
+    std::uint64_t aceitas() const { return aceitas_; }
+
+private:
+    void guardar(std::string_view parte) {
+        if (longa_) return;
+        if (resto_.size() + parte.size() > kLinhaMaisLonga) {
+            resto_.clear();
+            longa_ = true;
+            return;
+        }
+        resto_.append(parte);
+    }
+
+    bool linha(std::string_view l, bool ascii) {
+        if (!ascii && !so_ascii(l)) {
+            if (auto f = falha_utf8(l)) {
+                falha_ = std::move(f);
+                return false;
+            }
+        }
+        if (auto n = ler_campos<false>(sem_espaco_no_fim(l))) {
+            renko_.adicionar_preco(n->preco, n->hora);
+            ++aceitas_;
+        }
+        return true;
+    }
+
+    Renko& renko_;
+    std::string resto_;
+    bool longa_ = false;  // inside a line too long to be a trade, skipped up to its end
+    std::optional<FalhaUtf8> falha_;
+    std::uint64_t aceitas_ = 0;
+};
+
+// Where the series stood before a day, to take that day back out: the step only appends
+// bricks, so the list's length and the scalar fields are the whole state.
+struct Marco {
+    Renko sem_tijolos;
+    std::size_t tijolos = 0;
+};
+
+Marco marcar(Renko& r) {
+    std::vector<Tijolo> t;
+    std::swap(t, r.tijolos);
+    Marco m{r, t.size()};
+    std::swap(t, r.tijolos);
+    return m;
+}
+
+void voltar(Renko& r, const Marco& m) {
+    std::vector<Tijolo> t = std::move(r.tijolos);
+    t.resize(m.tijolos);
+    r = m.sem_tijolos;
+    r.tijolos = std::move(t);
+}
+
+struct FalhaDoDia {
+    ErroDados erro;
+    bool danificado = false;  // the archive itself is bad: worth deleting and fetching again
+};
+
+std::expected<void, FalhaDoDia> ler_arquivo(Renko& renko, const fs::path& caminho, std::vector<char>& buffer) {
+    Alimentador alimentador(renko);
+    bool algum_bloco = false;
+    auto lido = ler_primeira_entrada_zip_em_blocos(caminho, buffer, [&](std::string_view b) {
+        algum_bloco = true;
+        return alimentador.bloco(b);
+    });
+    const std::string alvo = caminho.string();
+    if (!lido) {
+        const FalhaZip& f = lido.error();
+        switch (f.tipo) {
+        case FalhaZip::Tipo::Arquivo:
+            return std::unexpected(FalhaDoDia{ErroDados::Io{alvo, f.descricao}, false});
+        case FalhaZip::Tipo::Invalido:
+            return std::unexpected(
+                FalhaDoDia{ErroDados::formato(kFonteFita, fmt::format("{}: ZIP inválido: {}", alvo, f.descricao)), true});
+        case FalhaZip::Tipo::Vazio:
+            return std::unexpected(
+                FalhaDoDia{ErroDados::formato(kFonteFita, fmt::format("{}: ZIP sem nenhum arquivo dentro", alvo)), true});
+        case FalhaZip::Tipo::NaoSuportado:
+            return std::unexpected(FalhaDoDia{ErroDados::formato(kFonteFita, f.descricao), true});
+        case FalhaZip::Tipo::Leitura:
+            if (!algum_bloco) return std::unexpected(FalhaDoDia{ErroDados::formato(kFonteFita, f.descricao), true});
+            return std::unexpected(FalhaDoDia{ErroDados::Io{alvo, f.descricao}, true});
+        }
+    }
+    if (alimentador.terminar() && !alimentador.falha()) return {};
+    return std::unexpected(FalhaDoDia{ErroDados::Io{alvo, alimentador.falha()->descricao}, true});
+}
+
+}  // namespace
+
+fs::path nome_do_dia(const fs::path& pasta, bool perp, year_month_day dia) {
+    return pasta / fmt::format("fita-{}-{}.zip", perp ? "perp" : "spot", texto_data_iso(dia));
+}
+
+std::string endereco_do_dia(std::string_view base, bool perp, year_month_day dia) {
+    return fmt::format("{}/data/{}/daily/aggTrades/BTCUSDT/BTCUSDT-aggTrades-{}.zip", base,
+                       perp ? "futures/um" : "spot", texto_data_iso(dia));
+}
+
+std::expected<fs::path, ErroDados> baixar_dia(bool perp, year_month_day dia, const fs::path& pasta,
+                                              std::string_view base) {
+    const fs::path caminho = nome_do_dia(pasta, perp, dia);
+    std::error_code ec;
+    (void)fs::symlink_status(caminho, ec);
+    if (!ec) return caminho;
+    fs::create_directories(pasta, ec);
+    if (ec) return std::unexpected(ErroDados::io(pasta.string(), ec));
+    const std::string endereco = endereco_do_dia(base, perp, dia);
+    http::OpcoesCliente opcoes;
+    opcoes.tempo_total = seconds{600};
+    auto cliente = http::Cliente::criar(std::move(opcoes));
+    if (!cliente) return std::unexpected(ErroDados::busca(endereco, cliente.error()));
+    auto resposta = cliente->get(endereco);
+    if (!resposta) return std::unexpected(ErroDados::busca(endereco, resposta.error().descricao));
+    if (resposta->status == 404) return std::unexpected(ErroDados::sem_dados(dia));
+    if (resposta->status >= 400 && resposta->status <= 599) {
+        return std::unexpected(ErroDados::busca(endereco, http::texto_status(resposta->status)));
+    }
+    // Only a whole, readable archive is kept: a page served in its place or a body cut short
+    // would otherwise be taken for the day on every later build.
+    if (auto conferido = conferir_primeira_entrada_zip(resposta->corpo); !conferido) {
+        return std::unexpected(ErroDados::formato(
+            kFonteFita, fmt::format("{}: a resposta não é um ZIP legível: {}", endereco, conferido.error().descricao)));
+    }
+    OpcoesGravacao gravacao;
+    gravacao.temporario = fs::path(caminho).replace_extension("parcial");
+    gravacao.sincronizar = false;
+    if (auto gravado = gravar_atomico(caminho, resposta->corpo, gravacao); !gravado) {
+        return std::unexpected(ErroDados::io(caminho.string(), gravado.error()));
+    }
+    return caminho;
+}
+
+std::expected<std::vector<year_month_day>, ErroDados> ler_dia_do_acervo(Renko& renko, bool perp, year_month_day primeiro,
+                                                                        year_month_day ultimo, const fs::path& pasta,
+                                                                        const AvisoDeProgresso& progresso,
+                                                                        std::string_view base) {
+    std::vector<year_month_day> ausentes;
+    std::vector<char> buffer;
+    for (sys_days d = sys_days{primeiro}; d <= sys_days{ultimo}; d += days{1}) {
+        const year_month_day dia{d};
+        auto avisar = [&] {
+            if (progresso) progresso(renko.tijolos.size(), dia);
+        };
+        auto caminho = baixar_dia(perp, dia, pasta, base);
+        if (!caminho && caminho.error().e<ErroDados::SemDados>()) {
+            ausentes.push_back(dia);
+            avisar();
+            continue;
+        }
+        if (!caminho) return std::unexpected(caminho.error());
+        if (buffer.empty()) buffer.resize(kTamanhoDoBuffer);
+        const Marco marco = marcar(renko);
+        auto lido = ler_arquivo(renko, *caminho, buffer);
+        if (!lido && lido.error().danificado) {
+            // A damaged archive on disk would fail every build: take its day back out, delete it
+            // and fetch it once more.
+            voltar(renko, marco);
+            std::error_code ec;
+            fs::remove(*caminho, ec);
+            caminho = baixar_dia(perp, dia, pasta, base);
+            if (!caminho && caminho.error().e<ErroDados::SemDados>()) {
+                ausentes.push_back(dia);
+                avisar();
+                continue;
+            }
+            if (!caminho) return std::unexpected(caminho.error());
+            lido = ler_arquivo(renko, *caminho, buffer);
+            if (!lido && lido.error().danificado) fs::remove(*caminho, ec);
+        }
+        if (!lido) return std::unexpected(std::move(lido.error().erro));
+        avisar();
+    }
+    return ausentes;
+}
+
+std::uint64_t ler_texto_da_fita(Renko& renko, std::string_view texto) {
+    Alimentador a(renko);
+    a.bloco(texto);
+    a.terminar();
+    return a.aceitas();
+}
+
+std::optional<Negocio> ler_linha(std::string_view linha) {
+    return ler_campos<true>(linha);
+}
+
+std::optional<json::DataHora> hora_de_ms(std::int64_t ms) {
+    // Kept in nanoseconds of a signed 64-bit count, so only ms whose instant, three hours
+    // earlier, still fits are dates here.
+    constexpr std::int64_t kNsPorMs = 1'000'000;
+    constexpr std::int64_t kTresHorasNs = 10'800'000'000'000;
+    constexpr std::int64_t kMaximo = std::numeric_limits<std::int64_t>::max() / kNsPorMs;
+    constexpr std::int64_t kMinimo = (std::numeric_limits<std::int64_t>::min() + kTresHorasNs) / kNsPorMs + 1;
+    if (ms > kMaximo || ms < kMinimo) return std::nullopt;
+    return json::DataHora{nanoseconds{ms * kNsPorMs - kTresHorasNs}};
+}
+
+}  // namespace qor::data::fita

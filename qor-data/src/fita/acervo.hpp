@@ -1,0 +1,77 @@
+// The exchange's daily archives of aggregated BTCUSDT trades: one ZIP per market and closed UTC
+// day, downloaded once into the tape folder and replayed, trade by trade, into a renko series.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "erro_dados.hpp"
+#include "json/data_hora.hpp"
+#include "renko/serie.hpp"
+
+namespace qor::data::fita {
+
+// The exchange's public data archive.
+inline constexpr const char* kAcervoBinance = "https://data.binance.vision";
+
+// The source named in the format errors of the archives.
+inline constexpr const char* kFonteFita = "fita da Binance";
+
+// One trade line of an archive.
+struct Negocio {
+    double preco = 0.0;       // finite and above zero
+    double quantidade = 0.0;  // 0 when the column does not read
+    json::DataHora hora{};    // local time at a fixed UTC−3
+    bool comprador_maker = false;
+
+    bool operator==(const Negocio&) const = default;
+};
+
+// "<pasta>/fita-<spot|perp>-<YYYY-MM-DD>.zip". Touches no file.
+std::filesystem::path nome_do_dia(const std::filesystem::path& pasta, bool perp, std::chrono::year_month_day dia);
+
+// The archive's address under `base`.
+std::string endereco_do_dia(std::string_view base, bool perp, std::chrono::year_month_day dia);
+
+// The path of the day's archive, downloaded first when nothing is at that path. A day the
+// exchange has not published yet (404) is `ErroDados::SemDados`. A reply that is not a
+// readable ZIP (an error page served as success, a truncated body) is refused with
+// `ErroDados::Formato` and nothing is stored, so the next call fetches it again. Blocking.
+std::expected<std::filesystem::path, ErroDados> baixar_dia(bool perp, std::chrono::year_month_day dia,
+                                                           const std::filesystem::path& pasta,
+                                                           std::string_view base = kAcervoBinance);
+
+// Told after each day: the series' brick count and the day just done (also a day skipped
+// because it is not published).
+using AvisoDeProgresso = std::function<void(std::uint64_t tijolos, std::chrono::year_month_day dia)>;
+
+// Replays the days `primeiro` to `ultimo` (inclusive; nothing when `primeiro` is later) into
+// `renko`, in file order, telling `progresso` after each day. Returns the days that were not
+// published (skipped), in order, or the first other failure (the days before it stay in the
+// series). An archive on disk found damaged is deleted, its day taken back out of the series
+// and downloaded again once; when it is still damaged the replay fails and the file is gone,
+// so the next build fetches it anew. Blocking; minutes for many days.
+std::expected<std::vector<std::chrono::year_month_day>, ErroDados> ler_dia_do_acervo(
+    Renko& renko, bool perp, std::chrono::year_month_day primeiro, std::chrono::year_month_day ultimo,
+    const std::filesystem::path& pasta, const AvisoDeProgresso& progresso, std::string_view base = kAcervoBinance);
+
+// Feeds every trade line of `texto` (CSV, lines ending in "\n" or "\r\n") into `renko`; the
+// in-place line reader of the archives, for tests and benchmarks. Invalid lines are skipped.
+// Returns the number of lines accepted.
+std::uint64_t ler_texto_da_fita(Renko& renko, std::string_view texto);
+
+// One CSV line (without its line ending) of an archive; nothing when it is not a trade.
+std::optional<Negocio> ler_linha(std::string_view linha);
+
+// Exchange milliseconds since 1970-01-01 UTC → local time at a fixed UTC−3; nothing outside
+// the dates a `json::DataHora` can hold.
+std::optional<json::DataHora> hora_de_ms(std::int64_t ms);
+
+}  // namespace qor::data::fita
