@@ -91,6 +91,7 @@ std::unique_ptr<Aplicativo> Aplicativo::novo(AmbienteDoAplicativo ambiente) {
     app->pedidos = std::move(extremos.pedidos);
     app->retornos = std::move(extremos.retornos);
 
+    app->estado_renko.ambiente = amb.renko;
     preparar_pasta_de_estado();
     AjustesCarregados carregados = amb.carregar_ajustes();
     app->ajustes = std::move(carregados.ajustes);
@@ -390,7 +391,7 @@ void Aplicativo::aba_grafico() {
     }
 }
 
-void Aplicativo::painel_central(JanelaDoQuadro&) {
+void Aplicativo::painel_central(JanelaDoQuadro& janela) {
     switch (aba) {
     case Aba::Ranking:
         aba_ranking();
@@ -403,6 +404,9 @@ void Aplicativo::painel_central(JanelaDoQuadro&) {
         break;
     case Aba::Ajustes:
         aba_ajustes();
+        break;
+    case Aba::Renko:
+        aba_renko(janela);
         break;
     default:
         // The screens of the other tabs come with their own subsystems.

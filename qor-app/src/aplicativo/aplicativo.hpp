@@ -17,6 +17,7 @@
 #include "aplicativo/mercado.hpp"
 #include "plataforma/credenciais.hpp"
 #include "plataforma/dialogos.hpp"
+#include "renko/estado.hpp"
 #include "telas/tela_grafico.hpp"
 #include "telas/tela_ranking.hpp"
 #include "ui/repintura.hpp"
@@ -55,6 +56,8 @@ struct AmbienteDoAplicativo {
     // Loads and saves of config.toml (the real file of the data folder by default).
     std::function<AjustesCarregados()> carregar_ajustes;
     std::function<std::expected<void, std::string>(const Ajustes&)> gravar_ajustes;
+    // Where the renko builds and the live tape reach the exchange (its real hosts by default).
+    renko::AmbienteDoRenko renko;
 };
 
 // The texts and rate of the market source shown.
@@ -136,6 +139,7 @@ public:
     telas::VistaDoRanking vista_ranking;
     telas::VistaDoGrafico vista_grafico;
     AbaAjustes aba_dos_ajustes = AbaAjustes::Calculo;
+    renko::EstadoRenko estado_renko;
     std::string resultado_exportacao;
 
 private:
@@ -145,6 +149,7 @@ private:
     void reescrever_assinaturas();
     void painel_central(JanelaDoQuadro& janela);
     void aba_ajustes();
+    void aba_renko(JanelaDoQuadro& janela);
     void aba_ranking();
     void aba_detalhe();
     void aba_grafico();

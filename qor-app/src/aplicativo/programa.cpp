@@ -26,6 +26,8 @@ AmbienteDoAplicativo ambiente_do_programa(ui::JanelaPrincipal& janela) {
     AmbienteDoAplicativo a;
     a.repintura = janela.repintura();
     const ServicosWorker servicos = servicos_do_worker(plataforma::ler_variavel(kVariavelServicos));
+    a.renko.acervo = servicos.cripto.arquivo;
+    a.renko.fita.base_fluxo = servicos.cripto.fluxo_futuros;
     a.iniciar_worker = [servicos](std::shared_ptr<const ContextoJanela> j) {
         return iniciar_worker(std::move(j), servicos);
     };

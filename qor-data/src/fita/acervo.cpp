@@ -248,6 +248,7 @@ std::expected<void, FalhaDoDia> ler_arquivo(Renko& renko, const fs::path& caminh
             return std::unexpected(
                 FalhaDoDia{ErroDados::formato(kFonteFita, fmt::format("{}: ZIP sem nenhum arquivo dentro", alvo)), true});
         case FalhaZip::Tipo::NaoSuportado:
+        case FalhaZip::Tipo::Grande:  // streamed: no size limit applies
             return std::unexpected(FalhaDoDia{ErroDados::formato(kFonteFita, f.descricao), true});
         case FalhaZip::Tipo::Leitura:
             if (!algum_bloco) return std::unexpected(FalhaDoDia{ErroDados::formato(kFonteFita, f.descricao), true});
