@@ -49,6 +49,12 @@ protected:
         cofre->guardado = "segredo-guardado";
         a.credenciais = cofre;
         a.relogio = [] { return sys_days{2024y / March / 18} + hours{12}; };  // a Monday
+        // The Renko tab's threads are recorded, never started: no test reaches the exchange.
+        a.renko.acervo = "http://127.0.0.1:9";
+        a.renko.lancar = [this](const std::string& nome, std::function<void()>) {
+            threads_do_renko.push_back(nome);
+            return true;
+        };
         app = Aplicativo::novo(std::move(a));
     }
     void TearDown() override {
@@ -98,6 +104,7 @@ protected:
     Canal<Pedido>::Receptor pedidos;
     Canal<Retorno>::Remetente retornos;
     std::shared_ptr<teste::CofreDeTeste> cofre = std::make_shared<teste::CofreDeTeste>();
+    std::vector<std::string> threads_do_renko;
     std::unique_ptr<Aplicativo> app;
 };
 
@@ -112,6 +119,20 @@ TEST_F(AplicativoTeste, PartidaPedeOPregaoDoDiaUtilAnterior) {
     quadro();
     quadro();
     EXPECT_EQ(janela.titulos, std::vector<std::string>{"QOR — B3"});  // sent once
+}
+
+TEST_F(AplicativoTeste, AbaRenkoDaBinanceMontaASerieUmaVez) {
+    clicar("mercado Binance");
+    app->aba = Aba::Renko;
+    quadro();
+    quadro();
+    EXPECT_EQ(threads_do_renko, std::vector<std::string>{"renko-montagem"});
+    EXPECT_EQ(app->estado_renko.ambiente.acervo, "http://127.0.0.1:9");
+    // Leaving the market stops nothing and starts nothing.
+    clicar("mercado B3");
+    quadro();
+    EXPECT_EQ(threads_do_renko.size(), 1u);
+    EXPECT_TRUE(app->estado_renko.iniciado);
 }
 
 TEST(DiaAnterior, PulaOFimDeSemana) {

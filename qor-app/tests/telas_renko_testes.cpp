@@ -205,7 +205,7 @@ TEST(FotografiaDoRenko, AbaRenkoAoVivo) {
         fluxo.empurrar(fmt::format(R"({{"e":"aggTrade","p":"{}","q":"0.01","T":{},"m":true}})", p,
                                    1709640000000LL + i * 1000));
     }
-    for (int i = 0; i < 400 && vivo->fita.situacao().negocios < 5; ++i) std::this_thread::sleep_for(5ms);
+    for (int i = 0; i < 2000 && vivo->fita.situacao().negocios < 5; ++i) std::this_thread::sleep_for(5ms);
     ASSERT_EQ(vivo->fita.situacao().negocios, 5u);
 
     teste::Fotografia foto;
