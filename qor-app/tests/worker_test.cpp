@@ -79,8 +79,8 @@ TEST(LacoTrabalho, CriptoNoLugarODemaisNoAtendenteB3) {
         {CalcularAtivo{{}, "BTC ", {}}, {"E:Carregue um pregão antes de calcular."}},
         {CarregarCripto{true}, {std::string("E:") + kCriptoIndisponivel}},
         {BuscarLiquidacoes{}, {std::string("E:") + kCriptoIndisponivel}},
-        {LerContaDeOpcoes{}, {std::string("E:") + kCriptoIndisponivel}},
-        {LerContaDeFuturos{}, {std::string("F:") + kCriptoIndisponivel}},
+        {LerContaDeOpcoes{}, {"E:recusado (0): o ambiente está em papel: nenhuma ordem sai do app"}},
+        {LerContaDeFuturos{}, {"F:Modo real: recusado (0): o ambiente está em papel: nenhuma ordem de futuro sai do app"}},
         {CalcularRanking{}, {"E:Carregue um pregão antes do ranking."}},
     };
     for (auto& c : casos) {

@@ -112,3 +112,16 @@ std::string_view sem_marca_de_ordem(std::string_view texto) {
 }
 
 }  // namespace qor::data
+
+namespace qor::data {
+
+std::string cortar_texto(std::string_view texto, std::size_t n) {
+    std::size_t i = 0;
+    for (std::size_t copiados = 0; copiados < n && i < texto.size(); ++copiados) {
+        const std::size_t k = sequencia(texto, i);
+        i += k == 0 ? 1 : k;
+    }
+    return std::string(texto.substr(0, i));
+}
+
+}  // namespace qor::data

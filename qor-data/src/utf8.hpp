@@ -29,3 +29,11 @@ std::string_view aparar(std::string_view texto);
 std::string_view sem_marca_de_ordem(std::string_view texto);
 
 }  // namespace qor::data
+
+namespace qor::data {
+
+// The first `n` characters of a text (characters, not bytes: a multi-byte character is
+// never cut). A byte that starts no valid sequence counts as one character. No marker is added.
+std::string cortar_texto(std::string_view texto, std::size_t n);
+
+}  // namespace qor::data

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "b3/base_oi.hpp"
+#include "binance_ordens/ambiente.hpp"
 
 namespace qor::app {
 
@@ -20,7 +21,7 @@ using BaseOi = data::BaseOi;
 // Sign of the gamma exposure: calls +1 and puts −1 under `Classica`, the reverse under `Invertida`.
 enum class Convencao { Classica, Invertida };
 // Where orders to Binance go: nowhere, the test network, the real account.
-enum class Ambiente { Papel, Demo, Real };
+using Ambiente = data::Ambiente;
 enum class ColunaRanking { Ticker, Qor, Normalizado, Flip, Volume };
 
 const char* texto_base_oi(BaseOi v);

@@ -265,7 +265,7 @@ void Aplicativo::aplicar(Retorno r) {
                 status.reset();
                 resumo_conta_opcoes = fmt::format(
                     "{}: margem {} {}, livre {} · {}", texto_ambiente(v.ambiente),
-                    core::formatar_numero(v.conta.saldo_margem, 2), v.conta.moeda,
+                    core::formatar_numero(v.conta.saldo, 2), v.conta.moeda,
                     core::formatar_numero(v.conta.disponivel, 2),
                     v.conta.pode_operar ? "pode operar opções" : "NÃO pode operar opções");
             } else if constexpr (std::is_same_v<T, Erro>) {

@@ -201,12 +201,15 @@ struct PosicoesDeOpcoes {  // 12
     Ambiente ambiente = Ambiente::Papel;
 };
 struct SituacaoDeFuturos {  // 13
-    std::vector<data::ResultadoComandoFuturos> resultados;
+    std::vector<data::ResultadoComando> resultados;
     data::ContaFuturos conta;
     Ambiente ambiente = Ambiente::Papel;
 };
 struct RecadoDeFuturos {  // 14
     std::string texto;
+    // What the commands had done when the account reading after them failed: their orders
+    // stay placed, so they are never dropped unseen.
+    std::vector<data::ResultadoComando> resultados{};
 };
 struct PlanosAcompanhados {  // 15
     std::vector<PlanoConferido> planos;

@@ -12,6 +12,7 @@
 
 #include "caches/candles.hpp"
 #include "worker/atender_b3.hpp"
+#include "worker/contas_binance.hpp"
 #include "yahoo/intradiario.hpp"
 
 namespace qor::app {
@@ -25,10 +26,11 @@ bool pedido_cripto(const Pedido& pedido) {
            std::holds_alternative<LerContaDeOpcoes>(pedido) || std::holds_alternative<LerContaDeFuturos>(pedido);
 }
 
-void atender_cripto(const Pedido& pedido, const Saida& saida) {
-    // The futures account reports to the tips setup's message line, never to the notice slot.
-    if (std::holds_alternative<LerContaDeFuturos>(pedido)) {
-        saida.enviar(RecadoDeFuturos{kCriptoIndisponivel});
+void atender_cripto(const Pedido& pedido, const Saida& saida, const ServicosWorker& servicos) {
+    if (const auto* p = std::get_if<LerContaDeOpcoes>(&pedido)) {
+        atender_conta_opcoes(*p, saida, data::servico_opcoes_binance(servicos.cripto));
+    } else if (const auto* f = std::get_if<LerContaDeFuturos>(&pedido)) {
+        atender_conta_futuros(*f, saida, data::ServicosDeFuturos{data::servico_futuros_binance(servicos.cripto)});
     } else {
         saida.enviar(Erro{kCriptoIndisponivel});
     }
@@ -131,7 +133,7 @@ void laco_trabalho(Canal<Pedido>::Receptor trabalho, Saida saida, ServicosWorker
         const bool futuros = std::holds_alternative<LerContaDeFuturos>(*pedido);
         com_barreira(futuros, false, saida, [&] {
             if (pedido_cripto(*pedido)) {
-                atender_cripto(*pedido, saida);
+                atender_cripto(*pedido, saida, servicos);
                 return;
             }
             if (auto erro = atender_b3(std::move(*pedido), pregao_carregado, saida, servicos)) {

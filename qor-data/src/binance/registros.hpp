@@ -5,6 +5,9 @@
 #include <string>
 #include <variant>
 
+#include "binance_futuros/comandos.hpp"
+#include "binance_ordens/cliente_ordens.hpp"
+
 namespace qor::data {
 
 // The records of the crypto data layer that travel through the worker's messages. Only
@@ -24,40 +27,6 @@ struct SerieCripto {
     bool put = false;
 
     bool operator==(const SerieCripto&) const = default;
-};
-
-// The options margin account.
-struct ContaOpcoes {
-    std::string moeda;
-    double saldo_margem = 0.0;
-    double disponivel = 0.0;
-    double resultado_nao_realizado = 0.0;
-    bool pode_operar = false;
-};
-
-// One position of the options account.
-struct PosicaoOpcao {
-    std::string simbolo;
-    double quantidade = 0.0;
-};
-
-// A reading of the USD-M futures account; the balance is present when it was asked for.
-struct ContaFuturos {
-    std::optional<double> saldo;
-};
-
-// One command to the futures account.
-struct ComandoFuturos {
-    struct Alavancagem {
-        int vezes = 1;
-    };
-    std::variant<Alavancagem> valor;
-};
-
-// What running one futures command gave: the command's name and an optional text.
-struct ResultadoComandoFuturos {
-    std::string comando;
-    std::optional<std::string> texto;
 };
 
 }  // namespace qor::data

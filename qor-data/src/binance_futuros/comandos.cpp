@@ -1,0 +1,224 @@
+#include "binance_futuros/comandos.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+namespace qor::data {
+
+namespace {
+
+constexpr const char* kSimbolo = "BTCUSDT";
+constexpr auto kValidadeDosFiltros = std::chrono::seconds{600};
+
+const char* nome_do_lado(Lado lado) { return lado == Lado::Comprado ? "comprado" : "vendido"; }
+
+bool ja_foi(const ErroDados& e) {
+    const auto* r = e.como<ErroDados::Recusado>();
+    return r && r->codigo == kOrdemNaoExiste;
+}
+
+// Cancels each row in the listing's order; the texts of the failures that matter.
+std::vector<std::string> cancelar_linhas(const ClienteFuturos& cliente, std::string_view simbolo,
+                                         const std::vector<OrdemAberta>& linhas) {
+    std::vector<std::string> falhas;
+    for (const OrdemAberta& o : linhas) {
+        auto r = o.algo ? cancelar_ordem_algo(cliente, o.id_cliente)
+                        : cancelar_ordem_futuros(cliente, simbolo, o.id_cliente);
+        if (!r && !ja_foi(r.error())) falhas.push_back(r.error().texto());
+    }
+    return falhas;
+}
+
+std::optional<std::string> cancelar_pontas(const ClienteFuturos& cliente, std::string_view simbolo) {
+    auto abertas = listar_ordens_abertas(cliente, simbolo);
+    if (!abertas) return abertas.error().texto();
+    std::vector<OrdemAberta> pontas;
+    for (OrdemAberta& o : *abertas) {
+        if (o.papel == PapelOrdem::PontaCompra || o.papel == PapelOrdem::PontaVenda) pontas.push_back(std::move(o));
+    }
+    if (auto r = resumir_cancelamentos(cancelar_linhas(cliente, simbolo, pontas)); !r) return r.error().texto();
+    return std::nullopt;
+}
+
+void armar(const ClienteFuturos& cliente, std::string_view simbolo, const FiltroFuturos& filtro,
+           const ComandoFuturos::ArmarPontas& c, ResultadoComando& resultado) {
+    std::optional<std::string> ultima_falha;
+    const auto uma = [&](PapelOrdem papel, double preco) {
+        auto r = enviar_ponta_futuros(cliente, simbolo, filtro, papel, preco, c.quantidade);
+        if (r) {
+            resultado.ordens.push_back(std::move(*r));
+        } else {
+            ultima_falha = r.error().texto();
+        }
+    };
+    if (c.compra) uma(PapelOrdem::PontaCompra, *c.compra);
+    if (c.venda) uma(PapelOrdem::PontaVenda, *c.venda);
+    if (!ultima_falha) return;
+    resultado.erro = resultado.ordens.empty() ? *ultima_falha
+                                              : fmt::format("uma das pontas não entrou: {}", *ultima_falha);
+}
+
+ResultadoComando executar_um(const ClienteFuturos& cliente, std::string_view simbolo, const FiltroFuturos& filtro,
+                             const ComandoFuturos& comando) {
+    ResultadoComando resultado{rotulo_comando_futuros(comando), {}, std::nullopt};
+    std::visit(
+        [&](const auto& c) {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, ComandoFuturos::CancelarPontas>) {
+                resultado.erro = cancelar_pontas(cliente, simbolo);
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarTudo>) {
+                auto falhas = cancelar_tudo_nosso(cliente, simbolo);
+                if (!falhas) {
+                    resultado.erro = falhas.error().texto();
+                } else if (auto r = resumir_cancelamentos(*falhas); !r) {
+                    resultado.erro = r.error().texto();
+                }
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::ArmarPontas>) {
+                armar(cliente, simbolo, filtro, c, resultado);
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::Proteger>) {
+                auto r = proteger_posicao(cliente, simbolo, filtro, c.lado, c.quantidade, c.alvo, c.stop);
+                if (r) {
+                    resultado.ordens = {std::move(r->alvo), std::move(r->stop)};
+                } else {
+                    if (r.error().fechamento) resultado.ordens.push_back(std::move(*r.error().fechamento));
+                    resultado.erro = std::move(r.error().texto);
+                }
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::FecharAMercado>) {
+                auto r = fechar_a_mercado_futuros(cliente, simbolo, filtro, c.lado, c.quantidade);
+                if (r) {
+                    resultado.ordens.push_back(std::move(*r));
+                } else {
+                    resultado.erro = r.error().texto();
+                }
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::Alavancagem>) {
+                if (auto r = ajustar_alavancagem(cliente, simbolo, c.vezes); !r) resultado.erro = r.error().texto();
+            }
+        },
+        comando.valor);
+    return resultado;
+}
+
+// "Não consegui ler a conta de futuros: …", followed by what the commands had done, so that
+// orders placed before the failed reading are never silently forgotten.
+std::string texto_da_leitura_falha(const ErroDados& erro, const std::vector<ResultadoComando>& resultados) {
+    std::string texto = fmt::format("Não consegui ler a conta de futuros: {}", erro.texto());
+    if (resultados.empty()) return texto;
+    texto += " — antes da leitura: ";
+    for (std::size_t i = 0; i < resultados.size(); ++i) {
+        const ResultadoComando& r = resultados[i];
+        if (i > 0) texto += " | ";
+        texto += r.rotulo;
+        texto += ": ";
+        if (r.erro) {
+            texto += *r.erro;
+        } else {
+            texto += "feito";
+        }
+        if (!r.ordens.empty()) texto += fmt::format(" ({} ordem(ns) na Binance)", r.ordens.size());
+    }
+    return texto;
+}
+
+}  // namespace
+
+std::string rotulo_comando_futuros(const ComandoFuturos& comando) {
+    return std::visit(
+        [](const auto& c) -> std::string {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, ComandoFuturos::CancelarPontas>) {
+                return "cancelar as pontas";
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarTudo>) {
+                return "cancelar tudo o que é nosso";
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::ArmarPontas>) {
+                const std::string q = texto_curto(c.quantidade);
+                if (c.compra && c.venda) {
+                    return fmt::format("armar {} BTC: compra em {:.2f} e venda em {:.2f}", q, *c.compra, *c.venda);
+                }
+                if (c.compra) return fmt::format("armar {} BTC na compra, em {:.2f}", q, *c.compra);
+                if (c.venda) return fmt::format("armar {} BTC na venda, em {:.2f}", q, *c.venda);
+                return "armar nada";
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::Proteger>) {
+                return fmt::format("proteger {} BTC {}: alvo {:.2f}, stop {:.2f}", texto_curto(c.quantidade),
+                                   nome_do_lado(c.lado), c.alvo, c.stop);
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::FecharAMercado>) {
+                return fmt::format("fechar {} BTC {} a mercado", texto_curto(c.quantidade), nome_do_lado(c.lado));
+            } else {
+                return fmt::format("alavancagem {}×", c.vezes);
+            }
+        },
+        comando.valor);
+}
+
+std::vector<ResultadoComando> executar_comando_futuros(const ClienteFuturos& cliente, std::string_view simbolo,
+                                                       const FiltroFuturos& filtro,
+                                                       const std::vector<ComandoFuturos>& comandos) {
+    std::vector<ResultadoComando> resultados;
+    for (const ComandoFuturos& c : comandos) {
+        resultados.push_back(executar_um(cliente, simbolo, filtro, c));
+        const ResultadoComando& r = resultados.back();
+        if (r.erro && r.ordens.empty()) break;
+    }
+    return resultados;
+}
+
+std::expected<std::vector<std::string>, ErroDados> cancelar_tudo_nosso(const ClienteFuturos& cliente,
+                                                                       std::string_view simbolo) {
+    auto abertas = listar_ordens_abertas(cliente, simbolo);
+    if (!abertas) return std::unexpected(std::move(abertas.error()));
+    return cancelar_linhas(cliente, simbolo, *abertas);
+}
+
+std::expected<void, ErroDados> resumir_cancelamentos(const std::vector<std::string>& falhas) {
+    if (falhas.empty()) return {};
+    return std::unexpected(ErroDados::Recusado{
+        0, fmt::format("não consegui cancelar {} ordem(ns) nossa(s): {}", falhas.size(), fmt::join(falhas, "; "))});
+}
+
+std::shared_ptr<const FiltroFuturos> CacheDeFiltrosFuturos::fresco(Ambiente ambiente,
+                                                                   std::chrono::steady_clock::time_point agora) const {
+    std::lock_guard g(trava_);
+    if (!entrada_ || entrada_->ambiente != ambiente) return nullptr;
+    // A clock that went back leaves the age unknown: the entry still counts as fresh.
+    if (agora >= entrada_->quando && agora - entrada_->quando >= kValidadeDosFiltros) return nullptr;
+    return entrada_->filtros;
+}
+
+void CacheDeFiltrosFuturos::guardar(Ambiente ambiente, std::chrono::steady_clock::time_point quando,
+                                    FiltroFuturos filtros) {
+    auto novo = std::make_shared<const FiltroFuturos>(std::move(filtros));
+    std::lock_guard g(trava_);
+    entrada_ = Entrada{ambiente, quando, std::move(novo)};
+}
+
+CacheDeFiltrosFuturos& cache_de_filtros_futuros() {
+    static CacheDeFiltrosFuturos cache;
+    return cache;
+}
+
+std::expected<SituacaoFuturosLida, FalhaDeFuturos> atender_pedido_futuros(const PedidoFuturos& pedido,
+                                                                          const ServicosDeFuturos& servicos) {
+    auto cliente = ClienteFuturos::novo(pedido.ambiente, pedido.chave, pedido.segredo, servicos.servico);
+    if (!cliente) return std::unexpected(FalhaDeFuturos{fmt::format("Modo real: {}", cliente.error().texto()), {}});
+
+    CacheDeFiltrosFuturos& cache = servicos.cache ? *servicos.cache : cache_de_filtros_futuros();
+    std::shared_ptr<const FiltroFuturos> filtros = cache.fresco(pedido.ambiente, servicos.monotonico());
+    if (!filtros) {
+        auto lidos = buscar_filtros_futuros(pedido.ambiente, kSimbolo, servicos.servico);
+        if (!lidos) {
+            return std::unexpected(FalhaDeFuturos{
+                fmt::format("Não consegui os limites do {}: {}", kSimbolo, lidos.error().texto()), {}});
+        }
+        filtros = std::make_shared<const FiltroFuturos>(*lidos);
+        cache.guardar(pedido.ambiente, servicos.monotonico(), std::move(*lidos));
+    }
+
+    std::vector<ResultadoComando> resultados = executar_comando_futuros(*cliente, kSimbolo, *filtros, pedido.comandos);
+    auto conta = consultar_conta_futuros(*cliente, kSimbolo, pedido.desde_ms, pedido.ler_negocios, pedido.ler_saldo);
+    if (!conta) {
+        std::string texto = texto_da_leitura_falha(conta.error(), resultados);
+        return std::unexpected(FalhaDeFuturos{std::move(texto), std::move(resultados)});
+    }
+    return SituacaoFuturosLida{std::move(resultados), std::move(*conta)};
+}
+
+}  // namespace qor::data

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "binance_futuros/conta.hpp"
+#include "binance_futuros/ordens.hpp"
+#include "binance_ordens/ambiente.hpp"
+
+namespace qor::data {
+
+// One step asked of the futures exchange by the real mode of the tips setup.
+struct ComandoFuturos {
+    struct CancelarPontas {
+        bool operator==(const CancelarPontas&) const = default;
+    };
+    struct CancelarTudo {
+        bool operator==(const CancelarTudo&) const = default;
+    };
+    struct ArmarPontas {
+        std::optional<double> compra;
+        std::optional<double> venda;
+        double quantidade = 0.0;
+        bool operator==(const ArmarPontas&) const = default;
+    };
+    struct Proteger {
+        double quantidade = 0.0;
+        double alvo = 0.0;
+        double stop = 0.0;
+        Lado lado = Lado::Comprado;
+        bool operator==(const Proteger&) const = default;
+    };
+    struct FecharAMercado {
+        double quantidade = 0.0;  // its absolute value is closed
+        Lado lado = Lado::Comprado;
+        bool operator==(const FecharAMercado&) const = default;
+    };
+    struct Alavancagem {
+        std::uint32_t vezes = 1;
+        bool operator==(const Alavancagem&) const = default;
+    };
+    std::variant<CancelarPontas, CancelarTudo, ArmarPontas, Proteger, FecharAMercado, Alavancagem> valor;
+
+    bool operator==(const ComandoFuturos&) const = default;
+};
+
+// The outcome of one command.
+struct ResultadoComando {
+    std::string rotulo;
+    std::vector<OrdemFuturos> ordens;  // the orders it placed, in the order they were accepted
+    std::optional<std::string> erro;   // why it failed or was incomplete
+
+    bool operator==(const ResultadoComando&) const = default;
+};
+
+// "cancelar as pontas", "armar 0.003 BTC: compra em 60000.00 e venda em 61000.00", ...
+std::string rotulo_comando_futuros(const ComandoFuturos& comando);
+
+// Runs the commands in order, one result per command attempted; a command that fails
+// without placing any order ends the run.
+std::vector<ResultadoComando> executar_comando_futuros(const ClienteFuturos& cliente, std::string_view simbolo,
+                                                       const FiltroFuturos& filtro,
+                                                       const std::vector<ComandoFuturos>& comandos);
+
+// Cancels every open order and algo order of the system on the symbol; an order already gone
+// (-2011) counts as cancelled. The display texts of the other failures.
+std::expected<std::vector<std::string>, ErroDados> cancelar_tudo_nosso(const ClienteFuturos& cliente,
+                                                                       std::string_view simbolo);
+std::expected<void, ErroDados> resumir_cancelamentos(const std::vector<std::string>& falhas);
+
+// The last filters read, shared by every futures request of the process, with the
+// environment they were read for and when.
+class CacheDeFiltrosFuturos {
+public:
+    using Relogio = std::function<std::chrono::steady_clock::time_point()>;
+
+    // Filters of the same environment read less than 600 s ago; nothing otherwise.
+    std::shared_ptr<const FiltroFuturos> fresco(Ambiente ambiente, std::chrono::steady_clock::time_point agora) const;
+    void guardar(Ambiente ambiente, std::chrono::steady_clock::time_point quando, FiltroFuturos filtros);
+
+private:
+    mutable std::mutex trava_;
+    struct Entrada {
+        Ambiente ambiente;
+        std::chrono::steady_clock::time_point quando;
+        std::shared_ptr<const FiltroFuturos> filtros;
+    };
+    std::optional<Entrada> entrada_;
+};
+
+// The one cache of the process.
+CacheDeFiltrosFuturos& cache_de_filtros_futuros();
+
+// One futures request of the worker, as it reaches the data layer.
+struct PedidoFuturos {
+    Ambiente ambiente = Ambiente::Papel;
+    std::string chave;
+    std::string segredo;
+    std::vector<ComandoFuturos> comandos;
+    std::uint64_t desde_ms = 0;
+    bool ler_negocios = false;
+    bool ler_saldo = false;
+};
+
+struct SituacaoFuturosLida {
+    std::vector<ResultadoComando> resultados;
+    ContaFuturos conta;
+};
+
+// A request that ended without an account reading. `resultados` holds what the commands did
+// before the reading failed (the orders they placed stay placed), and `texto` names it too.
+struct FalhaDeFuturos {
+    std::string texto;
+    std::vector<ResultadoComando> resultados;
+};
+
+// Where the request goes and the clocks it uses; the defaults are the real ones.
+struct ServicosDeFuturos {
+    ServicoAssinado servico = servico_futuros_binance();
+    CacheDeFiltrosFuturos* cache = nullptr;  // null: the process's own
+    CacheDeFiltrosFuturos::Relogio monotonico = [] { return std::chrono::steady_clock::now(); };
+};
+
+// Builds the client, takes the BTCUSDT filters (cached 600 s per environment), runs the
+// commands and reads the account.
+std::expected<SituacaoFuturosLida, FalhaDeFuturos> atender_pedido_futuros(const PedidoFuturos& pedido,
+                                                                          const ServicosDeFuturos& servicos = {});
+
+}  // namespace qor::data

@@ -1,0 +1,187 @@
+#include "binance_futuros/conta.hpp"
+
+#include <fmt/format.h>
+
+namespace qor::data {
+
+namespace {
+
+constexpr std::size_t kTamanhoDaPagina = 200;
+
+std::uint64_t sem_sinal(const json::Valor* v) {
+    if (!v) return 0;
+    if (const auto* u = std::get_if<std::uint64_t>(&v->dado())) return *u;
+    return 0;
+}
+
+bool flag(const json::Valor* v) { return v && v->como_booleano() && *v->como_booleano(); }
+
+std::optional<bool> vende(const json::Valor* lado) {
+    const std::string* t = texto_do(lado);
+    if (t && *t == "BUY") return false;
+    if (t && *t == "SELL") return true;
+    return std::nullopt;
+}
+
+std::string texto_ou_vazio(const json::Valor* v) {
+    const std::string* t = texto_do(v);
+    return t ? *t : std::string();
+}
+
+}  // namespace
+
+std::optional<OrdemAberta> ler_ordem_aberta(const json::Valor& linha) {
+    const std::string* id = texto_do(linha.membro("clientOrderId"));
+    if (!linha.como_objeto() || !id) return std::nullopt;
+    OrdemAberta o;
+    o.id_cliente = *id;
+    o.id = inteiro_i64(linha.membro("orderId")).value_or(0);
+    o.tipo = texto_ou_vazio(linha.membro("type"));
+    o.vende = vende(linha.membro("side"));
+    o.preco = decimal_ou_zero(linha.membro("price"));
+    o.preco_gatilho = decimal_ou_zero(linha.membro("stopPrice"));
+    o.quantidade = decimal_ou_zero(linha.membro("origQty"));
+    o.algo = false;
+    o.papel = papel_da_ordem(o.id_cliente);
+    return o;
+}
+
+std::optional<OrdemAberta> ler_ordem_algo(const json::Valor& linha) {
+    const std::string* id = texto_do(linha.membro("clientAlgoId"));
+    if (!linha.como_objeto() || !id) return std::nullopt;
+    OrdemAberta o;
+    o.id_cliente = *id;
+    o.id = inteiro_i64(linha.membro("algoId")).value_or(0);
+    o.tipo = texto_ou_vazio(linha.membro("orderType"));
+    o.vende = vende(linha.membro("side"));
+    o.preco = decimal_ou_zero(linha.membro("price"));
+    o.preco_gatilho = decimal_ou_zero(linha.membro("triggerPrice"));
+    o.quantidade = decimal_ou_zero(linha.membro("quantity"));
+    o.algo = true;
+    o.papel = papel_da_ordem(o.id_cliente);
+    return o;
+}
+
+std::optional<NegocioFuturos> ler_negocio_futuros(const json::Valor& linha) {
+    const json::Valor* preco = linha.membro("price");
+    const json::Valor* qtd = linha.membro("qty");
+    if (!preco || !qtd) return std::nullopt;
+    auto p = numero_finito(*preco);
+    auto q = numero_finito(*qtd);
+    if (!p || !q) return std::nullopt;
+    NegocioFuturos n;
+    n.id = inteiro_i64(linha.membro("id")).value_or(0);
+    n.id_ordem = inteiro_i64(linha.membro("orderId")).value_or(0);
+    n.hora_ms = sem_sinal(linha.membro("time"));
+    n.preco = *p;
+    n.quantidade = *q;
+    n.comissao = decimal_ou_zero(linha.membro("commission"));
+    n.pnl_realizado = decimal_ou_zero(linha.membro("realizedPnl"));
+    n.comprador = flag(linha.membro("buyer"));
+    n.maker = flag(linha.membro("maker"));
+    return n;
+}
+
+std::expected<PosicaoFuturos, ErroDados> consultar_posicao_futuros(const ClienteFuturos& cliente,
+                                                                   std::string_view simbolo) {
+    const std::string s(simbolo);
+    auto r = cliente.pedido_assinado(http::Metodo::Get, "/v2/positionRisk", {{"symbol", s}});
+    if (!r) return std::unexpected(std::move(r.error()));
+    if (const auto* lista = r->como_lista()) {
+        for (const json::Valor& linha : *lista) {
+            const std::string* nome = texto_do(linha.membro("symbol"));
+            if (!linha.como_objeto() || !nome || *nome != simbolo) continue;
+            return PosicaoFuturos{s,
+                                  decimal_ou_zero(linha.membro("positionAmt")),
+                                  decimal_ou_zero(linha.membro("entryPrice")),
+                                  decimal_ou_zero(linha.membro("markPrice")),
+                                  decimal_ou_zero(linha.membro("unRealizedProfit")),
+                                  decimal_ou_zero(linha.membro("leverage"))};
+        }
+    }
+    return std::unexpected(ErroDados::formato("Binance", fmt::format("a conta não trouxe a posição de {}", simbolo)));
+}
+
+std::expected<std::vector<OrdemAberta>, ErroDados> listar_ordens_abertas(const ClienteFuturos& cliente,
+                                                                         std::string_view simbolo) {
+    const std::string s(simbolo);
+    auto abertas = cliente.pedido_assinado(http::Metodo::Get, "/v1/openOrders", {{"symbol", s}});
+    if (!abertas) return std::unexpected(std::move(abertas.error()));
+    auto algos = cliente.pedido_assinado(http::Metodo::Get, "/v1/openAlgoOrders", {{"symbol", s}});
+    if (!algos) return std::unexpected(std::move(algos.error()));
+    std::vector<OrdemAberta> nossas;
+    const auto juntar = [&](const json::Valor& resposta, auto ler) {
+        if (const auto* lista = resposta.como_lista()) {
+            for (const json::Valor& linha : *lista) {
+                if (auto o = ler(linha); o && o->papel) nossas.push_back(std::move(*o));
+            }
+        }
+    };
+    juntar(*abertas, ler_ordem_aberta);
+    juntar(*algos, ler_ordem_algo);
+    return nossas;
+}
+
+std::expected<std::vector<NegocioFuturos>, ErroDados> consultar_negocios_futuros(const ClienteFuturos& cliente,
+                                                                                 std::string_view simbolo,
+                                                                                 std::uint64_t desde_ms) {
+    const std::string s(simbolo);
+    std::vector<NegocioFuturos> negocios;
+    Parametros parametros{{"symbol", s}, {"startTime", std::to_string(desde_ms)}, {"limit", "200"}};
+    for (std::size_t pagina = 0; pagina < kPaginasDeNegocios; ++pagina) {
+        auto r = cliente.pedido_assinado(http::Metodo::Get, "/v1/userTrades", parametros);
+        if (!r) return std::unexpected(std::move(r.error()));
+        const auto* lista = r->como_lista();
+        if (!lista) break;
+        std::optional<std::int64_t> ultimo_id;
+        for (const json::Valor& linha : *lista) {
+            if (auto id = inteiro_i64(linha.membro("id"))) ultimo_id = std::max(ultimo_id.value_or(*id), *id);
+            if (auto n = ler_negocio_futuros(linha)) negocios.push_back(std::move(*n));
+        }
+        // A short page is the last; a full one goes on after its newest trade (the exchange
+        // takes no start time together with a starting id).
+        if (lista->size() < kTamanhoDaPagina || !ultimo_id) break;
+        parametros = {{"symbol", s}, {"fromId", std::to_string(*ultimo_id + 1)}, {"limit", "200"}};
+    }
+    return negocios;
+}
+
+std::expected<SaldoFuturos, ErroDados> consultar_saldo_futuros(const ClienteFuturos& cliente) {
+    auto r = cliente.pedido_assinado(http::Metodo::Get, "/v2/balance", {});
+    if (!r) return std::unexpected(std::move(r.error()));
+    if (const auto* lista = r->como_lista()) {
+        for (const json::Valor& linha : *lista) {
+            const std::string* moeda = texto_do(linha.membro("asset"));
+            if (!linha.como_objeto() || !moeda || *moeda != "USDT") continue;
+            return SaldoFuturos{"USDT", decimal_ou_zero(linha.membro("balance")),
+                                decimal_ou_zero(linha.membro("availableBalance")),
+                                decimal_ou_zero(linha.membro("crossUnPnl"))};
+        }
+    }
+    return std::unexpected(ErroDados::formato("Binance", "a conta de futuros não trouxe saldo em USDT"));
+}
+
+std::expected<ContaFuturos, ErroDados> consultar_conta_futuros(const ClienteFuturos& cliente, std::string_view simbolo,
+                                                               std::uint64_t desde_ms, bool ler_negocios,
+                                                               bool ler_saldo) {
+    ContaFuturos conta;
+    auto posicao = consultar_posicao_futuros(cliente, simbolo);
+    if (!posicao) return std::unexpected(std::move(posicao.error()));
+    conta.posicao = std::move(*posicao);
+    auto ordens = listar_ordens_abertas(cliente, simbolo);
+    if (!ordens) return std::unexpected(std::move(ordens.error()));
+    conta.ordens = std::move(*ordens);
+    if (ler_negocios) {
+        auto negocios = consultar_negocios_futuros(cliente, simbolo, desde_ms);
+        if (!negocios) return std::unexpected(std::move(negocios.error()));
+        conta.negocios = std::move(*negocios);
+    }
+    if (ler_saldo) {
+        auto saldo = consultar_saldo_futuros(cliente);
+        if (!saldo) return std::unexpected(std::move(saldo.error()));
+        conta.saldo_usdt = std::move(*saldo);
+    }
+    return conta;
+}
+
+}  // namespace qor::data

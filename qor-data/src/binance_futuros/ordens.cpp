@@ -1,0 +1,329 @@
+#include "binance_futuros/ordens.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+
+namespace qor::data {
+
+namespace {
+
+ErroDados recusa(std::string mensagem) { return ErroDados::Recusado{0, std::move(mensagem)}; }
+
+const char* lado_de_saida(Lado lado) { return lado == Lado::Comprado ? "SELL" : "BUY"; }
+
+bool sumiu(const ErroDados& e) {
+    const auto* r = e.como<ErroDados::Recusado>();
+    return r && (r->codigo == kOrdemNaoEncontrada || r->codigo == kOrdemNaoExiste);
+}
+
+// Sends an order. When no reply came the order may exist at the exchange: it is looked up by
+// its client id, and only the exchange's "no such order" lets the first failure stand.
+std::expected<json::Valor, ErroDados> enviar_e_conferir(const ClienteFuturos& cliente, std::string_view caminho,
+                                                        const Parametros& parametros, const Parametros& consulta,
+                                                        std::string_view id) {
+    auto r = cliente.pedido_assinado(http::Metodo::Post, caminho, parametros);
+    if (r || !r.error().e<ErroDados::Busca>()) return r;
+    auto achada = cliente.pedido_assinado(http::Metodo::Get, caminho, consulta);
+    if (achada) return achada;
+    if (sumiu(achada.error())) return r;
+    return std::unexpected(ErroDados::Mensagem{
+        fmt::format("a ordem {} ficou sem resposta e a consulta também falhou ({}): {} — confira na Binance", id,
+                    achada.error().texto(), kSemSaberSeEntrou)});
+}
+
+double preco_positivo_ou(const json::Valor* v, double padrao) {
+    const double p = decimal_ou_zero(v);
+    return p > 0.0 ? p : padrao;
+}
+
+OrdemFuturos ler_ordem_algo_aceita(const json::Valor& r, std::string_view id, double stop) {
+    OrdemFuturos o;
+    const std::string* cid = texto_do(r.membro("clientAlgoId"));
+    o.id_cliente = cid ? *cid : std::string(id);
+    const std::string* situacao = texto_do(r.membro("algoStatus"));
+    o.situacao = situacao ? *situacao : "DESCONHECIDA";
+    o.id = inteiro_i64(r.membro("algoId")).value_or(0);
+    o.preco = preco_positivo_ou(r.membro("triggerPrice"), stop);
+    o.papel = PapelOrdem::Stop;
+    return o;
+}
+
+}  // namespace
+
+const char* codigo_do_papel(PapelOrdem papel) {
+    switch (papel) {
+        case PapelOrdem::PontaCompra: return "pc";
+        case PapelOrdem::PontaVenda: return "pv";
+        case PapelOrdem::Alvo: return "al";
+        case PapelOrdem::Stop: return "st";
+    }
+    return "";
+}
+
+std::optional<PapelOrdem> papel_da_ordem(std::string_view id) {
+    constexpr std::string_view prefixo = "qorp-";
+    if (!id.starts_with(prefixo)) return std::nullopt;
+    const std::string_view resto = id.substr(prefixo.size());
+    if (resto.find('-') != 2) return std::nullopt;
+    const std::string_view codigo = resto.substr(0, 2);
+    for (PapelOrdem p : {PapelOrdem::PontaCompra, PapelOrdem::PontaVenda, PapelOrdem::Alvo, PapelOrdem::Stop}) {
+        if (codigo == codigo_do_papel(p)) return p;
+    }
+    return std::nullopt;
+}
+
+std::string id_cliente_futuros(PapelOrdem papel, std::uint64_t ms) {
+    return fmt::format("qorp-{}-{}", codigo_do_papel(papel), ms);
+}
+
+std::expected<FiltroFuturos, ErroDados> buscar_filtros_futuros(Ambiente ambiente, std::string_view simbolo,
+                                                               const ServicoAssinado& servico) {
+    if (ambiente == Ambiente::Papel) return std::unexpected(recusa("no papel não há ordem para ajustar"));
+    auto http = cliente_http_binance(servico);
+    if (!http) return std::unexpected(std::move(http.error()));
+    const std::string url = servico.host(ambiente) + "/fapi/v1/exchangeInfo";
+    auto r = http->get(url);
+    if (!r) return std::unexpected(texto_erro_http(url, r.error().descricao));
+    if (!r->sucesso()) return std::unexpected(ErroDados::busca(url, http::texto_status(r->status)));
+    auto info = json::Valor::ler(r->corpo);
+    if (!info) return std::unexpected(ErroDados::busca(url, info.error().texto()));
+    return ler_filtros_futuros(*info, simbolo);
+}
+
+std::expected<FiltroFuturos, ErroDados> ler_filtros_futuros(const json::Valor& info, std::string_view simbolo) {
+    const auto falta = [&] {
+        return std::unexpected(
+            ErroDados::formato("Binance", fmt::format("{} não aparece no exchangeInfo de futuros", simbolo)));
+    };
+    const json::Valor* lista = info.membro("symbols");
+    if (!lista || !lista->como_lista()) return falta();
+    const json::Valor* achado = nullptr;
+    for (const json::Valor& s : *lista->como_lista()) {
+        const std::string* nome = texto_do(s.membro("symbol"));
+        if (s.como_objeto() && nome && *nome == simbolo) {
+            achado = &s;
+            break;
+        }
+    }
+    if (!achado) return falta();
+    const std::string* tick = nullptr;
+    const std::string* passo = nullptr;
+    const json::Valor* min_qtd = nullptr;
+    const json::Valor* max_qtd = nullptr;
+    const json::Valor* nocional = nullptr;
+    if (const json::Valor* filtros = achado->membro("filters"); filtros && filtros->como_lista()) {
+        for (const json::Valor& f : *filtros->como_lista()) {
+            if (!f.como_objeto()) continue;
+            const std::string* tipo = texto_do(f.membro("filterType"));
+            if (!tipo) continue;
+            if (*tipo == "PRICE_FILTER") {
+                tick = texto_do(f.membro("tickSize"));
+            } else if (*tipo == "LOT_SIZE") {
+                passo = texto_do(f.membro("stepSize"));
+                min_qtd = f.membro("minQty");
+                max_qtd = f.membro("maxQty");
+            } else if (*tipo == "MIN_NOTIONAL") {
+                nocional = f.membro("notional");
+            }
+        }
+    }
+    if (!tick || !passo || !ler_decimal(*tick) || !ler_decimal(*passo)) return falta();
+    FiltroFuturos f;
+    f.simbolo = std::string(simbolo);
+    f.tick = *ler_decimal(*tick);
+    f.casas_preco = casas_decimais(*tick);
+    f.passo = *ler_decimal(*passo);
+    f.casas_qtd = casas_decimais(*passo);
+    f.qtd_min = min_qtd ? numero_finito(*min_qtd).value_or(f.passo) : f.passo;
+    f.qtd_max = max_qtd ? numero_finito(*max_qtd).value_or(std::numeric_limits<double>::max())
+                        : std::numeric_limits<double>::max();
+    f.nocional_min = nocional ? numero_finito(*nocional).value_or(0.0) : 0.0;
+    return f;
+}
+
+std::expected<void, ErroDados> conferir_ordem_futuros(const FiltroFuturos& f, double preco, double quantidade) {
+    // A value that is not a number fails every comparison below and must never be sent.
+    if (!std::isfinite(preco) || !std::isfinite(quantidade)) {
+        return std::unexpected(recusa(fmt::format("preço ou quantidade ilegível para o {}.", f.simbolo)));
+    }
+    if (quantidade < f.qtd_min) {
+        return std::unexpected(recusa(fmt::format("{} BTC é menos que o lote mínimo do {} ({} BTC).",
+                                                  texto_fixo(quantidade, f.casas_qtd), f.simbolo,
+                                                  texto_fixo(f.qtd_min, f.casas_qtd))));
+    }
+    if (quantidade > f.qtd_max) {
+        return std::unexpected(recusa(fmt::format("{} BTC passa do máximo de uma ordem ({} BTC).",
+                                                  texto_fixo(quantidade, f.casas_qtd),
+                                                  texto_fixo(f.qtd_max, f.casas_qtd))));
+    }
+    const double nocional = preco * quantidade;
+    if (nocional < f.nocional_min) {
+        return std::unexpected(recusa(fmt::format(
+            "A ordem daria {:.2f} USDT de nocional, e a Binance exige pelo menos {:.2f} no {}. Suba o risco por "
+            "operação ou o capital.",
+            nocional, f.nocional_min, f.simbolo)));
+    }
+    return {};
+}
+
+OrdemFuturos ler_ordem_futuros(const json::Valor& r, PapelOrdem papel, std::string_view id_enviado,
+                               double preco_enviado) {
+    OrdemFuturos o;
+    const std::string* cid = texto_do(r.membro("clientOrderId"));
+    o.id_cliente = cid ? *cid : std::string(id_enviado);
+    const std::string* situacao = texto_do(r.membro("status"));
+    o.situacao = situacao ? *situacao : "DESCONHECIDA";
+    o.id = inteiro_i64(r.membro("orderId")).value_or(0);
+    o.executada = decimal_ou_zero(r.membro("executedQty"));
+    o.preco_medio = decimal_ou_zero(r.membro("avgPrice"));
+    o.preco = preco_positivo_ou(r.membro("price"), preco_enviado);
+    o.papel = papel;
+    return o;
+}
+
+std::expected<OrdemFuturos, ErroDados> enviar_ponta_futuros(const ClienteFuturos& cliente, std::string_view simbolo,
+                                                            const FiltroFuturos& filtro, PapelOrdem papel,
+                                                            double preco, double quantidade) {
+    if (papel == PapelOrdem::Alvo || papel == PapelOrdem::Stop) {
+        return std::unexpected(
+            recusa(fmt::format("{} não é ponta de entrada", papel == PapelOrdem::Alvo ? "alvo" : "stop")));
+    }
+    const bool compra = papel == PapelOrdem::PontaCompra;
+    const double p = arredondar_ao_passo(preco, filtro.tick, !compra);
+    const double q = arredondar_ao_passo(quantidade, filtro.passo, false);
+    if (auto ok = conferir_ordem_futuros(filtro, p, q); !ok) return std::unexpected(std::move(ok.error()));
+    const std::string id = id_cliente_futuros(papel, milissegundos_utc(cliente.servico.agora()));
+    const std::string s(simbolo);
+    auto r = enviar_e_conferir(cliente, "/v1/order",
+                               {{"symbol", s},
+                                {"side", compra ? "BUY" : "SELL"},
+                                {"type", "LIMIT"},
+                                {"timeInForce", "GTX"},
+                                {"quantity", texto_fixo(q, filtro.casas_qtd)},
+                                {"price", texto_fixo(p, filtro.casas_preco)},
+                                {"newClientOrderId", id},
+                                {"newOrderRespType", "RESULT"}},
+                               {{"symbol", s}, {"origClientOrderId", id}}, id);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return ler_ordem_futuros(*r, papel, id, p);
+}
+
+std::expected<OrdemFuturos, ErroDados> fechar_a_mercado_futuros(const ClienteFuturos& cliente,
+                                                                std::string_view simbolo, const FiltroFuturos& filtro,
+                                                                Lado lado, double quantidade) {
+    const double q = arredondar_ao_passo(std::fabs(quantidade), filtro.passo, false);
+    if (!(q > 0.0) || !std::isfinite(q)) return std::unexpected(recusa("não há posição para fechar"));
+    const std::string id = id_cliente_futuros(PapelOrdem::Stop, milissegundos_utc(cliente.servico.agora()));
+    const std::string s(simbolo);
+    auto r = enviar_e_conferir(cliente, "/v1/order",
+                               {{"symbol", s},
+                                {"side", lado_de_saida(lado)},
+                                {"type", "MARKET"},
+                                {"quantity", texto_fixo(q, filtro.casas_qtd)},
+                                {"reduceOnly", "true"},
+                                {"newClientOrderId", id},
+                                {"newOrderRespType", "RESULT"}},
+                               {{"symbol", s}, {"origClientOrderId", id}}, id);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return ler_ordem_futuros(*r, PapelOrdem::Stop, id, 0.0);
+}
+
+std::expected<Protecao, FalhaDeProtecao> proteger_posicao(const ClienteFuturos& cliente, std::string_view simbolo,
+                                                          const FiltroFuturos& filtro, Lado lado, double quantidade,
+                                                          double alvo, double stop) {
+    const bool comprado = lado == Lado::Comprado;
+    const double q = arredondar_ao_passo(quantidade, filtro.passo, false);
+    const double preco_alvo = arredondar_ao_passo(alvo, filtro.tick, comprado);
+    const double preco_stop = arredondar_ao_passo(stop, filtro.tick, !comprado);
+    const std::string s(simbolo);
+
+    const std::string id_alvo = id_cliente_futuros(PapelOrdem::Alvo, milissegundos_utc(cliente.servico.agora()));
+    auto r_alvo = enviar_e_conferir(cliente, "/v1/order",
+                                    {{"symbol", s},
+                                     {"side", lado_de_saida(lado)},
+                                     {"type", "LIMIT"},
+                                     {"timeInForce", "GTC"},
+                                     {"quantity", texto_fixo(q, filtro.casas_qtd)},
+                                     {"price", texto_fixo(preco_alvo, filtro.casas_preco)},
+                                     {"reduceOnly", "true"},
+                                     {"newClientOrderId", id_alvo},
+                                     {"newOrderRespType", "RESULT"}},
+                                    {{"symbol", s}, {"origClientOrderId", id_alvo}}, id_alvo);
+    if (!r_alvo) {
+        std::string texto = r_alvo.error().texto();
+        return std::unexpected(FalhaDeProtecao{std::move(r_alvo.error()), std::nullopt, std::move(texto)});
+    }
+    OrdemFuturos ordem_alvo = ler_ordem_futuros(*r_alvo, PapelOrdem::Alvo, id_alvo, preco_alvo);
+
+    const std::string id_stop = id_cliente_futuros(PapelOrdem::Stop, milissegundos_utc(cliente.servico.agora()));
+    auto r_stop = enviar_e_conferir(cliente, "/v1/algoOrder",
+                                    {{"symbol", s},
+                                     {"side", lado_de_saida(lado)},
+                                     {"algoType", "CONDITIONAL"},
+                                     {"type", "STOP_MARKET"},
+                                     {"triggerPrice", texto_fixo(preco_stop, filtro.casas_preco)},
+                                     {"closePosition", "true"},
+                                     {"workingType", "MARK_PRICE"},
+                                     {"clientAlgoId", id_stop},
+                                     {"newOrderRespType", "RESULT"}},
+                                    {{"clientAlgoId", id_stop}}, id_stop);
+    if (r_stop) return Protecao{std::move(ordem_alvo), ler_ordem_algo_aceita(*r_stop, id_stop, preco_stop)};
+
+    // The stop did not go in. The take-profit goes (a reduce-only order alone is no
+    // protection) and the position is closed now, since without a stop it would be open to
+    // any move; if even the close fails the user must hear that the position has no stop.
+    (void)cancelar_ordem_futuros(cliente, simbolo, id_alvo);
+    FalhaDeProtecao falha{std::move(r_stop.error()), std::nullopt, {}};
+    const std::string recusa_do_stop = falha.erro.texto();
+    auto fechamento = fechar_a_mercado_futuros(cliente, simbolo, filtro, lado, q);
+    if (fechamento) {
+        falha.fechamento = std::move(*fechamento);
+        falha.texto = fmt::format(
+            "o stop não entrou ({}); para a posição não ficar sem stop, cancelei o alvo e fechei a posição a mercado",
+            recusa_do_stop);
+    } else {
+        falha.texto = fmt::format(
+            "o stop não entrou ({}) e não consegui fechar a posição ({}): A POSIÇÃO ESTÁ SEM STOP NA BINANCE — "
+            "feche-a ou proteja-a à mão",
+            recusa_do_stop, fechamento.error().texto());
+    }
+    return std::unexpected(std::move(falha));
+}
+
+std::expected<void, ErroDados> cancelar_ordem_futuros(const ClienteFuturos& cliente, std::string_view simbolo,
+                                                      std::string_view id_cliente) {
+    if (!papel_da_ordem(id_cliente)) {
+        return std::unexpected(
+            recusa(fmt::format("{} não é uma ordem do app: o app não cancela ordem que não pôs.", id_cliente)));
+    }
+    auto r = cliente.pedido_assinado(http::Metodo::Delete, "/v1/order",
+                                     {{"symbol", std::string(simbolo)}, {"origClientOrderId", std::string(id_cliente)}});
+    if (!r) return std::unexpected(std::move(r.error()));
+    return {};
+}
+
+std::expected<void, ErroDados> cancelar_ordem_algo(const ClienteFuturos& cliente, std::string_view id_cliente) {
+    if (!papel_da_ordem(id_cliente)) {
+        return std::unexpected(
+            recusa(fmt::format("{} não é uma ordem do app: o app não cancela ordem que não pôs.", id_cliente)));
+    }
+    auto r = cliente.pedido_assinado(http::Metodo::Delete, "/v1/algoOrder", {{"clientAlgoId", std::string(id_cliente)}});
+    if (!r) return std::unexpected(std::move(r.error()));
+    return {};
+}
+
+std::expected<void, ErroDados> ajustar_alavancagem(const ClienteFuturos& cliente, std::string_view simbolo,
+                                                   std::uint32_t alavancagem) {
+    if (alavancagem < 1 || alavancagem > kAlavancagemMaxima) {
+        return std::unexpected(recusa(fmt::format("alavancagem {}× fora do que a Binance aceita (1 a {}×)",
+                                                  alavancagem, kAlavancagemMaxima)));
+    }
+    auto r = cliente.pedido_assinado(http::Metodo::Post, "/v1/leverage",
+                                     {{"symbol", std::string(simbolo)}, {"leverage", std::to_string(alavancagem)}});
+    if (!r) return std::unexpected(std::move(r.error()));
+    return {};
+}
+
+}  // namespace qor::data

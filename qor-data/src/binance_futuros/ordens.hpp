@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "binance_futuros/cliente_futuros.hpp"
+#include "binance_ordens/ambiente.hpp"
+#include "erro_dados.hpp"
+#include "json/valor.hpp"
+
+namespace qor::data {
+
+// The side of a position, as both perpetual setups and the futures commands name it.
+enum class Lado { Comprado, Vendido };
+
+// The trading limits of one futures symbol.
+struct FiltroFuturos {
+    std::string simbolo;
+    double tick = 0.0;
+    std::size_t casas_preco = 0;
+    double passo = 0.0;
+    std::size_t casas_qtd = 0;
+    double qtd_min = 0.0;
+    double qtd_max = 0.0;
+    double nocional_min = 0.0;
+
+    bool operator==(const FiltroFuturos&) const = default;
+};
+
+// The role of one of the system's futures orders, told by its client id
+// "qorp-<code>-<milliseconds>".
+enum class PapelOrdem { PontaCompra, PontaVenda, Alvo, Stop };
+
+// "pc", "pv", "al", "st".
+const char* codigo_do_papel(PapelOrdem papel);
+
+// The role in a client id; nothing for an id that is not the system's. Only ids that give
+// a role are ever cancelled or counted as the system's own.
+std::optional<PapelOrdem> papel_da_ordem(std::string_view id_cliente);
+
+// "qorp-" + the role's code + "-" + the milliseconds.
+std::string id_cliente_futuros(PapelOrdem papel, std::uint64_t ms);
+
+// One order as the exchange accepted it.
+struct OrdemFuturos {
+    std::string id_cliente;
+    std::string situacao;  // "DESCONHECIDA" when the reply has none
+    std::int64_t id = 0;
+    double executada = 0.0;
+    double preco_medio = 0.0;
+    double preco = 0.0;  // limit price, or the trigger of a stop
+    PapelOrdem papel = PapelOrdem::PontaCompra;
+
+    bool operator==(const OrdemFuturos&) const = default;
+};
+
+// The filters of `simbolo` from "/v1/exchangeInfo" of the environment's host (unsigned).
+std::expected<FiltroFuturos, ErroDados> buscar_filtros_futuros(
+    Ambiente ambiente, std::string_view simbolo, const ServicoAssinado& servico = servico_futuros_binance());
+// The same from an exchange-information reply.
+std::expected<FiltroFuturos, ErroDados> ler_filtros_futuros(const json::Valor& info, std::string_view simbolo);
+
+// The checks made before an entry: minimum lot, maximum lot, minimum notional.
+std::expected<void, ErroDados> conferir_ordem_futuros(const FiltroFuturos& filtro, double preco, double quantidade);
+
+// An order reply of "/v1/order" read with the fall-backs of a missing member.
+OrdemFuturos ler_ordem_futuros(const json::Valor& resposta, PapelOrdem papel, std::string_view id_enviado,
+                               double preco_enviado);
+
+// Entry at a tip: LIMIT GTX at the snapped price. Only `PontaCompra` and `PontaVenda`.
+std::expected<OrdemFuturos, ErroDados> enviar_ponta_futuros(const ClienteFuturos& cliente, std::string_view simbolo,
+                                                            const FiltroFuturos& filtro, PapelOrdem papel,
+                                                            double preco, double quantidade);
+
+// MARKET reduce-only close of (the absolute value of) `quantidade`.
+std::expected<OrdemFuturos, ErroDados> fechar_a_mercado_futuros(const ClienteFuturos& cliente,
+                                                                std::string_view simbolo, const FiltroFuturos& filtro,
+                                                                Lado lado, double quantidade);
+
+// The take-profit and the stop of a position.
+struct Protecao {
+    OrdemFuturos alvo;
+    OrdemFuturos stop;
+};
+
+// Why a position could not be protected. When the stop was refused the take-profit is
+// cancelled and, so that the position is never left without a stop, it is closed at market:
+// `fechamento` is that close; when the close fails too, the text says loudly that the
+// position has no stop.
+struct FalhaDeProtecao {
+    ErroDados erro;  // the refusal of the take-profit or of the stop
+    std::optional<OrdemFuturos> fechamento;
+    std::string texto;
+};
+
+// Take-profit (LIMIT GTC reduce-only) then stop (conditional STOP_MARKET closing the
+// position, at the mark price).
+std::expected<Protecao, FalhaDeProtecao> proteger_posicao(const ClienteFuturos& cliente, std::string_view simbolo,
+                                                          const FiltroFuturos& filtro, Lado lado, double quantidade,
+                                                          double alvo, double stop);
+
+// Cancels one of the system's orders (or algo orders) by client id; an id without the
+// system's mark is refused and nothing is sent.
+std::expected<void, ErroDados> cancelar_ordem_futuros(const ClienteFuturos& cliente, std::string_view simbolo,
+                                                      std::string_view id_cliente);
+std::expected<void, ErroDados> cancelar_ordem_algo(const ClienteFuturos& cliente, std::string_view id_cliente);
+
+// The highest leverage Binance takes on a USD-M symbol.
+inline constexpr std::uint32_t kAlavancagemMaxima = 125;
+
+// Sets the symbol's leverage; 0 and anything above `kAlavancagemMaxima` are refused before sending.
+std::expected<void, ErroDados> ajustar_alavancagem(const ClienteFuturos& cliente, std::string_view simbolo,
+                                                   std::uint32_t alavancagem);
+
+// The text that says an order's fate could not be learnt.
+inline constexpr const char* kSemSaberSeEntrou = "estado desconhecido";
+
+}  // namespace qor::data

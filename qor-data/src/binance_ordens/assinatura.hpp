@@ -1,0 +1,117 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "binance/servicos.hpp"
+#include "binance_ordens/ambiente.hpp"
+#include "erro_dados.hpp"
+#include "http/cliente.hpp"
+#include "json/valor.hpp"
+
+namespace qor::data {
+
+// The one way every Binance request that reads an account or touches an order is signed:
+// the parameters in the query, in the caller's order and without escaping, then
+// "recvWindow=5000&timestamp=<ms>", then "&signature=" with the HMAC-SHA256 of all that
+// under the API secret; the key travels in the header "X-MBX-APIKEY" and nothing in the body.
+// The options and the futures clients both build on this.
+
+// Ordered key and value pairs of a signed request. Callers pass only symbols, numbers,
+// fixed words and ids of ASCII letters, digits and "-", which need no escaping.
+using Parametros = std::vector<std::pair<std::string, std::string>>;
+
+// The API key and secret, already trimmed and never empty. The secret is only ever used to
+// sign: it is never sent, written, shown or put into an error text.
+struct ChavesApi {
+    std::string chave;
+    std::string segredo;
+};
+
+// Where one family of signed requests goes (the live and the test host, each a base address
+// without the path prefix), how long a request may take, and the clock of the timestamps
+// and of the client ids. Tests point both hosts at a loopback fake exchange and fix the clock.
+struct ServicoAssinado {
+    std::string real;
+    std::string demo;
+    std::chrono::milliseconds conexao{std::chrono::seconds{10}};
+    std::chrono::milliseconds total{std::chrono::seconds{30}};
+    std::function<std::chrono::system_clock::time_point()> agora = [] { return std::chrono::system_clock::now(); };
+
+    // The host of an environment: `Demo` the test host, any other the live one.
+    const std::string& host(Ambiente ambiente) const { return ambiente == Ambiente::Demo ? demo : real; }
+};
+
+// HMAC-SHA256 (RFC 2104) of the message under the secret, as 64 lowercase hex digits.
+std::string assinar_hmac_sha256(std::string_view segredo, std::string_view mensagem);
+
+// Whole milliseconds since 1970-01-01 00:00 UTC, truncated; 0 for an instant before 1970.
+std::uint64_t milissegundos_utc(std::chrono::system_clock::time_point t);
+
+// The text that is signed: the pairs joined by "&", then the receive window and the timestamp.
+std::string consulta_para_assinar(const Parametros& parametros, std::uint64_t ms);
+
+// That text followed by "&signature=" and its signature.
+std::string consulta_assinada(const Parametros& parametros, std::uint64_t ms, std::string_view segredo);
+
+// `Busca` with `alvo` and the HTTP client's description of a transport failure, with the
+// request's address (and so its query and signature) taken out of the description.
+ErroDados texto_erro_http(std::string alvo, std::string_view descricao, std::string_view endereco = {});
+
+// The HTTP client of the Binance clients: User-Agent "qor", the service's time-outs, and
+// redirects never followed, so the key header can never be carried to another host.
+// Failure: `Busca` with "(cliente http)".
+std::expected<http::Cliente, ErroDados> cliente_http_binance(const ServicoAssinado& servico);
+
+// Sends one signed request to `base` + `caminho` and hands back the reply whatever its
+// status. A request that got no reply is `Busca` with the path.
+std::expected<http::Resposta, ErroDados> enviar_assinado(const http::Cliente& http, std::string_view base,
+                                                         const ChavesApi& chaves, http::Metodo metodo,
+                                                         std::string_view caminho, const Parametros& parametros,
+                                                         std::uint64_t ms);
+
+// A reply body as JSON; a body that is not JSON is the JSON null.
+json::Valor corpo_json(std::string_view corpo);
+
+// The refusal of a reply outside 200–299: the member "code" when it is an integer that fits
+// 64 signed bits, else the HTTP status; the member "msg" when it is a text, else the first
+// 200 characters of the body.
+ErroDados::Recusado recusa_da_binance(int status, const json::Valor& corpo, std::string_view texto);
+
+// ---- reading the exchange's numbers ----
+
+// Decimals of a filter text: the characters after the first "." less trailing zeros
+// ("0.0100" gives 2, "1.000" gives 0, "5" gives 0).
+std::size_t casas_decimais(std::string_view texto);
+
+// A text that reads completely as a finite decimal number.
+std::optional<double> ler_decimal(std::string_view texto);
+
+// A JSON number, or a JSON text that reads as a decimal, when finite; nothing otherwise.
+std::optional<double> numero_finito(const json::Valor& valor);
+// The same through a member pointer that may be null; 0 when nothing reads.
+double decimal_ou_zero(const json::Valor* valor);
+// A JSON integer that fits 64 signed bits.
+std::optional<std::int64_t> inteiro_i64(const json::Valor* valor);
+// A JSON text member, or nothing.
+const std::string* texto_do(const json::Valor* valor);
+
+// Plain decimal notation, no exponent: with exactly `casas` decimals (no point for 0) …
+std::string texto_fixo(double valor, std::size_t casas);
+// … or in the shortest form that reads back as the same number.
+std::string texto_curto(double valor);
+
+// Snaps a value to a multiple of `passo`: a value within a millionth of a step of a
+// multiple takes that multiple, any other goes down (`para_cima` false) or up. A value or
+// step that is not finite, or a step not above 0, leaves the value as it is.
+double arredondar_ao_passo(double valor, double passo, bool para_cima);
+
+}  // namespace qor::data

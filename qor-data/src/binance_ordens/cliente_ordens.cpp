@@ -1,0 +1,265 @@
+#include "binance_ordens/cliente_ordens.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+
+#include "utf8.hpp"
+
+namespace qor::data {
+
+namespace {
+
+constexpr double kMaiorFinito = std::numeric_limits<double>::max();
+
+ErroDados recusa(std::string mensagem) { return ErroDados::Recusado{0, std::move(mensagem)}; }
+
+// A filter member as a number or a numeric text; `padrao` when it does not read.
+double membro_ou(const json::Valor& filtro, std::string_view chave, double padrao) {
+    const json::Valor* v = filtro.membro(chave);
+    if (!v) return padrao;
+    return numero_finito(*v).value_or(padrao);
+}
+
+// The reply of an order (placed or looked up) as the leg's fill.
+Preenchimento ler_preenchimento(const json::Valor& r, const PernaParaEnviar& perna, std::string_view id_enviado) {
+    Preenchimento p;
+    const auto* simbolo = texto_do(r.membro("symbol"));
+    p.simbolo = simbolo ? *simbolo : perna.simbolo;
+    p.comprada = !perna.vende;
+    p.id = inteiro_i64(r.membro("orderId")).value_or(0);
+    const auto* id = texto_do(r.membro("clientOrderId"));
+    p.id_cliente = id ? *id : std::string(id_enviado);
+    const auto* situacao = texto_do(r.membro("status"));
+    p.situacao = situacao ? *situacao : "DESCONHECIDA";
+    p.quantidade = decimal_ou_zero(r.membro("executedQty"));
+    const double medio = decimal_ou_zero(r.membro("avgPrice"));
+    p.preco = medio > 0.0 ? medio : perna.preco;
+    p.taxa = decimal_ou_zero(r.membro("fee"));
+    return p;
+}
+
+// The exchange's "no such order".
+constexpr std::int64_t kOrdemInexistente = -2013;
+
+bool ordem_inexistente(const ErroDados& e) {
+    const auto* r = e.como<ErroDados::Recusado>();
+    return r && r->codigo == kOrdemInexistente;
+}
+
+}  // namespace
+
+ServicoAssinado servico_opcoes_binance(const ServicosCripto& hosts) {
+    ServicoAssinado s;
+    s.real = hosts.opcoes;
+    s.demo = hosts.opcoes_teste;
+    return s;
+}
+
+std::expected<ClienteOrdens, ErroDados> ClienteOrdens::novo(Ambiente ambiente, std::string_view chave,
+                                                             std::string_view segredo, ServicoAssinado servico) {
+    if (ambiente == Ambiente::Papel) return std::unexpected(recusa("o ambiente está em papel: nenhuma ordem sai do app"));
+    const std::string_view k = aparar(chave);
+    const std::string_view s = aparar(segredo);
+    if (k.empty() || s.empty()) {
+        return std::unexpected(recusa("falta a chave ou o segredo da API da Binance nos Ajustes"));
+    }
+    auto http = cliente_http_binance(servico);
+    if (!http) return std::unexpected(std::move(http.error()));
+    return ClienteOrdens{ChavesApi{std::string(k), std::string(s)}, std::move(*http), ambiente, std::move(servico)};
+}
+
+std::string ClienteOrdens::base_opcoes() const { return servico.host(ambiente) + "/eapi/v1"; }
+
+std::expected<json::Valor, ErroDados> ClienteOrdens::pedido_assinado(http::Metodo metodo, std::string_view caminho,
+                                                                     const Parametros& parametros) const {
+    const std::uint64_t ms = milissegundos_utc(servico.agora());
+    auto r = enviar_assinado(http, base_opcoes(), chaves, metodo, caminho, parametros, ms);
+    if (!r) return std::unexpected(std::move(r.error()));
+    json::Valor corpo = corpo_json(r->corpo);
+    if (r->sucesso()) return corpo;
+    return std::unexpected(recusa_da_binance(r->status, corpo, r->corpo));
+}
+
+std::expected<std::map<std::string, FiltroSerie>, ErroDados> buscar_filtros_opcoes(Ambiente ambiente,
+                                                                                   const ServicoAssinado& servico) {
+    if (ambiente == Ambiente::Papel) return std::unexpected(recusa("no papel não há ordem para ajustar"));
+    auto http = cliente_http_binance(servico);
+    if (!http) return std::unexpected(std::move(http.error()));
+    const std::string url = servico.host(ambiente) + "/eapi/v1/exchangeInfo";
+    auto r = http->get(url);
+    if (!r) return std::unexpected(texto_erro_http(url, r.error().descricao));
+    if (!r->sucesso()) return std::unexpected(ErroDados::busca(url, http::texto_status(r->status)));
+    auto info = json::Valor::ler(r->corpo);
+    if (!info) return std::unexpected(ErroDados::busca(url, info.error().texto()));
+    return ler_filtros_opcoes(*info);
+}
+
+std::map<std::string, FiltroSerie> ler_filtros_opcoes(const json::Valor& info) {
+    std::map<std::string, FiltroSerie> filtros;
+    const json::Valor* simbolos = info.membro("optionSymbols");
+    if (!simbolos || !simbolos->como_lista()) return filtros;
+    for (const json::Valor& s : *simbolos->como_lista()) {
+        const std::string* simbolo = texto_do(s.membro("symbol"));
+        if (!simbolo) continue;
+        const json::Valor* preco = nullptr;
+        const json::Valor* lote = nullptr;
+        if (const json::Valor* lista = s.membro("filters"); lista && lista->como_lista()) {
+            for (const json::Valor& f : *lista->como_lista()) {
+                const std::string* tipo = texto_do(f.membro("filterType"));
+                if (!tipo || !f.como_objeto()) continue;
+                if (*tipo == "PRICE_FILTER") preco = &f;
+                if (*tipo == "LOT_SIZE") lote = &f;
+            }
+        }
+        if (!preco || !lote) continue;
+        const std::string* tick = texto_do(preco->membro("tickSize"));
+        const std::string* passo = texto_do(lote->membro("stepSize"));
+        if (!tick || !passo || !ler_decimal(*tick) || !ler_decimal(*passo)) continue;
+        FiltroSerie f;
+        f.simbolo = *simbolo;
+        f.tick = *ler_decimal(*tick);
+        f.casas_preco = casas_decimais(*tick);
+        f.preco_min = membro_ou(*preco, "minPrice", 0.0);
+        f.preco_max = membro_ou(*preco, "maxPrice", kMaiorFinito);
+        f.passo = *ler_decimal(*passo);
+        f.casas_qtd = casas_decimais(*passo);
+        f.qtd_min = membro_ou(*lote, "minQty", f.passo);
+        f.qtd_max = membro_ou(*lote, "maxQty", kMaiorFinito);
+        filtros.insert_or_assign(*simbolo, std::move(f));
+    }
+    return filtros;
+}
+
+std::expected<PrecoEQuantidade, ErroDados> ajustar_ao_filtro(const FiltroSerie& filtro, bool vende, double preco,
+                                                             double quantidade) {
+    const std::string& s = filtro.simbolo;
+    if (filtro.preco_max <= 0.0) {
+        return std::unexpected(recusa(fmt::format(
+            "{}: a Binance publica teto de preço zero nesta série — ela não aceita ordem neste ambiente.", s)));
+    }
+    const double p = arredondar_ao_passo(preco, filtro.tick, !vende);
+    if (p > filtro.preco_max || p < filtro.preco_min) {
+        return std::unexpected(recusa(fmt::format("{}: preço {} fora da faixa aceita ({} a {})", s, texto_curto(p),
+                                                  texto_curto(filtro.preco_min), texto_curto(filtro.preco_max))));
+    }
+    const double q = arredondar_ao_passo(quantidade, filtro.passo, false);
+    if (q < filtro.qtd_min) {
+        return std::unexpected(recusa(fmt::format("{}: {} contratos é menos que o mínimo da série ({})", s,
+                                                  texto_curto(q), texto_curto(filtro.qtd_min))));
+    }
+    if (q > filtro.qtd_max) {
+        return std::unexpected(recusa(fmt::format("{}: {} contratos passa do máximo da série ({})", s,
+                                                  texto_curto(q), texto_curto(filtro.qtd_max))));
+    }
+    // A quantity that is not a number passes no comparison above and must never be sent.
+    if (!std::isfinite(q) || !std::isfinite(p)) {
+        return std::unexpected(recusa(fmt::format("{}: preço ou quantidade ilegível", s)));
+    }
+    return PrecoEQuantidade{p, q};
+}
+
+std::string prefixo_alfanumerico(std::string_view texto, std::size_t n) {
+    std::string r;
+    for (char c : texto) {
+        if (r.size() >= n) break;
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) r += c;
+    }
+    return r;
+}
+
+std::expected<Preenchimento, ErroDados> consultar_ordem_opcao(const ClienteOrdens& cliente,
+                                                              const PernaParaEnviar& perna,
+                                                              std::string_view id_cliente) {
+    auto r = cliente.pedido_assinado(http::Metodo::Get, "/order",
+                                     {{"symbol", perna.simbolo}, {"clientOrderId", std::string(id_cliente)}});
+    if (!r) return std::unexpected(std::move(r.error()));
+    return ler_preenchimento(*r, perna, id_cliente);
+}
+
+std::expected<Preenchimento, ErroDados> enviar_ordem_opcao(const ClienteOrdens& cliente, const PernaParaEnviar& perna,
+                                                           const FiltroSerie& filtro, std::string_view estrutura) {
+    auto ajuste = ajustar_ao_filtro(filtro, perna.vende, perna.preco, perna.quantidade);
+    if (!ajuste) return std::unexpected(std::move(ajuste.error()));
+    const std::string id = fmt::format("qor{}{}", prefixo_alfanumerico(estrutura, 8),
+                                       milissegundos_utc(cliente.servico.agora()));
+    auto r = cliente.pedido_assinado(http::Metodo::Post, "/order",
+                                     {{"symbol", perna.simbolo},
+                                      {"side", perna.vende ? "SELL" : "BUY"},
+                                      {"type", "LIMIT"},
+                                      {"timeInForce", "FOK"},
+                                      {"quantity", texto_fixo(ajuste->quantidade, filtro.casas_qtd)},
+                                      {"price", texto_fixo(ajuste->preco, filtro.casas_preco)},
+                                      {"newOrderRespType", "RESULT"},
+                                      {"clientOrderId", id}});
+    if (r) {
+        Preenchimento p = ler_preenchimento(*r, perna, id);
+        if (texto_do(r->membro("status"))) return p;
+        // Accepted without saying how it ended: ask, and keep what the reply said if asking fails.
+        if (auto consulta = consultar_ordem_opcao(cliente, perna, p.id_cliente)) return std::move(*consulta);
+        return p;
+    }
+    if (!r.error().e<ErroDados::Busca>()) return std::unexpected(std::move(r.error()));
+    // No reply: the order may have reached the exchange and filled. Only its answer decides.
+    auto consulta = consultar_ordem_opcao(cliente, perna, id);
+    if (consulta) return std::move(*consulta);
+    if (ordem_inexistente(consulta.error())) return std::unexpected(std::move(r.error()));
+    return std::unexpected(ErroDados::Mensagem{fmt::format(
+        "{}: a ordem {} ficou sem resposta e a consulta também falhou ({}): {} — confira na Binance", perna.simbolo,
+        id, consulta.error().texto(), kEstadoDesconhecido)});
+}
+
+std::expected<ContaOpcoes, ErroDados> consultar_conta_opcoes(const ClienteOrdens& cliente) {
+    auto r = cliente.pedido_assinado(http::Metodo::Get, "/marginAccount", {});
+    if (!r) return std::unexpected(std::move(r.error()));
+    const json::Valor* linha = nullptr;
+    if (const json::Valor* ativos = r->membro("asset"); ativos && ativos->como_lista()) {
+        for (const json::Valor& a : *ativos->como_lista()) {
+            const std::string* nome = texto_do(a.membro("asset"));
+            if (a.como_objeto() && nome && *nome == "USDT") {
+                linha = &a;
+                break;
+            }
+        }
+        if (!linha && !ativos->como_lista()->empty()) linha = &ativos->como_lista()->front();
+    }
+    if (!linha) return std::unexpected(ErroDados::formato("Binance", "conta sem saldo em USDT"));
+    ContaOpcoes c;
+    const std::string* moeda = texto_do(linha->membro("asset"));
+    c.moeda = moeda ? *moeda : "USDT";
+    c.saldo = decimal_ou_zero(linha->membro("marginBalance"));
+    c.disponivel = decimal_ou_zero(linha->membro("available"));
+    c.pnl_aberto = decimal_ou_zero(linha->membro("unrealizedPNL"));
+    const json::Valor* pode = r->membro("canTrade");
+    c.pode_operar = pode && pode->como_booleano() && *pode->como_booleano();
+    return c;
+}
+
+std::optional<PosicaoOpcao> ler_posicao_opcao(const json::Valor& linha) {
+    const std::string* simbolo = texto_do(linha.membro("symbol"));
+    const json::Valor* quantidade = linha.membro("quantity");
+    if (!linha.como_objeto() || !simbolo || !quantidade) return std::nullopt;
+    auto q = numero_finito(*quantidade);
+    if (!q) return std::nullopt;
+    return PosicaoOpcao{*simbolo, *q, decimal_ou_zero(linha.membro("entryPrice")),
+                        decimal_ou_zero(linha.membro("markPrice")), decimal_ou_zero(linha.membro("unrealizedPNL"))};
+}
+
+std::vector<PosicaoOpcao> coletar_posicoes_conta(const json::Valor& resposta) {
+    std::vector<PosicaoOpcao> posicoes;
+    if (const auto* lista = resposta.como_lista()) {
+        for (const json::Valor& linha : *lista) {
+            if (auto p = ler_posicao_opcao(linha)) posicoes.push_back(std::move(*p));
+        }
+    }
+    return posicoes;
+}
+
+std::expected<std::vector<PosicaoOpcao>, ErroDados> consultar_posicoes_opcoes(const ClienteOrdens& cliente) {
+    auto r = cliente.pedido_assinado(http::Metodo::Get, "/position", {});
+    if (!r) return std::unexpected(std::move(r.error()));
+    return coletar_posicoes_conta(*r);
+}
+
+}  // namespace qor::data

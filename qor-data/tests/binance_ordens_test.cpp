@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "binance_ordens/cliente_ordens.hpp"
+#include "corretora_falsa.hpp"
+
+using namespace qor::data;
+using namespace std::chrono;
+using qor::teste::CorretoraFalsa;
+using qor::teste::kChaveFalsa;
+using qor::teste::kSegredoFalso;
+
+namespace {
+
+const auto kAgora = system_clock::time_point{milliseconds{1700000000000}};
+
+constexpr const char* kInfo = R"({"optionSymbols":[
+  {"symbol":"BTC-240628-60000-C","filters":[
+     {"filterType":"PRICE_FILTER","minPrice":"5","maxPrice":"100000","tickSize":"5"},
+     {"filterType":"LOT_SIZE","minQty":"0.01","maxQty":"100","stepSize":"0.01"}]},
+  {"symbol":"SEM-LOTE","filters":[{"filterType":"PRICE_FILTER","tickSize":"5"}]},
+  {"symbol":"TICK-NUMERO","filters":[{"filterType":"PRICE_FILTER","tickSize":5},{"filterType":"LOT_SIZE","stepSize":"1"}]},
+  {"symbol":"BTC-240628-1000-P","filters":[
+     {"filterType":"PRICE_FILTER","tickSize":"0.00050000","maxPrice":"0"},
+     {"filterType":"LOT_SIZE","stepSize":"1"},
+     {"filterType":"PRICE_FILTER","tickSize":"0.00050000"}]},
+  {"nome":"sem simbolo"}]})";
+
+FiltroSerie filtro_padrao() {
+    auto f = ler_filtros_opcoes(*json::Valor::ler(kInfo));
+    return f.at("BTC-240628-60000-C");
+}
+
+ClienteOrdens cliente(const CorretoraFalsa& c, milliseconds total = seconds{5}) {
+    auto r = ClienteOrdens::novo(Ambiente::Demo, kChaveFalsa, kSegredoFalso, c.servico(total, kAgora));
+    EXPECT_TRUE(r);
+    return std::move(*r);
+}
+
+const PernaParaEnviar kCompra{"BTC-240628-60000-C", 0.029999999, 1237, false};
+
+std::string texto(const std::expected<Preenchimento, ErroDados>& r) { return r ? r->situacao : r.error().texto(); }
+
+}  // namespace
+
+TEST(ClienteOrdens, ConstrucaoRecusaPapelEChaveVazia) {
+    const struct {
+        Ambiente ambiente;
+        const char* chave;
+        const char* segredo;
+        const char* esperado;  // nullptr: built
+    } casos[] = {
+        {Ambiente::Papel, "", "", "recusado (0): o ambiente está em papel: nenhuma ordem sai do app"},
+        {Ambiente::Papel, "k", "s", "recusado (0): o ambiente está em papel: nenhuma ordem sai do app"},
+        {Ambiente::Demo, " \t ", "s", "recusado (0): falta a chave ou o segredo da API da Binance nos Ajustes"},
+        {Ambiente::Real, "k", "", "recusado (0): falta a chave ou o segredo da API da Binance nos Ajustes"},
+        {Ambiente::Real, " k ", " s ", nullptr},
+    };
+    for (const auto& c : casos) {
+        auto r = ClienteOrdens::novo(c.ambiente, c.chave, c.segredo);
+        if (!c.esperado) {
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->chaves.chave, "k");
+            EXPECT_EQ(r->chaves.segredo, "s");
+            EXPECT_EQ(r->base_opcoes(), "https://eapi.binance.com/eapi/v1");
+        } else {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().texto(), c.esperado);
+        }
+    }
+}
+
+TEST(ClienteOrdens, DemoVaiAoHostDeTesteERealAoVivo) {
+    CorretoraFalsa real, teste;
+    ServicoAssinado s = real.servico();
+    s.demo = teste.endereco();
+    for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
+        auto c = ClienteOrdens::novo(a, kChaveFalsa, kSegredoFalso, s);
+        ASSERT_TRUE(c);
+        ASSERT_TRUE(consultar_conta_opcoes(*c));
+    }
+    EXPECT_EQ(real.contar("GET", "/eapi/v1/marginAccount"), 1u);
+    EXPECT_EQ(teste.contar("GET", "/eapi/v1/marginAccount"), 1u);
+}
+
+TEST(FiltrosOpcoes, LeituraDoExchangeInfo) {
+    auto f = ler_filtros_opcoes(*json::Valor::ler(kInfo));
+    ASSERT_EQ(f.size(), 2u);  // no lot filter, and a tick given as a number, leave a symbol out
+    const FiltroSerie& c = f.at("BTC-240628-60000-C");
+    EXPECT_EQ(c, (FiltroSerie{"BTC-240628-60000-C", 5, 0, 5, 100000, 0.01, 0.01, 2, 100}));
+    const FiltroSerie& p = f.at("BTC-240628-1000-P");  // the later PRICE_FILTER counts
+    EXPECT_EQ(p.casas_preco, 4u);
+    EXPECT_EQ(p.preco_max, std::numeric_limits<double>::max());
+    EXPECT_EQ(p.casas_qtd, 0u);
+    EXPECT_EQ(p.qtd_min, 1.0);
+    EXPECT_TRUE(ler_filtros_opcoes(*json::Valor::ler(R"({"optionSymbols":3})")).empty());
+
+    CorretoraFalsa corretora;
+    corretora.info_opcoes(kInfo);
+    auto lidos = buscar_filtros_opcoes(Ambiente::Demo, corretora.servico());
+    ASSERT_TRUE(lidos) << lidos.error();
+    EXPECT_EQ(lidos->size(), 2u);
+    EXPECT_EQ(corretora.chaves_sem_assinatura(), 0u);
+    EXPECT_EQ(buscar_filtros_opcoes(Ambiente::Papel, corretora.servico()).error().texto(),
+              "recusado (0): no papel não há ordem para ajustar");
+    corretora.responder_proximo("GET", "/eapi/v1/exchangeInfo", {503, {}, "fora", {}});
+    auto falha = buscar_filtros_opcoes(Ambiente::Real, corretora.servico());
+    ASSERT_FALSE(falha);
+    EXPECT_EQ(falha.error().texto(),
+              "falha ao buscar " + corretora.endereco() + "/eapi/v1/exchangeInfo: HTTP 503 Service Unavailable");
+}
+
+TEST(FiltrosOpcoes, AjusteAoFiltro) {
+    FiltroSerie f = filtro_padrao();
+    FiltroSerie sem_tick = f;
+    sem_tick.tick = 0;
+    FiltroSerie sem_teto = f;
+    sem_teto.preco_max = 0;
+    const struct {
+        const FiltroSerie* filtro;
+        bool vende;
+        double preco, quantidade;
+        double preco_esperado, qtd_esperada;
+        const char* erro;
+    } casos[] = {
+        {&f, false, 1237, 0.029999999, 1240, 0.03, nullptr},
+        {&f, true, 1237, 0.025, 1235, 0.02, nullptr},
+        {&f, false, 1240.000001, 1, 1240, 1, nullptr},
+        {&f, true, 1240.000001, 1, 1240, 1, nullptr},
+        {&sem_tick, false, 1237, 1, 1237, 1, nullptr},
+        {&sem_teto, false, 1237, 1, 0, 0,
+         "recusado (0): BTC-240628-60000-C: a Binance publica teto de preço zero nesta série — ela não aceita ordem "
+         "neste ambiente."},
+        {&f, false, 100001, 1, 0, 0, "recusado (0): BTC-240628-60000-C: preço 100005 fora da faixa aceita (5 a 100000)"},
+        {&f, true, 4, 1, 0, 0, "recusado (0): BTC-240628-60000-C: preço 0 fora da faixa aceita (5 a 100000)"},
+        {&f, false, 100, 0.009, 0, 0,
+         "recusado (0): BTC-240628-60000-C: 0 contratos é menos que o mínimo da série (0.01)"},
+        {&f, false, 100, 101, 0, 0, "recusado (0): BTC-240628-60000-C: 101 contratos passa do máximo da série (100)"},
+        {&f, false, 100, std::nan(""), 0, 0, "recusado (0): BTC-240628-60000-C: preço ou quantidade ilegível"},
+    };
+    for (const auto& c : casos) {
+        auto r = ajustar_ao_filtro(*c.filtro, c.vende, c.preco, c.quantidade);
+        if (c.erro) {
+            ASSERT_FALSE(r) << c.preco;
+            EXPECT_EQ(r.error().texto(), c.erro);
+        } else {
+            ASSERT_TRUE(r) << r.error();
+            EXPECT_NEAR(r->preco, c.preco_esperado, 1e-9);
+            EXPECT_NEAR(r->quantidade, c.qtd_esperada, 1e-12);
+        }
+    }
+}
+
+TEST(OrdemOpcao, PrefixoDoIdDoCliente) {
+    EXPECT_EQ(prefixo_alfanumerico("Trava de alta 1", 8), "Travadea");
+    EXPECT_EQ(prefixo_alfanumerico("çã—!", 8), "");
+    EXPECT_EQ(prefixo_alfanumerico("ab1", 8), "ab1");
+}
+
+TEST(OrdemOpcao, EnviaFokComParametrosNaOrdemEPreenche) {
+    CorretoraFalsa corretora;
+    auto c = cliente(corretora);
+    auto r = enviar_ordem_opcao(c, kCompra, filtro_padrao(), "Trava de alta 1");
+    ASSERT_TRUE(r) << r.error();
+    const std::string id = "qorTravadea1700000000000";
+    EXPECT_EQ(*r, (Preenchimento{"BTC-240628-60000-C", true, 1000, id, "FILLED", 0.03, 1240, 0.01}));
+    const auto p = corretora.pedidos().at(0);
+    EXPECT_EQ(p.metodo, "POST");
+    EXPECT_TRUE(p.consulta.starts_with("symbol=BTC-240628-60000-C&side=BUY&type=LIMIT&timeInForce=FOK&quantity=0.03&"
+                                       "price=1240&newOrderRespType=RESULT&clientOrderId=" +
+                                       id + "&recvWindow=5000&timestamp=1700000000000&signature="))
+        << p.consulta;
+    EXPECT_EQ(corretora.assinaturas_invalidas(), 0u);
+
+    // A refusal is returned as the exchange gave it; nothing else is tried.
+    corretora.recusar_proximo("POST", "/eapi/v1/order", -2010, "insufficient balance");
+    auto recusada = enviar_ordem_opcao(c, {"BTC-240628-60000-C", 1, 100, true}, filtro_padrao(), "x");
+    EXPECT_EQ(texto(recusada), "recusado (-2010): insufficient balance");
+    EXPECT_EQ(corretora.contar("GET", "/eapi/v1/order"), 0u);
+}
+
+TEST(OrdemOpcao, RespostaSemSituacaoOuSemPrecoMedio) {
+    CorretoraFalsa corretora;
+    auto c = cliente(corretora);
+    // avgPrice "0" (nothing filled) reports the leg's own price as handed in.
+    corretora.preencher_em_parte(0.0);
+    auto nada = enviar_ordem_opcao(c, kCompra, filtro_padrao(), "a");
+    ASSERT_TRUE(nada);
+    EXPECT_EQ(nada->preco, 1237);
+    EXPECT_EQ(nada->quantidade, 0);
+
+    // Accepted without a status: the order is looked up by its client id before deciding.
+    corretora.responder_sem_situacao();
+    auto r = enviar_ordem_opcao(c, kCompra, filtro_padrao(), "b");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->situacao, "FILLED");
+    EXPECT_EQ(corretora.contar("GET", "/eapi/v1/order"), 1u);
+}
+
+// A POST that got no reply may have filled: only the exchange's answer to a look-up by
+// client id decides, and an order that cannot be looked up is never taken as not placed.
+TEST(OrdemOpcao, SemRespostaConsultaPeloIdDoCliente) {
+    {
+        CorretoraFalsa corretora;
+        corretora.aceitar_sem_responder("POST", "/eapi/v1/order", seconds{5});
+        auto r = enviar_ordem_opcao(cliente(corretora, milliseconds{300}), kCompra, filtro_padrao(), "Trava");
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(r->situacao, "FILLED");
+        EXPECT_EQ(r->quantidade, 0.03);
+        EXPECT_EQ(r->id_cliente, "qorTrava1700000000000");
+    }
+    {
+        CorretoraFalsa corretora;  // the order never got there
+        corretora.responder_proximo("POST", "/eapi/v1/order", {200, {}, "{}", seconds{5}});
+        auto r = enviar_ordem_opcao(cliente(corretora, milliseconds{300}), kCompra, filtro_padrao(), "Trava");
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(r.error().e<ErroDados::Busca>()) << r.error();
+    }
+    {
+        CorretoraFalsa corretora;  // and the look-up fails as well
+        corretora.aceitar_sem_responder("POST", "/eapi/v1/order", seconds{5});
+        corretora.recusar_proximo("GET", "/eapi/v1/order", -1003, "Too many requests", 429);
+        auto r = enviar_ordem_opcao(cliente(corretora, milliseconds{300}), kCompra, filtro_padrao(), "Trava");
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.error().texto().find(kEstadoDesconhecido), std::string::npos) << r.error();
+        EXPECT_NE(r.error().texto().find("qorTrava1700000000000"), std::string::npos);
+    }
+}
+
+TEST(ContaOpcoes, ContaEPosicoes) {
+    const struct {
+        const char* corpo;
+        const char* erro;
+        ContaOpcoes esperada;
+    } casos[] = {
+        {R"({"asset":[{"asset":"BTC","marginBalance":"1"},{"asset":"USDT","marginBalance":"10.5","available":9,)"
+         R"("unrealizedPNL":"x"}],"canTrade":true})",
+         nullptr, {"USDT", 10.5, 9, 0, true}},
+        {R"({"asset":[{"asset":"BNB","marginBalance":"2"}],"canTrade":"true"})", nullptr, {"BNB", 2, 0, 0, false}},
+        {R"({"asset":[{"marginBalance":"2"}]})", nullptr, {"USDT", 2, 0, 0, false}},
+        {R"({"asset":[]})", "Binance: formato inesperado — conta sem saldo em USDT", {}},
+        {R"([1,2])", "Binance: formato inesperado — conta sem saldo em USDT", {}},
+    };
+    CorretoraFalsa corretora;
+    auto c = cliente(corretora);
+    for (const auto& caso : casos) {
+        corretora.conta_opcoes(caso.corpo);
+        auto r = consultar_conta_opcoes(c);
+        if (caso.erro) {
+            EXPECT_EQ(r.error().texto(), caso.erro);
+        } else {
+            ASSERT_TRUE(r) << r.error();
+            EXPECT_EQ(*r, caso.esperada) << caso.corpo;
+        }
+    }
+    corretora.posicoes_opcoes(
+        R"([{"symbol":"A","quantity":"-1","entryPrice":"10","markPrice":"12","unrealizedPNL":"-2"},
+            {"symbol":"B","quantity":"x"}, {"quantity":"1"}, 7, {"symbol":"C","quantity":0.5}])");
+    auto p = consultar_posicoes_opcoes(c);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(*p, (std::vector<PosicaoOpcao>{{"A", -1, 10, 12, -2}, {"C", 0.5, 0, 0, 0}}));
+    EXPECT_TRUE(coletar_posicoes_conta(*json::Valor::ler(R"({"a":1})")).empty());
+}

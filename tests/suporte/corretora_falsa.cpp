@@ -1,0 +1,397 @@
+#include "corretora_falsa.hpp"
+
+#include <fmt/format.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <deque>
+#include <mutex>
+
+namespace qor::teste {
+
+namespace {
+
+struct Roteiro {
+    enum class Tipo { Recusar, AtrasarResposta, Bruta };
+    Tipo tipo = Tipo::Recusar;
+    RespostaFalsa resposta;
+    std::chrono::milliseconds atraso{0};
+};
+
+std::string hmac_hex(std::string_view segredo, std::string_view mensagem) {
+    unsigned char d[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    HMAC(EVP_sha256(), segredo.data(), int(segredo.size()), reinterpret_cast<const unsigned char*>(mensagem.data()),
+         mensagem.size(), d, &n);
+    std::string hex;
+    for (unsigned int i = 0; i < n; ++i) hex += fmt::format("{:02x}", d[i]);
+    return hex;
+}
+
+std::map<std::string, std::string> ler_consulta(std::string_view q) {
+    std::map<std::string, std::string> m;
+    while (!q.empty()) {
+        const auto e = q.find('&');
+        const std::string_view par = q.substr(0, e);
+        const auto igual = par.find('=');
+        if (igual != std::string_view::npos) m[std::string(par.substr(0, igual))] = std::string(par.substr(igual + 1));
+        if (e == std::string_view::npos) break;
+        q.remove_prefix(e + 1);
+    }
+    return m;
+}
+
+double numero(const std::map<std::string, std::string>& p, const std::string& chave) {
+    auto it = p.find(chave);
+    if (it == p.end()) return 0.0;
+    try {
+        return std::stod(it->second);
+    } catch (...) {
+        return 0.0;
+    }
+}
+
+std::string valor(const std::map<std::string, std::string>& p, const std::string& chave) {
+    auto it = p.find(chave);
+    return it == p.end() ? std::string() : it->second;
+}
+
+RespostaFalsa json(int status, std::string corpo) {
+    return RespostaFalsa{status, {{"Content-Type", "application/json"}}, std::move(corpo), {}};
+}
+
+RespostaFalsa erro_binance(int status, std::int64_t codigo, std::string_view msg) {
+    return json(status, fmt::format(R"({{"code":{},"msg":"{}"}})", codigo, msg));
+}
+
+std::string json_ordem(const OrdemGuardada& o, bool com_situacao = true) {
+    if (o.algo) {
+        return fmt::format(
+            R"({{"algoId":{},"clientAlgoId":"{}","algoType":"CONDITIONAL","orderType":"{}","symbol":"{}","side":"{}",)"
+            R"("quantity":"{}","price":"0","triggerPrice":"{}"{}}})",
+            o.id, o.id_cliente, o.tipo, o.simbolo, o.lado, o.quantidade, o.preco,
+            com_situacao ? fmt::format(R"(,"algoStatus":"{}")", o.situacao) : "");
+    }
+    const double medio = o.executada > 0.0 ? o.preco : 0.0;
+    return fmt::format(
+        R"({{"orderId":{},"symbol":"{}","clientOrderId":"{}","side":"{}","type":"{}","price":"{}","origQty":"{}",)"
+        R"("quantity":"{}","executedQty":"{}","avgPrice":"{}","fee":"{}","stopPrice":"0"{}}})",
+        o.id, o.simbolo, o.id_cliente, o.lado, o.tipo, o.preco, o.quantidade, o.quantidade, o.executada, medio,
+        o.executada > 0.0 ? 0.01 : 0.0, com_situacao ? fmt::format(R"(,"status":"{}")", o.situacao) : "");
+}
+
+}  // namespace
+
+struct CorretoraFalsa::Estado {
+    std::string chave;
+    std::string segredo;
+
+    mutable std::mutex trava;
+    std::map<std::pair<std::string, std::string>, std::deque<Roteiro>> roteiros;
+    std::deque<double> fracoes;
+    bool proxima_sem_situacao = false;
+    std::vector<OrdemGuardada> ordens;
+    std::vector<std::string> canceladas;
+    std::size_t invalidas = 0;
+    std::size_t chaves_em_publico = 0;
+    std::int64_t proximo_id = 1000;
+    std::string info_opcoes = R"({"optionSymbols":[]})";
+    std::string info_futuros = R"({"symbols":[]})";
+    std::string conta_opcoes = R"({"asset":[{"asset":"USDT","marginBalance":"1000","available":"900","unrealizedPNL":"0"}],"canTrade":true})";
+    std::string posicoes_opcoes = "[]";
+    std::string saldo_futuros = R"([{"asset":"USDT","balance":"1000","availableBalance":"900","crossUnPnl":"0"}])";
+    double posicao = 0.0;
+    double entrada = 0.0;
+    double marca = 65000.0;
+    struct Negocio {
+        std::int64_t id;
+        std::uint64_t hora;
+    };
+    std::vector<Negocio> negocios;
+    std::string peso;
+
+    OrdemGuardada* achar(std::string_view id) {
+        for (auto& o : ordens) {
+            if (o.id_cliente == id) return &o;
+        }
+        return nullptr;
+    }
+
+    // Called with the lock held.
+    RespostaFalsa nova_ordem(const std::string& caminho, const std::map<std::string, std::string>& p) {
+        OrdemGuardada o;
+        o.caminho = caminho;
+        o.parametros = p;
+        o.algo = caminho == "/fapi/v1/algoOrder";
+        o.id_cliente = o.algo ? valor(p, "clientAlgoId")
+                              : valor(p, caminho == "/eapi/v1/order" ? "clientOrderId" : "newClientOrderId");
+        if (achar(o.id_cliente)) return erro_binance(400, -4116, "ClientOrderId is duplicated.");
+        o.id = proximo_id++;
+        o.simbolo = valor(p, "symbol");
+        o.lado = valor(p, "side");
+        o.tipo = valor(p, "type");
+        o.quantidade = numero(p, "quantity");
+        o.preco = o.algo ? numero(p, "triggerPrice") : numero(p, "price");
+        const double fracao = fracoes.empty() ? 1.0 : fracoes.front();
+        if (!fracoes.empty()) fracoes.pop_front();
+        if (o.algo) {
+            o.situacao = "NEW";
+            o.aberta = true;
+        } else if (caminho == "/eapi/v1/order" || o.tipo == "MARKET") {
+            if (o.tipo == "MARKET") o.preco = marca;
+            o.executada = o.quantidade * fracao;
+            o.situacao = fracao >= 1.0 ? "FILLED" : o.executada > 0.0 ? "PARTIALLY_FILLED" : "EXPIRED";
+            if (caminho != "/eapi/v1/order") posicao += o.lado == "BUY" ? o.executada : -o.executada;
+        } else {
+            o.executada = fracao < 1.0 ? o.quantidade * fracao : 0.0;
+            o.situacao = fracao < 1.0 ? "PARTIALLY_FILLED" : "NEW";
+            o.aberta = true;
+        }
+        const bool sem_situacao = proxima_sem_situacao;
+        proxima_sem_situacao = false;
+        ordens.push_back(o);
+        return json(200, json_ordem(o, !sem_situacao));
+    }
+
+    RespostaFalsa consultar(const std::string& id) {
+        if (const OrdemGuardada* o = achar(id)) return json(200, json_ordem(*o));
+        return erro_binance(400, -2013, "Order does not exist.");
+    }
+
+    RespostaFalsa cancelar(const std::string& id) {
+        OrdemGuardada* o = achar(id);
+        if (!o || !o->aberta) return erro_binance(400, -2011, "Unknown order sent.");
+        o->aberta = false;
+        o->situacao = "CANCELED";
+        canceladas.push_back(id);
+        return json(200, json_ordem(*o));
+    }
+
+    std::string abertas(bool algo) const {
+        std::string lista = "[";
+        for (const auto& o : ordens) {
+            if (!o.aberta || o.algo != algo) continue;
+            if (lista.size() > 1) lista += ',';
+            lista += json_ordem(o);
+        }
+        return lista + "]";
+    }
+
+    std::string trades(const std::map<std::string, std::string>& p) const {
+        const bool por_id = p.contains("fromId");
+        const auto desde_id = std::int64_t(numero(p, "fromId"));
+        const auto desde_hora = std::uint64_t(numero(p, "startTime"));
+        std::size_t limite = p.contains("limit") ? std::size_t(numero(p, "limit")) : 500;
+        std::string lista = "[";
+        std::size_t n = 0;
+        for (const auto& t : negocios) {
+            if (n >= limite) break;
+            if (por_id ? t.id < desde_id : t.hora < desde_hora) continue;
+            if (n++ > 0) lista += ',';
+            lista += fmt::format(
+                R"({{"id":{},"orderId":{},"time":{},"price":"65000","qty":"0.001","commission":"0.01",)"
+                R"("realizedPnl":"0","buyer":true,"maker":false,"symbol":"BTCUSDT"}})",
+                t.id, t.id + 5000, t.hora);
+        }
+        return lista + "]";
+    }
+
+    RespostaFalsa executar(const PedidoGravado& pedido, const std::map<std::string, std::string>& p) {
+        const std::string& m = pedido.metodo;
+        const std::string& c = pedido.caminho;
+        std::lock_guard g(trava);
+        if (c == "/eapi/v1/exchangeInfo") return json(200, info_opcoes);
+        if (c == "/fapi/v1/exchangeInfo") return json(200, info_futuros);
+        if (c == "/eapi/v1/marginAccount") return json(200, conta_opcoes);
+        if (c == "/eapi/v1/position") return json(200, posicoes_opcoes);
+        if (c == "/fapi/v2/balance") return json(200, saldo_futuros);
+        if (c == "/fapi/v2/positionRisk") {
+            return json(200, fmt::format(R"([{{"symbol":"BTCUSDT","positionAmt":"{}","entryPrice":"{}",)"
+                                         R"("markPrice":"{}","unRealizedProfit":"0","leverage":"5"}}])",
+                                         posicao, entrada, marca));
+        }
+        if (c == "/fapi/v1/openOrders") return json(200, abertas(false));
+        if (c == "/fapi/v1/openAlgoOrders") return json(200, abertas(true));
+        if (c == "/fapi/v1/userTrades") return json(200, trades(p));
+        if (c == "/fapi/v1/leverage" && m == "POST") {
+            return json(200, fmt::format(R"({{"leverage":{},"symbol":"{}"}})", valor(p, "leverage"), valor(p, "symbol")));
+        }
+        if (c == "/eapi/v1/order" || c == "/fapi/v1/order" || c == "/fapi/v1/algoOrder") {
+            const std::string id = c == "/fapi/v1/algoOrder" ? valor(p, "clientAlgoId")
+                                   : c == "/eapi/v1/order"   ? valor(p, "clientOrderId")
+                                                             : valor(p, "origClientOrderId");
+            if (m == "POST") return nova_ordem(c, p);
+            if (m == "GET") return consultar(id);
+            if (m == "DELETE") return cancelar(id);
+        }
+        return RespostaFalsa{404, {}, "sem roteiro", {}};
+    }
+
+    RespostaFalsa atender(const PedidoGravado& pedido) {
+        const auto p = ler_consulta(pedido.consulta);
+        const bool assinado = p.contains("signature");
+        const bool publico = pedido.caminho.ends_with("/exchangeInfo");
+        {
+            std::lock_guard g(trava);
+            if (publico && pedido.cabecalho("X-MBX-APIKEY")) ++chaves_em_publico;
+        }
+        if (!publico) {
+            const auto i = pedido.consulta.find("&signature=");
+            const bool ok = assinado && i != std::string::npos && pedido.cabecalho("X-MBX-APIKEY") == chave &&
+                            p.contains("timestamp") && valor(p, "recvWindow") == "5000" &&
+                            hmac_hex(segredo, std::string_view(pedido.consulta).substr(0, i)) == valor(p, "signature");
+            if (!ok) {
+                std::lock_guard g(trava);
+                ++invalidas;
+                return erro_binance(400, -1022, "Signature for this request is not valid.");
+            }
+        }
+        std::optional<Roteiro> roteiro;
+        {
+            std::lock_guard g(trava);
+            auto it = roteiros.find({pedido.metodo, pedido.caminho});
+            if (it != roteiros.end() && !it->second.empty()) {
+                roteiro = std::move(it->second.front());
+                it->second.pop_front();
+            }
+        }
+        RespostaFalsa r;
+        if (roteiro && roteiro->tipo != Roteiro::Tipo::AtrasarResposta) {
+            r = roteiro->resposta;
+        } else {
+            r = executar(pedido, p);
+            if (roteiro) r.atraso = roteiro->atraso;
+        }
+        std::lock_guard g(trava);
+        if (pedido.caminho.starts_with("/fapi") && !peso.empty()) r.cabecalhos.emplace_back("x-mbx-used-weight-1m", peso);
+        return r;
+    }
+};
+
+CorretoraFalsa::CorretoraFalsa(std::string chave, std::string segredo) : estado_(std::make_shared<Estado>()) {
+    estado_->chave = std::move(chave);
+    estado_->segredo = std::move(segredo);
+    auto e = estado_;
+    servidor_.responder_com([e](const PedidoGravado& p) { return e->atender(p); });
+}
+
+CorretoraFalsa::~CorretoraFalsa() = default;
+
+std::string CorretoraFalsa::endereco() const { return servidor_.endereco(); }
+
+data::ServicoAssinado CorretoraFalsa::servico(std::chrono::milliseconds total,
+                                              std::optional<std::chrono::system_clock::time_point> agora) const {
+    data::ServicoAssinado s;
+    s.real = s.demo = endereco();
+    s.conexao = std::chrono::seconds{2};
+    s.total = total;
+    if (agora) s.agora = [t = *agora] { return t; };
+    return s;
+}
+
+void CorretoraFalsa::info_opcoes(std::string corpo) {
+    std::lock_guard g(estado_->trava);
+    estado_->info_opcoes = std::move(corpo);
+}
+void CorretoraFalsa::info_futuros(std::string corpo) {
+    std::lock_guard g(estado_->trava);
+    estado_->info_futuros = std::move(corpo);
+}
+void CorretoraFalsa::conta_opcoes(std::string corpo) {
+    std::lock_guard g(estado_->trava);
+    estado_->conta_opcoes = std::move(corpo);
+}
+void CorretoraFalsa::posicoes_opcoes(std::string corpo) {
+    std::lock_guard g(estado_->trava);
+    estado_->posicoes_opcoes = std::move(corpo);
+}
+void CorretoraFalsa::saldo_futuros(std::string corpo) {
+    std::lock_guard g(estado_->trava);
+    estado_->saldo_futuros = std::move(corpo);
+}
+void CorretoraFalsa::posicao_futuros(double quantidade, double entrada, double preco_marca) {
+    std::lock_guard g(estado_->trava);
+    estado_->posicao = quantidade;
+    estado_->entrada = entrada;
+    estado_->marca = preco_marca;
+}
+double CorretoraFalsa::quantidade_da_posicao() const {
+    std::lock_guard g(estado_->trava);
+    return estado_->posicao;
+}
+void CorretoraFalsa::negocios_futuros(std::size_t n, std::int64_t primeiro_id, std::uint64_t hora_ms) {
+    std::lock_guard g(estado_->trava);
+    estado_->negocios.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        estado_->negocios.push_back({primeiro_id + std::int64_t(i), hora_ms + 1000 * i});
+    }
+}
+void CorretoraFalsa::ordem_aberta(OrdemGuardada ordem) {
+    std::lock_guard g(estado_->trava);
+    if (ordem.id == 0) ordem.id = estado_->proximo_id++;
+    if (ordem.situacao.empty()) ordem.situacao = "NEW";
+    ordem.aberta = true;
+    estado_->ordens.push_back(std::move(ordem));
+}
+void CorretoraFalsa::peso(std::string valor) {
+    std::lock_guard g(estado_->trava);
+    estado_->peso = std::move(valor);
+}
+
+void CorretoraFalsa::recusar_proximo(std::string metodo, std::string caminho, std::int64_t codigo, std::string msg,
+                                     int status) {
+    std::lock_guard g(estado_->trava);
+    estado_->roteiros[{std::move(metodo), std::move(caminho)}].push_back(
+        {Roteiro::Tipo::Recusar, erro_binance(status, codigo, msg), {}});
+}
+void CorretoraFalsa::aceitar_sem_responder(std::string metodo, std::string caminho, std::chrono::milliseconds atraso) {
+    std::lock_guard g(estado_->trava);
+    estado_->roteiros[{std::move(metodo), std::move(caminho)}].push_back({Roteiro::Tipo::AtrasarResposta, {}, atraso});
+}
+void CorretoraFalsa::preencher_em_parte(double fracao) {
+    std::lock_guard g(estado_->trava);
+    estado_->fracoes.push_back(fracao);
+}
+void CorretoraFalsa::responder_sem_situacao() {
+    std::lock_guard g(estado_->trava);
+    estado_->proxima_sem_situacao = true;
+}
+void CorretoraFalsa::responder_proximo(std::string metodo, std::string caminho, RespostaFalsa resposta) {
+    std::lock_guard g(estado_->trava);
+    estado_->roteiros[{std::move(metodo), std::move(caminho)}].push_back(
+        {Roteiro::Tipo::Bruta, std::move(resposta), {}});
+}
+
+std::vector<OrdemGuardada> CorretoraFalsa::ordens() const {
+    std::lock_guard g(estado_->trava);
+    return estado_->ordens;
+}
+std::optional<OrdemGuardada> CorretoraFalsa::ordem(std::string_view id_cliente) const {
+    std::lock_guard g(estado_->trava);
+    if (const OrdemGuardada* o = estado_->achar(id_cliente)) return *o;
+    return std::nullopt;
+}
+std::vector<std::string> CorretoraFalsa::canceladas() const {
+    std::lock_guard g(estado_->trava);
+    return estado_->canceladas;
+}
+std::size_t CorretoraFalsa::assinaturas_invalidas() const {
+    std::lock_guard g(estado_->trava);
+    return estado_->invalidas;
+}
+std::size_t CorretoraFalsa::chaves_sem_assinatura() const {
+    std::lock_guard g(estado_->trava);
+    return estado_->chaves_em_publico;
+}
+std::vector<PedidoGravado> CorretoraFalsa::pedidos() const { return servidor_.pedidos(); }
+std::size_t CorretoraFalsa::contar(std::string_view metodo, std::string_view caminho) const {
+    return servidor_.contar(metodo, caminho);
+}
+std::optional<std::string> CorretoraFalsa::parametro(const PedidoGravado& pedido, std::string_view chave) {
+    auto p = ler_consulta(pedido.consulta);
+    auto it = p.find(std::string(chave));
+    if (it == p.end()) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace qor::teste

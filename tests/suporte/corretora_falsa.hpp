@@ -1,0 +1,109 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "binance_ordens/assinatura.hpp"
+#include "servidor_falso.hpp"
+
+namespace qor::teste {
+
+// The key and secret the fake exchange expects unless told otherwise.
+inline constexpr const char* kChaveFalsa = "chave-de-teste";
+inline constexpr const char* kSegredoFalso = "segredo-de-teste-que-nunca-aparece";
+
+// One order as the fake exchange keeps it, options and futures alike.
+struct OrdemGuardada {
+    std::string caminho;  // "/eapi/v1/order", "/fapi/v1/order", "/fapi/v1/algoOrder"
+    std::string id_cliente;
+    std::int64_t id = 0;
+    std::string simbolo;
+    std::string lado;  // "BUY" or "SELL"
+    std::string tipo;  // "LIMIT", "MARKET", "STOP_MARKET"
+    double quantidade = 0.0;
+    double preco = 0.0;  // limit price, or the trigger of an algo order
+    double executada = 0.0;
+    std::string situacao;  // "NEW", "FILLED", "PARTIALLY_FILLED", "CANCELED"
+    bool algo = false;
+    bool aberta = false;
+    std::map<std::string, std::string> parametros;  // as sent, signature included
+};
+
+// A loopback Binance for the order and account clients: options ("/eapi/v1/...") and USD-M
+// futures ("/fapi/..."). It checks the key header and the signature of every signed
+// request (a bad one is answered -1022 and counted), keeps the orders by client id, answers
+// the account reads from the state a test sets, and follows a script for the next requests
+// of a path: a refusal, an order accepted but answered too late for the client, a partial fill.
+//
+//   CorretoraFalsa corretora;
+//   corretora.recusar_proximo("POST", "/fapi/v1/algoOrder", -2021, "Order would immediately trigger.");
+//   auto cliente = data::ClienteFuturos::novo(data::Ambiente::Demo, kChaveFalsa, kSegredoFalso,
+//                                             corretora.servico());
+//   ...
+//   EXPECT_EQ(corretora.ordem("qorp-al-...")->situacao, "CANCELED");
+class CorretoraFalsa {
+public:
+    explicit CorretoraFalsa(std::string chave = kChaveFalsa, std::string segredo = kSegredoFalso);
+    ~CorretoraFalsa();
+    CorretoraFalsa(const CorretoraFalsa&) = delete;
+    CorretoraFalsa& operator=(const CorretoraFalsa&) = delete;
+
+    std::string endereco() const;
+    // Both hosts at this fake, the given whole-request time-out, and a fixed clock when given.
+    data::ServicoAssinado servico(std::chrono::milliseconds total = std::chrono::seconds{5},
+                                  std::optional<std::chrono::system_clock::time_point> agora = std::nullopt) const;
+
+    // ---- what the exchange holds (bodies are the exchange's JSON, as it would send them) ----
+    void info_opcoes(std::string corpo);   // GET /eapi/v1/exchangeInfo
+    void info_futuros(std::string corpo);  // GET /fapi/v1/exchangeInfo
+    void conta_opcoes(std::string corpo);  // GET /eapi/v1/marginAccount
+    void posicoes_opcoes(std::string corpo);  // GET /eapi/v1/position
+    void saldo_futuros(std::string corpo);    // GET /fapi/v2/balance
+    // The BTCUSDT position; market orders move it, at `preco_marca`.
+    void posicao_futuros(double quantidade, double entrada = 0.0, double preco_marca = 65000.0);
+    double quantidade_da_posicao() const;
+    // `n` trades with ids from `primeiro_id`, one second apart from `hora_ms`.
+    void negocios_futuros(std::size_t n, std::int64_t primeiro_id, std::uint64_t hora_ms);
+    // An open order placed by someone else (or by the system, when the id says so).
+    void ordem_aberta(OrdemGuardada ordem);
+    // The header "x-mbx-used-weight-1m" of every futures reply; empty sends none.
+    void peso(std::string valor);
+
+    // ---- the script of the next requests to one method and path, used in order ----
+    void recusar_proximo(std::string metodo, std::string caminho, std::int64_t codigo, std::string msg,
+                         int status = 400);
+    // The request is carried out (an order is kept) but answered only after `atraso`, so a
+    // client with a shorter time-out sees no reply.
+    void aceitar_sem_responder(std::string metodo, std::string caminho, std::chrono::milliseconds atraso);
+    // The next order placed fills only this fraction of its quantity.
+    void preencher_em_parte(double fracao);
+    // The next order is accepted with a reply that lacks its status.
+    void responder_sem_situacao();
+    // A raw answer, the request not carried out.
+    void responder_proximo(std::string metodo, std::string caminho, RespostaFalsa resposta);
+
+    // ---- what it saw ----
+    std::vector<OrdemGuardada> ordens() const;  // in arrival order
+    std::optional<OrdemGuardada> ordem(std::string_view id_cliente) const;
+    std::vector<std::string> canceladas() const;  // client ids, in order
+    std::size_t assinaturas_invalidas() const;
+    // Unsigned requests (exchange information) that carried the key all the same.
+    std::size_t chaves_sem_assinatura() const;
+    std::vector<PedidoGravado> pedidos() const;
+    std::size_t contar(std::string_view metodo, std::string_view caminho) const;
+    // The value of one parameter of a recorded request.
+    static std::optional<std::string> parametro(const PedidoGravado& pedido, std::string_view chave);
+
+private:
+    struct Estado;
+    std::shared_ptr<Estado> estado_;
+    ServidorFalso servidor_;
+};
+
+}  // namespace qor::teste
