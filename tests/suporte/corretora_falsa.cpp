@@ -326,12 +326,22 @@ void CorretoraFalsa::negocios_futuros(std::size_t n, std::int64_t primeiro_id, s
         estado_->negocios.push_back({primeiro_id + std::int64_t(i), hora_ms + 1000 * i});
     }
 }
-void CorretoraFalsa::ordem_aberta(OrdemGuardada ordem) {
+void CorretoraFalsa::ordem_aberta(std::string id_cliente, bool algo, std::string lado, double preco,
+                                  double quantidade) {
+    OrdemGuardada o;
+    o.caminho = algo ? "/fapi/v1/algoOrder" : "/fapi/v1/order";
+    o.id_cliente = std::move(id_cliente);
+    o.simbolo = "BTCUSDT";
+    o.lado = std::move(lado);
+    o.tipo = algo ? "STOP_MARKET" : "LIMIT";
+    o.quantidade = algo ? 0.0 : quantidade;
+    o.preco = preco;
+    o.situacao = "NEW";
+    o.algo = algo;
+    o.aberta = true;
     std::lock_guard g(estado_->trava);
-    if (ordem.id == 0) ordem.id = estado_->proximo_id++;
-    if (ordem.situacao.empty()) ordem.situacao = "NEW";
-    ordem.aberta = true;
-    estado_->ordens.push_back(std::move(ordem));
+    o.id = estado_->proximo_id++;
+    estado_->ordens.push_back(std::move(o));
 }
 void CorretoraFalsa::peso(std::string valor) {
     std::lock_guard g(estado_->trava);
@@ -384,6 +394,7 @@ std::size_t CorretoraFalsa::chaves_sem_assinatura() const {
     return estado_->chaves_em_publico;
 }
 std::vector<PedidoGravado> CorretoraFalsa::pedidos() const { return servidor_.pedidos(); }
+void CorretoraFalsa::esquecer_pedidos() { servidor_.esquecer_pedidos(); }
 std::size_t CorretoraFalsa::contar(std::string_view metodo, std::string_view caminho) const {
     return servidor_.contar(metodo, caminho);
 }

@@ -70,8 +70,10 @@ public:
     double quantidade_da_posicao() const;
     // `n` trades with ids from `primeiro_id`, one second apart from `hora_ms`.
     void negocios_futuros(std::size_t n, std::int64_t primeiro_id, std::uint64_t hora_ms);
-    // An open order placed by someone else (or by the system, when the id says so).
-    void ordem_aberta(OrdemGuardada ordem);
+    // An open BTCUSDT futures order (an algo order when `algo`) already at the exchange,
+    // placed by someone else or by the system, as its client id says.
+    void ordem_aberta(std::string id_cliente, bool algo = false, std::string lado = "BUY", double preco = 60000.0,
+                      double quantidade = 0.01);
     // The header "x-mbx-used-weight-1m" of every futures reply; empty sends none.
     void peso(std::string valor);
 
@@ -96,6 +98,7 @@ public:
     // Unsigned requests (exchange information) that carried the key all the same.
     std::size_t chaves_sem_assinatura() const;
     std::vector<PedidoGravado> pedidos() const;
+    void esquecer_pedidos();
     std::size_t contar(std::string_view metodo, std::string_view caminho) const;
     // The value of one parameter of a recorded request.
     static std::optional<std::string> parametro(const PedidoGravado& pedido, std::string_view chave);

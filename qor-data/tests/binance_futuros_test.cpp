@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "binance_futuros/cliente_futuros.hpp"
+#include "binance_futuros/conta.hpp"
+#include "binance_futuros/ordens.hpp"
+#include "corretora_falsa.hpp"
+
+using namespace qor::data;
+using namespace std::chrono;
+using qor::teste::CorretoraFalsa;
+using qor::teste::kChaveFalsa;
+using qor::teste::kSegredoFalso;
+using qor::teste::RespostaFalsa;
+
+namespace {
+
+const auto kAgora = system_clock::time_point{milliseconds{1700000000000}};
+
+ClienteFuturos cliente(const CorretoraFalsa& c, milliseconds total = seconds{5}) {
+    auto r = ClienteFuturos::novo(Ambiente::Demo, kChaveFalsa, kSegredoFalso, c.servico(total, kAgora));
+    EXPECT_TRUE(r);
+    return std::move(*r);
+}
+
+FiltroFuturos filtro() { return {"BTCUSDT", 0.1, 1, 0.001, 3, 0.001, 1000, 100}; }
+
+std::vector<std::string> caminhos(const CorretoraFalsa& c) {
+    std::vector<std::string> v;
+    for (const auto& p : c.pedidos()) v.push_back(p.metodo + " " + p.caminho);
+    return v;
+}
+
+// The query of a recorded request without its receive window, timestamp and signature.
+std::string consulta(const qor::teste::PedidoGravado& p) {
+    const auto i = p.consulta.find("recvWindow=");
+    return i == std::string::npos ? p.consulta : p.consulta.substr(0, i == 0 ? 0 : i - 1);
+}
+
+}  // namespace
+
+TEST(ClienteFuturos, ConstrucaoEBase) {
+    EXPECT_EQ(ClienteFuturos::novo(Ambiente::Papel, "", "").error().texto(),
+              "recusado (0): o ambiente está em papel: nenhuma ordem de futuro sai do app");
+    EXPECT_EQ(ClienteFuturos::novo(Ambiente::Real, "   ", "s").error().texto(),
+              "recusado (0): falta a chave ou o segredo da API da Binance nos Ajustes");
+    auto c = ClienteFuturos::novo(Ambiente::Real, " k ", "s");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->chaves.chave, "k");
+    EXPECT_EQ(c->base_futuros(), "https://fapi.binance.com/fapi");
+    EXPECT_EQ(ClienteFuturos::novo(Ambiente::Demo, "k", "s")->base_futuros(), "https://testnet.binancefuture.com/fapi");
+}
+
+TEST(ClienteFuturos, TextosDasRecusas) {
+    const struct {
+        int status;
+        const char* corpo;
+        std::int64_t codigo;
+        std::string texto;
+    } casos[] = {
+        {400, R"({"code":-2019,"msg":"Margin is insufficient."})", -2019,
+         "margem insuficiente na conta de futuros para esta ordem (Binance -2019: Margin is insufficient.)"},
+        {400, R"({"code":-2011,"msg":"Unknown order sent."})", -2011, "Unknown order sent."},
+        {400, R"({"code":-1021})", -1021, R"({"code":-1021})"},
+        {502, "Bad Gateway", 502, "Bad Gateway"},
+    };
+    for (const auto& c : casos) {
+        auto r = recusa_de_futuros(c.status, corpo_json(c.corpo), c.corpo);
+        EXPECT_EQ(r.codigo, c.codigo);
+        EXPECT_EQ(r.mensagem, c.texto);
+    }
+}
+
+TEST(ClienteFuturos, PesoUsadoDeCadaResposta) {
+    const std::pair<const char*, std::optional<std::uint32_t>> valores[] = {
+        {"1200", 1200}, {"+7", 7}, {"-1", std::nullopt}, {"12a", std::nullopt}, {"4294967296", std::nullopt},
+        {"", std::nullopt}, {"4294967295", 4294967295u}, {" 5", std::nullopt}};
+    for (auto [v, esperado] : valores) EXPECT_EQ(ler_peso(v), esperado) << v;
+
+    CorretoraFalsa corretora;
+    auto c = cliente(corretora);
+    corretora.peso("1200");
+    corretora.recusar_proximo("GET", "/fapi/v2/balance", -2015, "Invalid API-key");
+    EXPECT_FALSE(consultar_saldo_futuros(c));
+    EXPECT_EQ(peso_usado(), 1200u);  // a refusal counts too
+    corretora.peso("");
+    EXPECT_TRUE(consultar_saldo_futuros(c));
+    EXPECT_EQ(peso_usado(), 1200u);
+    corretora.peso("+7");
+    EXPECT_TRUE(consultar_saldo_futuros(c));
+    EXPECT_EQ(peso_usado(), 7u);
+}
+
+TEST(FiltrosFuturos, LeituraEFalhas) {
+    const struct {
+        const char* info;
+        std::optional<FiltroFuturos> esperado;
+    } casos[] = {
+        {R"({"symbols":[{"symbol":"ETHUSDT"},{"symbol":"BTCUSDT","filters":[
+            {"filterType":"PRICE_FILTER","tickSize":"0.10"},
+            {"filterType":"LOT_SIZE","stepSize":"0.001","minQty":"0.001","maxQty":"1000"},
+            {"filterType":"MIN_NOTIONAL","notional":"100"}]}]})",
+         FiltroFuturos{"BTCUSDT", 0.1, 1, 0.001, 3, 0.001, 1000, 100}},
+        {R"({"symbols":[{"symbol":"BTCUSDT","filters":[
+            {"filterType":"PRICE_FILTER","tickSize":"0.10"},{"filterType":"LOT_SIZE","stepSize":"0.001"}]}]})",
+         FiltroFuturos{"BTCUSDT", 0.1, 1, 0.001, 3, 0.001, std::numeric_limits<double>::max(), 0}},
+        {R"({"symbols":[{"symbol":"ETHUSDT"}]})", std::nullopt},
+        {R"({"symbols":[{"symbol":"BTCUSDT","filters":[{"filterType":"PRICE_FILTER","tickSize":0.1},
+            {"filterType":"LOT_SIZE","stepSize":"0.001"}]}]})",
+         std::nullopt},
+    };
+    for (const auto& c : casos) {
+        auto r = ler_filtros_futuros(*json::Valor::ler(c.info), "BTCUSDT");
+        if (c.esperado) {
+            ASSERT_TRUE(r) << r.error();
+            EXPECT_EQ(*r, *c.esperado);
+        } else {
+            EXPECT_EQ(r.error().texto(),
+                      "Binance: formato inesperado — BTCUSDT não aparece no exchangeInfo de futuros");
+        }
+    }
+    CorretoraFalsa corretora;
+    corretora.info_futuros(casos[0].info);
+    EXPECT_EQ(*buscar_filtros_futuros(Ambiente::Demo, "BTCUSDT", corretora.servico()), *casos[0].esperado);
+    EXPECT_EQ(corretora.chaves_sem_assinatura(), 0u);
+    EXPECT_EQ(buscar_filtros_futuros(Ambiente::Papel, "BTCUSDT").error().texto(),
+              "recusado (0): no papel não há ordem para ajustar");
+}
+
+TEST(OrdensFuturos, ConferenciaAntesDaEntrada) {
+    const FiltroFuturos f = filtro();
+    const struct {
+        double preco, quantidade;
+        const char* erro;
+    } casos[] = {
+        {60000, 0.0, "recusado (0): 0.000 BTC é menos que o lote mínimo do BTCUSDT (0.001 BTC)."},
+        {60000, 1001, "recusado (0): 1001.000 BTC passa do máximo de uma ordem (1000.000 BTC)."},
+        {60000, 0.001,
+         "recusado (0): A ordem daria 60.00 USDT de nocional, e a Binance exige pelo menos 100.00 no BTCUSDT. Suba o "
+         "risco por operação ou o capital."},
+        {100000, 0.001, nullptr},  // equal to the limits passes
+        {std::nan(""), 0.002, "recusado (0): preço ou quantidade ilegível para o BTCUSDT."},
+    };
+    for (const auto& c : casos) {
+        auto r = conferir_ordem_futuros(f, c.preco, c.quantidade);
+        if (c.erro) {
+            EXPECT_EQ(r.error().texto(), c.erro);
+        } else {
+            EXPECT_TRUE(r);
+        }
+    }
+}
+
+TEST(OrdensFuturos, PapelDoIdDoCliente) {
+    const std::pair<const char*, std::optional<PapelOrdem>> casos[] = {
+        {"qorp-pc-1700000000000", PapelOrdem::PontaCompra},
+        {"qorp-pv-1", PapelOrdem::PontaVenda},
+        {"qorp-al-1", PapelOrdem::Alvo},
+        {"qorp-st-", PapelOrdem::Stop},
+        {"qorp-pcx-1", std::nullopt},
+        {"qorp-pc", std::nullopt},
+        {"qorp-", std::nullopt},
+        {"QORP-pc-1", std::nullopt},
+        {"xqorp-pc-1", std::nullopt},
+        {"qorp-zz-1", std::nullopt},
+        {"web_abc", std::nullopt},
+    };
+    for (auto [id, papel] : casos) EXPECT_EQ(papel_da_ordem(id), papel) << id;
+    EXPECT_EQ(id_cliente_futuros(PapelOrdem::Alvo, 1700000000000), "qorp-al-1700000000000");
+}
+
+TEST(OrdensFuturos, EntradasNasPontas) {
+    CorretoraFalsa corretora;
+    auto c = cliente(corretora);
+    FiltroFuturos f = filtro();
+    f.tick = 0.5;
+    f.nocional_min = 0;
+    auto compra = enviar_ponta_futuros(c, "BTCUSDT", f, PapelOrdem::PontaCompra, 12.3, 0.0049);
+    auto venda = enviar_ponta_futuros(c, "BTCUSDT", f, PapelOrdem::PontaVenda, 12.3, 0.0029999999);
+    ASSERT_TRUE(compra) << compra.error();
+    ASSERT_TRUE(venda) << venda.error();
+    const auto pedidos = corretora.pedidos();
+    EXPECT_EQ(consulta(pedidos[0]),
+              "symbol=BTCUSDT&side=BUY&type=LIMIT&timeInForce=GTX&quantity=0.004&price=12.0&newClientOrderId=qorp-pc-"
+              "1700000000000&newOrderRespType=RESULT");
+    EXPECT_EQ(consulta(pedidos[1]),
+              "symbol=BTCUSDT&side=SELL&type=LIMIT&timeInForce=GTX&quantity=0.003&price=12.5&newClientOrderId=qorp-pv-"
+              "1700000000000&newOrderRespType=RESULT");
+    EXPECT_EQ(*compra, (OrdemFuturos{"qorp-pc-1700000000000", "NEW", 1000, 0, 0, 12, PapelOrdem::PontaCompra}));
+
+    EXPECT_EQ(enviar_ponta_futuros(c, "BTCUSDT", f, PapelOrdem::Alvo, 1, 1).error().texto(),
+              "recusado (0): alvo não é ponta de entrada");
+    EXPECT_EQ(enviar_ponta_futuros(c, "BTCUSDT", f, PapelOrdem::PontaCompra, 60000, 0.0009).error().texto(),
+              "recusado (0): 0.000 BTC é menos que o lote mínimo do BTCUSDT (0.001 BTC).");
+    EXPECT_EQ(corretora.contar("POST", "/fapi/v1/order"), 2u);
+}
+
+TEST(OrdensFuturos, LeituraDaRespostaDeOrdem) {
+    auto mercado = ler_ordem_futuros(*json::Valor::ler(R"({"price":"0","avgPrice":"64990.5","status":"FILLED",)"
+                                                       R"("orderId":7,"executedQty":"0.004"})"),
+                                     PapelOrdem::Stop, "qorp-st-1", 0);
+    EXPECT_EQ(mercado, (OrdemFuturos{"qorp-st-1", "FILLED", 7, 0.004, 64990.5, 0, PapelOrdem::Stop}));
+    auto nula = ler_ordem_futuros(json::Valor{}, PapelOrdem::Alvo, "qorp-al-1", 70000);
+    EXPECT_EQ(nula, (OrdemFuturos{"qorp-al-1", "DESCONHECIDA", 0, 0, 0, 70000, PapelOrdem::Alvo}));
+}
+
+TEST(OrdensFuturos, FecharAMercado) {
+    CorretoraFalsa corretora;
+    corretora.posicao_futuros(-0.004, 66000, 65000);
+    auto c = cliente(corretora);
+    auto r = fechar_a_mercado_futuros(c, "BTCUSDT", filtro(), Lado::Vendido, -0.004);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(consulta(corretora.pedidos().at(0)),
+              "symbol=BTCUSDT&side=BUY&type=MARKET&quantity=0.004&reduceOnly=true&newClientOrderId=qorp-st-"
+              "1700000000000&newOrderRespType=RESULT");
+    EXPECT_EQ(r->papel, PapelOrdem::Stop);
+    EXPECT_DOUBLE_EQ(corretora.quantidade_da_posicao(), 0.0);
+    EXPECT_EQ(fechar_a_mercado_futuros(c, "BTCUSDT", filtro(), Lado::Comprado, 0.0004).error().texto(),
+              "recusado (0): não há posição para fechar");
+}
+
+TEST(OrdensFuturos, ProtegerPosicao) {
+    CorretoraFalsa corretora;
+    corretora.posicao_futuros(0.004, 60000);
+    auto c = cliente(corretora);
+    auto r = proteger_posicao(c, "BTCUSDT", filtro(), Lado::Comprado, 0.004, 61000.04, 59000.06);
+    ASSERT_TRUE(r) << r.error().texto;
+    const auto pedidos = corretora.pedidos();
+    EXPECT_EQ(consulta(pedidos[0]),
+              "symbol=BTCUSDT&side=SELL&type=LIMIT&timeInForce=GTC&quantity=0.004&price=61000.1&reduceOnly=true&"
+              "newClientOrderId=qorp-al-1700000000000&newOrderRespType=RESULT");
+    EXPECT_EQ(pedidos[1].caminho, "/fapi/v1/algoOrder");
+    EXPECT_EQ(consulta(pedidos[1]),
+              "symbol=BTCUSDT&side=SELL&algoType=CONDITIONAL&type=STOP_MARKET&triggerPrice=59000.0&closePosition=true&"
+              "workingType=MARK_PRICE&clientAlgoId=qorp-st-1700000000000&newOrderRespType=RESULT");
+    EXPECT_EQ(r->alvo.papel, PapelOrdem::Alvo);
+    EXPECT_EQ(r->stop, (OrdemFuturos{"qorp-st-1700000000000", "NEW", 1001, 0, 0, 59000, PapelOrdem::Stop}));
+}
+
+// A refused stop never leaves the position without one, unseen: the take-profit goes, the
+// position is closed at market, and if even that fails the text says so loudly.
+TEST(OrdensFuturos, StopRecusadoFechaAPosicao) {
+    {
+        CorretoraFalsa corretora;
+        corretora.posicao_futuros(0.004, 60000);
+        corretora.recusar_proximo("POST", "/fapi/v1/algoOrder", -2021, "Order would immediately trigger.");
+        auto r = proteger_posicao(cliente(corretora), "BTCUSDT", filtro(), Lado::Comprado, 0.004, 61000, 59000);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().erro.como<ErroDados::Recusado>()->codigo, -2021);
+        EXPECT_EQ(corretora.canceladas(), (std::vector<std::string>{"qorp-al-1700000000000"}));
+        ASSERT_TRUE(r.error().fechamento);
+        EXPECT_EQ(r.error().fechamento->situacao, "FILLED");
+        EXPECT_DOUBLE_EQ(corretora.quantidade_da_posicao(), 0.0);
+        EXPECT_NE(r.error().texto.find("fechei a posição a mercado"), std::string::npos) << r.error().texto;
+        EXPECT_NE(r.error().texto.find("-2021"), std::string::npos);
+    }
+    {
+        CorretoraFalsa corretora;
+        corretora.posicao_futuros(0.004, 60000);
+        // The take-profit is accepted, the stop refused and the close refused as well.
+        corretora.responder_proximo("POST", "/fapi/v1/order",
+                                    {200, {}, R"({"orderId":1,"clientOrderId":"qorp-al-1700000000000","status":"NEW"})", {}});
+        corretora.recusar_proximo("POST", "/fapi/v1/order", -2015, "Invalid API-key, IP, or permissions for action.");
+        corretora.recusar_proximo("POST", "/fapi/v1/algoOrder", -2015, "Invalid API-key, IP, or permissions for action.");
+        auto r = proteger_posicao(cliente(corretora), "BTCUSDT", filtro(), Lado::Comprado, 0.004, 61000, 59000);
+        ASSERT_FALSE(r);
+        EXPECT_FALSE(r.error().fechamento);
+        EXPECT_NE(r.error().texto.find("A POSIÇÃO ESTÁ SEM STOP NA BINANCE"), std::string::npos) << r.error().texto;
+        EXPECT_EQ(corretora.contar("DELETE", "/fapi/v1/order"), 1u);
+    }
+}
+
+TEST(OrdensFuturos, CancelarSoOQueENosso) {
+    CorretoraFalsa corretora;
+    auto c = cliente(corretora);
+    corretora.ordem_aberta("web_alheia");
+    EXPECT_EQ(cancelar_ordem_futuros(c, "BTCUSDT", "web_alheia").error().texto(),
+              "recusado (0): web_alheia não é uma ordem do app: o app não cancela ordem que não pôs.");
+    EXPECT_EQ(cancelar_ordem_algo(c, "qorp-xx-1").error().texto(),
+              "recusado (0): qorp-xx-1 não é uma ordem do app: o app não cancela ordem que não pôs.");
+    EXPECT_EQ(corretora.pedidos().size(), 0u);
+    auto sumida = cancelar_ordem_futuros(c, "BTCUSDT", "qorp-pc-1");
+    EXPECT_EQ(sumida.error().como<ErroDados::Recusado>()->codigo, kOrdemNaoExiste);
+    EXPECT_EQ(consulta(corretora.pedidos().at(0)), "symbol=BTCUSDT&origClientOrderId=qorp-pc-1");
+}
+
+TEST(OrdensFuturos, AlavancagemDentroDoQueABinanceAceita) {
+    CorretoraFalsa corretora;
+    auto c = cliente(corretora);
+    EXPECT_EQ(ajustar_alavancagem(c, "BTCUSDT", 0).error().texto(),
+              "recusado (0): alavancagem 0× fora do que a Binance aceita (1 a 125×)");
+    EXPECT_FALSE(ajustar_alavancagem(c, "BTCUSDT", 126));
+    EXPECT_EQ(corretora.pedidos().size(), 0u);
+    ASSERT_TRUE(ajustar_alavancagem(c, "BTCUSDT", 5));
+    EXPECT_EQ(consulta(corretora.pedidos().at(0)), "symbol=BTCUSDT&leverage=5");
+}
+
+// An order whose POST got no reply is looked up by its client id; "not placed" only when the
+// exchange says it has none.
+TEST(OrdensFuturos, SemRespostaConsultaPeloIdDoCliente) {
+    CorretoraFalsa corretora;
+    FiltroFuturos f = filtro();
+    f.nocional_min = 0;
+    corretora.aceitar_sem_responder("POST", "/fapi/v1/order", seconds{5});
+    auto c = cliente(corretora, milliseconds{300});
+    auto r = enviar_ponta_futuros(c, "BTCUSDT", f, PapelOrdem::PontaCompra, 60000, 0.002);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->situacao, "NEW");
+    EXPECT_EQ(consulta(corretora.pedidos().at(1)), "symbol=BTCUSDT&origClientOrderId=qorp-pc-1700000000000");
+
+    corretora.aceitar_sem_responder("POST", "/fapi/v1/algoOrder", seconds{5});
+    corretora.posicao_futuros(0.002, 60000);
+    auto p = proteger_posicao(c, "BTCUSDT", f, Lado::Comprado, 0.002, 61000, 59000);
+    ASSERT_TRUE(p) << p.error().texto;
+    EXPECT_EQ(p->stop.situacao, "NEW");
+    EXPECT_TRUE(corretora.canceladas().empty());
+
+    corretora.aceitar_sem_responder("POST", "/fapi/v1/order", seconds{5});
+    corretora.recusar_proximo("GET", "/fapi/v1/order", -1003, "Too many requests", 429);
+    auto desconhecida = enviar_ponta_futuros(c, "BTCUSDT", f, PapelOrdem::PontaVenda, 70000, 0.002);
+    ASSERT_FALSE(desconhecida);
+    EXPECT_NE(desconhecida.error().texto().find(kSemSaberSeEntrou), std::string::npos);
+}
+
+TEST(ContaFuturos, LeitoresDeLinhas) {
+    auto ordem = [](const char* j) { return ler_ordem_aberta(*json::Valor::ler(j)); };
+    EXPECT_FALSE(ordem(R"({"orderId":1})"));
+    auto sem_lado = ordem(R"({"clientOrderId":"qorp-pc-1","side":"buy","price":"x","origQty":"0.002"})");
+    ASSERT_TRUE(sem_lado);
+    EXPECT_FALSE(sem_lado->vende);  // an unreadable side is no sell
+    EXPECT_EQ(sem_lado->preco, 0.0);
+    EXPECT_EQ(sem_lado->papel, PapelOrdem::PontaCompra);
+    EXPECT_EQ(ordem(R"({"clientOrderId":"a","side":"SELL"})")->vende, true);
+    EXPECT_EQ(ordem(R"({"clientOrderId":"a","side":"BUY"})")->vende, false);
+    auto algo = ler_ordem_algo(*json::Valor::ler(
+        R"({"clientAlgoId":"qorp-st-9","algoId":4,"orderType":"STOP_MARKET","side":"SELL","triggerPrice":"59000","quantity":"0"})"));
+    ASSERT_TRUE(algo);
+    EXPECT_EQ(*algo, (OrdemAberta{"qorp-st-9", "STOP_MARKET", 4, 0, 59000, 0, true, true, PapelOrdem::Stop}));
+
+    auto negocio = [](const char* j) { return ler_negocio_futuros(*json::Valor::ler(j)); };
+    EXPECT_FALSE(negocio(R"({"price":"1"})"));
+    EXPECT_FALSE(negocio("[]"));
+    EXPECT_EQ(*negocio(R"({"id":3,"orderId":-4,"time":1700,"price":"65000","qty":0.5,"buyer":true})"),
+              (NegocioFuturos{3, -4, 1700, 65000, 0.5, 0, 0, true, false}));
+}
+
+TEST(ContaFuturos, RetratoCompletoSoComOQueENosso) {
+    CorretoraFalsa corretora;
+    corretora.posicao_futuros(-0.01, 66000, 65000);
+    corretora.ordem_aberta("qorp-al-5");
+    corretora.ordem_aberta("web_alheia");
+    corretora.ordem_aberta("qorp-st-6", true);
+    corretora.ordem_aberta("qorp-zz-6", true);
+    corretora.negocios_futuros(3, 10, 1700000000000);
+    auto c = cliente(corretora);
+    auto conta = consultar_conta_futuros(c, "BTCUSDT", 1700000001000, true, true);
+    ASSERT_TRUE(conta) << conta.error();
+    EXPECT_EQ(conta->posicao, (PosicaoFuturos{"BTCUSDT", -0.01, 66000, 65000, 0, 5}));
+    ASSERT_EQ(conta->ordens.size(), 2u);
+    EXPECT_EQ(conta->ordens[0].id_cliente, "qorp-al-5");
+    EXPECT_EQ(conta->ordens[1].id_cliente, "qorp-st-6");
+    EXPECT_EQ(conta->negocios.size(), 2u);  // from the start time on
+    EXPECT_EQ(conta->saldo_usdt, (SaldoFuturos{"USDT", 1000, 900, 0}));
+    EXPECT_EQ(caminhos(corretora),
+              (std::vector<std::string>{"GET /fapi/v2/positionRisk", "GET /fapi/v1/openOrders",
+                                        "GET /fapi/v1/openAlgoOrders", "GET /fapi/v1/userTrades", "GET /fapi/v2/balance"}));
+    EXPECT_EQ(consulta(corretora.pedidos()[3]), "symbol=BTCUSDT&startTime=1700000001000&limit=200");
+
+    corretora.esquecer_pedidos();
+    auto curta = consultar_conta_futuros(c, "BTCUSDT", 0, false, false);
+    ASSERT_TRUE(curta);
+    EXPECT_TRUE(curta->negocios.empty());
+    EXPECT_FALSE(curta->saldo_usdt);
+    EXPECT_EQ(corretora.pedidos().size(), 3u);
+    EXPECT_EQ(corretora.assinaturas_invalidas(), 0u);
+}
+
+TEST(ContaFuturos, FalhasParamORetrato) {
+    const struct {
+        const char* metodo;
+        const char* caminho;
+        RespostaFalsa resposta;
+        const char* erro;
+    } casos[] = {
+        {"GET", "/fapi/v2/positionRisk", {200, {}, R"([{"symbol":"ETHUSDT","positionAmt":"1"}])", {}},
+         "Binance: formato inesperado — a conta não trouxe a posição de BTCUSDT"},
+        {"GET", "/fapi/v1/openAlgoOrders", {400, {}, R"({"code":-1000,"msg":"falhou"})", {}}, "recusado (-1000): falhou"},
+        {"GET", "/fapi/v2/balance", {200, {}, R"([{"asset":"BNB"},{"asset":"USDT","balance":"1e999"}])", {}}, nullptr},
+        {"GET", "/fapi/v2/balance", {200, {}, R"([{"asset":"BNB"}])", {}},
+         "Binance: formato inesperado — a conta de futuros não trouxe saldo em USDT"},
+    };
+    for (const auto& caso : casos) {
+        CorretoraFalsa corretora;
+        corretora.responder_proximo(caso.metodo, caso.caminho, caso.resposta);
+        auto conta = consultar_conta_futuros(cliente(corretora), "BTCUSDT", 0, false, true);
+        if (caso.erro) {
+            ASSERT_FALSE(conta);
+            EXPECT_EQ(conta.error().texto(), caso.erro);
+        } else {
+            ASSERT_TRUE(conta) << conta.error();
+            EXPECT_EQ(conta->saldo_usdt->saldo, 0.0);  // not finite: 0
+        }
+    }
+}
+
+// A busy day must not lose its newest trades to the exchange's page of 200.
+TEST(ContaFuturos, NegociosPaginados) {
+    CorretoraFalsa corretora;
+    corretora.negocios_futuros(450, 1, 1700000000000);
+    auto negocios = consultar_negocios_futuros(cliente(corretora), "BTCUSDT", 1700000000000);
+    ASSERT_TRUE(negocios) << negocios.error();
+    ASSERT_EQ(negocios->size(), 450u);
+    EXPECT_EQ(negocios->front().id, 1);
+    EXPECT_EQ(negocios->back().id, 450);
+    const auto pedidos = corretora.pedidos();
+    ASSERT_EQ(pedidos.size(), 3u);
+    EXPECT_EQ(consulta(pedidos[1]), "symbol=BTCUSDT&fromId=201&limit=200");
+    EXPECT_EQ(consulta(pedidos[2]), "symbol=BTCUSDT&fromId=401&limit=200");
+}
