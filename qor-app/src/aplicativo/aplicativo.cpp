@@ -263,11 +263,12 @@ void Aplicativo::aplicar(Retorno r) {
                 candles_do_grafico = std::move(v);
             } else if constexpr (std::is_same_v<T, PosicoesDeOpcoes>) {
                 status.reset();
-                resumo_conta_opcoes = fmt::format(
-                    "{}: margem {} {}, livre {} · {}", texto_ambiente(v.ambiente),
-                    core::formatar_numero(v.conta.saldo, 2), v.conta.moeda,
-                    core::formatar_numero(v.conta.disponivel, 2),
-                    v.conta.pode_operar ? "pode operar opções" : "NÃO pode operar opções");
+                resumo_conta_opcoes = resumo_da_conta_opcoes(v.conta, v.ambiente);
+                contas.aplicar(std::move(v), ambiente_.relogio());
+            } else if constexpr (std::is_same_v<T, SituacaoDeFuturos>) {
+                contas.aplicar(std::move(v), ambiente_.relogio(), steady_clock::now());
+            } else if constexpr (std::is_same_v<T, RecadoDeFuturos>) {
+                contas.aplicar(std::move(v));
             } else if constexpr (std::is_same_v<T, Erro>) {
                 if (v.de_fundo) {
                     // The chart pulse fails every 5 s while the service is down: say it only

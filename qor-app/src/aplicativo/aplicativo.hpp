@@ -14,6 +14,7 @@
 
 #include "ajustes/ajustes.hpp"
 #include "ajustes/tela_de_ajustes.hpp"
+#include "aplicativo/contas.hpp"
 #include "aplicativo/mercado.hpp"
 #include "plataforma/credenciais.hpp"
 #include "plataforma/dialogos.hpp"
@@ -128,6 +129,7 @@ public:
     std::optional<std::pair<std::string, std::uint32_t>> ultimo_pedido_de_candles;
     std::uint32_t intervalo_do_grafico = 5;
     std::string resumo_conta_opcoes;
+    ContasBinance contas;
     std::optional<std::chrono::steady_clock::time_point> ultima_cadeia;
 
     // ---- shared subscriptions ----

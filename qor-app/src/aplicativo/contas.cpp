@@ -1,0 +1,59 @@
+#include "aplicativo/contas.hpp"
+
+#include <fmt/format.h>
+
+#include "fmt.hpp"
+
+namespace qor::app {
+
+using namespace std::chrono;
+
+std::string resumo_da_conta_opcoes(const data::ContaOpcoes& conta, Ambiente ambiente) {
+    return fmt::format("{}: margem {} {}, livre {} · {}", texto_ambiente(ambiente), core::formatar_numero(conta.saldo, 2),
+                       conta.moeda, core::formatar_numero(conta.disponivel, 2),
+                       conta.pode_operar ? "pode operar opções" : "NÃO pode operar opções");
+}
+
+std::string recado_dos_comandos(const std::vector<data::ResultadoComando>& resultados, system_clock::time_point agora) {
+    std::vector<std::string> entradas;
+    for (const auto& r : resultados) {
+        if (r.erro) entradas.push_back(r.rotulo + ": " + *r.erro);
+    }
+    if (entradas.empty()) return {};
+    // Market times of day are read on a fixed UTC−3 clock.
+    const auto brasilia = floor<seconds>(agora) - hours{3};
+    const hh_mm_ss hora{brasilia - floor<days>(brasilia)};
+    std::string texto = fmt::format("{:02}:{:02}:{:02} — ", hora.hours().count(), hora.minutes().count(),
+                                    hora.seconds().count());
+    for (std::size_t i = 0; i < entradas.size(); ++i) {
+        if (i > 0) texto += " | ";
+        texto += entradas[i];
+    }
+    return texto;
+}
+
+void ContasBinance::aplicar(PosicoesDeOpcoes r, system_clock::time_point agora) {
+    conta_opcoes = std::move(r.conta);
+    posicoes_opcoes = std::move(r.posicoes);
+    conta_lida_em = agora;
+}
+
+void ContasBinance::aplicar(SituacaoDeFuturos r, system_clock::time_point agora, steady_clock::time_point monotonico) {
+    futuros_pendente = false;
+    if (r.conta.saldo_usdt) {
+        saldo_futuros_lido_em = monotonico;
+    } else if (situacao_futuros && situacao_futuros->conta.saldo_usdt) {
+        // The reading shown always has the last balance known.
+        r.conta.saldo_usdt = situacao_futuros->conta.saldo_usdt;
+    }
+    // A plain reading (no commands) leaves the message of the last commands in place.
+    if (!r.resultados.empty()) recado_da_conta = recado_dos_comandos(r.resultados, agora);
+    situacao_futuros = std::move(r);
+}
+
+void ContasBinance::aplicar(RecadoDeFuturos r) {
+    futuros_pendente = false;
+    recado_da_conta = std::move(r.texto);
+}
+
+}  // namespace qor::app

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "binance/registros.hpp"
+#include "worker/mensagens.hpp"
+
+namespace qor::app {
+
+// The Binance account readings the window keeps: the options account with its positions
+// (the positions tab) and the last futures-account reading (the real tips setup).
+struct ContasBinance {
+    std::optional<data::ContaOpcoes> conta_opcoes;
+    std::vector<data::PosicaoOpcao> posicoes_opcoes;
+    std::optional<std::chrono::system_clock::time_point> conta_lida_em;  // UTC
+    std::optional<SituacaoDeFuturos> situacao_futuros;  // kept whole
+    std::optional<std::chrono::steady_clock::time_point> saldo_futuros_lido_em;
+    bool futuros_pendente = false;  // a futures-account request is on its way
+    // The real tips setup's message line about its account (what the last commands said,
+    // or why the last reading failed).
+    std::string recado_da_conta;
+
+    // `agora` is the system clock (UTC) and `monotonico` the steady one, both read by the caller.
+    void aplicar(PosicoesDeOpcoes r, std::chrono::system_clock::time_point agora);
+    void aplicar(SituacaoDeFuturos r, std::chrono::system_clock::time_point agora,
+                 std::chrono::steady_clock::time_point monotonico);
+    void aplicar(RecadoDeFuturos r);
+};
+
+// "{ambiente}: margem {margem} {moeda}, livre {livre} · {operar}".
+std::string resumo_da_conta_opcoes(const data::ContaOpcoes& conta, Ambiente ambiente);
+
+// The account line after commands ran: empty when none said anything, else the time of day
+// at UTC−3 ("%H:%M:%S"), " — ", and "{rótulo}: {texto}" of each command that carries a
+// text, joined by " | ".
+std::string recado_dos_comandos(const std::vector<data::ResultadoComando>& resultados,
+                                std::chrono::system_clock::time_point agora);
+
+}  // namespace qor::app

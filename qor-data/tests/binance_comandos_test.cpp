@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include "binance_futuros/comandos.hpp"
+#include "corretora_falsa.hpp"
+
+using namespace qor::data;
+using namespace std::chrono;
+using qor::teste::CorretoraFalsa;
+using qor::teste::kChaveFalsa;
+using qor::teste::kSegredoFalso;
+using qor::teste::RespostaFalsa;
+
+namespace {
+
+const auto kAgora = system_clock::time_point{milliseconds{1700000000000}};
+
+constexpr const char* kInfo = R"({"symbols":[{"symbol":"BTCUSDT","filters":[
+    {"filterType":"PRICE_FILTER","tickSize":"0.10"},
+    {"filterType":"LOT_SIZE","stepSize":"0.001","minQty":"0.001","maxQty":"1000"},
+    {"filterType":"MIN_NOTIONAL","notional":"100"}]}]})";
+
+FiltroFuturos filtro() { return {"BTCUSDT", 0.1, 1, 0.001, 3, 0.001, 1000, 100}; }
+
+ClienteFuturos cliente(const CorretoraFalsa& c) {
+    auto r = ClienteFuturos::novo(Ambiente::Demo, kChaveFalsa, kSegredoFalso, c.servico(seconds{5}, kAgora));
+    EXPECT_TRUE(r);
+    return std::move(*r);
+}
+
+ComandoFuturos armar(std::optional<double> compra, std::optional<double> venda, double q = 0.003) {
+    return {ComandoFuturos::ArmarPontas{compra, venda, q}};
+}
+
+// A short picture of the results: "rótulo[n ordens]: erro".
+std::vector<std::string> resumo(const std::vector<ResultadoComando>& rs) {
+    std::vector<std::string> v;
+    for (const auto& r : rs) v.push_back(r.rotulo + "[" + std::to_string(r.ordens.size()) + "]" + (r.erro ? ": " + *r.erro : ""));
+    return v;
+}
+
+}  // namespace
+
+TEST(ComandosFuturos, Rotulos) {
+    const std::pair<ComandoFuturos, const char*> casos[] = {
+        {{ComandoFuturos::CancelarPontas{}}, "cancelar as pontas"},
+        {{ComandoFuturos::CancelarTudo{}}, "cancelar tudo o que é nosso"},
+        {armar(60000, 61000.5), "armar 0.003 BTC: compra em 60000.00 e venda em 61000.50"},
+        {armar(60000, std::nullopt, 1), "armar 1 BTC na compra, em 60000.00"},
+        {armar(std::nullopt, 61000), "armar 0.003 BTC na venda, em 61000.00"},
+        {armar(std::nullopt, std::nullopt), "armar nada"},
+        {{ComandoFuturos::Proteger{0.003, 62000, 59000, Lado::Vendido}}, "proteger 0.003 BTC vendido: alvo 62000.00, stop 59000.00"},
+        {{ComandoFuturos::FecharAMercado{0.004, Lado::Comprado}}, "fechar 0.004 BTC comprado a mercado"},
+        {{ComandoFuturos::Alavancagem{5}}, "alavancagem 5×"},
+    };
+    for (const auto& [c, texto] : casos) EXPECT_EQ(rotulo_comando_futuros(c), texto);
+}
+
+TEST(ComandosFuturos, Execucao) {
+    struct Caso {
+        const char* nome;
+        std::function<void(CorretoraFalsa&)> preparar;
+        std::vector<ComandoFuturos> comandos;
+        std::vector<std::string> esperado;
+    };
+    const std::string margem =
+        "recusado (-2019): margem insuficiente na conta de futuros para esta ordem (Binance -2019: Margin is "
+        "insufficient.)";
+    const Caso casos[] = {
+        {"vazia", [](CorretoraFalsa&) {}, {}, {}},
+        {"sem pontas para cancelar", [](CorretoraFalsa&) {}, {{ComandoFuturos::CancelarPontas{}}}, {"cancelar as pontas[0]"}},
+        {"ponta que já saiu conta como cancelada",
+         [](CorretoraFalsa& c) {
+             c.ordem_aberta("qorp-pc-1");
+             c.recusar_proximo("DELETE", "/fapi/v1/order", -2011, "Unknown order sent.");
+         },
+         {{ComandoFuturos::CancelarPontas{}}},
+         {"cancelar as pontas[0]"}},
+        {"venda recusada, compra fica, e a lista segue",
+         [](CorretoraFalsa& c) {
+             c.responder_proximo("POST", "/fapi/v1/order",
+                                 {200, {}, R"({"clientOrderId":"qorp-pc-1700000000000","status":"NEW","orderId":1})", {}});
+             c.recusar_proximo("POST", "/fapi/v1/order", -2019, "Margin is insufficient.");
+         },
+         {armar(60000, 61000), {ComandoFuturos::Alavancagem{3}}},
+         {"armar 0.003 BTC: compra em 60000.00 e venda em 61000.00[1]: uma das pontas não entrou: " + margem,
+          "alavancagem 3×[0]"}},
+        {"as duas recusadas: fica a da venda e a lista para",
+         [](CorretoraFalsa& c) {
+             c.recusar_proximo("POST", "/fapi/v1/order", -4164, "Order's notional must be no smaller than 100");
+             c.recusar_proximo("POST", "/fapi/v1/order", -2019, "Margin is insufficient.");
+         },
+         {armar(60000, 61000), {ComandoFuturos::Alavancagem{3}}},
+         {"armar 0.003 BTC: compra em 60000.00 e venda em 61000.00[0]: " + margem}},
+        {"armar nada", [](CorretoraFalsa&) {}, {armar(std::nullopt, std::nullopt)}, {"armar nada[0]"}},
+        {"proteção recusada para a lista",
+         [](CorretoraFalsa& c) { c.recusar_proximo("POST", "/fapi/v1/order", -2022, "ReduceOnly Order is rejected."); },
+         {{ComandoFuturos::CancelarPontas{}}, {ComandoFuturos::Proteger{0.003, 62000, 59000, Lado::Comprado}}, armar(60000, 61000)},
+         {"cancelar as pontas[0]",
+          "proteger 0.003 BTC comprado: alvo 62000.00, stop 59000.00[0]: recusado (-2022): `reduceOnly` recusada: não há "
+          "posição para reduzir (Binance -2022: ReduceOnly Order is rejected.)"}},
+        {"alavancagem recusada",
+         [](CorretoraFalsa&) {},
+         {{ComandoFuturos::Alavancagem{0}}, {ComandoFuturos::CancelarTudo{}}},
+         {"alavancagem 0×[0]: recusado (0): alavancagem 0× fora do que a Binance aceita (1 a 125×)"}},
+    };
+    for (const Caso& c : casos) {
+        CorretoraFalsa corretora;
+        c.preparar(corretora);
+        auto r = executar_comando_futuros(cliente(corretora), "BTCUSDT", filtro(), c.comandos);
+        EXPECT_EQ(resumo(r), c.esperado) << c.nome;
+    }
+}
+
+TEST(ComandosFuturos, CancelarTudoSoONosso) {
+    CorretoraFalsa corretora;
+    corretora.ordem_aberta("qorp-al-1");
+    corretora.ordem_aberta("qorp-st-2", true);
+    corretora.ordem_aberta("qorp-pv-3", false, "SELL");
+    corretora.ordem_aberta("web_da_mao");
+    corretora.ordem_aberta("qorp-pc-4", false, "buy");  // an unreadable side is still ours to cancel
+    auto r = executar_comando_futuros(cliente(corretora), "BTCUSDT", filtro(), {{ComandoFuturos::CancelarTudo{}}});
+    EXPECT_EQ(resumo(r), (std::vector<std::string>{"cancelar tudo o que é nosso[0]"}));
+    EXPECT_EQ(corretora.canceladas(), (std::vector<std::string>{"qorp-al-1", "qorp-pv-3", "qorp-pc-4", "qorp-st-2"}));
+    EXPECT_TRUE(corretora.ordem("web_da_mao")->aberta);
+
+    CorretoraFalsa outra;
+    outra.ordem_aberta("qorp-al-1");
+    outra.ordem_aberta("qorp-pc-2");
+    outra.recusar_proximo("DELETE", "/fapi/v1/order", -1000, "erro um");
+    outra.recusar_proximo("DELETE", "/fapi/v1/order", -1001, "erro dois");
+    auto falhas = executar_comando_futuros(cliente(outra), "BTCUSDT", filtro(), {{ComandoFuturos::CancelarTudo{}}});
+    EXPECT_EQ(resumo(falhas), (std::vector<std::string>{
+                                  "cancelar tudo o que é nosso[0]: recusado (0): não consegui cancelar 2 ordem(ns) "
+                                  "nossa(s): recusado (-1000): erro um; recusado (-1001): erro dois"}));
+}
+
+TEST(ComandosFuturos, CacheDosFiltros) {
+    CacheDeFiltrosFuturos cache;
+    const auto t0 = steady_clock::time_point{hours{1}};
+    EXPECT_FALSE(cache.fresco(Ambiente::Real, t0));
+    cache.guardar(Ambiente::Real, t0, filtro());
+    EXPECT_TRUE(cache.fresco(Ambiente::Real, t0 + seconds{599}));
+    EXPECT_FALSE(cache.fresco(Ambiente::Real, t0 + seconds{600}));
+    EXPECT_FALSE(cache.fresco(Ambiente::Demo, t0));
+    EXPECT_TRUE(cache.fresco(Ambiente::Real, t0 - seconds{5}));  // a clock that went back: still fresh
+}
+
+TEST(PedidoFuturos, FiltrosUmaVezPorAmbienteEComandosAntesDaLeitura) {
+    CorretoraFalsa corretora;
+    corretora.info_futuros(kInfo);
+    CacheDeFiltrosFuturos cache;
+    auto agora = steady_clock::time_point{hours{1}};
+    ServicosDeFuturos servicos{corretora.servico(seconds{5}, kAgora), &cache, [&] { return agora; }};
+    PedidoFuturos pedido{Ambiente::Real, kChaveFalsa, kSegredoFalso, {}, 0, false, false};
+
+    auto vazio = atender_pedido_futuros(pedido, servicos);
+    ASSERT_TRUE(vazio) << vazio.error().texto;
+    EXPECT_TRUE(vazio->resultados.empty());
+    agora += seconds{300};
+    ASSERT_TRUE(atender_pedido_futuros(pedido, servicos));
+    EXPECT_EQ(corretora.contar("GET", "/fapi/v1/exchangeInfo"), 1u);
+    pedido.ambiente = Ambiente::Demo;
+    ASSERT_TRUE(atender_pedido_futuros(pedido, servicos));
+    EXPECT_EQ(corretora.contar("GET", "/fapi/v1/exchangeInfo"), 2u);
+
+    pedido.comandos = {{ComandoFuturos::Alavancagem{4}}, armar(60000, std::nullopt)};
+    auto r = atender_pedido_futuros(pedido, servicos);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(resumo(r->resultados), (std::vector<std::string>{"alavancagem 4×[0]", "armar 0.003 BTC na compra, em 60000.00[1]"}));
+    EXPECT_EQ(r->conta.ordens.size(), 1u);
+    EXPECT_EQ(corretora.assinaturas_invalidas(), 0u);
+}
+
+TEST(PedidoFuturos, Falhas) {
+    CorretoraFalsa corretora;
+    CacheDeFiltrosFuturos cache;
+    ServicosDeFuturos servicos{corretora.servico(seconds{5}, kAgora), &cache, [] { return steady_clock::time_point{}; }};
+    PedidoFuturos pedido{Ambiente::Papel, kChaveFalsa, kSegredoFalso, {{ComandoFuturos::CancelarTudo{}}}, 0, true, true};
+    EXPECT_EQ(atender_pedido_futuros(pedido, servicos).error().texto,
+              "Modo real: recusado (0): o ambiente está em papel: nenhuma ordem de futuro sai do app");
+    pedido.ambiente = Ambiente::Demo;
+    EXPECT_EQ(atender_pedido_futuros(pedido, servicos).error().texto,
+              "Não consegui os limites do BTCUSDT: Binance: formato inesperado — BTCUSDT não aparece no exchangeInfo de "
+              "futuros");
+    EXPECT_EQ(corretora.contar("GET", "/fapi/v1/openOrders"), 0u);  // nothing ran
+}
+
+// Orders placed before a failed account reading are never dropped unseen.
+TEST(PedidoFuturos, LeituraQueFalhaNaoEscondeOsComandos) {
+    CorretoraFalsa corretora;
+    corretora.info_futuros(kInfo);
+    CacheDeFiltrosFuturos cache;
+    ServicosDeFuturos servicos{corretora.servico(seconds{5}, kAgora), &cache, [] { return steady_clock::time_point{}; }};
+    corretora.responder_proximo("GET", "/fapi/v2/positionRisk", {500, {}, "fora do ar", {}});
+    PedidoFuturos pedido{Ambiente::Demo, kChaveFalsa, kSegredoFalso, {armar(60000, 61000)}, 0, false, false};
+    auto r = atender_pedido_futuros(pedido, servicos);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().texto,
+              "Não consegui ler a conta de futuros: recusado (500): fora do ar — antes da leitura: armar 0.003 BTC: "
+              "compra em 60000.00 e venda em 61000.00: feito (2 ordem(ns) na Binance)");
+    ASSERT_EQ(r.error().resultados.size(), 1u);
+    EXPECT_EQ(r.error().resultados[0].ordens.size(), 2u);
+}
