@@ -5,7 +5,6 @@
 #include <atomic>
 #include <charconv>
 
-#include "utf8.hpp"
 
 namespace qor::data {
 
@@ -48,14 +47,11 @@ std::expected<ClienteFuturos, ErroDados> ClienteFuturos::novo(Ambiente ambiente,
     if (ambiente == Ambiente::Papel) {
         return std::unexpected(ErroDados::Recusado{0, "o ambiente está em papel: nenhuma ordem de futuro sai do app"});
     }
-    const std::string_view k = aparar(chave);
-    const std::string_view s = aparar(segredo);
-    if (k.empty() || s.empty()) {
-        return std::unexpected(ErroDados::Recusado{0, "falta a chave ou o segredo da API da Binance nos Ajustes"});
-    }
+    auto chaves = chaves_aparadas(chave, segredo);
+    if (!chaves) return std::unexpected(std::move(chaves.error()));
     auto http = cliente_http_binance(servico);
     if (!http) return std::unexpected(std::move(http.error()));
-    return ClienteFuturos{ChavesApi{std::string(k), std::string(s)}, std::move(*http), ambiente, std::move(servico)};
+    return ClienteFuturos{std::move(*chaves), std::move(*http), ambiente, std::move(servico)};
 }
 
 std::string ClienteFuturos::base_futuros() const { return servico.host(ambiente) + "/fapi"; }

@@ -28,38 +28,40 @@ std::string texto_ou_vazio(const json::Valor* v) {
     return t ? *t : std::string();
 }
 
-}  // namespace
+// The two order listings fill one record under different member names.
+struct NomesDaOrdem {
+    const char* id_cliente;
+    const char* id;
+    const char* tipo;
+    const char* gatilho;
+    const char* quantidade;
+    bool algo;
+};
 
-std::optional<OrdemAberta> ler_ordem_aberta(const json::Valor& linha) {
-    const std::string* id = texto_do(linha.membro("clientOrderId"));
+std::optional<OrdemAberta> ler_linha_de_ordem(const json::Valor& linha, const NomesDaOrdem& nomes) {
+    const std::string* id = texto_do(linha.membro(nomes.id_cliente));
     if (!linha.como_objeto() || !id) return std::nullopt;
     OrdemAberta o;
     o.id_cliente = *id;
-    o.id = inteiro_i64(linha.membro("orderId")).value_or(0);
-    o.tipo = texto_ou_vazio(linha.membro("type"));
+    o.id = inteiro_i64(linha.membro(nomes.id)).value_or(0);
+    o.tipo = texto_ou_vazio(linha.membro(nomes.tipo));
     o.vende = vende(linha.membro("side"));
     o.preco = decimal_ou_zero(linha.membro("price"));
-    o.preco_gatilho = decimal_ou_zero(linha.membro("stopPrice"));
-    o.quantidade = decimal_ou_zero(linha.membro("origQty"));
-    o.algo = false;
+    o.preco_gatilho = decimal_ou_zero(linha.membro(nomes.gatilho));
+    o.quantidade = decimal_ou_zero(linha.membro(nomes.quantidade));
+    o.algo = nomes.algo;
     o.papel = papel_da_ordem(o.id_cliente);
     return o;
 }
 
+}  // namespace
+
+std::optional<OrdemAberta> ler_ordem_aberta(const json::Valor& linha) {
+    return ler_linha_de_ordem(linha, {"clientOrderId", "orderId", "type", "stopPrice", "origQty", false});
+}
+
 std::optional<OrdemAberta> ler_ordem_algo(const json::Valor& linha) {
-    const std::string* id = texto_do(linha.membro("clientAlgoId"));
-    if (!linha.como_objeto() || !id) return std::nullopt;
-    OrdemAberta o;
-    o.id_cliente = *id;
-    o.id = inteiro_i64(linha.membro("algoId")).value_or(0);
-    o.tipo = texto_ou_vazio(linha.membro("orderType"));
-    o.vende = vende(linha.membro("side"));
-    o.preco = decimal_ou_zero(linha.membro("price"));
-    o.preco_gatilho = decimal_ou_zero(linha.membro("triggerPrice"));
-    o.quantidade = decimal_ou_zero(linha.membro("quantity"));
-    o.algo = true;
-    o.papel = papel_da_ordem(o.id_cliente);
-    return o;
+    return ler_linha_de_ordem(linha, {"clientAlgoId", "algoId", "orderType", "triggerPrice", "quantity", true});
 }
 
 std::optional<NegocioFuturos> ler_negocio_futuros(const json::Valor& linha) {

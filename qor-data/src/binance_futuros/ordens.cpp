@@ -81,14 +81,8 @@ std::string id_cliente_futuros(PapelOrdem papel, std::uint64_t ms) {
 std::expected<FiltroFuturos, ErroDados> buscar_filtros_futuros(Ambiente ambiente, std::string_view simbolo,
                                                                const ServicoAssinado& servico) {
     if (ambiente == Ambiente::Papel) return std::unexpected(recusa("no papel não há ordem para ajustar"));
-    auto http = cliente_http_binance(servico);
-    if (!http) return std::unexpected(std::move(http.error()));
-    const std::string url = servico.host(ambiente) + "/fapi/v1/exchangeInfo";
-    auto r = http->get(url);
-    if (!r) return std::unexpected(texto_erro_http(url, r.error().descricao));
-    if (!r->sucesso()) return std::unexpected(ErroDados::busca(url, http::texto_status(r->status)));
-    auto info = json::Valor::ler(r->corpo);
-    if (!info) return std::unexpected(ErroDados::busca(url, info.error().texto()));
+    auto info = obter_informacao_publica(servico, servico.host(ambiente) + "/fapi/v1/exchangeInfo");
+    if (!info) return std::unexpected(std::move(info.error()));
     return ler_filtros_futuros(*info, simbolo);
 }
 

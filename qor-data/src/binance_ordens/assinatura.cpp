@@ -98,6 +98,26 @@ std::expected<http::Cliente, ErroDados> cliente_http_binance(const ServicoAssina
     return std::move(*c);
 }
 
+std::expected<ChavesApi, ErroDados> chaves_aparadas(std::string_view chave, std::string_view segredo) {
+    const std::string_view k = aparar(chave);
+    const std::string_view s = aparar(segredo);
+    if (k.empty() || s.empty()) {
+        return std::unexpected(ErroDados::Recusado{0, "falta a chave ou o segredo da API da Binance nos Ajustes"});
+    }
+    return ChavesApi{std::string(k), std::string(s)};
+}
+
+std::expected<json::Valor, ErroDados> obter_informacao_publica(const ServicoAssinado& servico, const std::string& url) {
+    auto http = cliente_http_binance(servico);
+    if (!http) return std::unexpected(std::move(http.error()));
+    auto r = http->get(url);
+    if (!r) return std::unexpected(texto_erro_http(url, r.error().descricao));
+    if (!r->sucesso()) return std::unexpected(ErroDados::busca(url, http::texto_status(r->status)));
+    auto info = json::Valor::ler(r->corpo);
+    if (!info) return std::unexpected(ErroDados::busca(url, info.error().texto()));
+    return std::move(*info);
+}
+
 std::expected<http::Resposta, ErroDados> enviar_assinado(const http::Cliente& http, std::string_view base,
                                                          const ChavesApi& chaves, http::Metodo metodo,
                                                          std::string_view caminho, const Parametros& parametros,

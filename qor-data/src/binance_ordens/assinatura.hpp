@@ -71,6 +71,14 @@ ErroDados texto_erro_http(std::string alvo, std::string_view descricao, std::str
 // Failure: `Busca` with "(cliente http)".
 std::expected<http::Cliente, ErroDados> cliente_http_binance(const ServicoAssinado& servico);
 
+// The key and secret trimmed of surrounding white space; `Recusado` (code 0) "falta a chave
+// ou o segredo da API da Binance nos Ajustes" when either is empty then.
+std::expected<ChavesApi, ErroDados> chaves_aparadas(std::string_view chave, std::string_view segredo);
+
+// The unsigned GET of an exchange-information address (no key header): its JSON, or `Busca`
+// with the address for no reply, a status outside 200–299 or a body that is not JSON.
+std::expected<json::Valor, ErroDados> obter_informacao_publica(const ServicoAssinado& servico, const std::string& url);
+
 // Sends one signed request to `base` + `caminho` and hands back the reply whatever its
 // status. A request that got no reply is `Busca` with the path.
 std::expected<http::Resposta, ErroDados> enviar_assinado(const http::Cliente& http, std::string_view base,

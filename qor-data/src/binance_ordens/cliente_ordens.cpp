@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "utf8.hpp"
 
 namespace qor::data {
 
@@ -60,14 +59,11 @@ ServicoAssinado servico_opcoes_binance(const ServicosCripto& hosts) {
 std::expected<ClienteOrdens, ErroDados> ClienteOrdens::novo(Ambiente ambiente, std::string_view chave,
                                                              std::string_view segredo, ServicoAssinado servico) {
     if (ambiente == Ambiente::Papel) return std::unexpected(recusa("o ambiente está em papel: nenhuma ordem sai do app"));
-    const std::string_view k = aparar(chave);
-    const std::string_view s = aparar(segredo);
-    if (k.empty() || s.empty()) {
-        return std::unexpected(recusa("falta a chave ou o segredo da API da Binance nos Ajustes"));
-    }
+    auto chaves = chaves_aparadas(chave, segredo);
+    if (!chaves) return std::unexpected(std::move(chaves.error()));
     auto http = cliente_http_binance(servico);
     if (!http) return std::unexpected(std::move(http.error()));
-    return ClienteOrdens{ChavesApi{std::string(k), std::string(s)}, std::move(*http), ambiente, std::move(servico)};
+    return ClienteOrdens{std::move(*chaves), std::move(*http), ambiente, std::move(servico)};
 }
 
 std::string ClienteOrdens::base_opcoes() const { return servico.host(ambiente) + "/eapi/v1"; }
@@ -85,14 +81,8 @@ std::expected<json::Valor, ErroDados> ClienteOrdens::pedido_assinado(http::Metod
 std::expected<std::map<std::string, FiltroSerie>, ErroDados> buscar_filtros_opcoes(Ambiente ambiente,
                                                                                    const ServicoAssinado& servico) {
     if (ambiente == Ambiente::Papel) return std::unexpected(recusa("no papel não há ordem para ajustar"));
-    auto http = cliente_http_binance(servico);
-    if (!http) return std::unexpected(std::move(http.error()));
-    const std::string url = servico.host(ambiente) + "/eapi/v1/exchangeInfo";
-    auto r = http->get(url);
-    if (!r) return std::unexpected(texto_erro_http(url, r.error().descricao));
-    if (!r->sucesso()) return std::unexpected(ErroDados::busca(url, http::texto_status(r->status)));
-    auto info = json::Valor::ler(r->corpo);
-    if (!info) return std::unexpected(ErroDados::busca(url, info.error().texto()));
+    auto info = obter_informacao_publica(servico, servico.host(ambiente) + "/eapi/v1/exchangeInfo");
+    if (!info) return std::unexpected(std::move(info.error()));
     return ler_filtros_opcoes(*info);
 }
 
