@@ -2,6 +2,7 @@
 
 #include "binance_futuros/comandos.hpp"
 #include "binance_ordens/assinatura.hpp"
+#include "binance_ordens/cliente_ordens.hpp"
 #include "worker/mensagens.hpp"
 #include "worker/saida.hpp"
 
