@@ -230,3 +230,34 @@ TEST(SegredoDaBinance, NuncaApareceEmTextoNemEmArquivo) {
 
 }  // namespace
 }  // namespace qor::app
+
+namespace qor::app {
+namespace {
+
+TEST(ContasBinance, QuandoLerAContaDeOpcoes) {
+    using namespace std::chrono;
+    const auto t = steady_clock::time_point{hours{1}};
+    const struct {
+        std::optional<steady_clock::time_point> ultima;
+        steady_clock::time_point agora;
+        bool forcar;
+        bool esperado;
+    } casos[] = {
+        {std::nullopt, t, false, true},     {t, t + seconds{29}, false, false}, {t, t + milliseconds{29999}, false, false},
+        {t, t + seconds{30}, false, true},  {t, t + seconds{1}, true, true},    {t, t - seconds{60}, false, false},
+    };
+    for (const auto& c : casos) EXPECT_EQ(hora_de_ler_a_conta(c.ultima, c.agora, c.forcar), c.esperado);
+
+    Ajustes a = Ajustes::padrao();
+    a.binance_chave = " k ";
+    a.binance_segredo = "s";
+    EXPECT_FALSE(pedido_de_conta_de_opcoes(a));  // papel
+    a.binance_ambiente = Ambiente::Demo;
+    auto p = pedido_de_conta_de_opcoes(a);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->chave, "k");
+    EXPECT_EQ(p->ambiente, Ambiente::Demo);
+}
+
+}  // namespace
+}  // namespace qor::app

@@ -103,6 +103,9 @@ public:
     void pedir_cadeia_cripto();
     void aplicar_mercado(Mercado novo);
     void tratar_eventos_do_worker();
+    // The options-account reading, at most every 30 s unless forced; only with a key and a
+    // secret in `demo` or `real`.
+    void pedir_conta_de_opcoes(bool forcar);
 
     // ---- settings and the worker link ----
     Ajustes ajustes;
@@ -130,6 +133,7 @@ public:
     std::uint32_t intervalo_do_grafico = 5;
     std::string resumo_conta_opcoes;
     ContasBinance contas;
+    std::optional<std::chrono::steady_clock::time_point> ultima_consulta_conta;
     std::optional<std::chrono::steady_clock::time_point> ultima_cadeia;
 
     // ---- shared subscriptions ----

@@ -2,11 +2,25 @@
 
 #include <fmt/format.h>
 
+#include "ajustes/pastas.hpp"
+#include "aplicativo/aplicativo.hpp"
 #include "fmt.hpp"
 
 namespace qor::app {
 
 using namespace std::chrono;
+
+bool hora_de_ler_a_conta(std::optional<steady_clock::time_point> ultima, steady_clock::time_point agora, bool forcar) {
+    if (forcar || !ultima) return true;
+    return agora >= *ultima && floor<seconds>(agora - *ultima) >= seconds{30};
+}
+
+std::optional<LerContaDeOpcoes> pedido_de_conta_de_opcoes(const Ajustes& ajustes) {
+    if (!chaves_binance(ajustes)) return std::nullopt;
+    return LerContaDeOpcoes{variavel_de_ambiente(ajustes.binance_chave, "BINANCE_API_KEY"),
+                            variavel_de_ambiente(ajustes.binance_segredo, "BINANCE_API_SECRET"),
+                            ajustes.binance_ambiente};
+}
 
 std::string resumo_da_conta_opcoes(const data::ContaOpcoes& conta, Ambiente ambiente) {
     return fmt::format("{}: margem {} {}, livre {} · {}", texto_ambiente(ambiente), core::formatar_numero(conta.saldo, 2),
@@ -54,6 +68,15 @@ void ContasBinance::aplicar(SituacaoDeFuturos r, system_clock::time_point agora,
 void ContasBinance::aplicar(RecadoDeFuturos r) {
     futuros_pendente = false;
     recado_da_conta = std::move(r.texto);
+}
+
+void Aplicativo::pedir_conta_de_opcoes(bool forcar) {
+    auto pedido = pedido_de_conta_de_opcoes(ajustes);
+    if (!pedido) return;
+    const auto agora = std::chrono::steady_clock::now();
+    if (!hora_de_ler_a_conta(ultima_consulta_conta, agora, forcar)) return;
+    ultima_consulta_conta = agora;
+    enviar_pedido(std::move(*pedido));
 }
 
 }  // namespace qor::app

@@ -30,6 +30,16 @@ struct ContasBinance {
     void aplicar(RecadoDeFuturos r);
 };
 
+// Whether the options account is read now: always when forced or never read yet, else once
+// at least 30 whole seconds have passed (a clock that reads earlier counts as not passed).
+bool hora_de_ler_a_conta(std::optional<std::chrono::steady_clock::time_point> ultima,
+                         std::chrono::steady_clock::time_point agora, bool forcar);
+
+// The options-account request of the settings: the key and secret each from the settings, or
+// from BINANCE_API_KEY / BINANCE_API_SECRET when the setting is empty; nothing when
+// `chaves_binance` says no (`papel`, or a key or secret missing everywhere).
+std::optional<LerContaDeOpcoes> pedido_de_conta_de_opcoes(const Ajustes& ajustes);
+
 // "{ambiente}: margem {margem} {moeda}, livre {livre} · {operar}".
 std::string resumo_da_conta_opcoes(const data::ContaOpcoes& conta, Ambiente ambiente);
 
