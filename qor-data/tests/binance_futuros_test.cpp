@@ -317,7 +317,7 @@ TEST(OrdensFuturos, SemRespostaConsultaPeloIdDoCliente) {
     EXPECT_EQ(p->stop.situacao, "NEW");
     EXPECT_TRUE(corretora.canceladas().empty());
 
-    corretora.aceitar_sem_responder("POST", "/fapi/v1/order", seconds{5});
+    corretora.responder_proximo("POST", "/fapi/v1/order", {503, {}, "Service Unavailable", {}});
     corretora.recusar_proximo("GET", "/fapi/v1/order", -1003, "Too many requests", 429);
     auto desconhecida = enviar_ponta_futuros(c, "BTCUSDT", f, PapelOrdem::PontaVenda, 70000, 0.002);
     ASSERT_FALSE(desconhecida);

@@ -212,6 +212,17 @@ TEST(OrdemOpcao, SemRespostaConsultaPeloIdDoCliente) {
         EXPECT_EQ(r->id_cliente, "qorTrava1700000000000");
     }
     {
+        CorretoraFalsa corretora;  // the exchange's backend timed out: its fate is just as unknown
+        corretora.recusar_proximo("POST", "/eapi/v1/order", -1007,
+                                  "Timeout waiting for response from backend server. Send status unknown.", 408);
+        corretora.posicoes_opcoes("[]");
+        auto r = enviar_ordem_opcao(cliente(corretora), kCompra, filtro_padrao(), "Trava");
+        ASSERT_FALSE(r);  // not placed: the look-up finds no such order
+        EXPECT_EQ(r.error().texto(),
+                  "recusado (-1007): Timeout waiting for response from backend server. Send status unknown.");
+        EXPECT_EQ(corretora.contar("GET", "/eapi/v1/order"), 1u);
+    }
+    {
         CorretoraFalsa corretora;  // the order never got there
         corretora.responder_proximo("POST", "/eapi/v1/order", {200, {}, "{}", seconds{5}});
         auto r = enviar_ordem_opcao(cliente(corretora, milliseconds{300}), kCompra, filtro_padrao(), "Trava");

@@ -18,13 +18,13 @@ bool sumiu(const ErroDados& e) {
     return r && (r->codigo == kOrdemNaoEncontrada || r->codigo == kOrdemNaoExiste);
 }
 
-// Sends an order. When no reply came the order may exist at the exchange: it is looked up by
+// Sends an order. When the outcome is uncertain the order may exist at the exchange: it is looked up by
 // its client id, and only the exchange's "no such order" lets the first failure stand.
 std::expected<json::Valor, ErroDados> enviar_e_conferir(const ClienteFuturos& cliente, std::string_view caminho,
                                                         const Parametros& parametros, const Parametros& consulta,
                                                         std::string_view id) {
     auto r = cliente.pedido_assinado(http::Metodo::Post, caminho, parametros);
-    if (r || !r.error().e<ErroDados::Busca>()) return r;
+    if (r || !desfecho_incerto(r.error())) return r;
     auto achada = cliente.pedido_assinado(http::Metodo::Get, caminho, consulta);
     if (achada) return achada;
     if (sumiu(achada.error())) return r;

@@ -158,6 +158,12 @@ ErroDados::Recusado recusa_da_binance(int status, const json::Valor& corpo, std:
     return r;
 }
 
+bool desfecho_incerto(const ErroDados& erro) {
+    if (erro.e<ErroDados::Busca>()) return true;
+    const auto* r = erro.como<ErroDados::Recusado>();
+    return r && (r->codigo == -1007 || (r->codigo >= 500 && r->codigo <= 599));
+}
+
 std::size_t casas_decimais(std::string_view texto) {
     const auto ponto = texto.find('.');
     if (ponto == std::string_view::npos) return 0;

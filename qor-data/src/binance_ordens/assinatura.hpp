@@ -94,6 +94,11 @@ json::Valor corpo_json(std::string_view corpo);
 // 200 characters of the body.
 ErroDados::Recusado recusa_da_binance(int status, const json::Valor& corpo, std::string_view texto);
 
+// Whether a failed order request may still have placed the order: no reply came, or the
+// exchange answered that its own backend timed out (-1007) or failed (a 5xx status). Such
+// an order is looked up by its client id before anything is decided.
+bool desfecho_incerto(const ErroDados& erro);
+
 // ---- reading the exchange's numbers ----
 
 // Decimals of a filter text: the characters after the first "." less trailing zeros

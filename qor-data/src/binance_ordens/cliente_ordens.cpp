@@ -190,8 +190,8 @@ std::expected<Preenchimento, ErroDados> enviar_ordem_opcao(const ClienteOrdens& 
         if (auto consulta = consultar_ordem_opcao(cliente, perna, p.id_cliente)) return std::move(*consulta);
         return p;
     }
-    if (!r.error().e<ErroDados::Busca>()) return std::unexpected(std::move(r.error()));
-    // No reply: the order may have reached the exchange and filled. Only its answer decides.
+    if (!desfecho_incerto(r.error())) return std::unexpected(std::move(r.error()));
+    // No clear answer: the order may have reached the exchange and filled. Only its answer decides.
     auto consulta = consultar_ordem_opcao(cliente, perna, id);
     if (consulta) return std::move(*consulta);
     if (ordem_inexistente(consulta.error())) return std::unexpected(std::move(r.error()));
