@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "certificado_local.hpp"
+#include "pasta_temporaria.hpp"
 #include "servidor_falso.hpp"
 
 namespace qor::data::http {
@@ -139,6 +141,38 @@ TEST(HttpCliente, CorpoAlemDoLimiteFalhaComTextoClaro) {
     EXPECT_EQ(OpcoesCliente{}.limite_corpo, std::size_t{64} << 20);
     EXPECT_EQ(texto_de_tamanho(std::size_t{64} << 20), "64 MiB");
     EXPECT_EQ(texto_de_tamanho(1536), "1536 bytes");
+}
+
+// A reply asked for over TLS is never fetched in the clear: a redirect from https to http is
+// refused before the plain server hears of it, while https to https is followed. And the
+// peer check is on: a certificate the client was not told to trust fails the request.
+TEST(HttpCliente, RedirecionamentoDeHttpsParaHttpERecusado) {
+    teste::PastaTemporaria pasta;
+    const auto certificado = teste::gerar_certificado_local(pasta.caminho());
+    ServidorFalso claro;
+    claro.responder("GET", "/novo", {200, {}, "em claro", {}});
+    ServidorFalso seguro(certificado);
+    seguro.responder("GET", "/para-http", {302, {{"Location", claro.endereco() + "/novo"}}, "", {}});
+    seguro.responder("GET", "/para-https", {301, {{"Location", "/seguro"}}, "", {}});
+    seguro.responder("GET", "/seguro", {200, {}, "cifrado", {}});
+    OpcoesCliente o{"qor", 2s, 5s, {}};
+    o.certificados_confiaveis = certificado.certificado.string();
+    const auto c = cliente(o);
+
+    const auto r = c.get(seguro.endereco() + "/para-https");
+    ASSERT_TRUE(r) << r.error().descricao;
+    EXPECT_EQ(r->corpo, "cifrado");
+
+    const auto recusado = c.get(seguro.endereco() + "/para-http");
+    ASSERT_FALSE(recusado);
+    EXPECT_EQ(recusado.error().tipo, Falha::Tipo::Transporte);
+    EXPECT_EQ(recusado.error().descricao, "redirecionamento de https para outro protocolo recusado");
+    EXPECT_EQ(claro.total_de_pedidos(), 0u);
+
+    const auto sem_confianca = cliente().get(seguro.endereco() + "/seguro");
+    ASSERT_FALSE(sem_confianca);
+    EXPECT_EQ(sem_confianca.error().tipo, Falha::Tipo::Transporte);
+    EXPECT_EQ(seguro.contar("GET", "/seguro"), 1u);
 }
 
 TEST(HttpCliente, CabecalhoComQuebraDeLinhaERecusado) {

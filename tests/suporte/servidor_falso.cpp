@@ -36,7 +36,8 @@ std::optional<std::string> PedidoGravado::cabecalho(std::string_view nome) const
 }
 
 struct ServidorFalso::Estado {
-    httplib::Server servidor;
+    std::unique_ptr<httplib::Server> servidor;
+    bool tls = false;
     std::thread linha;
     int porta = 0;
 
@@ -100,22 +101,35 @@ struct ServidorFalso::Estado {
     }
 };
 
-ServidorFalso::ServidorFalso() : estado_(std::make_shared<Estado>()) {
+ServidorFalso::ServidorFalso() : ServidorFalso(nullptr) {}
+
+ServidorFalso::ServidorFalso(const CertificadoLocal& tls) : ServidorFalso(&tls) {}
+
+ServidorFalso::ServidorFalso(const CertificadoLocal* tls) : estado_(std::make_shared<Estado>()) {
     auto* e = estado_.get();
+    if (tls) {
+        e->servidor = std::make_unique<httplib::SSLServer>(tls->certificado.c_str(), tls->chave.c_str());
+        e->tls = true;
+    } else {
+        e->servidor = std::make_unique<httplib::Server>();
+    }
+    if (!e->servidor->is_valid()) {
+        throw std::runtime_error("o servidor falso não conseguiu carregar o certificado");
+    }
     auto atender = [e](const httplib::Request& req, httplib::Response& res) { e->atender(req, res); };
-    e->servidor.Get(".*", atender);
-    e->servidor.Post(".*", atender);
-    e->servidor.Put(".*", atender);
-    e->servidor.Delete(".*", atender);
-    e->servidor.Patch(".*", atender);
-    e->servidor.Options(".*", atender);
-    e->servidor.set_keep_alive_max_count(1);
-    e->porta = e->servidor.bind_to_any_port("127.0.0.1");
+    e->servidor->Get(".*", atender);
+    e->servidor->Post(".*", atender);
+    e->servidor->Put(".*", atender);
+    e->servidor->Delete(".*", atender);
+    e->servidor->Patch(".*", atender);
+    e->servidor->Options(".*", atender);
+    e->servidor->set_keep_alive_max_count(1);
+    e->porta = e->servidor->bind_to_any_port("127.0.0.1");
     if (e->porta <= 0) {
         throw std::runtime_error("o servidor falso não conseguiu abrir uma porta");
     }
-    e->linha = std::thread([e] { e->servidor.listen_after_bind(); });
-    while (!e->servidor.is_running()) {
+    e->linha = std::thread([e] { e->servidor->listen_after_bind(); });
+    while (!e->servidor->is_running()) {
         std::this_thread::yield();
     }
 }
@@ -126,13 +140,15 @@ ServidorFalso::~ServidorFalso() {
         estado_->parou = true;
     }
     estado_->parou_cv.notify_all();
-    estado_->servidor.stop();
+    estado_->servidor->stop();
     if (estado_->linha.joinable()) {
         estado_->linha.join();
     }
 }
 
-std::string ServidorFalso::endereco() const { return "http://127.0.0.1:" + std::to_string(estado_->porta); }
+std::string ServidorFalso::endereco() const {
+    return (estado_->tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(estado_->porta);
+}
 
 void ServidorFalso::responder(std::string metodo, std::string caminho, RespostaFalsa resposta) {
     responder_em_sequencia(std::move(metodo), std::move(caminho), {std::move(resposta)});

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "certificado_local.hpp"
+
 namespace qor::teste {
 
 // One request as the fake server received it.
@@ -39,11 +41,13 @@ struct RespostaFalsa {
 class ServidorFalso {
 public:
     ServidorFalso();
+    // Over TLS with that certificate ("https://..." addresses); clients trust it only when told to.
+    explicit ServidorFalso(const CertificadoLocal& tls);
     ~ServidorFalso();
     ServidorFalso(const ServidorFalso&) = delete;
     ServidorFalso& operator=(const ServidorFalso&) = delete;
 
-    // "http://127.0.0.1:PORT", with no trailing slash.
+    // "http://127.0.0.1:PORT" (https over TLS), with no trailing slash.
     std::string endereco() const;
 
     void responder(std::string metodo, std::string caminho, RespostaFalsa resposta);
@@ -56,6 +60,7 @@ public:
     void esquecer_pedidos();
 
 private:
+    explicit ServidorFalso(const CertificadoLocal* tls);
     struct Estado;
     std::shared_ptr<Estado> estado_;
 };

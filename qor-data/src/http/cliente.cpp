@@ -151,6 +151,9 @@ std::expected<Resposta, Falha> Cliente::enviar(const Pedido& pedido) const {
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!opcoes_.certificados_confiaveis.empty()) {
+        curl_easy_setopt(c, CURLOPT_CAINFO, opcoes_.certificados_confiaveis.c_str());
+    }
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, ao_receber_corpo);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &coleta);
     if (pedido.metodo != Metodo::Head) {
@@ -220,6 +223,10 @@ std::expected<Resposta, Falha> Cliente::enviar(const Pedido& pedido) const {
     const CURLcode r = curl_easy_perform(c);
     if (coleta.passou_do_limite || r == CURLE_FILESIZE_EXCEEDED) {
         return transporte("resposta maior que o limite de " + texto_de_tamanho(opcoes_.limite_corpo));
+    }
+    if (r == CURLE_UNSUPPORTED_PROTOCOL && comeca_com_https(url)) {
+        // Only a redirect can lead an https request to another protocol.
+        return transporte("redirecionamento de https para outro protocolo recusado");
     }
     if (r != CURLE_OK) {
         std::string descricao = erro[0] != '\0' ? std::string(erro) : std::string(curl_easy_strerror(r));

@@ -39,6 +39,9 @@ struct OpcoesCliente {
     // memory. The default is far above any reply of a JSON service or a B3 file; a client that
     // downloads larger archives raises it.
     std::size_t limite_corpo = kLimiteCorpoPadrao;
+    // A PEM file of the certificates to trust in place of the system's; empty (always, outside
+    // tests) trusts the system's. Peer and host checks stay on either way.
+    std::string certificados_confiaveis{};
 };
 
 struct Pedido {
