@@ -18,6 +18,9 @@ struct Candle {
     std::int64_t volume = 0;
     std::int64_t negocios = 0;  // trade count (crypto sources); 0 for B3 and cached bars
     std::chrono::local_seconds hora{};
+    // The base-asset volume with its fraction (a minute of Bitcoin often trades less than one
+    // coin); `volume` keeps it rounded, as the cache files do. 0 for B3 and cached bars.
+    double volume_base = 0.0;
 
     bool operator==(const Candle&) const = default;
 };

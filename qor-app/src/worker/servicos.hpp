@@ -5,13 +5,14 @@
 
 #include "b3/servicos.hpp"
 #include "binance/servicos.hpp"
+#include "binance/situacao.hpp"
 #include "selic.hpp"
 #include "yahoo/cliente.hpp"
 
 namespace qor::app {
 
 // Starts a detached thread with that name running `corpo`; false when it cannot be started.
-using LancarThread = std::function<bool(const std::string& nome, std::function<void()> corpo)>;
+using LancarThread = data::LancarThread;
 
 // Everything outside the process that the worker reaches, with the real services as
 // defaults. Tests point every address at a loopback fake.

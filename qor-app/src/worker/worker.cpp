@@ -13,28 +13,12 @@
 #include "caches/candles.hpp"
 #include "worker/atender_b3.hpp"
 #include "worker/contas_binance.hpp"
+#include "worker/cripto.hpp"
 #include "yahoo/intradiario.hpp"
 
 namespace qor::app {
 
 namespace {
-
-// The crypto kinds that "qor-worker" serves itself rather than through the B3 handler.
-bool pedido_cripto(const Pedido& pedido) {
-    if (const auto* p = std::get_if<CalcularAtivo>(&pedido)) return p->ativo == "BTC";
-    return std::holds_alternative<CarregarCripto>(pedido) || std::holds_alternative<BuscarLiquidacoes>(pedido) ||
-           std::holds_alternative<LerContaDeOpcoes>(pedido) || std::holds_alternative<LerContaDeFuturos>(pedido);
-}
-
-void atender_cripto(const Pedido& pedido, const Saida& saida, const ServicosWorker& servicos) {
-    if (const auto* p = std::get_if<LerContaDeOpcoes>(&pedido)) {
-        atender_conta_opcoes(*p, saida, data::servico_opcoes_binance(servicos.cripto));
-    } else if (const auto* f = std::get_if<LerContaDeFuturos>(&pedido)) {
-        atender_conta_futuros(*f, saida, data::ServicosDeFuturos{data::servico_futuros_binance(servicos.cripto)});
-    } else {
-        saida.enviar(Erro{kCriptoIndisponivel});
-    }
-}
 
 std::vector<data::Candle> em_ordem(data::MapaCandles mapa) {
     std::vector<data::Candle> v;
@@ -99,26 +83,6 @@ void lancar_ou_parar(const ServicosWorker& servicos, const std::string& nome, st
 
 }  // namespace
 
-bool lancar_thread_nomeada(const std::string& nome, std::function<void()> corpo) {
-    try {
-        std::thread t([nome, corpo = std::move(corpo)] {
-            // Linux keeps at most 15 bytes of a thread name.
-            pthread_setname_np(pthread_self(), nome.substr(0, 15).c_str());
-            corpo();
-        });
-        t.detach();
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-void parar_programa(const std::string& texto) {
-    std::fputs(texto.c_str(), stderr);
-    std::fputc('\n', stderr);
-    std::abort();
-}
-
 void rotear_pedidos(Canal<Pedido>::Receptor pedidos, Canal<Pedido>::Remetente trabalho,
                     Canal<Pedido>::Remetente leve) {
     while (auto pedido = pedidos.receber()) {
@@ -129,11 +93,12 @@ void rotear_pedidos(Canal<Pedido>::Receptor pedidos, Canal<Pedido>::Remetente tr
 
 void laco_trabalho(Canal<Pedido>::Receptor trabalho, Saida saida, ServicosWorker servicos) {
     std::shared_ptr<const data::Pregao> pregao_carregado;
+    EstadoCriptoDoTrabalho cripto;
     while (auto pedido = trabalho.receber()) {
         const bool futuros = std::holds_alternative<LerContaDeFuturos>(*pedido);
         com_barreira(futuros, false, saida, [&] {
             if (pedido_cripto(*pedido)) {
-                atender_cripto(*pedido, saida, servicos);
+                atender_cripto(*pedido, cripto, saida, servicos);
                 return;
             }
             if (auto erro = atender_b3(std::move(*pedido), pregao_carregado, saida, servicos)) {
@@ -143,24 +108,21 @@ void laco_trabalho(Canal<Pedido>::Receptor trabalho, Saida saida, ServicosWorker
     }
 }
 
+void atender_leve(const Pedido& pedido, EstadoCriptoLeve& cripto, const Saida& saida, const ServicosWorker& servicos) {
+    if (atender_leve_cripto(pedido, cripto, saida, servicos)) return;
+    if (const auto* p = std::get_if<BuscarCandles>(&pedido)) candles_b3(*p, saida, servicos);
+}
+
 void atender_leve(const Pedido& pedido, const Saida& saida, const ServicosWorker& servicos) {
-    if (const auto* p = std::get_if<BuscarCandles>(&pedido)) {
-        if (p->ativo == "BTC") {
-            saida.enviar(Erro{kCriptoIndisponivel, p->do_pulso != nullptr});
-        } else {
-            candles_b3(*p, saida, servicos);
-        }
-    } else if (const auto* f = std::get_if<LerFluxoDeCandles>(&pedido)) {
-        // This request never answers with an error: no flow yet reads as no candles.
-        saida.enviar(UltimosCandles{std::nullopt, std::nullopt, f->minutos});
-    } else if (std::holds_alternative<LerRetratoDeOpcoes>(pedido)) {
-        saida.enviar(Erro{kCriptoIndisponivel});
-    }
+    EstadoCriptoLeve cripto;
+    atender_leve(pedido, cripto, saida, servicos);
 }
 
 void laco_leve(Canal<Pedido>::Receptor leve, Saida saida, ServicosWorker servicos) {
+    // Lives as long as the loop: when the queue closes, dropping it stops every feed.
+    EstadoCriptoLeve cripto;
     while (auto pedido = leve.receber()) {
-        com_barreira(false, do_pulso(*pedido), saida, [&] { atender_leve(*pedido, saida, servicos); });
+        com_barreira(false, do_pulso(*pedido), saida, [&] { atender_leve(*pedido, cripto, saida, servicos); });
     }
 }
 

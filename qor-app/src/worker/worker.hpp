@@ -31,12 +31,14 @@ void laco_trabalho(Canal<Pedido>::Receptor trabalho, Saida saida, ServicosWorker
 void laco_leve(Canal<Pedido>::Receptor leve, Saida saida, ServicosWorker servicos);
 
 // Serves one light request (kinds 9, 10, 11); any other kind is dropped without a reply.
+// The feeds and flows it opens live in `cripto`; the short form gives each call its own.
+struct EstadoCriptoLeve;
+void atender_leve(const Pedido& pedido, EstadoCriptoLeve& cripto, const Saida& saida, const ServicosWorker& servicos);
 void atender_leve(const Pedido& pedido, const Saida& saida, const ServicosWorker& servicos);
 
-// Starts a detached thread named `nome` (as the system shows it) running `corpo`.
-bool lancar_thread_nomeada(const std::string& nome, std::function<void()> corpo);
-
-// Ends the program after a thread failed to start: the text on the error output, then abort.
-[[noreturn]] void parar_programa(const std::string& texto);
+// Starting a named detached thread, and ending the program when one cannot be started,
+// are the data layer's (its feeds start threads too).
+using data::lancar_thread_nomeada;
+using data::parar_programa;
 
 }  // namespace qor::app

@@ -1,0 +1,165 @@
+#include "worker/cripto.hpp"
+
+#include <fmt/format.h>
+
+#include "binance/exercicio.hpp"
+#include "candidatos/rotulo_da_fonte.hpp"
+#include "worker/atender_b3.hpp"
+#include "worker/contas_binance.hpp"
+
+namespace qor::app {
+
+using namespace std::chrono;
+
+bool pedido_cripto(const Pedido& pedido) {
+    if (const auto* p = std::get_if<CalcularAtivo>(&pedido)) return p->ativo == "BTC";
+    return std::holds_alternative<CarregarCripto>(pedido) || std::holds_alternative<BuscarLiquidacoes>(pedido) ||
+           std::holds_alternative<LerContaDeOpcoes>(pedido) || std::holds_alternative<LerContaDeFuturos>(pedido);
+}
+
+namespace {
+
+void carregar_cripto(const CarregarCripto& p, EstadoCriptoDoTrabalho& estado, const Saida& saida,
+                     const ServicosWorker& servicos) {
+    const char* nome = p.deribit ? "Deribit" : "Binance";
+    auto cadeia = p.deribit ? data::retrato_deribit(servicos.cripto) : data::buscar_cadeia_binance(servicos.cripto);
+    if (!cadeia) {
+        saida.enviar(Erro{fmt::format("Não consegui carregar a {}: {}", nome, cadeia.error().texto())});
+        return;
+    }
+    auto fonte = std::make_shared<const data::FonteCripto>(std::move(*cadeia), p.deribit);
+    const auto carimbo = fonte->rotulo_pregao();
+    auto taxa = fonte->taxa_livre_de_risco();
+    if (!taxa) {
+        saida.enviar(Erro{taxa.error().texto()});
+        return;
+    }
+    estado.fonte_cripto = fonte;
+    ResumoDaFonte resumo;
+    resumo.ativos = {"BTC"};
+    resumo.rotulo = data::texto_data_hora(carimbo);
+    resumo.fonte = data::rotulo_da_fonte(carimbo);
+    resumo.selic = p.deribit ? "implícita no futuro da Deribit" : "informada pela Binance";
+    resumo.taxa = *taxa;
+    resumo.data = year_month_day{floor<days>(system_clock::now())};
+    saida.enviar(CriptoCarregada{std::move(resumo)});
+}
+
+void calcular_btc(const CalcularAtivo& p, const EstadoCriptoDoTrabalho& estado, const Saida& saida) {
+    if (!estado.fonte_cripto) {
+        saida.enviar(Erro{"Carregue a Binance antes de calcular."});
+        return;
+    }
+    auto calculo = calcular_mapa_do_ativo(*estado.fonte_cripto, p.ativo, p.vencimento,
+                                          p.retrato.convencao == Convencao::Invertida, "US$", 0.01);
+    if (!calculo) {
+        saida.enviar(Erro{std::move(calculo.error())});
+        return;
+    }
+    saida.enviar(AtivoCalculado{std::move(*calculo)});
+}
+
+}  // namespace
+
+void atender_cripto(const Pedido& pedido, EstadoCriptoDoTrabalho& estado, const Saida& saida,
+                    const ServicosWorker& servicos) {
+    if (const auto* p = std::get_if<CarregarCripto>(&pedido)) {
+        carregar_cripto(*p, estado, saida, servicos);
+    } else if (const auto* c = std::get_if<CalcularAtivo>(&pedido)) {
+        calcular_btc(*c, estado, saida);
+    } else if (std::holds_alternative<BuscarLiquidacoes>(pedido)) {
+        auto precos = data::buscar_historico_exercicio(servicos.cripto);
+        if (precos) {
+            saida.enviar(Liquidacoes{std::move(*precos)});
+        } else {
+            saida.enviar(Erro{"Não consegui os preços de liquidação: " + precos.error().texto()});
+        }
+    } else if (const auto* o = std::get_if<LerContaDeOpcoes>(&pedido)) {
+        atender_conta_opcoes(*o, saida, data::servico_opcoes_binance(servicos.cripto));
+    } else if (const auto* f = std::get_if<LerContaDeFuturos>(&pedido)) {
+        atender_conta_futuros(*f, saida, data::ServicosDeFuturos{data::servico_futuros_binance(servicos.cripto)});
+    }
+}
+
+data::FluxoDeCandles& abrir_fluxo_candles(EstadoCriptoLeve& estado, bool perp, std::uint32_t minutos,
+                                          const std::filesystem::path& pasta_cache, const ServicosWorker& servicos) {
+    for (auto& f : estado.fluxos) {
+        if (f->perp() == perp && f->minutos() == minutos) return *f;
+    }
+    data::OpcoesDoFluxoCandles opcoes;
+    opcoes.lancar = servicos.lancar;
+    estado.fluxos.push_back(data::iniciar_fluxo_candles(perp, minutos, pasta_cache, servicos.cripto, opcoes));
+    return *estado.fluxos.back();
+}
+
+namespace {
+
+void retrato_de_opcoes(const LerRetratoDeOpcoes& p, EstadoCriptoLeve& estado, const Saida& saida,
+                       const ServicosWorker& servicos) {
+    data::RetratoOpcoes r;
+    if (p.deribit) {
+        estado.opcoes_binance.reset();
+        if (!estado.poller_deribit) {
+            data::OpcoesDoPoller opcoes;
+            opcoes.lancar = servicos.lancar;
+            estado.poller_deribit = data::iniciar_fluxo_deribit(servicos.cripto, opcoes);
+            estado.ultimo_erro.reset();
+        }
+        r = estado.poller_deribit->retrato();
+    } else {
+        estado.poller_deribit.reset();
+        if (!estado.opcoes_binance) {
+            data::OpcoesDoFluxoOpcoes opcoes;
+            opcoes.lancar = servicos.lancar;
+            estado.opcoes_binance = data::iniciar_fluxo_opcoes(servicos.cripto, opcoes);
+            estado.ultimo_erro.reset();
+        }
+        r = estado.opcoes_binance->retrato();
+    }
+    if (r.linhas.empty() && r.erro) {
+        const auto agora = estado.agora();
+        const bool repetido = estado.ultimo_erro == r.erro && agora - estado.quando_ultimo_erro < estado.repetir_erro_apos;
+        if (repetido) return;
+        estado.ultimo_erro = r.erro;
+        estado.quando_ultimo_erro = agora;
+        saida.enviar(Erro{std::move(*r.erro)});
+        return;
+    }
+    estado.ultimo_erro.reset();
+    saida.enviar(RetratoDeOpcoes{std::move(r.linhas), std::move(r.erro), r.indice, r.vivo});
+}
+
+}  // namespace
+
+bool atender_leve_cripto(const Pedido& pedido, EstadoCriptoLeve& estado, const Saida& saida,
+                         const ServicosWorker& servicos) {
+    if (const auto* p = std::get_if<BuscarCandles>(&pedido)) {
+        if (p->ativo != "BTC") return false;
+        auto& fluxo = abrir_fluxo_candles(estado, false, p->minutos, p->pasta_cache, servicos);
+        auto candles = data::copiar_lista_do_fluxo(fluxo);
+        if (candles.empty()) {
+            if (auto erro = data::ler_situacao_fluxo(fluxo).erro) {
+                saida.enviar(Erro{std::move(*erro), p->do_pulso != nullptr});
+                return true;
+            }
+        }
+        saida.enviar(Candles{p->ativo, std::move(candles), p->minutos});
+        return true;
+    }
+    if (const auto* f = std::get_if<LerFluxoDeCandles>(&pedido)) {
+        auto& fluxo = abrir_fluxo_candles(estado, true, f->minutos, f->pasta_cache, servicos);
+        auto ultimos = data::ultimos_candles_do_fluxo(fluxo, 2);
+        UltimosCandles r{std::nullopt, std::nullopt, f->minutos};
+        if (ultimos.size() == 2) r.anterior = ultimos[0];
+        if (!ultimos.empty()) r.atual = ultimos.back();
+        saida.enviar(std::move(r));
+        return true;
+    }
+    if (const auto* o = std::get_if<LerRetratoDeOpcoes>(&pedido)) {
+        retrato_de_opcoes(*o, estado, saida, servicos);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace qor::app

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "binance/fluxo_candles.hpp"
+#include "binance/fluxo_opcoes.hpp"
+#include "binance/fonte_cripto.hpp"
+#include "deribit/deribit.hpp"
+#include "worker/mensagens.hpp"
+#include "worker/saida.hpp"
+#include "worker/servicos.hpp"
+
+namespace qor::app {
+
+// The crypto kinds "qor-worker" serves itself rather than through the B3 handler: the
+// chain, the Bitcoin map, settlement prices and the two account readings.
+bool pedido_cripto(const Pedido& pedido);
+
+// What "qor-worker" keeps between crypto requests: the last chain loaded, of either
+// exchange, as the source of every later Bitcoin map.
+struct EstadoCriptoDoTrabalho {
+    std::shared_ptr<const data::FonteCripto> fonte_cripto;
+};
+
+// Serves one crypto request with exactly one reply.
+void atender_cripto(const Pedido& pedido, EstadoCriptoDoTrabalho& estado, const Saida& saida,
+                    const ServicosWorker& servicos);
+
+// What "qor-leve" keeps for its whole life: the option feed of one exchange at a time and
+// the candle flows, at most one per market and interval, never closed while it lives.
+struct EstadoCriptoLeve {
+    std::unique_ptr<data::FluxoOpcoes> opcoes_binance;
+    std::unique_ptr<data::PollerDeribit> poller_deribit;
+    std::vector<std::unique_ptr<data::FluxoDeCandles>> fluxos;
+
+    // A feed that never delivered and keeps failing would otherwise put the same error in
+    // the notice slot at every snapshot; the same text is repeated at most this often.
+    std::chrono::seconds repetir_erro_apos{30};
+    std::function<std::chrono::steady_clock::time_point()> agora = [] { return std::chrono::steady_clock::now(); };
+    std::optional<std::string> ultimo_erro;
+    std::chrono::steady_clock::time_point quando_ultimo_erro{};
+};
+
+// The flow of (perp, minutos), opened from `pasta_cache` when absent.
+data::FluxoDeCandles& abrir_fluxo_candles(EstadoCriptoLeve& estado, bool perp, std::uint32_t minutos,
+                                          const std::filesystem::path& pasta_cache, const ServicosWorker& servicos);
+
+// Kind 9 for "BTC", kind 10 and kind 11. False for any other request (not served here).
+bool atender_leve_cripto(const Pedido& pedido, EstadoCriptoLeve& estado, const Saida& saida,
+                         const ServicosWorker& servicos);
+
+}  // namespace qor::app

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <map>
+
+#include "binance/servicos.hpp"
+#include "erro_dados.hpp"
+#include "json/valor.hpp"
+
+namespace qor::data {
+
+// Expiry date (UTC) → the price the exchange settled that expiry's Bitcoin options at.
+using PrecosDeLiquidacao = std::map<std::chrono::year_month_day, double>;
+
+// The prices of an exercise-history reply: elements with an integer `expiryDate` (Unix ms)
+// and a positive `realStrikePrice` text; a later element of the same date wins; a reply
+// that is not a list gives none.
+PrecosDeLiquidacao ler_historico_exercicio(const json::Valor& resposta);
+
+// GET "/exerciseHistory" (underlying BTCUSDT, limit 1000) on the options REST base.
+std::expected<PrecosDeLiquidacao, ErroDados> buscar_historico_exercicio(const ServicosCripto& servicos);
+
+}  // namespace qor::data

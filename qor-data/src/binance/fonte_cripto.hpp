@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+
+#include "binance/cadeia.hpp"
+#include "binance/registros.hpp"
+#include "fonte_de_mercado.hpp"
+
+namespace qor::data {
+
+// A crypto chain as a market source. The two exchanges differ only in which tickers they
+// answer: Binance takes "BTC" in any letter case (another ticker has no data for the
+// snapshot's date), Deribit only "BTC" written so (another ticker is not found). Options
+// expire at 08:00 UTC and the clock of the chain is UTC.
+class FonteCripto : public FonteDeMercado {
+public:
+    FonteCripto(CadeiaCripto cadeia, bool deribit) : cadeia_(std::move(cadeia)), deribit_(deribit) {}
+
+    std::string nome() const override { return deribit_ ? "Deribit" : "Binance"; }
+    std::vector<std::string> listar_ativos() const override { return {"BTC"}; }
+    std::expected<std::vector<core::SerieOpcao>, ErroDados> series_do_ativo(const std::string& ticker) const override;
+    std::expected<double, ErroDados> cotacao_do_ativo(const std::string& ticker) const override;
+    std::expected<double, ErroDados> taxa_livre_de_risco() const override { return cadeia_.taxa; }
+    CarimboFonte rotulo_pregao() const override { return {"UTC", cadeia_.quando, ModoFonte::Intradiario}; }
+    std::expected<double, ErroDados> dividendo_do_ativo(const std::string&) const override { return 0.0; }
+    std::expected<core::DataHora, ErroDados> instante() const override { return cadeia_.quando; }
+    std::optional<std::string> unidade(const std::string&) const override { return std::nullopt; }
+    std::chrono::nanoseconds hora_do_vencimento() const override { return std::chrono::hours{8}; }
+    std::expected<core::MercadoMapa, ErroDados> mercado_do_ativo(const std::string& ticker) const override;
+
+    const CadeiaCripto& cadeia() const { return cadeia_; }
+
+private:
+    std::optional<ErroDados> recusar(const std::string& ticker) const;
+
+    CadeiaCripto cadeia_;
+    bool deribit_;
+};
+
+// The live rows of one expiry as series for the computation, in row order.
+std::vector<core::SerieOpcao> filtrar_series_vencimento(const std::vector<SerieCripto>& linhas,
+                                                        std::chrono::year_month_day vencimento);
+
+// The gamma map of one expiry of the live rows (minimum open interest 0.01, expiry at
+// 08:00); none when the expiry has no rows or the computation fails.
+std::optional<core::MapaGamma> mapa_cripto(const std::vector<SerieCripto>& linhas, double spot, double taxa,
+                                           std::chrono::year_month_day vencimento, bool convencao_invertida,
+                                           core::DataHora agora);
+
+}  // namespace qor::data

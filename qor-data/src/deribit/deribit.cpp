@@ -1,0 +1,194 @@
+#include "deribit/deribit.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "binance/simbolo.hpp"
+#include "precificacao.hpp"
+#include "volatilidade.hpp"
+
+namespace qor::data {
+
+using namespace std::chrono;
+
+std::string base_deribit(const ServicosCripto& servicos) { return servicos.deribit + "/api/v2"; }
+
+namespace {
+
+std::expected<http::Cliente, std::string> cliente_deribit() {
+    return http::Cliente::criar({kAgenteCripto, seconds{10}, seconds{30}, {}});
+}
+
+// A number of any JSON kind; missing, null or another kind read as 0.
+double numero_ou_zero(const json::Valor* v) {
+    if (!v) return 0.0;
+    return v->como_numero().value_or(0.0);
+}
+
+sys_seconds vencimento_em(year_month_day dia) { return sys_days{dia} + hours{8}; }
+
+double anos_ate(year_month_day dia, system_clock::time_point agora) {
+    // whole seconds, the fraction dropped toward zero
+    const auto s = duration_cast<seconds>(vencimento_em(dia) - agora);
+    return static_cast<double>(s.count()) / 86400.0 / 365.0;
+}
+
+}  // namespace
+
+std::expected<json::Valor, ErroDados> pedido_deribit(const http::Cliente& cliente, const std::string& base,
+                                                     std::string_view metodo, const Pares& pares) {
+    auto valor = obter_json_binance(cliente, base, metodo, pares);
+    if (!valor) return std::unexpected(valor.error());
+    if (const auto* erro = valor->membro("error")) {
+        std::string mensagem = "sem explicação";
+        std::int64_t codigo = 0;
+        if (erro->como_objeto()) {
+            if (const auto* m = erro->membro("message"); m && m->como_texto()) mensagem = *m->como_texto();
+            if (const auto* c = erro->membro("code")) {
+                if (const auto* i = std::get_if<std::int64_t>(&c->dado())) codigo = *i;
+                if (const auto* u = std::get_if<std::uint64_t>(&c->dado());
+                    u && *u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+                    codigo = static_cast<std::int64_t>(*u);
+                }
+            }
+        }
+        return std::unexpected(ErroDados{ErroDados::Recusado{codigo, std::move(mensagem)}});
+    }
+    if (const auto* resultado = valor->membro("result")) return *resultado;
+    return std::unexpected(ErroDados::formato("Deribit", "resposta sem campo result"));
+}
+
+std::expected<double, ErroDados> buscar_indice_deribit(const http::Cliente& cliente, const std::string& base) {
+    auto r = pedido_deribit(cliente, base, "/public/get_index_price", {{"index_name", "btc_usd"}});
+    if (!r) return std::unexpected(r.error());
+    const auto* p = r->como_objeto() ? r->membro("index_price") : nullptr;
+    const auto preco = p ? p->como_numero() : std::nullopt;
+    if (!preco) return std::unexpected(ErroDados::formato("Deribit", "índice sem index_price"));
+    return *preco;
+}
+
+std::optional<SerieCripto> ler_serie_deribit(const json::Valor& linha, system_clock::time_point agora, double indice,
+                                             SubjacentePorVencimento& subjacente) {
+    const auto* nome = linha.como_objeto() ? linha.membro("instrument_name") : nullptr;
+    if (!nome || !nome->como_texto()) return std::nullopt;
+    const auto simbolo = ler_simbolo_deribit(*nome->como_texto());
+    if (!simbolo) return std::nullopt;
+    const double t = anos_ate(simbolo->vencimento, agora);
+    if (!(t > 0.0)) return std::nullopt;
+    const double informado = numero_ou_zero(linha.membro("underlying_price"));
+    const double s = informado > 0.0 ? informado : indice;
+    subjacente[simbolo->vencimento] = s;
+    const double sigma = numero_ou_zero(linha.membro("mark_iv")) / 100.0;
+    if (!(sigma > 0.0)) return std::nullopt;
+
+    SerieCripto r;
+    r.simbolo = *nome->como_texto();
+    r.strike = simbolo->strike;
+    r.bid = numero_ou_zero(linha.membro("bid_price")) * indice;
+    r.ask = numero_ou_zero(linha.membro("ask_price")) * indice;
+    r.marca = numero_ou_zero(linha.membro("mark_price")) * indice;
+    r.iv_marca = sigma;
+    r.vencimento = simbolo->vencimento;
+    r.put = simbolo->put;
+    const core::EntradaPreco e{s, simbolo->strike, 0.0, 0.0, sigma, t};
+    auto iv = [&](double preco) {
+        if (!(preco > 0.0)) return 0.0;
+        return core::volatilidade_implicita(e, r.put, preco, 0.01, 5.0).value_or(0.0);
+    };
+    r.iv_bid = iv(r.bid);
+    r.iv_ask = iv(r.ask);
+    r.delta = core::calcular_delta(e, r.put).value_or(0.0);
+    r.gamma = core::calcular_gamma(e).value_or(0.0);
+    r.theta = core::calcular_theta(e, r.put).value_or(0.0);
+    r.vega = core::calcular_vega(e).value_or(0.0);
+    r.open_interest = numero_ou_zero(linha.membro("open_interest"));
+    return r;
+}
+
+std::expected<ResumoDeribit, ErroDados> buscar_resumo_deribit(const ServicosCripto& servicos, const AgoraUtc& agora) {
+    const std::string base = base_deribit(servicos);
+    auto cliente = cliente_deribit();
+    if (!cliente) return std::unexpected(erro_de_busca(base, cliente.error()));
+    auto indice = buscar_indice_deribit(*cliente, base);
+    if (!indice) return std::unexpected(indice.error());
+    auto livro = pedido_deribit(*cliente, base, "/public/get_book_summary_by_currency",
+                                {{"currency", "BTC"}, {"kind", "option"}});
+    if (!livro) return std::unexpected(livro.error());
+    const auto* lista = livro->como_lista();
+    if (!lista) return std::unexpected(ErroDados::formato("Deribit", "resumo do livro não veio em lista"));
+    ResumoDeribit r;
+    r.indice = *indice;
+    const auto momento = agora();
+    for (const auto& linha : *lista) {
+        if (auto s = ler_serie_deribit(linha, momento, r.indice, r.subjacente_por_vencimento)) r.linhas.push_back(std::move(*s));
+    }
+    ordenar_linhas(r.linhas);
+    return r;
+}
+
+double taxa_implicita(const SubjacentePorVencimento& subjacente, double indice, system_clock::time_point quando) {
+    if (subjacente.empty() || !(indice > 0.0)) return 0.0;
+    const auto& [dia, futuro] = *subjacente.rbegin();
+    const double t = anos_ate(dia, quando);
+    if (!(t > 0.0) || !(futuro > 0.0)) return 0.0;
+    const double taxa = std::log(futuro / indice) / t;
+    return std::isfinite(taxa) ? taxa : 0.0;
+}
+
+std::expected<CadeiaCripto, ErroDados> retrato_deribit(const ServicosCripto& servicos, const AgoraUtc& agora) {
+    const auto quando = agora();
+    auto resumo = buscar_resumo_deribit(servicos, [quando] { return quando; });
+    if (!resumo) return std::unexpected(resumo.error());
+    CadeiaCripto c;
+    c.series.reserve(resumo->linhas.size());
+    for (const auto& l : resumo->linhas) {
+        core::SerieOpcao s;
+        s.preco = l.marca;
+        if (l.iv_marca > 0.0) s.iv = l.iv_marca;
+        s.simbolo = l.simbolo;
+        s.ativo = "BTC";
+        s.strike = l.strike;
+        s.oi = l.open_interest;
+        s.multiplicador = 1.0;
+        s.vencimento = l.vencimento;
+        s.put = l.put;
+        c.series.push_back(std::move(s));
+    }
+    c.indice = resumo->indice;
+    c.taxa = taxa_implicita(resumo->subjacente_por_vencimento, resumo->indice, quando);
+    c.quando = core::DataHora{duration_cast<nanoseconds>(quando.time_since_epoch())};
+    return c;
+}
+
+PollerDeribit::~PollerDeribit() { estado_->parar = true; }
+
+RetratoOpcoes PollerDeribit::retrato() const {
+    const auto situacao = estado_->situacao.ler();
+    return RetratoOpcoes{estado_->linhas.ler(), situacao.erro, estado_->indice.ler(), situacao.vivo};
+}
+
+void sondar_deribit(EstadoDeribit& estado, const ServicosCripto& servicos) {
+    auto resumo = buscar_resumo_deribit(servicos);
+    if (resumo) {
+        estado.linhas.gravar(std::move(resumo->linhas));
+        estado.indice.gravar(resumo->indice);
+        estado.situacao.gravar({std::nullopt, true});
+    } else {
+        estado.situacao.gravar({resumo.error().texto(), false});
+    }
+}
+
+std::unique_ptr<PollerDeribit> iniciar_fluxo_deribit(const ServicosCripto& servicos, OpcoesDoPoller opcoes) {
+    auto estado = std::make_shared<EstadoDeribit>();
+    auto corpo = [estado, servicos, opcoes] {
+        while (!estado->parar.load()) {
+            sondar_deribit(*estado, servicos);
+            if (!websocket::esperar_ou_parar(opcoes.intervalo, estado->parar, opcoes.relogio)) return;
+        }
+    };
+    const bool ok = opcoes.lancar ? opcoes.lancar("", corpo) : lancar_thread_nomeada("", corpo);
+    if (!ok) parar_programa("subir a thread do poller da Deribit");
+    return std::make_unique<PollerDeribit>(std::move(estado));
+}
+
+}  // namespace qor::data
