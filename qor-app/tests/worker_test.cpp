@@ -70,15 +70,19 @@ TEST(Roteamento, EncaminhamentoQueFalhaEncerraAFila) {
 // Requests served by the "qor-worker" loop: the crypto kinds answer in place, the rest
 // through the B3 handler.
 TEST(LacoTrabalho, CriptoNoLugarODemaisNoAtendenteB3) {
+    teste::PortaFechada fechada;
+    ServicosWorker servicos;
+    servicos.cripto = data::ServicosCripto::todos_em(fechada.endereco());
     struct Caso {
         Pedido pedido;
-        std::vector<std::string> respostas;
+        std::vector<std::string> respostas;  // each reply begins so
     } casos[] = {
-        {CalcularAtivo{{}, "BTC", {}}, {std::string("E:") + kCriptoIndisponivel}},
+        {CalcularAtivo{{}, "BTC", {}}, {"E:Carregue a Binance antes de calcular."}},
         {CalcularAtivo{{}, "btc", {}}, {"E:Carregue um pregão antes de calcular."}},
         {CalcularAtivo{{}, "BTC ", {}}, {"E:Carregue um pregão antes de calcular."}},
-        {CarregarCripto{true}, {std::string("E:") + kCriptoIndisponivel}},
-        {BuscarLiquidacoes{}, {std::string("E:") + kCriptoIndisponivel}},
+        {CarregarCripto{true}, {"E:Não consegui carregar a Deribit: falha ao buscar " + fechada.endereco()}},
+        {CarregarCripto{false}, {"E:Não consegui carregar a Binance: falha ao buscar " + fechada.endereco()}},
+        {BuscarLiquidacoes{}, {"E:Não consegui os preços de liquidação: falha ao buscar " + fechada.endereco()}},
         {LerContaDeOpcoes{}, {"E:recusado (0): o ambiente está em papel: nenhuma ordem sai do app"}},
         {LerContaDeFuturos{}, {"F:Modo real: recusado (0): o ambiente está em papel: nenhuma ordem de futuro sai do app"}},
         {CalcularRanking{}, {"E:Carregue um pregão antes do ranking."}},
@@ -88,8 +92,12 @@ TEST(LacoTrabalho, CriptoNoLugarODemaisNoAtendenteB3) {
         auto [tx, rx] = Canal<Pedido>::criar();
         ASSERT_TRUE(tx.enviar(c.pedido));
         tx = {};
-        laco_trabalho(std::move(rx), coletor.saida, {});
-        EXPECT_EQ(resumo(coletor.drenar()), c.respostas) << tipo_do_pedido(c.pedido);
+        laco_trabalho(std::move(rx), coletor.saida, servicos);
+        const auto r = resumo(coletor.drenar());
+        ASSERT_EQ(r.size(), c.respostas.size()) << tipo_do_pedido(c.pedido);
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            EXPECT_TRUE(r[i].starts_with(c.respostas[i])) << r[i];
+        }
         EXPECT_EQ(coletor.janela->pedidos(), 1u);
     }
 }
@@ -132,6 +140,7 @@ TEST(Worker, PedidoLeveRespondidoEnquantoOTrabalhoEstaOcupadoEFimLimpo) {
     ServicosWorker servicos;
     servicos.selic.endereco = fechada.endereco();
     servicos.b3.historico = servicos.b3.site = servicos.b3.arquivos = fechada.endereco();
+    servicos.cripto = data::ServicosCripto::todos_em(fechada.endereco());
     auto [pedidos, retornos] = iniciar_worker(janela, servicos);
 
     Ajustes a = Ajustes::padrao();

@@ -19,7 +19,7 @@ struct MarcaFalsa {
     std::string simbolo;
     std::optional<std::string> preco = "100";  // markPrice
     std::optional<std::string> iv = "0.5";     // markIV
-    std::optional<std::string> taxa;          // riskFreeInterest
+    std::optional<std::string> taxa = std::nullopt;  // riskFreeInterest
 };
 std::string lista_de_marcas(const std::vector<MarcaFalsa>& marcas);
 

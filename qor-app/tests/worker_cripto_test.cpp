@@ -1,0 +1,210 @@
+// The crypto requests on "qor-worker" and "qor-leve", against the loopback fakes of the exchanges.
+#include <gtest/gtest.h>
+
+#include "binance_falsa.hpp"
+#include "caches/candles.hpp"
+#include "deribit_falsa.hpp"
+#include "pasta_temporaria.hpp"
+#include "threads_do_teste.hpp"
+#include "websocket_falso.hpp"
+#include "worker/cripto.hpp"
+#include "worker/worker.hpp"
+#include "worker_suporte.hpp"
+
+namespace qor::app {
+namespace {
+
+using namespace std::chrono;
+
+// A Binance chain of one expiry a year ahead, strikes around an index of 100 000.
+void cadeia_binance(teste::BinanceFalsa& b) {
+    std::vector<teste::MarcaFalsa> marcas;
+    std::vector<std::pair<std::string, std::string>> oi;
+    for (int k = 80000; k <= 120000; k += 10000) {
+        for (const char* lado : {"C", "P"}) {
+            const std::string s = "BTC-301227-" + std::to_string(k) + "-" + lado;
+            marcas.push_back({s, "5000", "0.55", "0.045"});
+            oi.emplace_back(s, "10");
+        }
+    }
+    b.marcas(teste::lista_de_marcas(marcas));
+    b.indice(R"({"indexPrice":"100000"})");
+    b.open_interest("301227", teste::lista_open_interest(oi));
+}
+
+TEST(TrabalhoCripto, CadeiaDaBinanceDepoisOMapaDoBitcoinEFalhaGuardaACadeiaAnterior) {
+    teste::BinanceFalsa b;
+    cadeia_binance(b);
+    ServicosWorker servicos;
+    servicos.cripto = b.servicos();
+    EstadoCriptoDoTrabalho estado;
+    teste::Coletor coletor;
+
+    atender_cripto(CarregarCripto{false}, estado, coletor.saida, servicos);
+    auto r = coletor.drenar();
+    ASSERT_EQ(r.size(), 1u);
+    const auto* carregada = std::get_if<CriptoCarregada>(&r[0]);
+    ASSERT_TRUE(carregada) << teste::resumo(r)[0];
+    EXPECT_EQ(carregada->resumo.ativos, std::vector<std::string>{"BTC"});
+    EXPECT_EQ(carregada->resumo.selic, "informada pela Binance");
+    EXPECT_EQ(carregada->resumo.taxa, 0.045);
+    EXPECT_TRUE(carregada->resumo.rotulo.ends_with("(UTC)")) << carregada->resumo.rotulo;
+    EXPECT_EQ(carregada->resumo.data, year_month_day{floor<days>(system_clock::now())});
+
+    b.marcas("[]", 500);
+    atender_cripto(CarregarCripto{false}, estado, coletor.saida, servicos);
+    EXPECT_TRUE(teste::resumo(coletor.drenar()).at(0).starts_with("E:Não consegui carregar a Binance: falha ao buscar"));
+
+    CalcularAtivo pedido{Ajustes::padrao(), "BTC", EscolhaVencimento::maior_oi()};
+    atender_cripto(pedido, estado, coletor.saida, servicos);
+    r = coletor.drenar();
+    ASSERT_EQ(r.size(), 1u);
+    const auto* calculado = std::get_if<AtivoCalculado>(&r[0]);
+    ASSERT_TRUE(calculado) << teste::resumo(r)[0];
+    EXPECT_EQ(calculado->calculo.moeda, "US$");
+    EXPECT_EQ(calculado->calculo.unidade, "US$");
+    EXPECT_EQ(calculado->calculo.spot, 100000.0);
+    EXPECT_EQ(calculado->calculo.vencimento, 2030y / 12 / 27);
+    EXPECT_EQ(calculado->calculo.mapa.series_usadas, 10u);
+    EXPECT_TRUE(calculado->calculo.mapa.parede_call);
+}
+
+TEST(TrabalhoCripto, CadeiaDaDeribitComTaxaDoFuturoELiquidacoes) {
+    teste::DeribitFalsa d;
+    d.indice(100000.0);
+    teste::ResumoDeribitFalso r{"BTC-27DEC30-100000-C"};
+    r.subjacente = 104000.0;
+    d.livro({r});
+    teste::BinanceFalsa b;
+    b.historico_exercicio(R"([{"expiryDate":1751011200000,"realStrikePrice":"107000"}])");
+    ServicosWorker servicos;
+    servicos.cripto = b.servicos();
+    servicos.cripto.deribit = d.servicos().deribit;
+    EstadoCriptoDoTrabalho estado;
+    teste::Coletor coletor;
+
+    atender_cripto(CarregarCripto{true}, estado, coletor.saida, servicos);
+    auto rs = coletor.drenar();
+    const auto* carregada = std::get_if<CriptoCarregada>(&rs.at(0));
+    ASSERT_TRUE(carregada) << teste::resumo(rs)[0];
+    EXPECT_EQ(carregada->resumo.selic, "implícita no futuro da Deribit");
+    EXPECT_GT(carregada->resumo.taxa, 0.0);
+    ASSERT_TRUE(estado.fonte_cripto);
+    EXPECT_FALSE(estado.fonte_cripto->series_do_ativo("btc"));  // Deribit answers "BTC" only
+
+    atender_cripto(BuscarLiquidacoes{}, estado, coletor.saida, servicos);
+    rs = coletor.drenar();
+    const auto* liq = std::get_if<Liquidacoes>(&rs.at(0));
+    ASSERT_TRUE(liq);
+    EXPECT_EQ(liq->precos.at(2025y / 6 / 27), 107000.0);
+}
+
+TEST(LeveCripto, RetratoDaBinanceTrocaParaADeribitEVolta) {
+    teste::WebSocketFalso ws;
+    ws.ao_conectar({R"([{"s":"BTC-301227-100000-C","mp":"5000","i":"100000"}])"});
+    teste::BinanceFalsa b;
+    teste::DeribitFalsa d;
+    d.indice(100000.0);
+    d.livro({{"BTC-27DEC30-100000-C"}, {"BTC-27DEC30-100000-P"}});
+    teste::ThreadsDoTeste threads;
+    ServicosWorker servicos;
+    servicos.cripto = b.servicos(ws.endereco());
+    servicos.cripto.deribit = d.servicos().deribit;
+    servicos.lancar = threads.lancar();
+    teste::Coletor coletor;
+    EstadoCriptoLeve estado;
+
+    auto retrato = [&](bool deribit) -> std::optional<RetratoDeOpcoes> {
+        atender_leve(LerRetratoDeOpcoes{deribit}, estado, coletor.saida, servicos);
+        auto rs = coletor.drenar();
+        if (rs.size() != 1) return std::nullopt;
+        if (auto* r = std::get_if<RetratoDeOpcoes>(&rs[0])) return std::move(*r);
+        return std::nullopt;
+    };
+    ASSERT_TRUE(teste::ate([&] {
+        auto r = retrato(false);
+        return r && r->series.size() == 1 && r->vivo && r->indice == 100000.0;
+    }));
+    EXPECT_EQ(threads.nomes, (std::vector<std::string>{"binance-opcoes", "binance-opcoes-oi"}));
+
+    ASSERT_TRUE(teste::ate([&] {
+        auto r = retrato(true);
+        return r && r->series.size() == 2;
+    }));
+    EXPECT_FALSE(estado.opcoes_binance);
+    EXPECT_TRUE(ws.esperar_abertas(0));  // the Binance stream was let go
+
+    // Back on Binance: a fresh feed, which starts empty again.
+    auto r = retrato(false);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(estado.poller_deribit);
+    EXPECT_TRUE(ws.esperar_conexoes(2));
+}
+
+TEST(LeveCripto, FalhaSemLinhasViraErroMasOMesmoTextoNaoSeRepeteACadaSegundo) {
+    teste::PortaFechada fechada;
+    teste::ThreadsDoTeste threads;
+    ServicosWorker servicos;
+    servicos.cripto = data::ServicosCripto::todos_em(fechada.endereco());
+    servicos.lancar = threads.lancar();
+    teste::Coletor coletor;
+    EstadoCriptoLeve estado;
+    auto agora = steady_clock::time_point{} + hours{1};
+    estado.agora = [&] { return agora; };
+
+    std::vector<std::string> r;
+    ASSERT_TRUE(teste::ate([&] {
+        atender_leve(LerRetratoDeOpcoes{false}, estado, coletor.saida, servicos);
+        r = teste::resumo(coletor.drenar());
+        return !r.empty() && r[0].starts_with("E:");
+    }));
+    EXPECT_NE(r[0].find("/market/ws/btcusdt@optionMarkPrice: "), std::string::npos) << r[0];
+    agora += seconds{29};
+    atender_leve(LerRetratoDeOpcoes{false}, estado, coletor.saida, servicos);
+    EXPECT_TRUE(coletor.drenar().empty());
+    agora += seconds{1};
+    atender_leve(LerRetratoDeOpcoes{false}, estado, coletor.saida, servicos);
+    EXPECT_EQ(teste::resumo(coletor.drenar()), r);
+}
+
+TEST(LeveCripto, CandlesDoBitcoinEUltimosDoPerpetuo) {
+    teste::PortaFechada fechada;
+    teste::PastaTemporaria pasta;
+    teste::ThreadsDoTeste threads;
+    ServicosWorker servicos;
+    servicos.cripto = data::ServicosCripto::todos_em(fechada.endereco());
+    servicos.lancar = threads.lancar();
+    teste::Coletor coletor;
+    EstadoCriptoLeve estado;
+
+    // An empty spot flow whose backfill failed answers with that error.
+    std::vector<std::string> r;
+    ASSERT_TRUE(teste::ate([&] {
+        atender_leve(BuscarCandles{pasta.caminho(), "BTC", 5}, estado, coletor.saida, servicos);
+        r = teste::resumo(coletor.drenar());
+        return r.size() == 1 && r[0].starts_with("E:falha ao buscar " + fechada.endereco() + "/api/v3/klines");
+    })) << (r.empty() ? "" : r[0]);
+
+    // The perpetual's cache answers at once, the previous and the last candle.
+    data::MapaCandles m;
+    for (int i = 0; i < 3; ++i) {
+        data::Candle c;
+        c.fechamento = i;
+        c.hora = local_days{2025y / 6 / 2} + hours{i};
+        m[2025y / 6 / 2].push_back(c);
+    }
+    data::gravar_cache_candles(pasta.caminho() / "candles-BTCPERP-5m-v2.json", m);
+    atender_leve(LerFluxoDeCandles{pasta.caminho(), 5}, estado, coletor.saida, servicos);
+    auto rs = coletor.drenar();
+    const auto* u = std::get_if<UltimosCandles>(&rs.at(0));
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->anterior->fechamento, 1);
+    EXPECT_EQ(u->atual->fechamento, 2);
+    EXPECT_EQ(estado.fluxos.size(), 2u);
+    atender_leve(LerFluxoDeCandles{pasta.caminho(), 5}, estado, coletor.saida, servicos);
+    EXPECT_EQ(estado.fluxos.size(), 2u);  // the same flow again
+    EXPECT_EQ(threads.nomes, (std::vector<std::string>{"binance-candles-spot-5m", "binance-candles-perp-5m"}));
+}
+
+}  // namespace
+}  // namespace qor::app

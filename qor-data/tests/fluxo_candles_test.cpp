@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "binance/fluxo_candles.hpp"
+#include "binance/tempo.hpp"
+#include "binance_falsa.hpp"
+#include "caches/candles.hpp"
+#include "pasta_temporaria.hpp"
+#include "threads_do_teste.hpp"
+#include "websocket_falso.hpp"
+
+namespace qor::data {
+namespace {
+
+using namespace std::chrono;
+using teste::KlineFalsa;
+
+constexpr std::int64_t kMinuto = 60'000;
+// 2025-06-01 00:00 UTC in ms.
+constexpr std::int64_t kT0 = 1748736000000;
+
+std::vector<KlineFalsa> klines(std::int64_t inicio, std::size_t n, std::int64_t passo = kMinuto) {
+    std::vector<KlineFalsa> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i].t = inicio + static_cast<std::int64_t>(i) * passo;
+    return v;
+}
+
+core::DataHora brasilia(std::int64_t ms) { return brasilia_de_ms(ms); }
+
+TEST(Klines, LinhasDaPaginaVolumeFracionarioENegocios) {
+    const auto v = json::Valor::ler(R"([
+        [1748736000000,"100","110","90","105","0.4",1748736059999,"42.5",7],
+        [1748736060000,"100","110","90","x","1",0,"1",1],
+        [1748736120000,"100","110","90","105","2.5",0,"1"],
+        [1.5,"100","110","90","105","1",0,"1",1],
+        "lixo"])");
+    const auto p = ler_pagina_klines(*v);
+    EXPECT_EQ(p.linhas, 5u);
+    ASSERT_EQ(p.candles.size(), 2u);
+    EXPECT_EQ(p.candles[0].volume, 0);          // rounded as the cache keeps it
+    EXPECT_EQ(p.candles[0].volume_base, 0.4);   // with its fraction in memory
+    EXPECT_EQ(p.candles[0].volume_financeiro, 42.5);
+    EXPECT_EQ(p.candles[0].negocios, 7);
+    EXPECT_EQ(p.candles[0].hora, local_days{2025y / 5 / 31} + 21h);
+    EXPECT_EQ(p.candles[1].volume, 3);  // halves away from zero
+    EXPECT_EQ(p.candles[1].negocios, 0);
+}
+
+TEST(Klines, CandleDoFluxoExigeTempoEPrecos) {
+    const auto bom = json::Valor::ler(R"({"t":1748736000000,"o":"1","h":"2","l":"0.5","c":"1.5","v":"0.25","n":3})");
+    const auto c = candle_do_fluxo(*bom);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->volume_financeiro, 0.0);  // no "q"
+    EXPECT_EQ(c->volume_base, 0.25);
+    EXPECT_EQ(c->negocios, 3);
+    EXPECT_FALSE(candle_do_fluxo(*json::Valor::ler(R"({"t":1748736000000,"h":"2","l":"0.5","c":"1.5"})")));
+    EXPECT_FALSE(candle_do_fluxo(*json::Valor::ler(R"({"t":"1","o":"1","h":"2","l":"0.5","c":"1.5"})")));
+}
+
+TEST(Klines, PaginasDeMilContinuamCurtaParaLinhaRuimNaoEncerraEFalhaDerrubaTudo) {
+    teste::BinanceFalsa b;
+    auto linhas = klines(kT0, 2500);
+    linhas[10].c = "x";  // one malformed row in the first page
+    b.klines(false, linhas);
+    const auto r = buscar_klines(b.servicos(), false, 1, brasilia(kT0));
+    ASSERT_TRUE(r) << r.error().texto();
+    EXPECT_EQ(r->size(), 2499u);
+    const auto p = b.servidor().pedidos();
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0].caminho, "/api/v3/klines");
+    EXPECT_EQ(p[0].consulta, "symbol=BTCUSDT&interval=1m&limit=1000&startTime=" + std::to_string(kT0));
+    EXPECT_EQ(p[1].consulta, "symbol=BTCUSDT&interval=1m&limit=1000&startTime=" + std::to_string(kT0 + 1000 * kMinuto));
+
+    teste::BinanceFalsa curta;
+    curta.klines(true, klines(kT0, 999, 5 * kMinuto));
+    EXPECT_EQ(buscar_klines(curta.servicos(), true, 5, brasilia(kT0))->size(), 999u);
+    EXPECT_EQ(curta.servidor().pedidos().at(0).caminho, "/fapi/v1/klines");
+    EXPECT_EQ(curta.servidor().total_de_pedidos(), 1u);
+
+    teste::BinanceFalsa falha;
+    falha.klines(false, klines(kT0, 5000));
+    falha.falhar_klines_a_partir_de(3);
+    const auto f = buscar_klines(falha.servicos(), false, 1, brasilia(kT0));
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().texto(), "falha ao buscar " + falha.servidor().endereco() + "/api/v3/klines: HTTP 500 Internal Server Error");
+    EXPECT_EQ(buscar_klines(falha.servicos(), false, 15, brasilia(kT0)).error().texto(),
+              "Binance: formato inesperado — tempo gráfico de 15 min sem candle");
+}
+
+Candle candle(local_seconds hora, double f) {
+    Candle c;
+    c.hora = hora;
+    c.fechamento = f;
+    return c;
+}
+
+TEST(MapaDeCandles, MesclaSubstituiAcrescentaEmOrdemEApara) {
+    const auto d = local_days{2025y / 6 / 2};
+    MapaCandles m;
+    mesclar_candles(m, {candle(d + 10h, 1), candle(d + 9h, 2), candle(d + 10h, 3)});
+    ASSERT_EQ(m.at(2025y / 6 / 2).size(), 2u);
+    EXPECT_EQ(m.at(2025y / 6 / 2)[0].hora, d + 9h);
+    EXPECT_EQ(m.at(2025y / 6 / 2)[1].fechamento, 3);
+    mesclar_candles(m, {candle(d - days{1} + 23h, 4)});
+    aparar_candles(m, core::DataHora{d + 9h + 30min});
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m.at(2025y / 6 / 2).size(), 1u);
+}
+
+TEST(MapaDeCandles, InicioDaCargaPelaJanela) {
+    const core::DataHora agora{local_days{2025y / 6 / 10} + 12h};
+    const auto limite = agora - janela_de_carga(1);
+    EXPECT_EQ(janela_de_carga(1), seconds{604800});
+    EXPECT_EQ(janela_de_carga(5), seconds{5184000});
+    EXPECT_EQ(inicio_da_carga({}, agora, 1), limite);
+    MapaCandles recente;
+    mesclar_candles(recente, {candle(floor<seconds>(limite) + 60s, 1)});
+    EXPECT_EQ(inicio_da_carga(recente, agora, 1), limite);
+    MapaCandles antigo;
+    mesclar_candles(antigo, {candle(floor<seconds>(limite) - 60s, 1), candle(local_days{2025y / 6 / 10} + 11h, 2)});
+    EXPECT_EQ(inicio_da_carga(antigo, agora, 1), core::DataHora{local_days{2025y / 6 / 10} + 11h});
+}
+
+TEST(CachesBtc, TresIntervalosMesmoSemArquivoESoOsDoSpot) {
+    teste::PastaTemporaria pasta;
+    MapaCandles m;
+    mesclar_candles(m, {candle(local_days{2025y / 6 / 2} + 9h, 1), candle(local_days{2025y / 6 / 3} + 9h, 2)});
+    gravar_cache_candles(pasta.caminho() / "candles-BTC-5m-v2.json", m);
+    gravar_cache_candles(pasta.caminho() / "candles-BTCPERP-1m-v2.json", m);
+    const auto r = ler_caches_btc(pasta.caminho());
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].first, 1u);
+    EXPECT_TRUE(r[0].second.empty());
+    EXPECT_EQ(r[1].first, 5u);
+    EXPECT_EQ(r[1].second.size(), 2u);
+    EXPECT_EQ(r[2].first, 30u);
+    EXPECT_TRUE(r[2].second.empty());
+}
+
+using Threads = teste::ThreadsDoTeste;
+using teste::ate;
+
+TEST(FluxoDeCandles, CargaFluxoAoVivoCacheGravadoEReconexaoComNovaCarga) {
+    teste::PastaTemporaria pasta;
+    teste::WebSocketFalso ws;
+    teste::BinanceFalsa b;
+    const auto agora = sys_time<milliseconds>{milliseconds{kT0 + 100 * kMinuto}};
+    b.klines(true, klines(kT0 + 90 * kMinuto, 10));
+    Threads threads;
+    OpcoesDoFluxoCandles o;
+    o.lancar = threads.lancar();
+    o.ritmo.fatia = 10ms;
+    o.relogio.dormir = [](milliseconds) { std::this_thread::sleep_for(1ms); };
+    o.agora_utc = [agora] { return agora; };
+    auto fluxo = iniciar_fluxo_candles(true, 1, pasta.caminho(), b.servicos(ws.endereco()), o);
+    ASSERT_TRUE(ws.esperar_conexoes(1));
+    EXPECT_EQ(ws.caminhos()[0], "/market/ws/btcusdt@kline_1m");
+    EXPECT_EQ(copiar_lista_do_fluxo(*fluxo).size(), 10u);
+    EXPECT_EQ(b.servidor().pedidos().at(0).caminho, "/fapi/v1/klines");
+
+    // An update of the last candle replaces it; a new open time adds one.
+    ws.empurrar(R"({"e":"kline","k":{"t":1748741940000,"o":"1","h":"2","l":"0.5","c":"9","v":"0.3"}})");
+    ws.empurrar(R"({"e":"kline","k":{"t":1748742000000,"o":"1","h":"2","l":"0.5","c":"10","v":"0.3"}})");
+    ASSERT_TRUE(ate([&] { return copiar_lista_do_fluxo(*fluxo).size() == 11u; }));
+    auto ultimos = ultimos_candles_do_fluxo(*fluxo, 2);
+    ASSERT_EQ(ultimos.size(), 2u);
+    EXPECT_EQ(ultimos[0].fechamento, 9);
+    EXPECT_EQ(ultimos[1].fechamento, 10);
+    EXPECT_EQ(ultimos[1].volume_base, 0.3);
+    EXPECT_TRUE(ler_situacao_fluxo(*fluxo).vivo);
+
+    ws.encerrar();
+    ASSERT_TRUE(ws.esperar_conexoes(2));
+    // The forced write at the connection's end left the cache; the new cycle backfilled again.
+    EXPECT_EQ(ler_cache_candles(pasta.caminho() / "candles-BTCPERP-1m-v2.json").begin()->second.size(), 11u);
+    EXPECT_GE(b.servidor().total_de_pedidos(), 2u);
+    fluxo.reset();
+}
+
+TEST(FluxoDeCandles, IntervaloSemNomeFicaNoErroETentaDeNovo) {
+    teste::PastaTemporaria pasta;
+    teste::BinanceFalsa b;
+    Threads threads;
+    OpcoesDoFluxoCandles o;
+    o.lancar = threads.lancar();
+    o.relogio.dormir = [](milliseconds) { std::this_thread::sleep_for(1ms); };
+    auto fluxo = iniciar_fluxo_candles(false, 15, pasta.caminho(), b.servicos(), o);
+    ASSERT_TRUE(ate([&] { return ler_situacao_fluxo(*fluxo).erro.has_value(); }));
+    EXPECT_EQ(*ler_situacao_fluxo(*fluxo).erro, "Binance: formato inesperado — tempo gráfico de 15 min sem candle");
+    EXPECT_TRUE(copiar_lista_do_fluxo(*fluxo).empty());
+    EXPECT_TRUE(ultimos_candles_do_fluxo(*fluxo, 2).empty());
+}
+
+}  // namespace
+}  // namespace qor::data
