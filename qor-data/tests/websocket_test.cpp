@@ -4,7 +4,9 @@
 #include <mutex>
 #include <thread>
 
+#include "pasta_temporaria.hpp"
 #include "servidor_falso.hpp"
+#include "tls_falso.hpp"
 #include "websocket/conexao.hpp"
 #include "websocket/seguidor.hpp"
 #include "websocket_falso.hpp"
@@ -125,6 +127,24 @@ TEST(WebSocketConexao, TlsRecusaServidorSemCertificadoConfiavel) {
     // to the clear.
     teste::ServidorFalso http;
     auto c = Conexao::abrir("wss://" + http.endereco().substr(7) + "/x", {.tempo_conexao = 3s, .arquivo_ca = {}});
+    ASSERT_FALSE(c);
+    EXPECT_NE(c.error().find("TLS"), std::string::npos) << c.error();
+}
+
+TEST(WebSocketConexao, TlsConfereOCertificadoEONomeDoHost) {
+    teste::PastaTemporaria pasta;
+    teste::TlsFalso servidor(pasta.caminho());
+    // Signed by no authority the system trusts: refused.
+    auto c = Conexao::abrir(servidor.endereco_wss() + "/x", {.tempo_conexao = 5s, .arquivo_ca = {}});
+    ASSERT_FALSE(c);
+    EXPECT_NE(c.error().find("falha ao negociar o TLS"), std::string::npos) << c.error();
+    // Trusted, and made for 127.0.0.1: the TLS handshake passes and only the WebSocket one fails.
+    c = Conexao::abrir(servidor.endereco_wss() + "/x", {.tempo_conexao = 5s, .arquivo_ca = servidor.arquivo_ca()});
+    ASSERT_FALSE(c);
+    EXPECT_NE(c.error().find("abrir o WebSocket"), std::string::npos) << c.error();
+    // Trusted but reached by another name: the host check refuses it.
+    const auto porta = servidor.endereco_wss().substr(servidor.endereco_wss().rfind(':'));
+    c = Conexao::abrir("wss://localhost" + porta + "/x", {.tempo_conexao = 5s, .arquivo_ca = servidor.arquivo_ca()});
     ASSERT_FALSE(c);
     EXPECT_NE(c.error().find("TLS"), std::string::npos) << c.error();
 }

@@ -169,6 +169,7 @@ void Aplicativo::aplicar_mercado(Mercado novo) {
     ultimo_pedido_de_candles.reset();
     escolha_vencimento = EscolhaVencimento::maior_oi();
     aviso.reset();
+    esquecer_mercado_cripto();
     const Mercado antigo = mercado;
     if (mercado_cripto(novo)) {
         if (antigo == Mercado::B3) {
@@ -269,6 +270,10 @@ void Aplicativo::aplicar(Retorno r) {
                 contas.aplicar(std::move(v), ambiente_.relogio(), steady_clock::now());
             } else if constexpr (std::is_same_v<T, RecadoDeFuturos>) {
                 contas.aplicar(std::move(v));
+            } else if constexpr (std::is_same_v<T, RetratoDeOpcoes>) {
+                aplicar_retrato(std::move(v));
+            } else if constexpr (std::is_same_v<T, Liquidacoes>) {
+                cripto.liquidacoes = std::move(v.precos);
             } else if constexpr (std::is_same_v<T, Erro>) {
                 if (v.de_fundo) {
                     // The chart pulse fails every 5 s while the service is down: say it only
@@ -409,6 +414,21 @@ void Aplicativo::painel_central(JanelaDoQuadro& janela) {
     case Aba::Renko:
         aba_renko(janela);
         break;
+    case Aba::Opcoes:
+        aba_opcoes();
+        break;
+    case Aba::Simulador:
+        aba_simulador();
+        break;
+    case Aba::Posicoes:
+        aba_posicoes();
+        break;
+    case Aba::Futuros:
+        aba_futuros();
+        break;
+    case Aba::Pontas:
+        aba_pontas();
+        break;
     default:
         // The screens of the other tabs come with their own subsystems.
         break;
@@ -467,6 +487,7 @@ void Aplicativo::atualizar(JanelaDoQuadro& janela) {
         janela.mudar_titulo(titulo_enviado);
     }
     tratar_eventos_do_worker();
+    manter_cadeia_cripto(janela);
     painel_lateral(janela);
 
     // Notice panel at the bottom while there is something to say.
@@ -485,6 +506,7 @@ void Aplicativo::atualizar(JanelaDoQuadro& janela) {
         ImGui::End();
     }
     reescrever_assinaturas();
+    manter_retrato_de_opcoes(janela);
 
     // Central panel: the rest of the window.
     ImGui::SetNextWindowPos({vp->Pos.x + x0, vp->Pos.y});

@@ -15,6 +15,7 @@
 #include "ajustes/ajustes.hpp"
 #include "ajustes/tela_de_ajustes.hpp"
 #include "aplicativo/contas.hpp"
+#include "aplicativo/cripto.hpp"
 #include "aplicativo/mercado.hpp"
 #include "plataforma/credenciais.hpp"
 #include "plataforma/dialogos.hpp"
@@ -136,6 +137,9 @@ public:
     std::optional<std::chrono::steady_clock::time_point> ultima_consulta_conta;
     std::optional<std::chrono::steady_clock::time_point> ultima_cadeia;
 
+    // ---- crypto markets ----
+    EstadoCripto cripto;
+
     // ---- shared subscriptions ----
     std::shared_ptr<AssinaturaCandles> assinatura_candles;
     std::shared_ptr<EstadoFluxo> fluxo;
@@ -164,6 +168,17 @@ private:
     void importar();
     void gravar_ajustes_com_aviso();
     std::chrono::year_month_day hoje() const;
+
+    // The crypto markets (aplicativo/cripto.cpp) and their tabs, one block per subsystem in its own file.
+    void manter_cadeia_cripto(JanelaDoQuadro& janela);
+    void manter_retrato_de_opcoes(JanelaDoQuadro& janela);
+    void aplicar_retrato(RetratoDeOpcoes retrato);
+    void esquecer_mercado_cripto();
+    void aba_opcoes();
+    void aba_simulador();
+    void aba_posicoes();
+    void aba_futuros();
+    void aba_pontas();
 
     AmbienteDoAplicativo ambiente_;
 };

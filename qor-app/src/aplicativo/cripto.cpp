@@ -1,0 +1,65 @@
+// The crypto markets in the frame: the chain kept fresh, the live snapshot on the option tabs, their replies
+// and the "Opções" tab.
+#include "aplicativo/cripto.hpp"
+
+#include "aplicativo/aplicativo.hpp"
+#include "telas/tela_opcoes.hpp"
+
+namespace qor::app {
+
+using namespace std::chrono;
+
+bool cadeia_vencida(std::optional<steady_clock::time_point> ultima, steady_clock::time_point agora) {
+    if (!ultima) return true;
+    if (agora < *ultima) return false;
+    return duration_cast<seconds>(agora - *ultima) >= seconds{60};
+}
+
+bool retrato_vencido(std::optional<steady_clock::time_point> ultimo, steady_clock::time_point agora) {
+    if (!ultimo) return true;
+    if (agora < *ultimo) return false;
+    return agora - *ultimo >= nanoseconds{900'000'000};
+}
+
+bool aba_com_retrato(Aba aba) { return aba == Aba::Opcoes || aba == Aba::Simulador || aba == Aba::Posicoes; }
+
+void Aplicativo::manter_cadeia_cripto(JanelaDoQuadro& janela) {
+    if (!mercado_cripto(mercado)) return;
+    if (cadeia_vencida(ultima_cadeia, steady_clock::now()) && !status) {
+        ultima_cadeia = steady_clock::now();
+        enviar_pedido(CarregarCripto{mercado == Mercado::Deribit});
+    }
+    if (auto* r = janela.repintura()) r->repintar_depois(seconds{5});
+}
+
+void Aplicativo::manter_retrato_de_opcoes(JanelaDoQuadro& janela) {
+    if (!mercado_cripto(mercado) || !aba_com_retrato(aba)) return;
+    const auto agora = steady_clock::now();
+    if (retrato_vencido(cripto.ultimo_retrato, agora)) {
+        cripto.ultimo_retrato = agora;
+        enviar_pedido(LerRetratoDeOpcoes{mercado == Mercado::Deribit});
+    }
+    if (auto* r = janela.repintura()) r->repintar_depois(milliseconds{900});
+}
+
+void Aplicativo::aplicar_retrato(RetratoDeOpcoes retrato) {
+    // A snapshot asked for on a crypto market that the user has since left belongs to no screen.
+    if (!mercado_cripto(mercado)) return;
+    cripto.retrato = std::move(retrato);
+}
+
+void Aplicativo::esquecer_mercado_cripto() {
+    cripto.retrato.reset();
+    cripto.ultimo_retrato.reset();
+}
+
+void Aplicativo::aba_opcoes() {
+    const auto agora = DataHora{duration_cast<nanoseconds>(system_clock::now().time_since_epoch())};
+    // The Bitcoin analysis that fills the suggestions comes with the structures; until then nothing runs.
+    const telas::EstadoDaSugestao sugestao{};
+    const auto r = telas::tela_opcoes(cripto.retrato ? &*cripto.retrato : nullptr, cripto.vencimento_das_opcoes,
+                                      agora, sugestao);
+    if (r.vencimento) cripto.vencimento_das_opcoes = *r.vencimento;
+}
+
+}  // namespace qor::app

@@ -1,0 +1,29 @@
+// The crypto markets' part of the application state: the live option snapshot, the expiry chosen on the
+// options tab, the settlement prices last read and the timers of their requests.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+
+#include "aplicativo/mercado.hpp"
+#include "worker/mensagens.hpp"
+
+namespace qor::app {
+
+struct EstadoCripto {
+    std::optional<RetratoDeOpcoes> retrato;                        // the last live snapshot of the market shown
+    std::optional<std::chrono::year_month_day> vencimento_das_opcoes;  // chosen on the options tab
+    std::optional<std::map<std::chrono::year_month_day, double>> liquidacoes;  // last settlement prices read
+    std::optional<std::chrono::steady_clock::time_point> ultimo_retrato;
+};
+
+// The chain is due with no earlier request, or 60 whole seconds after it (a clock that went back is not).
+bool cadeia_vencida(std::optional<std::chrono::steady_clock::time_point> ultima, std::chrono::steady_clock::time_point agora);
+// The snapshot is due with no earlier request, or 0.9 s after it (a clock that went back is not).
+bool retrato_vencido(std::optional<std::chrono::steady_clock::time_point> ultimo,
+                     std::chrono::steady_clock::time_point agora);
+// The tabs that show the live rows: Opções, Simulador and Posições.
+bool aba_com_retrato(Aba aba);
+
+}  // namespace qor::app

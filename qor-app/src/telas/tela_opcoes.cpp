@@ -1,0 +1,209 @@
+#include "telas/tela_opcoes.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "aplicativo/localizador.hpp"
+#include "fmt.hpp"
+#include "telas/celulas.hpp"
+#include "ui/tabela.hpp"
+#include "ui/tema.hpp"
+#include "ui/textos.hpp"
+#include "ui/widgets.hpp"
+
+namespace qor::app::telas {
+
+namespace {
+
+constexpr float kLarguraCodigo = 150.0f;
+constexpr float kLarguraStrike = 86.0f;
+constexpr float kLarguraMinima = 52.0f;
+
+void texto(std::string_view t, float tamanho, bool negrito, ui::Cor c) {
+    const ui::TextoEm fonte(tamanho, negrito);
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(c));
+    ImGui::TextUnformatted(t.data(), t.data() + t.size());
+    ImGui::PopStyleColor();
+}
+
+// The right end of the first row: the feed state, a gap and the suggestion button, laid right to left.
+void fluxo_e_sugestao(const RetratoDeOpcoes& r, const EstadoDaSugestao& sugestao, bool com_vencimento,
+                      const ui::Paleta& p, float y_da_linha, float altura_da_linha, RespostaOpcoes& resposta) {
+    const std::string estado = texto_do_fluxo(r.vivo, r.erro);
+    const ui::Cor cor_do_estado = r.vivo ? p[1] : p[26];
+    const char* rotulo = sugestao.analisando ? "Sugerindo..." : "Sugerir estrutura";
+    const bool habilitado = !sugestao.analisando && com_vencimento;
+
+    const ImVec2 tam_estado = ui::medir_texto(estado, 12.0f);
+    ImVec2 tam_botao;
+    {
+        const ui::TextoEm fonte(14.0f);
+        tam_botao = ImGui::CalcTextSize(rotulo);
+        tam_botao.x += ImGui::GetStyle().FramePadding.x * 2.0f;
+        tam_botao.y = ImGui::GetFrameHeight();
+    }
+    const float direita = ImGui::GetWindowContentRegionMax().x;
+    // Long error texts stop short of the button instead of pushing it off the row.
+    const float x_estado = std::max(direita - tam_estado.x, ImGui::GetCursorPosX() + tam_botao.x + ui::pt(12.0f));
+    const float x_botao = x_estado - ui::pt(12.0f) - tam_botao.x;
+
+    ImGui::SameLine(x_botao);
+    ImGui::SetCursorPosY(y_da_linha + (altura_da_linha - tam_botao.y) / 2.0f);
+    {
+        const ui::TextoEm fonte(14.0f);
+        ImGui::BeginDisabled(!habilitado);
+        if (ImGui::Button(rotulo)) resposta.sugerir = true;
+        ImGui::EndDisabled();
+        marcar_item("sugerir estrutura");
+    }
+    // Drawn straight on the window: a text after a framed button would take the button's baseline.
+    const ImVec2 origem = ImGui::GetWindowPos();
+    ui::escrever(ImGui::GetWindowDrawList(),
+                 {origem.x + x_estado - ImGui::GetScrollX(),
+                  origem.y + y_da_linha + (altura_da_linha - tam_estado.y) / 2.0f - ImGui::GetScrollY()},
+                 cor_do_estado, estado, 12.0f);
+}
+
+void cabecalho_das_opcoes(const RetratoDeOpcoes& r, std::optional<Data> escolhido, core::DataHora agora,
+                          const EstadoDaSugestao& sugestao, const ui::Paleta& p, RespostaOpcoes& resposta) {
+    const float y0 = ImGui::GetCursorPosY();
+    const float altura = std::max(ui::medir_texto("U", 20.0f, true).y, ImGui::GetFrameHeight());
+    const std::string spot = "US$ " + core::formatar_numero(r.indice, 2);
+    ImGui::SetCursorPosY(y0 + (altura - ui::medir_texto(spot, 20.0f, true).y) / 2.0f);
+    texto(spot, 20.0f, true, p[33]);
+    if (escolhido) {
+        const std::string prazo = texto_do_prazo(agora, *escolhido);
+        ImGui::SameLine(0.0f, ui::pt(12.0f));
+        ImGui::SetCursorPosY(y0 + (altura - ui::medir_texto(prazo, 14.0f).y) / 2.0f);
+        texto(prazo, 14.0f, false, p[34]);
+    }
+    fluxo_e_sugestao(r, sugestao, escolhido.has_value(), p, y0, altura, resposta);
+    ImGui::SetCursorPosY(y0 + altura);
+    ImGui::Dummy({0.0f, 0.0f});
+}
+
+void seletor_de_vencimentos(const RetratoDeOpcoes& r, std::span<const Data> vencimentos, std::optional<Data> escolhido,
+                            RespostaOpcoes& resposta) {
+    const ui::TextoEm fonte(14.0f);
+    const float fim = ImGui::GetWindowContentRegionMax().x;
+    const float espaco = ImGui::GetStyle().ItemSpacing.x;
+    bool primeiro = true;
+    for (const Data d : vencimentos) {
+        const std::string t = texto_do_seletor(d, series_do_vencimento(r.series, d));
+        const float largura = ImGui::CalcTextSize(t.c_str()).x + ImGui::GetStyle().FramePadding.x * 2.0f;
+        // A row that wraps onto further lines.
+        if (!primeiro && ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + espaco + largura <= fim) {
+            ImGui::SameLine();
+        }
+        primeiro = false;
+        ImGui::PushID(static_cast<int>(static_cast<unsigned>(d.day()) + 40u * static_cast<unsigned>(d.month()) +
+                                       600u * static_cast<unsigned>(static_cast<int>(d.year()))));
+        const bool selecionado = escolhido == d;
+        if (ImGui::Selectable(t.c_str(), selecionado, ImGuiSelectableFlags_None, {largura, 0.0f}) && !selecionado) {
+            resposta.vencimento = d;
+        }
+        marcar_item("vencimento " + t.substr(0, 5));
+        ImGui::PopID();
+    }
+}
+
+}  // namespace
+
+void tabela_cadeia_de_opcoes(const RetratoDeOpcoes& r, Data vencimento, const ui::Paleta& p) {
+    const std::vector<double> strikes = strikes_da_tabela(r.series, vencimento);
+    const std::optional<double> dinheiro = strike_do_dinheiro(strikes, r.indice);
+
+    // The twelve shared columns split what the three fixed ones leave; below their minimum the table keeps
+    // them at the minimum and scrolls sideways.
+    const float disponivel = ImGui::GetContentRegionAvail().x / ui::pt(1.0f);
+    const float folga = 15.0f * 2.0f * ui::LayoutDaTabela{}.margem_da_celula;
+    const bool cabe = disponivel - 2.0f * kLarguraCodigo - kLarguraStrike - folga >= 12.0f * kLarguraMinima;
+    const float compartilhada = cabe ? 0.0f : kLarguraMinima;
+    const std::array<ui::ColunaDaTabela, 15> colunas{{{"Código", kLarguraCodigo},
+                                                       {"OI", compartilhada},
+                                                       {"IV", compartilhada},
+                                                       {"Delta", compartilhada},
+                                                       {"Bid", compartilhada},
+                                                       {"Ask", compartilhada},
+                                                       {"Spread", compartilhada},
+                                                       {"STRIKE", kLarguraStrike},
+                                                       {"Spread", compartilhada},
+                                                       {"Bid", compartilhada},
+                                                       {"Ask", compartilhada},
+                                                       {"Delta", compartilhada},
+                                                       {"IV", compartilhada},
+                                                       {"OI", compartilhada},
+                                                       {"Código", kLarguraCodigo}}};
+    ui::LayoutDaTabela layout;
+    layout.listras = true;
+    const float resto = ImGui::GetContentRegionAvail().y / ui::pt(1.0f);
+    layout.altura = std::max(resto - 12.0f, 200.0f);
+    ui::Tabela tabela("##cadeia_de_opcoes", colunas, layout);
+    if (!tabela) return;
+    tabela.cabecalho([&](std::size_t i) { celula_de_cabecalho(colunas[i].titulo); });
+    tabela.corpo(strikes.size(), [&](std::size_t i) {
+        const double k = strikes[i];
+        const bool enfase = dinheiro && *dinheiro == k;
+        const data::SerieCripto* call = serie_do_lado(r.series, vencimento, k, false);
+        const data::SerieCripto* put = serie_do_lado(r.series, vencimento, k, true);
+        auto celula = [&](std::string_view t, std::optional<ui::Cor> c = std::nullopt) {
+            ImGui::TableNextColumn();
+            rotulo_de_celula(enfase, t, c);
+        };
+        auto valores = [&](const data::SerieCripto* s, int qual) -> std::string {
+            if (!s) return "—";
+            switch (qual) {
+                case 0: return core::formatar_numero(s->open_interest, 2);
+                case 1: return ui::texto_de_percentual(s->iv_marca);
+                default: return core::formatar_numero(s->delta, 3);
+            }
+        };
+        auto spread = [&](const data::SerieCripto* s) {
+            celula(texto_de_spread(s), spread_largo(s) ? std::optional(p[26]) : std::nullopt);
+        };
+        celula(call ? call->simbolo : "—", p[1]);
+        celula(valores(call, 0));
+        celula(valores(call, 1));
+        celula(valores(call, 2));
+        celula(texto_de_cotacao(call, true), p[1]);
+        celula(texto_de_cotacao(call, false), p[1]);
+        spread(call);
+        ImGui::TableNextColumn();
+        rotulo_de_celula(true, core::formatar_numero(k, 0), enfase ? std::optional(p[26]) : std::nullopt);
+        spread(put);
+        celula(texto_de_cotacao(put, true), p[24]);
+        celula(texto_de_cotacao(put, false), p[24]);
+        celula(valores(put, 2));
+        celula(valores(put, 1));
+        celula(valores(put, 0));
+        celula(put ? put->simbolo : "—", p[24]);
+    });
+}
+
+RespostaOpcoes tela_opcoes(const RetratoDeOpcoes* retrato, std::optional<Data> pedido, core::DataHora agora_utc,
+                           const EstadoDaSugestao& sugestao) {
+    RespostaOpcoes resposta;
+    const ui::Paleta& p = ui::estado_da_ui().paleta;
+    if (!retrato) {
+        ImGui::Dummy({0.0f, ui::pt(20.0f)});
+        ui::girador(p[34]);
+        ImGui::SameLine();
+        texto("Ligando no fluxo de opções da Binance...", 14.0f, false, p[33]);
+        return resposta;
+    }
+    const std::vector<Data> vencimentos = vencimentos_da_cadeia(retrato->series);
+    const std::optional<Data> escolhido = vencimento_escolhido(vencimentos, pedido);
+    cabecalho_das_opcoes(*retrato, escolhido, agora_utc, sugestao, p, resposta);
+    ImGui::Dummy({0.0f, ui::pt(6.0f)});
+    seletor_de_vencimentos(*retrato, vencimentos, escolhido, resposta);
+    ImGui::Dummy({0.0f, ui::pt(8.0f)});
+    if (!escolhido) return resposta;
+    // The suggested structures of the Bitcoin analysis take their place here, above the table.
+    tabela_cadeia_de_opcoes(*retrato, *escolhido, p);
+    return resposta;
+}
+
+}  // namespace qor::app::telas

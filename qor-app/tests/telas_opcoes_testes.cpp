@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "aplicativo/localizador.hpp"
+#include "gui/imgui_sem_janela.hpp"
+#include "telas/cadeia_de_opcoes.hpp"
+#include "telas/tela_opcoes.hpp"
+#include "ui/paleta.hpp"
+
+namespace qor::app::telas {
+namespace {
+
+using namespace std::chrono;
+
+data::SerieCripto serie(Data v, double k, bool put, double bid = 95, double ask = 105) {
+    data::SerieCripto s;
+    s.simbolo = "BTC-" + std::to_string(static_cast<int>(k)) + (put ? "-P" : "-C");
+    s.vencimento = v;
+    s.strike = k;
+    s.put = put;
+    s.bid = bid;
+    s.ask = ask;
+    s.iv_marca = 0.53;
+    s.delta = put ? -0.25 : 0.5;
+    s.open_interest = 12.5;
+    return s;
+}
+
+TEST(CadeiaDeOpcoes, PrazoAteOVencimento) {
+    const Data d = 2025y / 6 / 27;
+    const auto venc = core::DataHora{local_days{d} + 8h};
+    struct Caso {
+        core::DataHora agora;
+        const char* texto;
+    } casos[] = {
+        {venc - 5h - 30min, "vence em 5,5 h"},
+        {venc - 47h - 59min, "vence em 48,0 h"},
+        {venc - 48h, "vence em 2 dias"},
+        {venc - 60h, "vence em 2 dias"},  // 2.5 days: halves go to even
+        {venc - 84h, "vence em 4 dias"},  // 3.5 days
+        {venc - 12 * 24h, "vence em 12 dias"},
+        {venc + 1h + 30min, "vence em -1,5 h"},
+        {venc - 59s, "vence em 0,0 h"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(texto_do_prazo(c.agora, d), c.texto);
+}
+
+TEST(CadeiaDeOpcoes, VencimentosSeletorStrikesEDinheiro) {
+    const Data a = 2025y / 6 / 27, b = 2025y / 7 / 25;
+    const std::vector<data::SerieCripto> s{serie(b, 1, false), serie(a, 101000, true), serie(a, 99000, false),
+                                           serie(a, 101000, false), serie(a, 99000, false, 1, 2)};
+    EXPECT_EQ(vencimentos_da_cadeia(s), (std::vector<Data>{a, b}));
+    const std::vector<Data> v{a, b};
+    EXPECT_EQ(vencimento_escolhido(v, std::nullopt), a);
+    EXPECT_EQ(vencimento_escolhido(v, b), b);
+    EXPECT_EQ(vencimento_escolhido(v, 2025y / 1 / 1), a);
+    EXPECT_EQ(vencimento_escolhido({}, b), std::nullopt);
+    EXPECT_EQ(texto_do_seletor(a, 84), "27/06  (84)");
+    EXPECT_EQ(series_do_vencimento(s, a), 4u);
+    const auto k = strikes_da_tabela(s, a);
+    EXPECT_EQ(k, (std::vector<double>{99000, 101000}));
+    EXPECT_EQ(strike_do_dinheiro(k, 100000), 99000);  // a tie goes to the lower strike
+    EXPECT_EQ(strike_do_dinheiro(k, 0), 99000);
+    EXPECT_FALSE(strike_do_dinheiro({}, 1));
+    EXPECT_EQ(serie_do_lado(s, a, 99000, false)->bid, 95);  // the first in chain order
+    EXPECT_EQ(serie_do_lado(s, a, 99000, true), nullptr);
+}
+
+TEST(CadeiaDeOpcoes, CotacoesSpreadEFluxo) {
+    const Data a = 2025y / 6 / 27;
+    struct Caso {
+        double bid, ask;
+        const char* spread;
+        bool largo;
+    } casos[] = {{95, 105, "10%", false}, {100, 103, "3%", false}, {80, 120, "40%", true},
+                 {90, 110, "20%", false}, {0, 105, "—", false},   {105, 95, "-10%", false}};
+    for (const auto& c : casos) {
+        const auto s = serie(a, 1, false, c.bid, c.ask);
+        EXPECT_EQ(texto_de_spread(&s), c.spread) << c.bid;
+        EXPECT_EQ(spread_largo(&s), c.largo) << c.bid;
+    }
+    const auto sem_bid = serie(a, 1, false, 0, 105);
+    EXPECT_EQ(texto_de_cotacao(&sem_bid, true), "0,0");
+    EXPECT_EQ(texto_de_cotacao(&sem_bid, false), "105,0");
+    EXPECT_EQ(texto_de_cotacao(nullptr, true), "—");
+    EXPECT_EQ(texto_de_spread(nullptr), "—");
+    EXPECT_EQ(texto_do_fluxo(true, "x"), "ao vivo");
+    EXPECT_EQ(texto_do_fluxo(false, std::nullopt), "ligando...");
+    EXPECT_EQ(texto_do_fluxo(false, "o servidor encerrou"), "reconectando — o servidor encerrou");
+}
+
+class TelaOpcoes : public ::testing::Test {
+protected:
+    void SetUp() override { instalar_localizador(&onde); }
+    void TearDown() override { instalar_localizador(nullptr); }
+    RespostaOpcoes quadro(const RetratoDeOpcoes* r, std::optional<Data> pedido, EstadoDaSugestao s = {}) {
+        RespostaOpcoes resposta;
+        gui.quadro([&] { resposta = tela_opcoes(r, pedido, agora, s); });
+        return resposta;
+    }
+    RespostaOpcoes clicar(const std::string& nome, const RetratoDeOpcoes* r, std::optional<Data> pedido,
+                          EstadoDaSugestao s = {}) {
+        quadro(r, pedido, s);
+        const auto it = onde.itens.find(nome);
+        EXPECT_NE(it, onde.itens.end()) << nome;
+        if (it == onde.itens.end()) return {};
+        gui.mover(it->second.GetCenter());
+        quadro(r, pedido, s);
+        gui.apertar();
+        quadro(r, pedido, s);
+        gui.soltar();
+        auto resposta = quadro(r, pedido, s);
+        gui.mover({5, 5});
+        return resposta;
+    }
+
+    teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
+    LocalizadorDeItens onde;
+    core::DataHora agora{local_days{2025y / 6 / 20} + 12h};
+};
+
+TEST_F(TelaOpcoes, SemRetratoSoOAvisoDeLigacao) {
+    const auto r = quadro(nullptr, std::nullopt);
+    EXPECT_FALSE(r.vencimento || r.sugerir);
+    EXPECT_TRUE(onde.itens.empty());
+}
+
+TEST_F(TelaOpcoes, EscolheOutroVencimentoEODinheiroEmAmbar) {
+    const Data a = 2025y / 6 / 27, b = 2025y / 7 / 25;
+    RetratoDeOpcoes r;
+    r.indice = 100000;
+    r.vivo = true;
+    for (double k : {90000.0, 99000.0, 101000.0, 110000.0}) {
+        r.series.push_back(serie(a, k, false));
+        r.series.push_back(serie(a, k, true));
+    }
+    r.series.push_back(serie(b, 100000, false));
+    EXPECT_EQ(clicar("vencimento 25/07", &r, std::nullopt).vencimento, b);
+    EXPECT_FALSE(clicar("vencimento 27/06", &r, std::nullopt).vencimento);  // already chosen
+    quadro(&r, std::nullopt);
+    const auto amber = ui::para_imgui(ui::cor(false)[26]);
+    EXPECT_TRUE(gui.desenhou_cor(amber));
+    EXPECT_TRUE(clicar("sugerir estrutura", &r, std::nullopt).sugerir);
+    EXPECT_FALSE(clicar("sugerir estrutura", &r, std::nullopt, {.analisando = true}).sugerir);
+}
+
+}  // namespace
+}  // namespace qor::app::telas
