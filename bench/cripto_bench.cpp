@@ -68,7 +68,7 @@ void BM_CadeiaBinanceEmSeries(benchmark::State& state) {
     const auto oi = respostas_de_oi();
     for (auto _ : state) {
         auto lidas = data::ler_marcas_binance(marcas, "bench");
-        for (const auto& r : oi) data::juntar_open_interest(lidas->series, *data::json::Valor::ler(r));
+        for (const auto& r : oi) data::juntar_open_interest(lidas->series, r);
         benchmark::DoNotOptimize(lidas->series.data());
     }
     state.counters["series"] = kVencimentos * kStrikes * 2;

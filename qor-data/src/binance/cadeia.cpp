@@ -7,11 +7,20 @@
 
 #include "binance/simbolo.hpp"
 #include "binance/tempo.hpp"
-#include "json/leitor.hpp"
+#include "json/varredura.hpp"
 
 namespace qor::data {
 
 using namespace std::chrono;
+
+namespace {
+// A scan that only checks the text is JSON.
+struct NadaAFazer {
+    void inicio() {}
+    void membro(const json::Bruto&, const json::Bruto&) {}
+    void fim() {}
+} nada_a_fazer;
+}  // namespace
 
 std::string base_opcoes_binance(const ServicosCripto& servicos) { return servicos.opcoes + "/eapi/v1"; }
 
@@ -46,115 +55,120 @@ std::expected<json::Valor, ErroDados> obter_json_binance(const http::Cliente& cl
 
 namespace {
 
-// The value of a member as the text it holds; other kinds are skipped and give nothing.
-json::Resultado<std::optional<std::string>> texto_ou_nada(json::Leitor& l) {
-    auto tipo = l.espiar();
-    if (!tipo) return std::unexpected(tipo.error());
-    if (*tipo != json::Leitor::Tipo::Texto) {
-        if (auto r = l.pular_valor(); !r) return std::unexpected(r.error());
-        return std::optional<std::string>{};
-    }
-    auto t = l.ler_texto();
-    if (!t) return std::unexpected(t.error());
-    return std::optional<std::string>(std::move(*t));
+// A member's value when it is a plain text; escaped texts never hold a symbol or a number.
+std::optional<std::string_view> texto_cru(const json::Bruto& v) {
+    if (v.tipo != json::Bruto::Tipo::Texto || v.escapado) return std::nullopt;
+    return v.texto;
 }
 
-// One element of the mark list, read member by member so that a 1 500-series reply costs
-// no tree of values.
-struct ElementoMarca {
-    bool objeto = false;
-    std::optional<std::string> simbolo, preco, iv, taxa;
+// The elements of the mark list, read as views into the reply so that a 1 500-series chain costs no tree
+// of values.
+struct VisitaDasMarcas {
+    MarcasLidas& r;
+    std::set<std::string_view>& chaves;
+    std::optional<std::string_view> simbolo, preco, iv, taxa;
+
+    void inicio() { simbolo = preco = iv = taxa = std::nullopt; }
+    void membro(const json::Bruto& chave, const json::Bruto& v) {
+        if (chave.escapado) return;
+        // A repeated key keeps its last value, as the tree reader does.
+        if (chave.texto == "symbol") simbolo = texto_cru(v);
+        else if (chave.texto == "markPrice") preco = texto_cru(v);
+        else if (chave.texto == "markIV") iv = texto_cru(v);
+        else if (chave.texto == "riskFreeInterest") taxa = texto_cru(v);
+    }
+    void fim() {
+        if (!simbolo) return;
+        const auto s = ler_simbolo_binance(*simbolo);
+        if (!s || s->ativo != "BTC") return;
+        if (!r.taxa && taxa) r.taxa = numero_de_texto(*taxa);
+        core::SerieOpcao serie;
+        if (preco) serie.preco = numero_de_texto(*preco);
+        if (iv) {
+            if (auto x = numero_de_texto(*iv); x && *x > 0.0) serie.iv = x;
+        }
+        serie.simbolo = std::string(*simbolo);
+        serie.ativo = "BTC";
+        serie.strike = s->strike;
+        serie.oi = 0.0;
+        serie.multiplicador = 1.0;
+        serie.vencimento = s->vencimento;
+        serie.put = s->put;
+        chaves.insert(s->chave_vencimento);
+        r.series.push_back(std::move(serie));
+    }
 };
 
-json::Resultado<ElementoMarca> ler_elemento(json::Leitor& l) {
-    ElementoMarca e;
-    auto tipo = l.espiar();
-    if (!tipo) return std::unexpected(tipo.error());
-    if (*tipo != json::Leitor::Tipo::Objeto) {
-        if (auto r = l.pular_valor(); !r) return std::unexpected(r.error());
-        return e;
-    }
-    e.objeto = true;
-    if (auto r = l.abrir_objeto(); !r) return std::unexpected(r.error());
-    while (true) {
-        auto chave = l.proxima_chave();
-        if (!chave) return std::unexpected(chave.error());
-        if (!*chave) break;
-        std::optional<std::string>* destino = nullptr;
-        if (**chave == "symbol") destino = &e.simbolo;
-        else if (**chave == "markPrice") destino = &e.preco;
-        else if (**chave == "markIV") destino = &e.iv;
-        else if (**chave == "riskFreeInterest") destino = &e.taxa;
-        if (!destino) {
-            if (auto r = l.pular_valor(); !r) return std::unexpected(r.error());
-            continue;
-        }
-        auto v = texto_ou_nada(l);
-        if (!v) return std::unexpected(v.error());
-        *destino = std::move(*v);  // a repeated key keeps its last value, as the tree reader does
-    }
-    return e;
+bool comeca_com_lista(std::string_view corpo) {
+    const auto i = corpo.find_first_not_of(" \t\n\r");
+    return i != std::string_view::npos && corpo[i] == '[';
+}
+
+// The reader's own description of why a body is not JSON (only asked when the scan refused it).
+std::string por_que_nao_e_json(std::string_view corpo) {
+    auto v = json::Valor::ler(corpo);
+    return v ? std::string("JSON inválido") : v.error().texto();
 }
 
 }  // namespace
 
 std::expected<MarcasLidas, ErroDados> ler_marcas_binance(std::string_view corpo, const std::string& url) {
     MarcasLidas r;
-    json::Leitor l(corpo);
-    auto tipo = l.espiar();
-    if (!tipo) return std::unexpected(erro_de_busca(url, tipo.error().texto()));
-    bool lista = *tipo == json::Leitor::Tipo::Lista;
-    std::set<std::string, std::less<>> chaves;
-    if (!lista) {
-        if (auto p = l.pular_valor(); !p) return std::unexpected(erro_de_busca(url, p.error().texto()));
-    } else {
-        if (auto a = l.abrir_lista(); !a) return std::unexpected(erro_de_busca(url, a.error().texto()));
-        while (true) {
-            auto mais = l.proximo_elemento();
-            if (!mais) return std::unexpected(erro_de_busca(url, mais.error().texto()));
-            if (!*mais) break;
-            auto e = ler_elemento(l);
-            if (!e) return std::unexpected(erro_de_busca(url, e.error().texto()));
-            if (!e->objeto || !e->simbolo) continue;
-            const auto s = ler_simbolo_binance(*e->simbolo);
-            if (!s || s->ativo != "BTC") continue;
-            if (!r.taxa && e->taxa) r.taxa = numero_de_texto(*e->taxa);
-            core::SerieOpcao serie;
-            if (e->preco) serie.preco = numero_de_texto(*e->preco);
-            if (e->iv) {
-                if (auto iv = numero_de_texto(*e->iv); iv && *iv > 0.0) serie.iv = iv;
-            }
-            serie.ativo = "BTC";
-            serie.strike = s->strike;
-            serie.oi = 0.0;
-            serie.multiplicador = 1.0;
-            serie.vencimento = s->vencimento;
-            serie.put = s->put;
-            chaves.emplace(s->chave_vencimento);
-            serie.simbolo = std::move(*e->simbolo);
-            r.series.push_back(std::move(serie));
-        }
+    std::set<std::string_view> chaves;
+    VisitaDasMarcas visita{r, chaves, {}, {}, {}, {}};
+    const bool lista = comeca_com_lista(corpo);
+    MarcasLidas vazio;
+    std::set<std::string_view> nenhuma;
+    VisitaDasMarcas ignorar{vazio, nenhuma, {}, {}, {}, {}};
+    json::Varredura varredura(corpo);
+    if (!(lista ? varredura.percorrer(visita) : varredura.percorrer(ignorar))) {
+        return std::unexpected(erro_de_busca(url, por_que_nao_e_json(corpo)));
     }
-    if (auto f = l.fim(); !f) return std::unexpected(erro_de_busca(url, f.error().texto()));
     if (!lista) return std::unexpected(ErroDados::formato("Binance", "/mark não devolveu uma lista"));
-    r.chaves.assign(chaves.begin(), chaves.end());
+    for (const auto c : chaves) r.chaves.emplace_back(c);
     return r;
 }
 
-void juntar_open_interest(std::vector<core::SerieOpcao>& series, const json::Valor& resposta) {
-    const auto* lista = resposta.como_lista();
-    if (!lista) return;
+namespace {
+
+// The open interest of each element of a reply, as views into it.
+struct VisitaDoOpenInterest {
+    const std::function<void(std::string_view, double)>& aplicar;
+    std::optional<std::string_view> simbolo, oi;
+    void inicio() { simbolo = oi = std::nullopt; }
+    void membro(const json::Bruto& chave, const json::Bruto& v) {
+        if (chave.escapado) return;
+        if (chave.texto == "symbol") simbolo = texto_cru(v);
+        else if (chave.texto == "sumOpenInterest") oi = texto_cru(v);
+    }
+    void fim() {
+        if (!simbolo || !oi) return;
+        if (auto x = numero_de_texto(*oi)) aplicar(*simbolo, *x);
+    }
+};
+
+}  // namespace
+
+bool percorrer_open_interest(std::string_view corpo, const std::function<void(std::string_view, double)>& aplicar) {
+    VisitaDoOpenInterest visita{aplicar, {}, {}};
+    json::Varredura varredura(corpo);
+    if (!comeca_com_lista(corpo)) {
+        std::function<void(std::string_view, double)> nada = [](std::string_view, double) {};
+        VisitaDoOpenInterest ignorar{nada, {}, {}};
+        return varredura.percorrer(ignorar);
+    }
+    return varredura.percorrer(visita);
+}
+
+void juntar_open_interest(std::vector<core::SerieOpcao>& series, std::string_view resposta) {
     // The first series of each symbol, found once.
     std::unordered_map<std::string_view, std::size_t> indice;
     indice.reserve(series.size());
     for (std::size_t i = 0; i < series.size(); ++i) indice.emplace(series[i].simbolo, i);
-    for (const auto& e : *lista) {
-        const auto* simbolo = e.membro("symbol");
-        const auto* texto = simbolo ? simbolo->como_texto() : nullptr;
-        const auto oi = numero_em_texto(e.membro("sumOpenInterest"));
-        if (!texto || !oi) continue;
-        if (auto it = indice.find(*texto); it != indice.end()) series[it->second].oi = *oi;
-    }
+    const std::function<void(std::string_view, double)> aplicar = [&](std::string_view simbolo, double oi) {
+        if (auto it = indice.find(simbolo); it != indice.end()) series[it->second].oi = oi;
+    };
+    (void)percorrer_open_interest(resposta, aplicar);
 }
 
 std::expected<CadeiaCripto, ErroDados> buscar_cadeia_binance(const ServicosCripto& servicos, const AgoraUtc& agora) {
@@ -174,8 +188,11 @@ std::expected<CadeiaCripto, ErroDados> buscar_cadeia_binance(const ServicosCript
     if (!lidas) return std::unexpected(lidas.error());
 
     for (const auto& chave : lidas->chaves) {
-        auto oi = obter_json_binance(*cliente, base, "/openInterest", {{"underlyingAsset", "BTC"}, {"expiration", chave}});
+        auto oi = obter_texto_binance(*cliente, base, "/openInterest", {{"underlyingAsset", "BTC"}, {"expiration", chave}});
         if (!oi) return std::unexpected(oi.error());
+        if (!json::Varredura(*oi).percorrer(nada_a_fazer)) {
+            return std::unexpected(erro_de_busca(base + "/openInterest", por_que_nao_e_json(*oi)));
+        }
         juntar_open_interest(lidas->series, *oi);
     }
 

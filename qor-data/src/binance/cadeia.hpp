@@ -53,8 +53,13 @@ struct MarcasLidas {
 };
 std::expected<MarcasLidas, ErroDados> ler_marcas_binance(std::string_view corpo, const std::string& url);
 
-// Joins an open-interest reply into the series: the first series of each symbol.
-void juntar_open_interest(std::vector<core::SerieOpcao>& series, const json::Valor& resposta);
+// Joins an open-interest reply into the series: the first series of each symbol takes the
+// `sumOpenInterest` of its element; a reply that is not a list (or not JSON) changes nothing.
+void juntar_open_interest(std::vector<core::SerieOpcao>& series, std::string_view resposta);
+
+// Walks the elements of an open-interest reply with a `symbol` text and a `sumOpenInterest` finite
+// number text, in order. False when the reply is not JSON; a reply that is not a list gives none.
+bool percorrer_open_interest(std::string_view resposta, const std::function<void(std::string_view, double)>& aplicar);
 
 // The Binance chain: marks, index, then the open interest of each expiry.
 std::expected<CadeiaCripto, ErroDados> buscar_cadeia_binance(const ServicosCripto& servicos,

@@ -165,18 +165,18 @@ void fluxo_open_interest(EstadoFluxoOpcoes& estado, const ServicosCripto& servic
         if (auto cliente = http::Cliente::criar({kAgenteCripto, std::nullopt, std::chrono::seconds{20}, {}})) {
             for (const auto& chave : chaves) {
                 if (estado.parar.load()) return;
-                auto r = obter_json_binance(*cliente, base, "/openInterest",
-                                            {{"underlyingAsset", "BTC"}, {"expiration", chave}});
+                auto r = obter_texto_binance(*cliente, base, "/openInterest",
+                                             {{"underlyingAsset", "BTC"}, {"expiration", chave}});
                 if (!r) continue;  // silent: the rows keep their last open interest
-                const auto* lista = r->como_lista();
-                if (!lista) continue;
+                // Read whole before the lock is taken; a reply that is not a list changes nothing.
+                std::vector<std::pair<std::string_view, double>> lidos;
+                const std::function<void(std::string_view, double)> guardar = [&](std::string_view s, double oi) {
+                    lidos.emplace_back(s, oi);
+                };
+                if (!percorrer_open_interest(*r, guardar)) continue;
                 estado.series.com([&](SeriesDoFluxo& s) {
-                    for (const auto& e : *lista) {
-                        const auto* simbolo = e.membro("symbol");
-                        const auto* texto = simbolo ? simbolo->como_texto() : nullptr;
-                        const auto oi = numero_em_texto(e.membro("sumOpenInterest"));
-                        if (!texto || !oi) continue;
-                        if (auto it = s.find(*texto); it != s.end()) it->second.open_interest = *oi;
+                    for (const auto& [simbolo, oi] : lidos) {
+                        if (auto it = s.find(simbolo); it != s.end()) it->second.open_interest = oi;
                     }
                 });
             }
