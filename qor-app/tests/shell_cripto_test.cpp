@@ -81,8 +81,10 @@ TEST_F(CriptoNoAplicativo, RetratoNaAbaDeOpcoesACadaNoveDecimosEEsquecidoNaTroca
     const auto* r = std::get_if<LerRetratoDeOpcoes>(&v[0]);
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->deribit);
+    // The next one waits 0.9 s (the rule is checked apart, with a fixed clock).
+    app->cripto.ultimo_retrato = steady_clock::now();
     quadro();
-    EXPECT_TRUE(postados().empty());  // not before 0.9 s
+    EXPECT_TRUE(postados().empty());
 
     responder(retrato_de(104000));
     quadro();

@@ -5,6 +5,7 @@
 #include "deribit/deribit.hpp"
 #include "deribit_falsa.hpp"
 #include "precificacao.hpp"
+#include "threads_do_teste.hpp"
 
 namespace qor::data {
 namespace {
@@ -159,7 +160,7 @@ TEST(DeribitPoller, SondaAoIniciarEParaAoSoltarOPoller) {
         return true;
     };
     auto poller = iniciar_fluxo_deribit(d.servicos(), opcoes);
-    while (!poller->retrato().vivo) std::this_thread::yield();
+    ASSERT_TRUE(teste::ate([&] { return poller->retrato().vivo; }));
     EXPECT_EQ(poller->retrato().linhas.size(), 1u);
     poller.reset();
     thread.join();  // ends at its next slice
