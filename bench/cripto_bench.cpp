@@ -15,6 +15,7 @@
 #include "binance/fonte_cripto.hpp"
 #include "json/valor.hpp"
 #include "precificacao.hpp"
+#include "worker/calculo_do_ativo.hpp"
 
 using namespace qor;
 using namespace std::chrono;
@@ -128,7 +129,7 @@ void BM_MapaDoBitcoinPorRetrato(benchmark::State& state) {
     }
     const year_month_day alvo{sys_days{2026y / 12 / 25}};
     for (auto _ : state) {
-        auto mapa = data::mapa_cripto(linhas, spot, 0.045, alvo, false, agora);
+        auto mapa = app::mapa_cripto(linhas, spot, 0.045, alvo, false, agora);
         benchmark::DoNotOptimize(mapa);
     }
 }

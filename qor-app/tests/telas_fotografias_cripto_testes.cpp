@@ -80,7 +80,7 @@ TEST(FotografiaDasTelasCripto, OpcoesEDetalheDoBitcoin) {
     cadeia.taxa = 0.045;
     cadeia.quando = kAgora;
     for (const Data v : {2026y / 12 / 18, 2026y / 12 / 25, 2027y / 1 / 29}) {
-        auto s = data::filtrar_series_vencimento(r.series, v);
+        auto s = filtrar_series_vencimento(r.series, v);
         cadeia.series.insert(cadeia.series.end(), s.begin(), s.end());
     }
     const data::FonteCripto fonte(cadeia, false);

@@ -208,3 +208,38 @@ TEST(LeveCripto, CandlesDoBitcoinEUltimosDoPerpetuo) {
 
 }  // namespace
 }  // namespace qor::app
+
+namespace qor::app {
+namespace {
+
+TEST(MapaCripto, SeriesDoVencimentoViramSeriesDoCalculoESemLinhasNaoHaMapa) {
+    std::vector<data::SerieCripto> linhas;
+    for (const bool put : {false, true}) {
+        for (double k : {90000.0, 100000.0, 110000.0}) {
+            data::SerieCripto s;
+            s.simbolo = "BTC-301227-" + std::to_string(static_cast<int>(k)) + (put ? "-P" : "-C");
+            s.strike = k;
+            s.put = put;
+            s.vencimento = 2030y / 12 / 27;
+            s.marca = 5000;
+            s.iv_marca = put ? 0.0 : 0.5;  // no mark volatility: solved from the premium
+            s.open_interest = 10;
+            linhas.push_back(s);
+        }
+    }
+    const auto series = filtrar_series_vencimento(linhas, 2030y / 12 / 27);
+    ASSERT_EQ(series.size(), 6u);
+    EXPECT_EQ(series[0].iv, 0.5);
+    EXPECT_FALSE(series[3].iv);
+    EXPECT_EQ(series[3].preco, 5000);
+    EXPECT_EQ(series[0].ativo, "BTC");
+    EXPECT_EQ(series[0].multiplicador, 1.0);
+    const core::DataHora agora{local_days{2026y / 12 / 14}};
+    EXPECT_FALSE(mapa_cripto(linhas, 100000, 0.04, 2030y / 12 / 28, false, agora));
+    const auto mapa = mapa_cripto(linhas, 100000, 0.04, 2030y / 12 / 27, false, agora);
+    ASSERT_TRUE(mapa);
+    EXPECT_EQ(mapa->perfil.size(), 161u);
+}
+
+}  // namespace
+}  // namespace qor::app

@@ -3,6 +3,8 @@
 #include "aplicativo/cripto.hpp"
 
 #include "aplicativo/aplicativo.hpp"
+#include "fmt.hpp"
+#include "telas/cadeia_de_opcoes.hpp"
 #include "telas/tela_opcoes.hpp"
 
 namespace qor::app {
@@ -19,6 +21,12 @@ bool retrato_vencido(std::optional<steady_clock::time_point> ultimo, steady_cloc
     if (!ultimo) return true;
     if (agora < *ultimo) return false;
     return agora - *ultimo >= nanoseconds{900'000'000};
+}
+
+std::vector<std::string> linhas_do_retrato(const std::optional<RetratoDeOpcoes>& r, Mercado m) {
+    if (!r) return {"Ligando no fluxo de opções da " + std::string(nome_do_mercado(m)) + "..."};
+    return {telas::texto_do_fluxo(r->vivo, r->erro) + " · " + std::to_string(r->series.size()) + " séries · índice US$ " +
+            core::formatar_numero(r->indice, 2)};
 }
 
 bool aba_com_retrato(Aba aba) { return aba == Aba::Opcoes || aba == Aba::Simulador || aba == Aba::Posicoes; }

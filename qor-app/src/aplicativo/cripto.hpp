@@ -5,6 +5,8 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "aplicativo/mercado.hpp"
 #include "worker/mensagens.hpp"
@@ -23,6 +25,9 @@ bool cadeia_vencida(std::optional<std::chrono::steady_clock::time_point> ultima,
 // The snapshot is due with no earlier request, or 0.9 s after it (a clock that went back is not).
 bool retrato_vencido(std::optional<std::chrono::steady_clock::time_point> ultimo,
                      std::chrono::steady_clock::time_point agora);
+// What the live snapshot says, in one line, for the tabs that price from it.
+std::vector<std::string> linhas_do_retrato(const std::optional<RetratoDeOpcoes>& retrato, Mercado mercado);
+
 // The tabs that show the live rows: Opções, Simulador and Posições.
 bool aba_com_retrato(Aba aba);
 

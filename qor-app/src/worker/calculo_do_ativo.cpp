@@ -1,5 +1,7 @@
 #include "worker/calculo_do_ativo.hpp"
 
+#include "binance/fonte_cripto.hpp"
+
 #include <algorithm>
 
 namespace qor::app {
@@ -75,6 +77,25 @@ std::expected<CalculoDoAtivo, std::string> calcular_mapa_do_ativo(const data::Fo
     r.spot = mercado->spot;
     r.vencimento = escolhido.value_or(year_month_day{});
     return r;
+}
+
+std::vector<core::SerieOpcao> filtrar_series_vencimento(const std::vector<data::SerieCripto>& linhas,
+                                                        year_month_day vencimento) {
+    std::vector<core::SerieOpcao> series;
+    for (const auto& l : linhas) {
+        if (l.vencimento == vencimento) series.push_back(data::serie_opcao_de(l));
+    }
+    return series;
+}
+
+std::optional<core::MapaGamma> mapa_cripto(const std::vector<data::SerieCripto>& linhas, double spot, double taxa,
+                                           year_month_day vencimento, bool convencao_invertida, core::DataHora agora) {
+    const auto series = filtrar_series_vencimento(linhas, vencimento);
+    if (series.empty()) return std::nullopt;
+    auto mapa = core::calcular_mapa(series, core::MercadoMapa{spot, taxa, 0.0, agora},
+                                    parametros_do_mapa(0.01, hours{8}, convencao_invertida));
+    if (!mapa) return std::nullopt;
+    return std::move(*mapa);
 }
 
 }  // namespace qor::app

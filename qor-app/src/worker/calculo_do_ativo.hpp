@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "binance/registros.hpp"
 #include "fonte_de_mercado.hpp"
 #include "mapa.hpp"
 
@@ -52,5 +53,15 @@ std::expected<CalculoDoAtivo, std::string> calcular_mapa_do_ativo(const data::Fo
                                                                   const EscolhaVencimento& vencimento,
                                                                   bool convencao_invertida, const std::string& moeda,
                                                                   double min_oi);
+
+// The live rows of one expiry as series for the computation, in row order.
+std::vector<core::SerieOpcao> filtrar_series_vencimento(const std::vector<data::SerieCripto>& linhas,
+                                                        std::chrono::year_month_day vencimento);
+
+// The gamma map of one expiry of the live rows, computed on the UI thread for the crypto screens (minimum
+// open interest 0.01, expiry at 08:00); none when the expiry has no rows or the computation fails.
+std::optional<core::MapaGamma> mapa_cripto(const std::vector<data::SerieCripto>& linhas, double spot, double taxa,
+                                           std::chrono::year_month_day vencimento, bool convencao_invertida,
+                                           core::DataHora agora);
 
 }  // namespace qor::app

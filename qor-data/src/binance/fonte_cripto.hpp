@@ -37,14 +37,8 @@ private:
     bool deribit_;
 };
 
-// The live rows of one expiry as series for the computation, in row order.
-std::vector<core::SerieOpcao> filtrar_series_vencimento(const std::vector<SerieCripto>& linhas,
-                                                        std::chrono::year_month_day vencimento);
-
-// The gamma map of one expiry of the live rows (minimum open interest 0.01, expiry at
-// 08:00); none when the expiry has no rows or the computation fails.
-std::optional<core::MapaGamma> mapa_cripto(const std::vector<SerieCripto>& linhas, double spot, double taxa,
-                                           std::chrono::year_month_day vencimento, bool convencao_invertida,
-                                           core::DataHora agora);
+// A live row as a series for the computation: the mark as premium (always informed), the mark
+// volatility when above 0, underlying "BTC", multiplier 1.
+core::SerieOpcao serie_opcao_de(const SerieCripto& linha);
 
 }  // namespace qor::data

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "binance/fonte_cripto.hpp"
 #include "binance/simbolo.hpp"
 #include "precificacao.hpp"
 #include "volatilidade.hpp"
@@ -141,19 +142,7 @@ std::expected<CadeiaCripto, ErroDados> retrato_deribit(const ServicosCripto& ser
     if (!resumo) return std::unexpected(resumo.error());
     CadeiaCripto c;
     c.series.reserve(resumo->linhas.size());
-    for (const auto& l : resumo->linhas) {
-        core::SerieOpcao s;
-        s.preco = l.marca;
-        if (l.iv_marca > 0.0) s.iv = l.iv_marca;
-        s.simbolo = l.simbolo;
-        s.ativo = "BTC";
-        s.strike = l.strike;
-        s.oi = l.open_interest;
-        s.multiplicador = 1.0;
-        s.vencimento = l.vencimento;
-        s.put = l.put;
-        c.series.push_back(std::move(s));
-    }
+    for (const auto& l : resumo->linhas) c.series.push_back(serie_opcao_de(l));
     c.indice = resumo->indice;
     c.taxa = taxa_implicita(resumo->subjacente_por_vencimento, resumo->indice, quando);
     c.quando = core::DataHora{duration_cast<nanoseconds>(quando.time_since_epoch())};
