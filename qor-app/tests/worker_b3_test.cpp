@@ -612,9 +612,7 @@ TEST_F(AtendenteB3, CandlesDoAtivoSemAtualizarNaoUsaARede) {
 }
 
 TEST_F(AtendenteB3, PedidosDeSubsistemasAindaAusentesRespondemTexto) {
-    EXPECT_EQ(atender(ConferirFechamentos{}), "A conferência dos fechamentos ainda não está disponível nesta versão.");
     pregao = std::make_shared<const data::Pregao>(teste::pregao_pequeno(0.1));
-    EXPECT_EQ(atender(MontarListaDoDia{}), "A lista do dia ainda não está disponível nesta versão.");
     // Kinds served by other threads are ignored here.
     EXPECT_EQ(atender(BuscarCandles{pasta / "cache", "PETR4", 5}), std::nullopt);
     EXPECT_TRUE(coletor.drenar().empty());

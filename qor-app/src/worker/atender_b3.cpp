@@ -10,6 +10,7 @@
 #include "datas.hpp"
 #include "selic.hpp"
 #include "worker/analise_ia.hpp"
+#include "worker/lista_e_fechamentos.hpp"
 #include "worker/ranking.hpp"
 #include "yahoo/intradiario.hpp"
 
@@ -188,12 +189,11 @@ std::optional<std::string> atender_b3(Pedido pedido, std::shared_ptr<const data:
             } else if constexpr (std::is_same_v<T, DadosParaIa>) {
                 return atender_dados_para_ia(p, pregao, saida, servicos);
             } else if constexpr (std::is_same_v<T, MontarListaDoDia>) {
-                if (!pregao) return "Carregue um pregão antes de montar a lista.";
-                return "A lista do dia ainda não está disponível nesta versão.";
+                return montar_lista_do_dia(p, pregao, saida, servicos);
             } else if constexpr (std::is_same_v<T, AcompanharPlanos>) {
                 return atender_acompanhamento(p, saida, servicos);
             } else if constexpr (std::is_same_v<T, ConferirFechamentos>) {
-                return "A conferência dos fechamentos ainda não está disponível nesta versão.";
+                return conferir_fechamentos(std::move(p), saida, servicos);
             } else {
                 // Crypto and light kinds are served elsewhere; one arriving here is ignored.
                 return std::nullopt;
