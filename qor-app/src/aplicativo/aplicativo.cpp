@@ -108,6 +108,7 @@ std::unique_ptr<Aplicativo> Aplicativo::novo(AmbienteDoAplicativo ambiente) {
     app->status = "Iniciando...";
     // A config.toml that could not be read started from the defaults; the loader kept a copy and says where.
     app->aviso = std::move(carregados.aviso);
+    app->carregar_simulador();
     app->mercado = Mercado::B3;
     app->aba = Aba::Ranking;
     app->titulo_enviado = "QOR";
@@ -234,6 +235,7 @@ void Aplicativo::aplicar(Retorno r) {
                     }
                     b3_guardado = B3Guardado{std::move(s.ativos), std::move(s.rotulo), std::move(s.fonte),
                                              std::move(ativo),    std::move(s.selic),  s.taxa};
+                    depois_do_pregao_carregado(false);
                     return;
                 }
                 ativos_do_pregao = std::move(s.ativos);
@@ -246,6 +248,7 @@ void Aplicativo::aplicar(Retorno r) {
                 escolha_vencimento = EscolhaVencimento::maior_oi();
                 pedir_calculo_do_ativo();
                 enviar_pedido(CalcularRanking{retrato_ajustes(ajustes)});
+                depois_do_pregao_carregado(true);
             } else if constexpr (std::is_same_v<T, AtivoCalculado>) {
                 if (v.calculo.ativo != ativo_escolhido) return;
                 status.reset();
@@ -274,6 +277,10 @@ void Aplicativo::aplicar(Retorno r) {
                 aplicar_retrato(std::move(v));
             } else if constexpr (std::is_same_v<T, Liquidacoes>) {
                 cripto.liquidacoes = std::move(v.precos);
+            } else if constexpr (std::is_same_v<T, ListaDoDia>) {
+                aplicar_lista_do_dia(v);
+            } else if constexpr (std::is_same_v<T, FechamentosConferidos>) {
+                aplicar_fechamentos(v);
             } else if constexpr (std::is_same_v<T, Erro>) {
                 if (v.de_fundo) {
                     // The chart pulse fails every 5 s while the service is down: say it only
@@ -283,6 +290,8 @@ void Aplicativo::aplicar(Retorno r) {
                 }
                 status.reset();
                 aviso = std::move(v.texto);
+                // Any failure, the awaited session's included, cancels the pending day list.
+                candidatos.depois_do_pregao = DepoisDoPregao::Nada;
             }
             // The other replies belong to screens and setups this program does not have yet; they are dropped.
         },
@@ -317,7 +326,8 @@ void Aplicativo::importar() {
     if (!r) return;
     ajustes = std::move(r->ajustes);
     gravar_ajustes_com_aviso();
-    // The state files an import brings are read again by the subsystems that own them; none is loaded yet.
+    // The state files an import brings are read again by the subsystems that own them.
+    carregar_simulador();
     recarregar_mercado();
 }
 
@@ -429,6 +439,9 @@ void Aplicativo::painel_central(JanelaDoQuadro& janela) {
     case Aba::Pontas:
         aba_pontas();
         break;
+    case Aba::Candidatos:
+        aba_candidatos();
+        break;
     default:
         // The screens of the other tabs come with their own subsystems.
         break;
@@ -488,6 +501,7 @@ void Aplicativo::atualizar(JanelaDoQuadro& janela) {
     }
     tratar_eventos_do_worker();
     manter_cadeia_cripto(janela);
+    agenda_da_lista(janela);
     painel_lateral(janela);
 
     // Notice panel at the bottom while there is something to say.

@@ -14,6 +14,7 @@
 
 #include "ajustes/ajustes.hpp"
 #include "ajustes/tela_de_ajustes.hpp"
+#include "aplicativo/candidatos.hpp"
 #include "aplicativo/contas.hpp"
 #include "aplicativo/cripto.hpp"
 #include "aplicativo/mercado.hpp"
@@ -144,6 +145,13 @@ public:
     std::shared_ptr<AssinaturaCandles> assinatura_candles;
     std::shared_ptr<EstadoFluxo> fluxo;
 
+    // ---- daily candidate list and signal simulator ----
+    EstadoDosCandidatos candidatos;
+    void verificar_pregao_publicado(bool automatico);
+    void pedir_lista_do_dia();
+    void pedir_fechamentos_do_simulador();
+    void gravar_simulador_com_aviso();
+
     // ---- screen states ----
     FiltrosRanking filtros_na_tela;
     telas::VistaDoRanking vista_ranking;
@@ -168,6 +176,12 @@ private:
     void importar();
     void gravar_ajustes_com_aviso();
     std::chrono::year_month_day hoje() const;
+    void carregar_simulador();
+    void depois_do_pregao_carregado(bool no_b3);
+    void aplicar_lista_do_dia(ListaDoDia& r);
+    void aplicar_fechamentos(FechamentosConferidos& r);
+    void agenda_da_lista(JanelaDoQuadro& janela);
+    void aba_candidatos();
 
     // The crypto markets (aplicativo/cripto.cpp) and their tabs, one block per subsystem in its own file.
     void manter_cadeia_cripto(JanelaDoQuadro& janela);

@@ -16,13 +16,22 @@ Tabela::Tabela(const char* id, std::span<const ColunaDaTabela> colunas, const La
     if (layout.linhas_entre_linhas) {
         flags |= ImGuiTableFlags_BordersInnerH;
     }
+    const float altura = layout.altura > 0.0f ? pt(layout.altura) : ImGui::GetContentRegionAvail().y;
+    const float largura = layout.largura > 0.0f ? pt(layout.largura) : 0.0f;
+    float largura_interna = 0.0f;
     if (layout.rolagem_horizontal) {
+        float necessaria = 0.0f;
+        for (const ColunaDaTabela& c : colunas) {
+            necessaria += pt(c.largura > 0.0f ? c.largura : c.minima) + 2.0f * pt(layout.margem_da_celula);
+        }
+        const float disponivel = largura > 0.0f ? largura : ImGui::GetContentRegionAvail().x;
+        largura_interna = std::max(disponivel, necessaria);
         flags |= ImGuiTableFlags_ScrollX;
     }
-    const float altura = layout.altura > 0.0f ? pt(layout.altura) : ImGui::GetContentRegionAvail().y;
     // The rows' height is theirs alone: no vertical cell padding on top of it.
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(layout.margem_da_celula), 0.0f));
-    aberta_ = ImGui::BeginTable(id, static_cast<int>(colunas.size()), flags, ImVec2(0.0f, std::max(altura, 1.0f)));
+    aberta_ = ImGui::BeginTable(id, static_cast<int>(colunas.size()), flags, ImVec2(largura, std::max(altura, 1.0f)),
+                                largura_interna);
     if (!aberta_) {
         ImGui::PopStyleVar();
         return;

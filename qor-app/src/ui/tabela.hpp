@@ -21,6 +21,7 @@ namespace qor::app::ui {
 struct ColunaDaTabela {
     const char* titulo = "";
     float largura = 0.0f;  // points; 0 stretches the column over the width left
+    float minima = 0.0f;   // points; the least width of a stretched column of a table that scrolls sideways
 };
 
 struct LayoutDaTabela {
@@ -30,7 +31,10 @@ struct LayoutDaTabela {
     float margem_da_celula = 4.0f;      // points, left and right inside each cell
     bool listras = false;
     bool linhas_entre_linhas = false;
-    bool rolagem_horizontal = false;    // columns wider than the table scroll sideways instead of being cut
+    // Columns wider than the table scroll sideways instead of being cut; a stretched column then keeps its
+    // `minima`.
+    bool rolagem_horizontal = false;
+    float largura = 0.0f;  // points; 0 takes the width available
 };
 
 class Tabela {

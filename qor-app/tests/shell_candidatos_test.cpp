@@ -1,0 +1,294 @@
+// The daily candidate list in the application: the 16:30 schedule on the injected clock, the list and
+// closes requests with their replies, simulador.json loaded at start and saved after every change.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "ambiente_qor.hpp"
+#include "aplicativo/aplicativo.hpp"
+#include "aplicativo/localizador.hpp"
+#include "candidatos/arquivo.hpp"
+#include "candidatos/simulador.hpp"
+#include "gui/imgui_sem_janela.hpp"
+
+namespace qor::app {
+namespace {
+
+using namespace std::chrono;
+
+constexpr year_month_day kSexta = 2024y / March / 15;
+constexpr year_month_day kSegunda = 2024y / March / 18;
+
+// The computer's clock at a local date and time, whatever the machine's time zone.
+system_clock::time_point instante_local(year_month_day d, seconds hora) {
+    std::tm tm{};
+    tm.tm_year = static_cast<int>(d.year()) - 1900;
+    tm.tm_mon = static_cast<int>(static_cast<unsigned>(d.month())) - 1;
+    tm.tm_mday = static_cast<int>(static_cast<unsigned>(d.day()));
+    tm.tm_sec = static_cast<int>(hora.count());
+    tm.tm_isdst = -1;
+    return system_clock::from_time_t(std::mktime(&tm));
+}
+
+class JanelaSemRepintura : public JanelaDoQuadro {
+public:
+    explicit JanelaSemRepintura(teste::ImguiSemJanela& gui) : gui_(gui) {}
+    void mudar_titulo(std::string_view) override {}
+    void mudar_escala(float) override {}
+    ui::EstadoDaUi& estado_da_ui() override { return gui_.estado(); }
+    ui::PedidosDeRepintura* repintura() override { return nullptr; }
+
+private:
+    teste::ImguiSemJanela& gui_;
+};
+
+simulador::Operacao operacao(year_month_day dia, std::string ticker) {
+    simulador::Operacao o;
+    o.data = dia;
+    o.ticker = std::move(ticker);
+    o.criterio = simulador::Criterio::C2;
+    o.preco_sinal = 40.0;
+    o.nivel = 39.5;
+    o.pernas = {{"PETRA400", true, 40.0, 2024y / April / 19, 0.9, 100}};
+    return o;
+}
+
+class CandidatosNoAplicativo : public teste::AmbienteQor {
+protected:
+    void SetUp() override {
+        AmbienteQor::SetUp();
+        instalar_localizador(&onde);
+    }
+    void TearDown() override {
+        instalar_localizador(nullptr);
+        AmbienteQor::TearDown();
+    }
+    void iniciar() {
+        AmbienteDoAplicativo a;
+        a.iniciar_worker = [this](std::shared_ptr<const ContextoJanela>) {
+            auto [ptx, prx] = Canal<Pedido>::criar();
+            auto [rtx, rrx] = Canal<Retorno>::criar();
+            pedidos = std::move(prx);
+            retornos = std::move(rtx);
+            return ExtremosDoWorker{std::move(ptx), std::move(rrx)};
+        };
+        a.iniciar_pulsos = [](auto&&...) {};
+        a.relogio = [this] { return agora; };
+        app = Aplicativo::novo(std::move(a));
+    }
+    std::filesystem::path arquivo() const { return dados() / "contas" / "sem-conta" / "simulador.json"; }
+    void quadro() { gui.quadro_livre([&] { app->atualizar(janela); }); }
+    std::vector<Pedido> postados() {
+        std::vector<Pedido> v;
+        while (auto p = pedidos.tentar_receber()) v.push_back(std::move(*p));
+        return v;
+    }
+    std::vector<std::uint32_t> tipos() {
+        std::vector<std::uint32_t> t;
+        for (const auto& p : postados()) t.push_back(tipo_do_pedido(p));
+        return t;
+    }
+    void responder(Retorno r) {
+        ASSERT_TRUE(retornos.enviar(std::move(r)).has_value());
+        quadro();
+    }
+    void pregao_de(year_month_day dia) {
+        ResumoDaFonte s;
+        s.ativos = {"PETR4"};
+        s.data = dia;
+        responder(PregaoCarregado{s});
+    }
+    ResultadoDaLista lista(year_month_day dia, year_month_day niveis, std::vector<simulador::Operacao> ops) {
+        ResultadoDaLista r;
+        r.operacoes = std::move(ops);
+        r.analisados = 10;
+        r.dia_do_sinal = dia;
+        r.pregao_niveis = niveis;
+        r.hora = local_days{dia} + 16h + 31min;
+        r.hora_sinal = 985;
+        return r;
+    }
+
+    system_clock::time_point agora = instante_local(kSegunda, 12h);
+    teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
+    JanelaSemRepintura janela{gui};
+    LocalizadorDeItens onde;
+    Canal<Pedido>::Receptor pedidos;
+    Canal<Retorno>::Remetente retornos;
+    std::unique_ptr<Aplicativo> app;
+};
+
+TEST_F(CandidatosNoAplicativo, AsDezesseisETrintaEUmAListaEMontadaGravadaEFechadaNoPregaoSeguinte) {
+    iniciar();
+    pregao_de(kSexta);
+    postados();
+    app->status.reset();  // the map and ranking of the session have come back
+
+    agora = instante_local(kSegunda, 16h + 29min + 59s);
+    quadro();
+    EXPECT_TRUE(postados().empty());
+
+    agora = instante_local(kSegunda, 16h + 31min);
+    quadro();
+    auto v = postados();
+    ASSERT_EQ(v.size(), 1u);
+    const auto* pedido = std::get_if<MontarListaDoDia>(&v[0]);
+    ASSERT_NE(pedido, nullptr);
+    EXPECT_EQ(pedido->hora, local_days{kSegunda} + 16h + 31min);
+    EXPECT_EQ(app->status, "Montando a lista...");
+
+    // The list arrives: merged, saved and its open operations sent to be closed.
+    responder(ListaDoDia{lista(kSegunda, kSexta, {operacao(kSegunda, "PETR4")})});
+    EXPECT_EQ(app->candidatos.carteira.listas.size(), 1u);
+    EXPECT_EQ(simulador::carregar(arquivo()).registro, app->candidatos.carteira);
+    v = postados();
+    ASSERT_EQ(v.size(), 1u);
+    const auto* fechar = std::get_if<ConferirFechamentos>(&v[0]);
+    ASSERT_NE(fechar, nullptr);
+    EXPECT_EQ(fechar->operacoes.size(), 1u);
+    EXPECT_EQ(fechar->hoje, kSegunda);
+
+    // A later frame with today's final list does not try again.
+    app->status.reset();
+    agora = instante_local(kSegunda, 17h + 31min);
+    quadro();
+    EXPECT_TRUE(postados().empty());
+
+    // The next session closes it; the scoreboard sums it.
+    simulador::Operacao fechada = operacao(kSegunda, "PETR4");
+    fechada.estado = simulador::Fechada{0.9, false, 1.08, 2024y / March / 19, 0.01};
+    responder(FechamentosConferidos{{fechada}});
+    EXPECT_FALSE(app->status.has_value());
+    EXPECT_EQ(app->candidatos.carteira.operacoes[0].estado, fechada.estado);
+    EXPECT_EQ(simulador::carregar(arquivo()).registro, app->candidatos.carteira);
+    const auto placar = simulador::calcular_placar(app->candidatos.carteira);
+    EXPECT_EQ(placar[1].fechadas, 1u);
+    EXPECT_NEAR(*placar[1].retorno_medio, 0.2, 1e-12);
+}
+
+TEST_F(CandidatosNoAplicativo, JanelaDiasETentativasDaAgenda) {
+    iniciar();
+    pregao_de(kSexta);
+    postados();
+    app->status.reset();
+    // Saturday: nothing. Monday 20:00: nothing.
+    agora = instante_local(2024y / March / 16, 17h);
+    quadro();
+    agora = instante_local(kSegunda, 20h);
+    quadro();
+    EXPECT_TRUE(postados().empty());
+
+    // Failed attempts every 15 minutes, six at most.
+    std::vector<std::string> horas;
+    for (int m = 0; m <= 120; m += 5) {
+        agora = instante_local(kSegunda, 16h + 30min + minutes{m});
+        quadro();
+        if (!postados().empty()) {
+            horas.push_back(std::to_string(16 + (30 + m) / 60) + ":" + std::to_string((30 + m) % 60));
+            responder(Erro{"Os candles não chegaram: HTTP 500"});
+        }
+    }
+    EXPECT_EQ(horas, (std::vector<std::string>{"16:30", "16:45", "17:0", "17:15", "17:30", "17:45"}));
+    // A new day starts counting again.
+    agora = instante_local(2024y / March / 19, 16h + 30min);
+    pregao_de(kSegunda);
+    postados();
+    app->status.reset();
+    quadro();
+    EXPECT_EQ(tipos(), (std::vector<std::uint32_t>{12}));
+}
+
+TEST_F(CandidatosNoAplicativo, ListaParcialFeitaAMaoNaoImpedeADasDezesseisETrinta) {
+    simulador::Carteira c;
+    c.listas.push_back({kSegunda, kSexta, 900, true, 10, 0, local_days{kSegunda} + 15h});
+    ASSERT_TRUE(simulador::gravar(c, arquivo()));
+    iniciar();
+    EXPECT_EQ(app->candidatos.carteira, c);
+    pregao_de(kSexta);
+    postados();
+    app->status.reset();
+    agora = instante_local(kSegunda, 16h + 30min);
+    quadro();
+    EXPECT_EQ(tipos(), (std::vector<std::uint32_t>{12}));
+}
+
+TEST_F(CandidatosNoAplicativo, PregaoVelhoERecarregadoAntesDaLista) {
+    iniciar();
+    pregao_de(2024y / March / 14);  // Thursday's session is older than Friday
+    postados();
+    app->status.reset();
+    agora = instante_local(kSegunda, 16h + 30min);
+    quadro();
+    auto v = postados();
+    ASSERT_EQ(v.size(), 1u);
+    ASSERT_TRUE(std::holds_alternative<CarregarPregao>(v[0]));
+    EXPECT_EQ(std::get<CarregarPregao>(v[0]).dia, kSexta);
+    EXPECT_EQ(app->status, "Vendo se a B3 já publicou o pregão de 15/03...");
+    pregao_de(kSexta);
+    const auto t = tipos();
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.back(), 12u);
+}
+
+TEST_F(CandidatosNoAplicativo, AbaCandidatosBotaoMontaAListaNaHora) {
+    iniciar();
+    pregao_de(kSexta);
+    postados();
+    app->status.reset();
+    app->aba = Aba::Candidatos;
+    quadro();
+    ASSERT_TRUE(onde.itens.contains("montar_lista"));
+    const ImVec2 c = onde.itens["montar_lista"].GetCenter();
+    gui.mover(c);
+    quadro();
+    gui.apertar();
+    quadro();
+    gui.soltar();
+    quadro();
+    EXPECT_EQ(tipos(), (std::vector<std::uint32_t>{12}));
+    EXPECT_EQ(app->status, "Montando a lista...");
+}
+
+TEST_F(CandidatosNoAplicativo, ListaRecusadaEFalhaAoGravarViramAviso) {
+    iniciar();
+    pregao_de(kSexta);
+    postados();
+    responder(ListaDoDia{lista(kSegunda, kSexta, {})});
+    responder(ListaDoDia{lista(kSegunda, 2024y / March / 14, {operacao(kSegunda, "VALE3")})});
+    EXPECT_EQ(app->aviso,
+              "Esta rodada usou um pregão mais velho que o da lista já guardada; a lista do dia ficou como estava.");
+    EXPECT_TRUE(app->candidatos.carteira.operacoes.empty());
+
+    // A folder in the file's place: the save fails and says so; the Carteira keeps the change.
+    std::filesystem::remove(arquivo());
+    std::filesystem::create_directories(arquivo() / "x");
+    responder(ListaDoDia{lista(kSegunda, kSexta, {operacao(kSegunda, "PETR4")})});
+    ASSERT_TRUE(app->aviso);
+    EXPECT_TRUE(app->aviso->starts_with("Não consegui gravar o simulador: ")) << *app->aviso;
+    EXPECT_EQ(app->candidatos.carteira.operacoes.size(), 1u);
+}
+
+TEST_F(CandidatosNoAplicativo, ArquivoIlegivelNaPartidaFicaGuardadoEAvisa) {
+    escrever(arquivo(), "{\"listas\": 3}");
+    iniciar();
+    EXPECT_EQ(app->candidatos.carteira, simulador::Carteira{});
+    ASSERT_TRUE(app->aviso);
+    EXPECT_NE(app->aviso->find("simulador.json"), std::string::npos);
+    EXPECT_EQ(conteudo(arquivo().string() + ".ilegivel"), "{\"listas\": 3}");
+}
+
+TEST_F(CandidatosNoAplicativo, PrimeiroPregaoDaRodadaPedeOsFechamentosUmaVez) {
+    simulador::Carteira c;
+    c.operacoes.push_back(operacao(kSexta, "PETR4"));
+    ASSERT_TRUE(simulador::gravar(c, arquivo()));
+    iniciar();
+    postados();
+    pregao_de(kSexta);
+    EXPECT_EQ(tipos(), (std::vector<std::uint32_t>{8, 4, 17}));
+    pregao_de(kSexta);
+    EXPECT_EQ(tipos(), (std::vector<std::uint32_t>{8, 4}));
+}
+
+}  // namespace
+}  // namespace qor::app
