@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "candidatos/operacao.hpp"
+#include "telas/candidatos/tela_candidatos.hpp"
 #include "telas/tela_detalhe.hpp"
 #include "telas/tela_ranking.hpp"
 #include "ui/fontes.hpp"
@@ -147,5 +149,31 @@ void BM_TelaDetalhe300Strikes(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TelaDetalhe300Strikes)->Unit(benchmark::kMicrosecond);
+
+// The Candidatos tab with 300 recorded operations (and a day list of 20 of them), all rows fixed-height.
+void BM_QuadroDosCandidatos300Operacoes(benchmark::State& state) {
+    Contexto c;
+    qor::simulador::Carteira carteira;
+    const std::chrono::year_month_day hoje{std::chrono::year{2026}, std::chrono::December, std::chrono::day{11}};
+    carteira.listas.push_back({hoje, std::chrono::year_month_day{std::chrono::year{2026}, std::chrono::December,
+                                                                 std::chrono::day{10}},
+                               985, false, 120, 3, {}});
+    for (int i = 0; i < 300; ++i) {
+        qor::simulador::Operacao o;
+        o.data = std::chrono::sys_days{hoje} - std::chrono::days{i / 20};
+        o.ticker = fmt::format("AT{:03}{}", i, i % 2 ? 3 : 4);
+        o.criterio = qor::simulador::kCriterios[static_cast<std::size_t>(i % 5)];
+        o.preco_sinal = 20.0 + i * 0.1;
+        o.nivel = o.preco_sinal * 1.01;
+        o.pernas.push_back({fmt::format("ATX{:03}", i), i % 2 == 0, o.preco_sinal, hoje, 0.8, 40});
+        if (i % 5 == 4) o.pernas.push_back({fmt::format("ATY{:03}", i), false, o.preco_sinal, hoje, 0.6, 12});
+        if (i >= 20 && i % 3 != 0) o.estado = qor::simulador::Fechada{0.8, false, 0.9, hoje, 0.01};
+        carteira.operacoes.push_back(std::move(o));
+    }
+    for (auto _ : state) {
+        c.quadro([&] { benchmark::DoNotOptimize(telas::candidatos::tela_candidatos(carteira, false, hoje)); });
+    }
+}
+BENCHMARK(BM_QuadroDosCandidatos300Operacoes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

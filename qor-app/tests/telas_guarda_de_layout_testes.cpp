@@ -18,6 +18,7 @@
 #include "aplicativo/menu.hpp"
 #include "gui/amostras_das_telas.hpp"
 #include "gui/imgui_sem_janela.hpp"
+#include "telas/candidatos/tela_candidatos.hpp"
 #include "telas/tela_detalhe.hpp"
 #include "telas/tela_ranking.hpp"
 #include "ui/conferencia.hpp"
@@ -171,6 +172,28 @@ TEST_P(GuardaDeLayout, AjustesEmCadaAbaSemCorte) {
         const auto problemas = conferir([&] { (void)tela_de_ajustes(a, vista, textos); });
         EXPECT_TRUE(problemas.empty()) << "aba " << static_cast<int>(aba) << juntar(problemas);
     }
+}
+
+TEST_P(GuardaDeLayout, CandidatosSemCorte) {
+    const simulador::Carteira c = teste::amostra_da_carteira();
+    const auto hoje = std::chrono::year{2026} / 12 / 11;
+    // The two operation tables hold eleven columns each at their least widths: beside the menu of a 1280-point
+    // window they scroll sideways, by design; on a 1600-point window, and everywhere else, nothing is cut.
+    const auto sem_as_rolagens = [&](std::vector<std::string> problemas) {
+        if (GetParam().largura < 1600.0f) {
+            std::erase_if(problemas, [](const std::string& p) {
+                return p.starts_with("tabela candidatos_do_dia:") || p.starts_with("tabela historico:") ||
+                       p.starts_with("texto \"O que a regra vê\"") || p.starts_with("texto \"Situação\"");
+            });
+        }
+        return problemas;
+    };
+    const auto topo = sem_as_rolagens(conferir([&] { (void)telas::candidatos::tela_candidatos(c, false, hoje); }));
+    EXPECT_TRUE(topo.empty()) << juntar(topo);
+    // The history lies under the list and the scoreboard: scrolled into view.
+    rolar_ate_o_fim("corpo_dos_candidatos");
+    const auto embaixo = sem_as_rolagens(conferir([&] { (void)telas::candidatos::tela_candidatos(c, false, hoje); }));
+    EXPECT_TRUE(embaixo.empty()) << juntar(embaixo);
 }
 
 INSTANTIATE_TEST_SUITE_P(Janelas, GuardaDeLayout, ::testing::Values(Janela{1280.0f, 800.0f}, Janela{1600.0f, 1000.0f}),

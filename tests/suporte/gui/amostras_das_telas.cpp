@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <string_view>
+
+#include "telas/candidatos/textos.hpp"
 
 namespace qor::teste {
 
@@ -67,6 +70,61 @@ app::CalculoDoAtivo amostra_do_detalhe(std::size_t strikes) {
                      {std::chrono::year{2027} / 1 / 15, 0.3},
                      {std::chrono::year{2027} / 2 / 19, 0.1887}};
     c.vencimento = std::chrono::year{2026} / 12 / 18;
+    return c;
+}
+
+simulador::Carteira amostra_da_carteira() {
+    using namespace std::chrono;
+    using simulador::Criterio;
+    using simulador::Operacao;
+    using simulador::Perna;
+    simulador::Carteira c;
+    const year_month_day hoje = 2026y / December / 11d;
+    const year_month_day ontem = 2026y / December / 10d;
+    c.listas.push_back({ontem, 2026y / December / 9d, 985, false, 58, 4, local_days{ontem} + 16h + 31min});
+    c.listas.push_back({hoje, 2026y / December / 9d, 980, true, 61, 3, local_days{hoje} + 16h + 12min});
+    const year_month_day venc = 2026y / December / 18d;
+    const year_month_day venc2 = 2027y / January / 15d;
+    struct Linha {
+        const char* ticker;
+        Criterio c;
+        double preco;
+        double nivel;
+        std::vector<Perna> pernas;
+    };
+    const std::vector<Linha> do_dia = {
+        {"BBAS3", Criterio::C1, 27.84, 28.0, {{"BBASX280", false, 28.0, venc, 0.62, 412}}},
+        {"PETR4", Criterio::C1, 38.91, 39.0, {{"PETRX390", false, 39.0, venc, 0.95, 1890}}},
+        {"VALE3", Criterio::C2, 61.12, 61.0, {{"VALEL610", true, 61.0, venc2, 1.84, 12}}},
+        {"ITUB4", Criterio::C3Alta, 33.40, 33.1, {{"ITUBL335", true, 33.5, venc, 0.71, 233}}},
+        {"B3SA3", Criterio::C3Baixa, 11.05, 11.2, {}},
+        {"MGLU3", Criterio::C4, 9.98, 10.0,
+         {{"MGLUL100", true, 10.0, venc, 0.41, 97}, {"MGLUX100", false, 10.0, venc, 0.38, 64}}},
+    };
+    for (const year_month_day d : {ontem, hoje}) {
+        for (const Linha& l : do_dia) {
+            Operacao o;
+            o.data = d;
+            o.ticker = l.ticker;
+            o.criterio = l.c;
+            o.preco_sinal = l.preco;
+            o.nivel = l.nivel;
+            o.pernas = l.pernas;
+            if (d == ontem) {
+                const double entrada = app::telas::candidatos::premio_pago(o);
+                if (l.pernas.empty()) {
+                    o.estado = simulador::SemNegocio{"sem opção sugerida"};
+                } else if (std::string_view(l.ticker) == "ITUB4") {
+                    o.estado = simulador::SemNegocio{"ITUBL335 não negociou em 11/12"};
+                } else {
+                    const double saida = entrada * (std::string_view(l.ticker) < "P" ? 1.18 : 0.86);
+                    o.estado = simulador::Fechada{entrada, std::string_view(l.ticker) == "VALE3", saida,
+                                                  hoje, 0.004 * (l.preco - 30.0) / 10.0};
+                }
+            }
+            c.operacoes.push_back(std::move(o));
+        }
+    }
     return c;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "candidatos/operacao.hpp"
 #include "worker/calculo_do_ativo.hpp"
 #include "worker/ranking.hpp"
 
@@ -16,6 +17,9 @@ std::vector<app::LinhaRanking> amostra_do_ranking();
 // the open interest).
 app::CalculoDoAtivo amostra_do_detalhe(std::size_t strikes = 60);
 // The data note as the B3 session loader writes it for a fallback file: the longest the detail shows.
+// Two day lists (the newer partial, with levels a session late) of six candidates each, every rule, a leg
+// without option, a thin series and a C4 pair; the older list's operations closed, with and without trade.
+simulador::Carteira amostra_da_carteira();
 inline const std::string NOTA_LONGA =
     "11/12/2026 18:00 — fechamento (D-1) (B3, pregão de 11/12/2026 (arquivo de reserva: sem opções de índice))";
 

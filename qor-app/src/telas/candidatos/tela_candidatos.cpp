@@ -81,6 +81,14 @@ float altura_de(std::size_t linhas) {
     return kCabecalho + kLinha * static_cast<float>(linhas) + 2.0f + ImGui::GetStyle().ScrollbarSize / ui::pt(1.0f);
 }
 
+// The width of the body that is in view, in points: the body is wider when the legend does not fit beside the
+// scoreboard, and the tables must not stretch past the window for it.
+float largura_visivel() {
+    const float x = ImGui::GetWindowWidth() - ImGui::GetStyle().WindowPadding.x - ImGui::GetCurrentWindow()->ScrollbarSizes.x -
+                    ImGui::GetCursorPosX();
+    return std::max(x, 1.0f) / ui::pt(1.0f);
+}
+
 void celula_centrada() { ui::centrar_na_linha(kLinha, ImGui::GetTextLineHeight()); }
 
 void celula_do_ativo(const simulador::Operacao& o) {
@@ -154,8 +162,7 @@ void lista_do_dia(const simulador::Carteira& carteira, const CoresDosCandidatos&
             texto_em(linha_da_lista(*info), fraco());
         }
         // Wrapped at the visible width: the body may be wider than the window when the legend does not fit.
-        ImGui::PushTextWrapPos(ImGui::GetWindowWidth() - ImGui::GetStyle().WindowPadding.x -
-                               ImGui::GetCurrentWindow()->ScrollbarSizes.x);
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ui::pt(largura_visivel()));
         for (const std::string& a : avisos_da_lista(*info)) texto_em(a, cores.ambar);
         ImGui::PopTextWrapPos();
         ImGui::Dummy({0.0f, ui::pt(4.0f)});
@@ -321,15 +328,16 @@ void placar_do_simulador(const simulador::Carteira& carteira, const CoresDosCand
 
 void tabela_candidatos_do_dia(std::span<const simulador::Operacao* const> linhas, const CoresDosCandidatos& cores) {
     static constexpr ui::ColunaDaTabela kColunas[] = {
-        {"Ativo", 70.0f},          {"Regra", 44.0f},        {"Comprar", 86.0f},     {"Opção", 170.0f},
-        {"Strike", 90.0f},         {"Vencimento", 78.0f},   {"Prêmio ref.", 80.0f},
-        {"Preço do ativo", 92.0f}, {"Nível", 60.0f},        {"Para ganhar", 140.0f},
-        // Wide enough for the longest rule title in small text.
-        {"O que a regra vê", 0.0f, 240.0f}};
+        {"Ativo", 70.0f},          {"Regra", 70.0f},        {"Comprar", 86.0f},     {"Opção", 170.0f},
+        {"Strike", 82.0f},         {"Vencimento", 78.0f},   {"Prêmio ref.", 72.0f},
+        {"Preço do ativo", 84.0f}, {"Nível", 70.0f},        {"Para ganhar", 140.0f},
+        // Wide enough for the longest rule title in small text; on a narrow window the table scrolls sideways.
+        {"O que a regra vê", 0.0f, 200.0f}};
     ui::LayoutDaTabela layout;
     layout.altura_do_cabecalho = kCabecalho;
     layout.altura_da_linha = kLinha;
     layout.altura = altura_de(linhas.size());
+    layout.largura = largura_visivel();
     layout.rolagem_horizontal = true;
     ui::Tabela t("candidatos_do_dia", kColunas, layout);
     if (!t) return;
@@ -373,13 +381,14 @@ void tabela_candidatos_do_dia(std::span<const simulador::Operacao* const> linhas
 
 void tabela_historico_de_operacoes(std::span<const simulador::Operacao* const> linhas, const CoresDosCandidatos& cores) {
     static constexpr ui::ColunaDaTabela kColunas[] = {
-        {"Dia", 50.0f},          {"Ativo", 70.0f},       {"Regra", 50.0f},       {"Opção", 170.0f},
-        {"Entrada", 70.0f},      {"Saída", 70.0f},       {"Opção rendeu", 96.0f}, {"Ativo andou", 90.0f},
-        {"Ganho máx.", 90.0f},   {"Perda máx.", 90.0f},  {"Situação", 0.0f, 150.0f}};
+        {"Dia", 70.0f},        {"Ativo", 70.0f},      {"Regra", 70.0f},        {"Opção", 170.0f},
+        {"Entrada", 70.0f},    {"Saída", 70.0f},      {"Opção rendeu", 92.0f}, {"Ativo andou", 84.0f},
+        {"Ganho máx.", 90.0f}, {"Perda máx.", 90.0f}, {"Situação", 0.0f, 150.0f}};
     ui::LayoutDaTabela layout;
     layout.altura_do_cabecalho = kCabecalho;
     layout.altura_da_linha = kLinha;
     layout.altura = altura_de(linhas.size());
+    layout.largura = largura_visivel();
     layout.rolagem_horizontal = true;
     ui::Tabela t("historico", kColunas, layout);
     if (!t) return;
