@@ -55,19 +55,23 @@ protected:
 // A credential store in memory that can be made to fail, counting what it is asked.
 class CofreDeTeste : public app::plataforma::Credenciais {
 public:
-    std::expected<std::optional<std::string>, std::string> ler(std::string_view) override {
-        ++leituras;
+    std::expected<std::optional<std::string>, std::string> ler(std::string_view nome) override {
+        const bool binance = nome == "binance_segredo";
+        if (binance) ++leituras;
         if (!le) return std::unexpected("chaveiro fora do ar");
-        if (guardado.empty()) return std::optional<std::string>{};
-        return std::optional<std::string>{guardado};
+        const std::string& s = binance ? guardado : outros[std::string(nome)];
+        if (s.empty()) return std::optional<std::string>{};
+        return std::optional<std::string>{s};
     }
-    std::expected<void, std::string> gravar(std::string_view, std::string_view segredo) override {
-        ++gravacoes;
+    std::expected<void, std::string> gravar(std::string_view nome, std::string_view segredo) override {
+        const bool binance = nome == "binance_segredo";
+        if (binance) ++gravacoes;
         if (!grava) return std::unexpected("chaveiro trancado");
-        guardado = segredo;
+        (binance ? guardado : outros[std::string(nome)]) = segredo;
         return {};
     }
-    std::string guardado;
+    std::string guardado;                       // the Binance secret
+    std::map<std::string, std::string> outros;  // the other secrets, by name
     bool le = true;
     bool grava = true;
     int leituras = 0;

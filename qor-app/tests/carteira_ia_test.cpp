@@ -134,6 +134,19 @@ TEST(CarteiraIa, ArquivoIlegivelFicaGuardadoComAviso) {
     EXPECT_NE(lido.aviso->find("simulador-ia.json"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(pasta / "simulador-ia.json.ilegivel"));
 
+    // A crash in the middle of a save leaves the last good file and a stray temporary beside it.
+    Carteira c;
+    c.registrar(analise("PETR4", as(d5, 11h)));
+    ASSERT_TRUE(gravar_simulador_ia(pasta.caminho(), c));
+    {
+        std::ofstream f(data::caminho_parcial(pasta / "simulador-ia.json"));
+        f << R"({"analises":[{"registrada":"2025-03-05T11:00)";  // cut short
+    }
+    auto depois = ler_simulador_ia(pasta.caminho());
+    EXPECT_FALSE(depois.aviso);
+    EXPECT_EQ(depois.registro, c);
+    ASSERT_TRUE(gravar_simulador_ia(pasta.caminho(), c));  // the next save writes over the stray temporary
+
     // A save never leaves a half-written file under the target's name.
     std::filesystem::remove(pasta / "simulador-ia.json");
     std::filesystem::create_directory(pasta / "simulador-ia.json");  // the target cannot be replaced

@@ -5,7 +5,10 @@
 #include "ambiente_qor.hpp"
 #include "aplicativo/aplicativo.hpp"
 #include "aplicativo/localizador.hpp"
+#include "ajustes/pacote.hpp"
+#include "ajustes/pastas.hpp"
 #include "gui/imgui_sem_janela.hpp"
+#include "ia_falsa.hpp"
 
 #include <imgui_internal.h>
 
@@ -55,6 +58,12 @@ protected:
             threads_do_renko.push_back(nome);
             return true;
         };
+        // The AI jobs run at once on the frame's thread, and never wait for real.
+        a.ia.lancar = [](const std::string&, std::function<void()> corpo) {
+            corpo();
+            return true;
+        };
+        a.ia.esperar = [](seconds) {};
         app = Aplicativo::novo(std::move(a));
     }
     void TearDown() override {
@@ -396,6 +405,137 @@ TEST_F(AplicativoTeste, FiltrosDoRankingGravamUmaVez) {
     quadro();
     quadro();
     EXPECT_FALSE(std::filesystem::exists(config()));
+}
+
+// ---- the AI analysis ----
+
+const std::string kChaveIa = "sk-chave-que-nao-pode-vazar-123";
+const std::string kAcessoIa = "token-do-prompt-que-nao-pode-vazar-456";
+
+DadosAnaliseB3 dados_de(std::string ticker) {
+    DadosAnaliseB3 d;
+    d.ticker = std::move(ticker);
+    d.instante = local_days{2024y / March / 18} + hours{12};
+    d.preco_agora = 40;
+    d.fechamento = 39.5;
+    d.data_pregao = 2024y / March / 15;
+    d.vencimento = 2024y / April / 19;
+    d.cadeia = {{"PETRD400", 40, 100, 0.3, 0.5, 1.5, 1.5, d.vencimento, false}};
+    return d;
+}
+
+class AnaliseDaIaTeste : public AplicativoTeste {
+protected:
+    void SetUp() override {
+        AplicativoTeste::SetUp();
+        app->ajustes.ia_chave = kChaveIa;
+        app->ajustes.ia_acesso = kAcessoIa;
+        app->ajustes.ia_servidor_chat = chat.endereco();
+        app->ajustes.ia_servidor_prompt = prompt.endereco();
+        prompt.responder(teste::PromptFalso::prompt("siga o método", "v2"));
+        carregar_pregao({"PETR4", "VALE3"});
+        postados();
+    }
+    std::uint64_t pedir(std::set<std::string> marcados) {
+        app->ia.marcados = std::move(marcados);
+        app->pedir_analise_da_ia();
+        const auto v = postados();
+        EXPECT_EQ(v.size(), 1u);
+        const auto* d = v.empty() ? nullptr : std::get_if<DadosParaIa>(&v[0]);
+        EXPECT_NE(d, nullptr);
+        return d ? d->lote : 0;
+    }
+    teste::ChatFalso chat;
+    teste::PromptFalso prompt;
+};
+
+TEST_F(AnaliseDaIaTeste, DoPedidoAoArquivoEAoAcompanhamento) {
+    chat.responder(teste::ChatFalso::resposta(
+        R"({"analise":"plano","pontos":[{"quando":"hoje","preco":41},{"quando":"proximo","preco":39}],)"
+        R"("gatilhos":[{"quando":"hoje","direcao":"alta","nivel":41,"pernas":[{"simbolo":"PETRD400","acao":"compra"}]}]})"));
+    const auto lote = pedir({"PETR4", "VALE3"});
+    EXPECT_EQ(app->status, "Juntando os dados para a IA...");
+    responder(DadosDoAtivo{"VALE3", lote, std::string("cadeia de VALE3: sem séries")});
+    responder(DadosDoAtivo{"PETR4", lote, dados_de("PETR4")});
+    quadro();
+
+    ASSERT_EQ(app->ia.carteira.analises.size(), 1u);
+    const auto& a = app->ia.carteira.analises[0];
+    EXPECT_EQ(a.ticker, "PETR4");
+    EXPECT_EQ(a.prompt_versao, "v2");
+    EXPECT_EQ(a.gatilhos.at(0).pernas.at(0).referencia, 1.5);
+    EXPECT_EQ(app->ia.trabalhos->copiar_mapa().at("VALE3"), (SituacaoItem{Mensagem{"cadeia de VALE3: sem séries"}}));
+    EXPECT_EQ(app->ia.marcados, (std::set<std::string>{"VALE3"}));  // the analysed asset is unmarked
+    auto lido = ia::ler_simulador_ia(pasta_de_estado());
+    EXPECT_EQ(lido.registro, app->ia.carteira);
+
+    // The follow-up is asked for once, then its reply is kept by identity.
+    auto v = postados();
+    ASSERT_EQ(tipos(v), (std::vector<std::uint32_t>{16}));
+    const auto& pedido = std::get<AcompanharPlanos>(v[0]);
+    ASSERT_EQ(pedido.planos.size(), 1u);
+    quadro();
+    EXPECT_TRUE(postados().empty());
+    PlanoConferido c{pedido.planos[0].chave, {data::Tocado{true, {}, {}, {}, false, false}}, {}, std::nullopt};
+    responder(PlanosAcompanhados{{c}, {}, {}});
+    quadro();
+    EXPECT_TRUE(app->ia.carteira.analises[0].pontos[0].toque->tocado);
+    EXPECT_TRUE(ia::ler_simulador_ia(pasta_de_estado()).registro.analises[0].pontos[0].toque);
+
+    // Data of that batch arriving after a new request is not analysed again.
+    const auto novo = pedir({"VALE3"});
+    responder(DadosDoAtivo{"PETR4", lote, dados_de("PETR4")});
+    quadro();
+    EXPECT_EQ(chat.chamadas(), 1u);
+    EXPECT_NE(novo, lote);
+}
+
+TEST_F(AnaliseDaIaTeste, SegredosDaIaNuncaVaoParaArquivoExportacaoOuTexto) {
+    // Servers that echo the key and the token back in their refusals.
+    chat.responder_em_sequencia({teste::ChatFalso::recusa(401, "{\"error\":\"" + kChaveIa + "\"}"),
+                                 teste::ChatFalso::recusa(500, "invalid key " + kChaveIa)});
+    const auto lote = pedir({"PETR4", "VALE3"});
+    responder(DadosDoAtivo{"PETR4", lote, dados_de("PETR4")});
+    responder(DadosDoAtivo{"VALE3", lote, dados_de("VALE3")});
+    quadro();
+    ASSERT_FALSE(app->ia.trabalhos->trabalho_pendente());
+    std::string textos = app->aviso.value_or("") + app->status.value_or("");
+    for (const auto& [t, s] : app->ia.trabalhos->copiar_mapa()) {
+        if (const auto* m = std::get_if<Mensagem>(&s)) textos += m->texto + "\n";
+    }
+    EXPECT_NE(textos.find("a IA recusou o pedido — HTTP 500: invalid key "), std::string::npos) << textos;
+    prompt.responder({403, {}, "{\"error\":\"acesso " + kAcessoIa + " vencido\"}", {}});
+    app->ia.marcados = {"ITUB4"};
+    app->pedir_analise_da_ia();
+    responder(DadosDoAtivo{"ITUB4", app->ia.trabalhos->lote(), dados_de("ITUB4")});
+    quadro();
+    for (const auto& [t, s] : app->ia.trabalhos->copiar_mapa()) {
+        if (const auto* m = std::get_if<Mensagem>(&s)) textos += m->texto + "\n";
+    }
+    EXPECT_NE(textos.find("vencido"), std::string::npos) << textos;
+
+    // The settings saved as the window saves them, and exported.
+    GuardaDosAjustes guarda(cofre);
+    (void)guarda.carregar();
+    ASSERT_TRUE(guarda.gravar(app->ajustes));
+    EXPECT_EQ(cofre->outros["ia_chave"], kChaveIa);
+    EXPECT_EQ(cofre->outros["ia_acesso"], kAcessoIa);
+    EXPECT_EQ(guarda.carregar().ajustes.ia_chave, kChaveIa);
+    ASSERT_TRUE(exportar_pacote(app->ajustes, dados() / "exportado.json"));
+
+    std::string tudo = textos;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dados())) {
+        if (e.is_regular_file()) tudo += conteudo(e.path());
+    }
+    EXPECT_NE(tudo.find("qor_exportado"), std::string::npos);  // the package is among what is searched
+    EXPECT_EQ(tudo.find(kChaveIa), std::string::npos);
+    EXPECT_EQ(tudo.find(kAcessoIa), std::string::npos);
+    // Requests carry them only in their Authorization headers.
+    for (const auto& p : chat.servidor.pedidos()) {
+        EXPECT_EQ(p.corpo.find(kChaveIa), std::string::npos);
+        EXPECT_EQ(p.cabecalho("Authorization"), "Bearer " + kChaveIa);
+    }
+    for (const auto& p : prompt.servidor.pedidos()) EXPECT_EQ(p.consulta.find(kAcessoIa), std::string::npos);
 }
 
 }  // namespace

@@ -63,6 +63,11 @@ TEST(PedirChat, FalhasViramErrosDaIa) {
         EXPECT_EQ(m ? m->recusa : std::nullopt, c.recusa);
         EXPECT_EQ(r.error().texto().find(kChave), std::string::npos);
     }
+    ChatFalso eco;  // a server that echoes the key back
+    eco.responder(ChatFalso::recusa(500, "chave " + kChave + " recusada"));
+    EXPECT_EQ(pedir_chat({kChave, "", "", ""}, "s", "u", servico(eco)).error().texto(),
+              "a IA recusou o pedido — HTTP 500: chave *** recusada");
+
     ChatFalso vazio;
     vazio.responder(ChatFalso::resposta(""));
     EXPECT_EQ(pedir_chat({kChave, "", "", ""}, "s", "u", servico(vazio)).value(), "");

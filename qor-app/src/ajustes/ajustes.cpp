@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kNomeSegredo = "binance_segredo";
+constexpr std::string_view kNomeChaveIa = "ia_chave";
+constexpr std::string_view kNomeAcessoIa = "ia_acesso";
 
 constexpr std::array<std::string_view, 3> kBaseOi = {"total", "descoberto", "descoberto-trava"};
 constexpr std::array<std::string_view, 2> kConvencao = {"classica", "invertida"};
@@ -200,6 +202,10 @@ Leitura ler_chave(std::string_view c, const toml::node& v, Ajustes& a) {
     if (c == "contratos_por_perna_deribit") return ler_f64(v, c, a.contratos_por_perna_deribit);
     if (c == "menu_recolhido") return ler_bool(v, c, a.menu_recolhido);
     if (c == "ranking") return ler_ranking(v, a.ranking);
+    if (c == "ia_modelo_b3") return ler_str(v, c, a.ia_modelo_b3);
+    if (c == "ia_modelo_btc") return ler_str(v, c, a.ia_modelo_btc);
+    if (c == "ia_servidor_chat") return ler_str(v, c, a.ia_servidor_chat);
+    if (c == "ia_servidor_prompt") return ler_str(v, c, a.ia_servidor_prompt);
     return {};  // a key we do not know is skipped, whatever it holds
 }
 
@@ -238,6 +244,12 @@ std::expected<std::string, std::string> Ajustes::serializar() const {
     l.numero("contratos_por_perna_deribit", contratos_por_perna_deribit);
     l.booleano("menu_recolhido", menu_recolhido);
     if (ia_escolhido) l.texto("ia_escolhido", *ia_escolhido);
+    // Written only when changed, so a file of an earlier version reads and writes the same.
+    const Ajustes p;
+    if (ia_modelo_b3 != p.ia_modelo_b3) l.texto("ia_modelo_b3", ia_modelo_b3);
+    if (ia_modelo_btc != p.ia_modelo_btc) l.texto("ia_modelo_btc", ia_modelo_btc);
+    if (ia_servidor_chat != p.ia_servidor_chat) l.texto("ia_servidor_chat", ia_servidor_chat);
+    if (!ia_servidor_prompt.empty()) l.texto("ia_servidor_prompt", ia_servidor_prompt);
     l.s += "\n[ranking]\n";
     l.booleano("so_negativo", ranking.so_negativo);
     l.booleano("so_perto_do_flip", ranking.so_perto_do_flip);
@@ -267,6 +279,16 @@ std::expected<Ajustes, std::string> ler_ajustes_de_texto(std::string_view texto)
 GuardaDosAjustes::GuardaDosAjustes(std::shared_ptr<plataforma::Credenciais> credenciais)
     : credenciais_(std::move(credenciais)) {}
 
+std::expected<void, std::string> GuardaDosAjustes::gravar_segredos_da_ia(const Ajustes& a) {
+    for (auto [nome, valor, cofre] : {std::tuple{kNomeChaveIa, &a.ia_chave, &chave_ia_no_cofre_},
+                                      std::tuple{kNomeAcessoIa, &a.ia_acesso, &acesso_ia_no_cofre_}}) {
+        if (*valor == *cofre) continue;
+        if (auto r = credenciais_->gravar(nome, *valor); !r) return r;
+        *cofre = *valor;
+    }
+    return {};
+}
+
 std::expected<void, std::string> GuardaDosAjustes::gravar_segredo(const std::string& segredo) {
     if (segredo == segredo_no_cofre_) return {};
     auto r = credenciais_->gravar(kNomeSegredo, segredo);
@@ -289,6 +311,18 @@ AjustesCarregados GuardaDosAjustes::carregar() {
             r.aviso = guardar_ilegivel(caminho, &**texto, lido.error(), "os ajustes voltaram ao padrão");
         }
     }
+    // The AI secrets: a store that fails to read leaves them empty, and no save erases them.
+    std::optional<std::string> falha_ia;
+    for (auto [nome, valor, cofre] : {std::tuple{kNomeChaveIa, &r.ajustes.ia_chave, &chave_ia_no_cofre_},
+                                      std::tuple{kNomeAcessoIa, &r.ajustes.ia_acesso, &acesso_ia_no_cofre_}}) {
+        auto lido = credenciais_->ler(nome);
+        if (!lido) {
+            falha_ia = lido.error();
+            continue;
+        }
+        *valor = *cofre = lido->value_or("");
+    }
+    if (falha_ia && !r.aviso) r.aviso = "Não consegui ler a chave da IA: " + *falha_ia;
     auto guardado = credenciais_->ler(kNomeSegredo);
     if (guardado) segredo_no_cofre_ = guardado->value_or("");
     if (!r.ajustes.binance_segredo.empty()) {
@@ -323,8 +357,10 @@ std::expected<void, std::string> GuardaDosAjustes::gravar(const Ajustes& ajustes
     // When the store fails the file is still written (without the secret, which stays in
     // memory for the next try).
     auto cofre = gravar_segredo(ajustes.binance_segredo);
+    auto cofre_ia = gravar_segredos_da_ia(ajustes);
     if (auto r = gravar_arquivo_de_estado(caminho_config(), *texto); !r) return r;
     if (!cofre) return std::unexpected("o segredo da Binance não foi guardado: " + cofre.error());
+    if (!cofre_ia) return std::unexpected("a chave da IA não foi guardada: " + cofre_ia.error());
     return {};
 }
 
@@ -334,6 +370,9 @@ std::expected<Ajustes, std::string> ajustes_importados(std::string_view texto, c
     a->cache = local.cache;
     if (a->binance_chave.empty()) a->binance_chave = local.binance_chave;
     if (a->binance_segredo.empty()) a->binance_segredo = local.binance_segredo;
+    // The AI secrets never travel in a package: the local ones stay.
+    a->ia_chave = local.ia_chave;
+    a->ia_acesso = local.ia_acesso;
     return a;
 }
 

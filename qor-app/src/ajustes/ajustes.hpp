@@ -60,6 +60,14 @@ struct Ajustes {
     double contratos_por_perna_deribit = 0.1;
     bool menu_recolhido = false;
     std::optional<std::string> ia_escolhido;
+    // The AI analysis. The key of the chat service and the token of the prompt service are
+    // secrets: kept in the credential store, never in config.toml or the export.
+    std::string ia_chave;
+    std::string ia_acesso;
+    std::string ia_modelo_b3 = "gpt-6.1-sol";
+    std::string ia_modelo_btc = "gpt-6.1-sol";
+    std::string ia_servidor_chat = "https://api.openai.com";
+    std::string ia_servidor_prompt;  // the prompt service's address, ending in "/APIApp"
     FiltrosRanking ranking;
 
     // Every default; `cache` is the folder "cache" of the data folder.
@@ -105,10 +113,19 @@ public:
 
 private:
     std::expected<void, std::string> gravar_segredo(const std::string& segredo);
+    // The secrets of the AI analysis, each written only when it differs from what the
+    // store is known to hold (read at start or written since).
+    std::expected<void, std::string> gravar_segredos_da_ia(const Ajustes& ajustes);
 
     std::shared_ptr<plataforma::Credenciais> credenciais_;
     std::string segredo_no_cofre_;
+    std::string chave_ia_no_cofre_;
+    std::string acesso_ia_no_cofre_;
 };
+
+// Environment variables that stand in for an empty AI key or prompt-service token.
+inline constexpr const char* kVariavelChaveIa = "OPENAI_API_KEY";
+inline constexpr const char* kVariavelAcessoIa = "QOR_IA_ACESSO";
 
 // Settings text from another computer merged with the local ones: the cache folder stays
 // local, and an empty imported key or secret keeps the local one.

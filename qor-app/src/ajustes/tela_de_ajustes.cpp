@@ -421,6 +421,43 @@ void TelaDeAjustes::aba_ordens(float largura) {
                   }
               });
     });
+    secao("Análise da IA", largura, [&](float w) {
+        // Like the Binance secret, the key and the token live in the system's credential store.
+        linha("Chave e acesso",
+              "A chave do serviço de IA e o acesso ao serviço de prompts ficam no cofre de senhas do sistema, nunca no "
+              "config.toml nem no arquivo exportado.",
+              {}, w, [&](float c) {
+                  ImGui::SetNextItemWidth(c);
+                  ImGui::InputTextWithHint("##ia_chave", kVariavelChaveIa, &a_.ia_chave, ImGuiInputTextFlags_Password);
+                  marcar_item("ia_chave");
+                  ImGui::Dummy({0.0f, pt(4.0f) - ImGui::GetStyle().ItemSpacing.y});
+                  ImGui::SetNextItemWidth(c);
+                  ImGui::InputTextWithHint("##ia_acesso", kVariavelAcessoIa, &a_.ia_acesso, ImGuiInputTextFlags_Password);
+                  marcar_item("ia_acesso");
+              });
+        divisoria_de_ajuste(p_, w);
+        linha("Modelos", "O modelo das análises da B3 e o do Bitcoin, quando o serviço de prompts não escolhe outro.", {},
+              w, [&](float c) {
+                  ImGui::SetNextItemWidth(c);
+                  ImGui::InputText("##ia_modelo_b3", &a_.ia_modelo_b3);
+                  marcar_item("ia_modelo_b3");
+                  ImGui::Dummy({0.0f, pt(4.0f) - ImGui::GetStyle().ItemSpacing.y});
+                  ImGui::SetNextItemWidth(c);
+                  ImGui::InputText("##ia_modelo_btc", &a_.ia_modelo_btc);
+                  marcar_item("ia_modelo_btc");
+              });
+        divisoria_de_ajuste(p_, w);
+        linha("Servidores", "O endereço do serviço de IA e o do serviço de prompts (terminado em /APIApp).", {}, w,
+              [&](float c) {
+                  ImGui::SetNextItemWidth(c);
+                  ImGui::InputText("##ia_servidor_chat", &a_.ia_servidor_chat);
+                  marcar_item("ia_servidor_chat");
+                  ImGui::Dummy({0.0f, pt(4.0f) - ImGui::GetStyle().ItemSpacing.y});
+                  ImGui::SetNextItemWidth(c);
+                  ImGui::InputTextWithHint("##ia_servidor_prompt", "https://.../APIApp", &a_.ia_servidor_prompt);
+                  marcar_item("ia_servidor_prompt");
+              });
+    });
     secao("Tamanho da ordem", largura, [&](float w) {
         struct Tamanho {
             const char* titulo;

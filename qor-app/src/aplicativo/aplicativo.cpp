@@ -105,9 +105,11 @@ std::unique_ptr<Aplicativo> Aplicativo::novo(AmbienteDoAplicativo ambiente) {
 
     app->filtros_na_tela = app->ajustes.ranking;
 
+    app->carregar_simulador_ia();
+
     app->status = "Iniciando...";
     // A config.toml that could not be read started from the defaults; the loader kept a copy and says where.
-    app->aviso = std::move(carregados.aviso);
+    if (carregados.aviso) app->aviso = std::move(carregados.aviso);
     app->carregar_simulador();
     app->mercado = Mercado::B3;
     app->aba = Aba::Ranking;
@@ -281,6 +283,10 @@ void Aplicativo::aplicar(Retorno r) {
                 aplicar_lista_do_dia(v);
             } else if constexpr (std::is_same_v<T, FechamentosConferidos>) {
                 aplicar_fechamentos(v);
+            } else if constexpr (std::is_same_v<T, DadosDoAtivo>) {
+                aplicar_dados_do_ativo(std::move(v));
+            } else if constexpr (std::is_same_v<T, PlanosAcompanhados>) {
+                aplicar_planos_acompanhados(std::move(v));
             } else if constexpr (std::is_same_v<T, Erro>) {
                 if (v.de_fundo) {
                     // The chart pulse fails every 5 s while the service is down: say it only
@@ -328,6 +334,7 @@ void Aplicativo::importar() {
     gravar_ajustes_com_aviso();
     // The state files an import brings are read again by the subsystems that own them.
     carregar_simulador();
+    carregar_simulador_ia();
     recarregar_mercado();
 }
 
@@ -502,7 +509,9 @@ void Aplicativo::atualizar(JanelaDoQuadro& janela) {
     tratar_eventos_do_worker();
     manter_cadeia_cripto(janela);
     agenda_da_lista(janela);
+    tomar_analises_prontas();
     painel_lateral(janela);
+    dialogos_da_analise(janela);
 
     // Notice panel at the bottom while there is something to say.
     const ImGuiViewport* vp = ImGui::GetMainViewport();

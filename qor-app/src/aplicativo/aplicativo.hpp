@@ -26,6 +26,8 @@
 #include "ui/repintura.hpp"
 #include "ui/tema.hpp"
 #include "worker/pulsos.hpp"
+#include "analise/estado_da_ia.hpp"
+#include "analise/trabalhos_ia.hpp"
 #include "worker/worker.hpp"
 
 namespace qor::app {
@@ -56,6 +58,10 @@ struct AmbienteDoAplicativo {
     // Where the Binance secret is kept: the desktop's secret service when it answers, else
     // the 0600 file of the data folder. Chosen once at start, so no save asks the desktop again.
     std::shared_ptr<plataforma::Credenciais> credenciais;
+    // The AI services' waits and thread starter (tests inject theirs); the addresses come from the settings,
+    // unless `ia_em` points both services at one base (the runs that must not leave the machine).
+    ServicosIa ia;
+    std::optional<std::string> ia_em;
     // Loads and saves of config.toml (the real file of the data folder by default).
     std::function<AjustesCarregados()> carregar_ajustes;
     std::function<std::expected<void, std::string>(const Ajustes&)> gravar_ajustes;
@@ -108,6 +114,19 @@ public:
     // The options-account reading, at most every 30 s unless forced; only with a key and a
     // secret in `demo` or `real`.
     void pedir_conta_de_opcoes(bool forcar);
+
+    // ---- AI analysis (aplicativo/analise.cpp) ----
+    // Raises the confirmation that fits: closed market (unless of a past moment) or plain.
+    void pedir_confirmacao_da_analise();
+    // Starts the batch of the marked assets: new batch, status, the data request.
+    void pedir_analise_da_ia();
+    // Posts the follow-up of the followed analyses when anything is pending.
+    void pedir_conferencia_das_analises();
+    // Starts the Bitcoin analysis with the market the crypto side assembled.
+    void pedir_analise_cripto(data::DadosAnaliseBtc dados);
+    // The Bitcoin result, once per publication of the slot.
+    std::optional<EstadoAnaliseCripto> tomar_analise_cripto();
+    EstadoDaIa ia;
 
     // ---- settings and the worker link ----
     Ajustes ajustes;
@@ -193,6 +212,16 @@ private:
     void aba_posicoes();
     void aba_futuros();
     void aba_pontas();
+    DataHora agora_local() const;
+    data::ContextoIa contexto_ia(data::OrigemIa origem) const;
+    ServicosIa servicos_ia() const;
+    Repintar repintar_ia() const;
+    void gravar_simulador_ia_com_aviso();
+    void carregar_simulador_ia();
+    void aplicar_dados_do_ativo(DadosDoAtivo r);
+    void aplicar_planos_acompanhados(PlanosAcompanhados r);
+    void tomar_analises_prontas();
+    void dialogos_da_analise(JanelaDoQuadro& janela);
 
     AmbienteDoAplicativo ambiente_;
 };

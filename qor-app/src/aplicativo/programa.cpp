@@ -25,7 +25,9 @@ ServicosWorker servicos_do_worker(const std::optional<std::string>& base) {
 AmbienteDoAplicativo ambiente_do_programa(ui::JanelaPrincipal& janela) {
     AmbienteDoAplicativo a;
     a.repintura = janela.repintura();
-    const ServicosWorker servicos = servicos_do_worker(plataforma::ler_variavel(kVariavelServicos));
+    const auto base = plataforma::ler_variavel(kVariavelServicos);
+    const ServicosWorker servicos = servicos_do_worker(base);
+    if (base && !base->empty()) a.ia_em = *base;
     a.renko.acervo = servicos.cripto.arquivo;
     a.renko.fita.base_fluxo = servicos.cripto.fluxo_futuros;
     a.iniciar_worker = [servicos](std::shared_ptr<const ContextoJanela> j) {

@@ -63,6 +63,15 @@ std::string trecho_do_corpo(std::string_view corpo) {
     return t;
 }
 
+std::string sem_segredo(std::string_view texto, std::string_view segredo) {
+    std::string r(texto);
+    if (segredo.empty()) return r;
+    for (std::size_t i = r.find(segredo); i != std::string::npos; i = r.find(segredo, i + 3)) {
+        r.replace(i, segredo.size(), "***");
+    }
+    return r;
+}
+
 ErroDados erro_resposta_sem_conteudo(std::string_view corpo) {
     return ErroDados::formato(kFonteIa, "resposta sem conteúdo — " + trecho_do_corpo(corpo));
 }
@@ -134,7 +143,7 @@ std::expected<std::string, ErroDados> pedir_chat(const PedidoIa& pedido, std::st
     auto resposta = cliente->enviar(p);
     if (!resposta) return std::unexpected(ErroDados::busca(kFonteIa, resposta.error().descricao));
 
-    const std::string& bruto = resposta->corpo;
+    const std::string bruto = sem_segredo(resposta->corpo, pedido.chave);
     if (!resposta->sucesso()) {
         return std::unexpected(erro_da_ia(recusa_do_status(resposta->status, bruto), resposta->status, bruto));
     }

@@ -44,6 +44,10 @@ RecusaIa recusa_do_status(int status, std::string_view corpo);
 // and then "...". Bytes that are not UTF-8 count as one character each and become U+FFFD.
 std::string trecho_do_corpo(std::string_view corpo);
 
+// The text with every occurrence of `segredo` replaced by "***": a server that echoes the
+// key or the token back in an error must not put it on the screen.
+std::string sem_segredo(std::string_view texto, std::string_view segredo);
+
 // "resposta sem conteúdo — <excerpt>".
 ErroDados erro_resposta_sem_conteudo(std::string_view corpo);
 

@@ -104,7 +104,7 @@ std::expected<Prompt, std::string> buscar_prompt_ia(const std::string& acesso, O
             const json::Valor* erro = v->membro("error");
             if (const std::string* texto = erro ? erro->como_texto() : nullptr) {
                 // The server's own words, kept short: it is shown in a table cell.
-                return std::unexpected(trecho_do_corpo(*texto));
+                return std::unexpected(trecho_do_corpo(sem_segredo(*texto, acesso)));
             }
         }
         return std::unexpected("o servidor recusou o pedido");

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "analise/carteira_ia.hpp"
+#include "analise/trabalhos_ia.hpp"
+#include "worker/trabalhos.hpp"
+
+namespace qor::app {
+
+// What the window keeps of the AI analysis: the followed analyses, the two shared records
+// of the jobs, the follow-up latch, the confirmations and the assets marked for analysis.
+struct EstadoDaIa {
+    ia::Carteira carteira;
+    std::shared_ptr<EstadoTrabalhos> trabalhos = std::make_shared<EstadoTrabalhos>();
+    std::shared_ptr<AnaliseCripto> analise_cripto = std::make_shared<AnaliseCripto>();
+    std::uint64_t visto_analise_cripto = 0;
+    // Set when the follow-up was asked for; cleared when new analyses arrive or the file is
+    // read again, so that it is asked for once more.
+    bool acompanhamento_pedido = false;
+    bool confirmar_mercado_fechado = false;
+    bool confirmar_analise = false;
+    std::set<std::string> marcados;
+    bool retrospectiva = false;
+    unsigned hora = 16;
+    unsigned minuto = 30;
+    bool lote_rodando = false;  // the batch was running on the last frame
+};
+
+}  // namespace qor::app

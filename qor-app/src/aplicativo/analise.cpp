@@ -1,0 +1,202 @@
+#include <ctime>
+
+#include <fmt/format.h>
+
+#include "aplicativo/aplicativo.hpp"
+#include "analise/confirmacoes.hpp"
+#include "ajustes/pastas.hpp"
+#include "modal/modal.hpp"
+#include "ui/paleta.hpp"
+#include "ui/widgets.hpp"
+
+namespace qor::app {
+
+using namespace std::chrono;
+
+local_time<nanoseconds> momento_local(system_clock::time_point t) {
+    const std::time_t s = system_clock::to_time_t(t);
+    std::tm tm{};
+    ::localtime_r(&s, &tm);
+    return local_time<nanoseconds>{duration_cast<nanoseconds>(t.time_since_epoch()) + seconds{tm.tm_gmtoff}};
+}
+
+DataHora Aplicativo::agora_local() const { return momento_local(ambiente_.relogio()); }
+
+// The AI analysis as the window runs it: the requests it posts, the replies and finished
+// jobs it takes in, the followed analyses it saves and the confirmations it asks.
+
+data::ContextoIa Aplicativo::contexto_ia(data::OrigemIa origem) const {
+    data::ContextoIa c;
+    c.chave = variavel_de_ambiente(ajustes.ia_chave, kVariavelChaveIa);
+    c.acesso = variavel_de_ambiente(ajustes.ia_acesso, kVariavelAcessoIa);
+    c.modelo_b3 = ajustes.ia_modelo_b3;
+    c.modelo_btc = ajustes.ia_modelo_btc;
+    c.origem = origem;
+    return c;
+}
+
+ServicosIa Aplicativo::servicos_ia() const {
+    ServicosIa s = ambiente_.ia;
+    s.chat.base = ambiente_.ia_em.value_or(ajustes.ia_servidor_chat);
+    s.prompt.base = ambiente_.ia_em ? *ambiente_.ia_em + "/APIApp" : ajustes.ia_servidor_prompt;
+    return s;
+}
+
+Repintar Aplicativo::repintar_ia() const {
+    return [r = ambiente_.repintura] {
+        if (r) r->repintar_agora();
+    };
+}
+
+void Aplicativo::gravar_simulador_ia_com_aviso() {
+    if (auto g = ia::gravar_simulador_ia(pasta_de_estado(), ia.carteira); !g) {
+        aviso = "Não consegui gravar o simulador da IA: " + g.error();
+    }
+}
+
+void Aplicativo::carregar_simulador_ia() {
+    auto lido = ia::ler_simulador_ia(pasta_de_estado());
+    ia.carteira = std::move(lido.registro);
+    if (lido.aviso) aviso = std::move(lido.aviso);
+    ia.acompanhamento_pedido = false;
+}
+
+void Aplicativo::pedir_confirmacao_da_analise() {
+    if (ia.marcados.empty()) return;
+    const DataHora agora = agora_local();
+    if (!ia.retrospectiva && !ia::mercado_aberto(agora)) {
+        ia.confirmar_mercado_fechado = true;
+    } else {
+        ia.confirmar_analise = true;
+    }
+}
+
+void Aplicativo::pedir_analise_da_ia() {
+    if (ia.marcados.empty()) return;
+    const std::vector<std::string> tickers(ia.marcados.begin(), ia.marcados.end());
+    DataHora instante = agora_local();
+    if (ia.retrospectiva && ia.hora < 24 && ia.minuto < 60) {
+        instante = local_days{data_do_pregao} + hours{ia.hora} + minutes{ia.minuto};
+    }
+    const auto lote = ia.trabalhos->trocar_lista(tickers);
+    status = "Juntando os dados para a IA...";
+    aviso.reset();
+    enviar_pedido(DadosParaIa{retrato_ajustes(ajustes), tickers, instante, lote});
+}
+
+void Aplicativo::pedir_conferencia_das_analises() {
+    const auto d = hoje();
+    AcompanharPlanos p;
+    p.planos = ia::analises_a_conferir(ia.carteira, d);
+    p.disparos = ia::entradas_pendentes(ia.carteira, d);
+    p.vencimentos = ia::liquidacoes_pendentes(ia.carteira, d);
+    if (p.planos.empty() && p.disparos.empty() && p.vencimentos.empty()) return;
+    p.pasta_cache = ajustes.cache;
+    p.hoje = d;
+    enviar_pedido(std::move(p));
+}
+
+void Aplicativo::aplicar_dados_do_ativo(DadosDoAtivo r) {
+    status.reset();
+    if (r.lote != ia.trabalhos->lote()) return;  // the data of an earlier request
+    if (auto* texto = std::get_if<std::string>(&r.resultado)) {
+        ia.trabalhos->registrar_item(r.ativo, Mensagem{std::move(*texto)});
+        return;
+    }
+    lancar_analises_lote(ia.trabalhos, std::move(std::get<DadosAnaliseB3>(r.resultado)),
+                         contexto_ia(data::OrigemIa::B3), r.lote, servicos_ia(), repintar_ia());
+}
+
+void Aplicativo::aplicar_planos_acompanhados(PlanosAcompanhados r) {
+    status.reset();
+    bool mudou = !r.planos.empty();
+    for (const auto& p : r.planos) ia.carteira.aplicar_conferencia(p);
+    for (const auto& d : r.disparos) mudou = ia.carteira.registrar_entrada(d.chave, d.pregao, d.fechamentos) || mudou;
+    mudou = ia.carteira.liquidar(r.vencimentos) > 0 || mudou;
+    if (mudou) gravar_simulador_ia_com_aviso();
+}
+
+void Aplicativo::tomar_analises_prontas() {
+    bool novas = false;
+    for (const auto& a : ia.trabalhos->tomar_resultado()) {
+        novas = !ia.carteira.registrar(a) || novas;
+        ia.marcados.erase(a.ticker);
+    }
+    if (novas) {
+        gravar_simulador_ia_com_aviso();
+        ia.acompanhamento_pedido = false;
+    }
+    const bool rodando = ia.trabalhos->trabalho_pendente();
+    if (ia.lote_rodando && !rodando) ia.marcados.clear();
+    ia.lote_rodando = rodando;
+    if (mercado == Mercado::B3 && !status && !ia.acompanhamento_pedido) {
+        ia.acompanhamento_pedido = true;
+        pedir_conferencia_das_analises();
+    }
+}
+
+void Aplicativo::pedir_analise_cripto(data::DadosAnaliseBtc dados) {
+    lancar_analise_cripto(ia.analise_cripto, contexto_ia(data::OrigemIa::Bitcoin), std::move(dados), servicos_ia(),
+                          repintar_ia());
+}
+
+std::optional<EstadoAnaliseCripto> Aplicativo::tomar_analise_cripto() {
+    const std::uint64_t n = ia.analise_cripto->contador.load();
+    if (n == ia.visto_analise_cripto) return std::nullopt;
+    ia.visto_analise_cripto = n;
+    return ler_estado_analise_cripto(*ia.analise_cripto);
+}
+
+void Aplicativo::dialogos_da_analise(JanelaDoQuadro& janela) {
+    const ui::Paleta p = ui::cor(ajustes.tema_escuro);
+    const modal::AmbienteModal amb{janela.repintura(), true};
+    // Confirm, "Agora não", or any other closing.
+    auto botoes = [&](modal::Conteudo& c, bool& confirmou) {
+        ImGui::Spacing();
+        if (ui::botao_de_acao(p, "Analisar", ui::VarianteDeAcao::Primaria).clicado) {
+            confirmou = true;
+            c.fechar = true;
+        }
+        ImGui::SameLine();
+        if (ui::botao_de_acao(p, "Agora não", ui::VarianteDeAcao::Secundaria).clicado) c.fechar = true;
+    };
+    if (ia.confirmar_mercado_fechado) {
+        const auto t = ia::texto_mercado_fechado(ia.marcados, ia.carteira, agora_local());
+        bool confirmou = false;
+        const bool fechou = modal::mostrar({"mercado_fechado", "O mercado está fechado", 560.0f, std::nullopt}, p,
+                                           [&](modal::Conteudo& c) {
+                                               ImGui::TextUnformatted(c.titulo.c_str());
+                                               ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + c.largura);
+                                               ImGui::TextUnformatted(t.explicacao.c_str());
+                                               ImGui::PopTextWrapPos();
+                                               modal::aviso_proximo_pregao(t.proximo, p[33], p[34]);
+                                               botoes(c, confirmou);
+                                           },
+                                           amb);
+        if (confirmou || fechou) ia.confirmar_mercado_fechado = false;
+        if (confirmou) pedir_analise_da_ia();
+    }
+    if (ia.confirmar_analise) {
+        if (ia.marcados.empty()) {
+            ia.confirmar_analise = false;
+            return;
+        }
+        const std::string lista = ia::texto_lista_marcados(ia.marcados);
+        const std::string momento = ia::texto_momento(ia.retrospectiva, data_do_pregao, ia.hora, ia.minuto);
+        bool confirmou = false;
+        const bool fechou = modal::mostrar({"confirmar_analise", "Confirmar análise", 560.0f, std::nullopt}, p,
+                                           [&](modal::Conteudo& c) {
+                                               ImGui::TextUnformatted(c.titulo.c_str());
+                                               ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + c.largura);
+                                               ImGui::TextUnformatted(lista.c_str());
+                                               ImGui::TextUnformatted(momento.c_str());
+                                               ImGui::PopTextWrapPos();
+                                               botoes(c, confirmou);
+                                           },
+                                           amb);
+        if (confirmou || fechou) ia.confirmar_analise = false;
+        if (confirmou) pedir_analise_da_ia();
+    }
+}
+
+}  // namespace qor::app
