@@ -2,6 +2,7 @@
 
 #include "ajustes/pastas.hpp"
 #include "aplicativo/entrada.hpp"
+#include "binance/klines.hpp"
 #include "gravador/gravador.hpp"
 #include "gravador/toolkit_janela.hpp"
 #include "plataforma/caixa_de_erro.hpp"
@@ -30,6 +31,10 @@ AmbienteDoAplicativo ambiente_do_programa(ui::JanelaPrincipal& janela) {
     if (base && !base->empty()) a.ia_em = *base;
     a.renko.acervo = servicos.cripto.arquivo;
     a.renko.fita.base_fluxo = servicos.cripto.fluxo_futuros;
+    // The gap between the last archived day and now is filled from the exchange's one-minute klines.
+    a.renko.candles = [c = servicos.cripto](bool perp, data::json::DataHora desde) {
+        return data::buscar_klines(c, perp, 1, desde);
+    };
     a.iniciar_worker = [servicos](std::shared_ptr<const ContextoJanela> j) {
         return iniciar_worker(std::move(j), servicos);
     };
