@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ambiente_qor.hpp"
+#include "worker_falso.hpp"
 #include "aplicativo/aplicativo.hpp"
 #include "aplicativo/localizador.hpp"
 #include "ajustes/pacote.hpp"
@@ -41,14 +42,7 @@ protected:
         AmbienteQor::SetUp();
         instalar_localizador(&onde);
         AmbienteDoAplicativo a;
-        a.iniciar_worker = [this](std::shared_ptr<const ContextoJanela>) {
-            auto [ptx, prx] = Canal<Pedido>::criar();
-            auto [rtx, rrx] = Canal<Retorno>::criar();
-            pedidos = std::move(prx);
-            retornos = std::move(rtx);
-            return ExtremosDoWorker{std::move(ptx), std::move(rrx)};
-        };
-        a.iniciar_pulsos = [](auto&&...) {};
+        teste::ligar_worker_falso(a, pedidos, retornos);
         cofre->guardado = "segredo-guardado";
         a.credenciais = cofre;
         a.relogio = [] { return sys_days{2024y / March / 18} + hours{12}; };  // a Monday

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "ambiente_qor.hpp"
+#include "worker_falso.hpp"
 #include "aplicativo/aplicativo.hpp"
 #include "aplicativo/localizador.hpp"
 #include "candidatos/arquivo.hpp"
@@ -66,14 +67,7 @@ protected:
     }
     void iniciar() {
         AmbienteDoAplicativo a;
-        a.iniciar_worker = [this](std::shared_ptr<const ContextoJanela>) {
-            auto [ptx, prx] = Canal<Pedido>::criar();
-            auto [rtx, rrx] = Canal<Retorno>::criar();
-            pedidos = std::move(prx);
-            retornos = std::move(rtx);
-            return ExtremosDoWorker{std::move(ptx), std::move(rrx)};
-        };
-        a.iniciar_pulsos = [](auto&&...) {};
+        teste::ligar_worker_falso(a, pedidos, retornos);
         a.relogio = [this] { return agora; };
         app = Aplicativo::novo(std::move(a));
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ambiente_qor.hpp"
+#include "worker_falso.hpp"
 #include "aplicativo/aplicativo.hpp"
 #include "gui/imgui_sem_janela.hpp"
 
@@ -29,14 +30,7 @@ protected:
     void SetUp() override {
         AmbienteQor::SetUp();
         AmbienteDoAplicativo a;
-        a.iniciar_worker = [this](std::shared_ptr<const ContextoJanela>) {
-            auto [ptx, prx] = Canal<Pedido>::criar();
-            auto [rtx, rrx] = Canal<Retorno>::criar();
-            pedidos = std::move(prx);
-            retornos = std::move(rtx);
-            return ExtremosDoWorker{std::move(ptx), std::move(rrx)};
-        };
-        a.iniciar_pulsos = [](auto&&...) {};
+        teste::ligar_worker_falso(a, pedidos, retornos);
         a.credenciais = std::make_shared<teste::CofreDeTeste>();
         a.relogio = [] { return sys_days{2024y / March / 18} + hours{12}; };
         app = Aplicativo::novo(std::move(a));
