@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 namespace qor::teste {
 
@@ -54,6 +55,25 @@ BinanceFalsa::BinanceFalsa() : roteiro_(std::make_shared<Roteiro>()) {
         const auto nao_achei = RespostaFalsa{404, {}, "sem roteiro"};
         if (p.caminho == "/eapi/v1/mark") return r->marcas.value_or(nao_achei);
         if (p.caminho == "/eapi/v1/index") return r->indice.value_or(nao_achei);
+        if (p.caminho == "/eapi/v1/exerciseHistory" && r->exercicios) {
+            std::int64_t inicio = std::numeric_limits<std::int64_t>::min();
+            std::int64_t fim = std::numeric_limits<std::int64_t>::max();
+            std::size_t limite = 100;
+            if (auto v = valor_da_consulta(p.consulta, "startTime")) std::from_chars(v->data(), v->data() + v->size(), inicio);
+            if (auto v = valor_da_consulta(p.consulta, "endTime")) std::from_chars(v->data(), v->data() + v->size(), fim);
+            if (auto v = valor_da_consulta(p.consulta, "limit")) std::from_chars(v->data(), v->data() + v->size(), limite);
+            auto linhas = *r->exercicios;
+            std::sort(linhas.begin(), linhas.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+            std::string corpo = "[";
+            std::size_t n = 0;
+            for (const auto& [ms, preco] : linhas) {
+                if (ms < inicio || ms > fim || n == limite) continue;
+                if (n++) corpo += ",";
+                corpo += fmt::format(R"({{"symbol":"BTC-X-{}-C","strikePrice":"1","realStrikePrice":"{}","expiryDate":{},"strikeResult":"REALISTIC_VALUE_STRICKEN"}})",
+                                     n, preco, ms);
+            }
+            return {200, {}, corpo + "]"};
+        }
         if (p.caminho == "/eapi/v1/exerciseHistory") return r->historico.value_or(nao_achei);
         if (p.caminho == "/eapi/v1/openInterest") {
             const auto chave = valor_da_consulta(p.consulta, "expiration").value_or("");
@@ -108,6 +128,11 @@ void BinanceFalsa::open_interest(const std::string& expiracao, std::string corpo
 void BinanceFalsa::historico_exercicio(std::string corpo, int status) {
     std::lock_guard trava(roteiro_->mutex);
     roteiro_->historico = RespostaFalsa{status, {}, std::move(corpo)};
+}
+
+void BinanceFalsa::exercicios(std::vector<std::pair<std::int64_t, double>> linhas) {
+    std::lock_guard trava(roteiro_->mutex);
+    roteiro_->exercicios = std::move(linhas);
 }
 
 void BinanceFalsa::klines(bool perp, std::vector<KlineFalsa> linhas) {

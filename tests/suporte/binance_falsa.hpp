@@ -51,6 +51,9 @@ public:
     // The reply to "/openInterest" with that `expiration` key.
     void open_interest(const std::string& expiracao, std::string corpo, int status = 200);
     void historico_exercicio(std::string corpo, int status = 200);
+    // The exercise history as the exchange keeps it: each expiry (Unix ms) with its price,
+    // answered newest first, cut by `startTime`/`endTime` and then to the `limit` newest.
+    void exercicios(std::vector<std::pair<std::int64_t, double>> linhas);
     // The candles of the spot or perpetual klines; pages are cut from them by `startTime`.
     void klines(bool perp, std::vector<KlineFalsa> linhas);
     // Every klines request from the n-th on (1-based) answers that status.
@@ -65,6 +68,7 @@ private:
         std::optional<RespostaFalsa> marcas, indice, historico;
         std::map<std::string, RespostaFalsa> oi;
         std::vector<KlineFalsa> spot, perp;
+        std::optional<std::vector<std::pair<std::int64_t, double>>> exercicios;
         std::size_t klines_pedidos = 0;
         std::optional<std::size_t> falha_desde;
         int falha_status = 500;

@@ -2,6 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
+
+#include "binance_falsa.hpp"
+
 namespace qor::teste {
 
 std::string resumo_deribit(const std::vector<ResumoDeribitFalso>& linhas) {
@@ -40,6 +45,24 @@ void DeribitFalsa::livro(const std::vector<ResumoDeribitFalso>& linhas) {
 void DeribitFalsa::resposta_livro(std::string corpo, int status) {
     servidor_.responder("GET", "/api/v2/public/get_book_summary_by_currency",
                         RespostaFalsa{status, {}, std::move(corpo)});
+}
+
+void DeribitFalsa::entregas(std::vector<std::pair<std::string, double>> dias) {
+    std::sort(dias.begin(), dias.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // The only request this fake answers with a handler of its own: the others have fixed routes.
+    servidor_.responder_com([dias](const PedidoGravado& p) -> RespostaFalsa {
+        if (p.caminho != "/api/v2/public/get_delivery_prices") return {404, {}, "sem roteiro"};
+        std::size_t offset = 0;
+        std::size_t count = 10;
+        if (auto v = valor_da_consulta(p.consulta, "offset")) std::from_chars(v->data(), v->data() + v->size(), offset);
+        if (auto v = valor_da_consulta(p.consulta, "count")) std::from_chars(v->data(), v->data() + v->size(), count);
+        std::string corpo = R"({"jsonrpc":"2.0","result":{"data":[)";
+        for (std::size_t i = offset; i < dias.size() && i < offset + count; ++i) {
+            if (i > offset) corpo += ",";
+            corpo += fmt::format(R"({{"date":"{}","delivery_price":{}}})", dias[i].first, dias[i].second);
+        }
+        return {200, {}, corpo + fmt::format(R"(],"records_total":{}}}}})", dias.size())};
+    });
 }
 
 }  // namespace qor::teste

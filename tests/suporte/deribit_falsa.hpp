@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
     // {"result":[rows]}
     void livro(const std::vector<ResumoDeribitFalso>& linhas);
     void resposta_livro(std::string corpo, int status = 200);
+
+    // "/api/v2/public/get_delivery_prices": the days with their prices, answered newest first
+    // and paged by `offset` and `count` as the exchange does, with `records_total`.
+    void entregas(std::vector<std::pair<std::string, double>> dias);
 
     ServidorFalso& servidor() { return servidor_; }
 

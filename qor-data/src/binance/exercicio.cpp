@@ -47,4 +47,22 @@ std::expected<PrecosDeLiquidacao, ErroDados> buscar_historico_exercicio(const Se
     return ler_historico_exercicio(*resposta);
 }
 
+std::expected<PrecosDeLiquidacao, ErroDados> buscar_exercicio_do_dia(const ServicosCripto& servicos, year_month_day dia) {
+    const std::string base = base_opcoes_binance(servicos);
+    auto cliente = cliente_publico_binance();
+    if (!cliente) return std::unexpected(erro_de_busca(base, cliente.error()));
+    const auto inicio = duration_cast<milliseconds>(sys_days{dia}.time_since_epoch()).count();
+    const auto fim = inicio + duration_cast<milliseconds>(days{1}).count() - 1;
+    auto resposta = obter_json_binance(*cliente, base, "/exerciseHistory",
+                                       {{"underlying", "BTCUSDT"},
+                                        {"startTime", std::to_string(inicio)},
+                                        {"endTime", std::to_string(fim)},
+                                        {"limit", "1000"}});
+    if (!resposta) return std::unexpected(resposta.error());
+    PrecosDeLiquidacao precos = ler_historico_exercicio(*resposta);
+    // Only the day asked for: a server that ignores the bounds must not settle other days here.
+    std::erase_if(precos, [&](const auto& par) { return par.first != dia; });
+    return precos;
+}
+
 }  // namespace qor::data

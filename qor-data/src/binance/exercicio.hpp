@@ -21,4 +21,9 @@ PrecosDeLiquidacao ler_historico_exercicio(const json::Valor& resposta);
 // GET "/exerciseHistory" (underlying BTCUSDT, limit 1000) on the options REST base.
 std::expected<PrecosDeLiquidacao, ErroDados> buscar_historico_exercicio(const ServicosCripto& servicos);
 
+// The same request cut to one UTC day (`startTime` at its 00:00, `endTime` at its last
+// millisecond): an expiry that has left the window of the latest records is still found.
+std::expected<PrecosDeLiquidacao, ErroDados> buscar_exercicio_do_dia(const ServicosCripto& servicos,
+                                                                     std::chrono::year_month_day dia);
+
 }  // namespace qor::data
