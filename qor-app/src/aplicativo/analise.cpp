@@ -136,6 +136,7 @@ void Aplicativo::tomar_analises_prontas() {
 }
 
 void Aplicativo::pedir_analise_cripto(data::DadosAnaliseBtc dados) {
+    estruturas_btc.mercado_da_analise = mercado;
     lancar_analise_cripto(ia.analise_cripto, contexto_ia(data::OrigemIa::Bitcoin), std::move(dados), servicos_ia(),
                           repintar_ia());
 }

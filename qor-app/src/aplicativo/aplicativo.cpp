@@ -111,6 +111,7 @@ std::unique_ptr<Aplicativo> Aplicativo::novo(AmbienteDoAplicativo ambiente) {
     // A config.toml that could not be read started from the defaults; the loader kept a copy and says where.
     if (carregados.aviso) app->aviso = std::move(carregados.aviso);
     app->carregar_simulador();
+    app->carregar_carteira_btc(false);
     app->mercado = Mercado::B3;
     app->aba = Aba::Ranking;
     app->titulo_enviado = "QOR";
@@ -173,6 +174,7 @@ void Aplicativo::aplicar_mercado(Mercado novo) {
     escolha_vencimento = EscolhaVencimento::maior_oi();
     aviso.reset();
     esquecer_mercado_cripto();
+    trocar_carteira_btc(novo);
     const Mercado antigo = mercado;
     if (mercado_cripto(novo)) {
         if (antigo == Mercado::B3) {
@@ -278,6 +280,7 @@ void Aplicativo::aplicar(Retorno r) {
             } else if constexpr (std::is_same_v<T, RetratoDeOpcoes>) {
                 aplicar_retrato(std::move(v));
             } else if constexpr (std::is_same_v<T, Liquidacoes>) {
+                aplicar_liquidacoes(v);
                 cripto.liquidacoes = std::move(v.precos);
             } else if constexpr (std::is_same_v<T, ListaDoDia>) {
                 aplicar_lista_do_dia(v);
@@ -335,6 +338,7 @@ void Aplicativo::importar() {
     // The state files an import brings are read again by the subsystems that own them.
     carregar_simulador();
     carregar_simulador_ia();
+    carregar_carteira_btc(mercado == Mercado::Deribit);
     recarregar_mercado();
 }
 
@@ -528,6 +532,7 @@ void Aplicativo::atualizar(JanelaDoQuadro& janela) {
         avisos(aviso, status, ajustes.tema_escuro, janela.repintura());
         ImGui::End();
     }
+    manter_simulador_btc();
     reescrever_assinaturas();
     manter_retrato_de_opcoes(janela);
 

@@ -15,6 +15,7 @@
 #include "ajustes/ajustes.hpp"
 #include "ajustes/tela_de_ajustes.hpp"
 #include "aplicativo/candidatos.hpp"
+#include "aplicativo/carteira_btc.hpp"
 #include "aplicativo/contas.hpp"
 #include "aplicativo/cripto.hpp"
 #include "aplicativo/mercado.hpp"
@@ -160,6 +161,11 @@ public:
     // ---- crypto markets ----
     EstadoCripto cripto;
 
+    // ---- followed Bitcoin structures (aplicativo/carteira_btc.cpp) ----
+    EstadoDoSimuladorBtc estruturas_btc;
+    // Writes the list to its exchange's file; a failure goes to the notice slot, the list stays.
+    void gravar_simulador_btc_com_aviso();
+
     // ---- shared subscriptions ----
     std::shared_ptr<AssinaturaCandles> assinatura_candles;
     std::shared_ptr<EstadoFluxo> fluxo;
@@ -222,6 +228,12 @@ private:
     void aplicar_planos_acompanhados(PlanosAcompanhados r);
     void tomar_analises_prontas();
     void dialogos_da_analise(JanelaDoQuadro& janela);
+    void carregar_carteira_btc(bool deribit);
+    void trocar_carteira_btc(Mercado novo);
+    void seguir_analise_cripto();
+    void pedir_liquidacoes();
+    void aplicar_liquidacoes(Liquidacoes& v);
+    void manter_simulador_btc();
 
     AmbienteDoAplicativo ambiente_;
 };

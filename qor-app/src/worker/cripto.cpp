@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "binance/exercicio.hpp"
+#include "deribit/entregas.hpp"
 #include "candidatos/rotulo_da_fonte.hpp"
 #include "worker/atender_b3.hpp"
 #include "worker/contas_binance.hpp"
@@ -61,16 +64,50 @@ void calcular_btc(const CalcularAtivo& p, const EstadoCriptoDoTrabalho& estado, 
 
 }  // namespace
 
+std::expected<Liquidacoes, data::ErroDados> buscar_liquidacoes(const BuscarLiquidacoes& p,
+                                                               const data::ServicosCripto& servicos) {
+    Liquidacoes r;
+    r.deribit = p.deribit;
+    std::vector<Data> conferidos;  // asked for and answered, with or without a price
+    if (p.deribit) {
+        std::optional<Data> desde;
+        if (!p.vencimentos.empty()) desde = *std::ranges::min_element(p.vencimentos);
+        auto entregas = data::buscar_precos_de_entrega_deribit(servicos, desde);
+        if (!entregas) return std::unexpected(entregas.error());
+        r.precos = std::move(entregas->precos);
+        if (entregas->completo) conferidos = p.vencimentos;
+    } else {
+        auto precos = data::buscar_historico_exercicio(servicos);
+        if (!precos) return std::unexpected(precos.error());
+        r.precos = std::move(*precos);
+        // The history holds only the latest records: an expiry that has left it is asked on its own day,
+        // a few at a time, so that a long list never floods the exchange.
+        std::size_t pedidos = 0;
+        for (const Data d : p.vencimentos) {
+            if (r.precos.contains(d) || pedidos == kDiasPorPedidoDeLiquidacao) continue;
+            ++pedidos;
+            auto dia = data::buscar_exercicio_do_dia(servicos, d);
+            if (!dia) continue;  // asked again with the next request
+            r.precos.merge(*dia);
+            conferidos.push_back(d);
+        }
+    }
+    for (const Data d : conferidos) {
+        if (!r.precos.contains(d)) r.sem_preco.push_back(d);
+    }
+    return r;
+}
+
 void atender_cripto(const Pedido& pedido, EstadoCriptoDoTrabalho& estado, const Saida& saida,
                     const ServicosWorker& servicos) {
     if (const auto* p = std::get_if<CarregarCripto>(&pedido)) {
         carregar_cripto(*p, estado, saida, servicos);
     } else if (const auto* c = std::get_if<CalcularAtivo>(&pedido)) {
         calcular_btc(*c, estado, saida);
-    } else if (std::holds_alternative<BuscarLiquidacoes>(pedido)) {
-        auto precos = data::buscar_historico_exercicio(servicos.cripto);
+    } else if (const auto* l = std::get_if<BuscarLiquidacoes>(&pedido)) {
+        auto precos = buscar_liquidacoes(*l, servicos.cripto);
         if (precos) {
-            saida.enviar(Liquidacoes{std::move(*precos)});
+            saida.enviar(std::move(*precos));
         } else {
             saida.enviar(Erro{"Não consegui os preços de liquidação: " + precos.error().texto()});
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,16 @@ struct EstadoCriptoDoTrabalho {
 // Serves one crypto request with exactly one reply.
 void atender_cripto(const Pedido& pedido, EstadoCriptoDoTrabalho& estado, const Saida& saida,
                     const ServicosWorker& servicos);
+
+// At most this many expiries of one settlement request are looked up on their own day.
+inline constexpr std::size_t kDiasPorPedidoDeLiquidacao = 10;
+
+// The settlement prices of one exchange: Binance's latest exercise history, then each
+// awaited expiry missing from it on its own day; Deribit's delivery prices reaching back to
+// the oldest awaited expiry. `sem_preco` lists the awaited expiries the exchange answered
+// for without a price.
+std::expected<Liquidacoes, data::ErroDados> buscar_liquidacoes(const BuscarLiquidacoes& pedido,
+                                                               const data::ServicosCripto& servicos);
 
 // What "qor-leve" keeps for its whole life: the option feed of one exchange at a time and
 // the candle flows, at most one per market and interval, never closed while it lives.

@@ -81,7 +81,10 @@ struct LerRetratoDeOpcoes {  // 11
 struct MontarListaDoDia {  // 12
     DataHora hora{};
 };
-struct BuscarLiquidacoes {};  // 13
+struct BuscarLiquidacoes {  // 13
+    bool deribit = false;           // whose settlement prices: Deribit's delivery prices or Binance's exercises
+    std::vector<Data> vencimentos;  // the expiries awaiting settlement, each looked for even out of the latest window
+};
 struct LerContaDeOpcoes {     // 14
     std::string chave;
     std::string segredo;
@@ -194,6 +197,9 @@ struct ListaDoDia {  // 10
 };
 struct Liquidacoes {  // 11
     std::map<Data, double> precos;
+    bool deribit = false;
+    // Expiries asked for that the exchange has no price for, even looked up on their own.
+    std::vector<Data> sem_preco{};
 };
 struct PosicoesDeOpcoes {  // 12
     data::ContaOpcoes conta;

@@ -1,0 +1,110 @@
+// The followed Bitcoin structures in the frame: loaded at start and on a switch of crypto exchange, the
+// suggestions of a new analysis followed, the settlement prices asked for and applied.
+#include "aplicativo/carteira_btc.hpp"
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include "ajustes/pastas.hpp"
+#include "aplicativo/aplicativo.hpp"
+#include "simulador_btc/acompanhamento.hpp"
+
+namespace qor::app {
+
+using namespace std::chrono;
+
+namespace {
+
+// The exchange's own settlement may come a while after 08:00: only an expiry at least this old
+// that it still has no price for is given up on.
+constexpr days kEsperaPeloPreco{2};
+
+const char* nome_da_corretora(bool deribit) { return deribit ? "Deribit" : "Binance"; }
+
+}  // namespace
+
+simulador_btc::DataHora em_utc(system_clock::time_point t) {
+    return simulador_btc::DataHora{duration_cast<nanoseconds>(t.time_since_epoch())};
+}
+
+std::vector<simulador_btc::Data> vencimentos_para_pedir(const EstadoDoSimuladorBtc& s, simulador_btc::DataHora agora) {
+    std::vector<simulador_btc::Data> r = simulador_btc::vencimentos_a_liquidar(s.carteira, agora);
+    std::erase_if(r, [&](simulador_btc::Data d) { return s.sem_preco.contains({s.carteira.deribit, d}); });
+    return r;
+}
+
+void Aplicativo::carregar_carteira_btc(bool deribit) {
+    auto lido = simulador_btc::carregar(deribit, pasta_de_estado());
+    estruturas_btc.carteira = std::move(lido.registro);
+    // The unreadable file was kept aside: the user must know the list starts empty.
+    if (lido.aviso) aviso = std::move(lido.aviso);
+}
+
+void Aplicativo::gravar_simulador_btc_com_aviso() {
+    if (auto r = simulador_btc::gravar(estruturas_btc.carteira, pasta_de_estado()); !r) {
+        aviso = "Não consegui gravar o simulador do BTC: " + r.error();
+    }
+}
+
+void Aplicativo::trocar_carteira_btc(Mercado novo) {
+    if (!mercado_cripto(novo)) return;  // B3 keeps the list of the last crypto exchange
+    const bool deribit = novo == Mercado::Deribit;
+    // The list in memory is the newest copy (a failed save leaves it only here): reloading the same
+    // exchange's file could only lose it.
+    if (estruturas_btc.carteira.deribit == deribit) return;
+    gravar_simulador_btc_com_aviso();
+    carregar_carteira_btc(deribit);
+}
+
+void Aplicativo::seguir_analise_cripto() {
+    auto estado = tomar_analise_cripto();
+    if (!estado) return;
+    auto* pronta = std::get_if<ia::Pronta>(&*estado);
+    if (!pronta) return;
+    estruturas_btc.sugeridas = pronta->estruturas;
+    if (!cripto.retrato) return;  // nothing to price them with: dropped
+    const bool deribit = estruturas_btc.carteira.deribit;
+    if (estruturas_btc.mercado_da_analise && mercado_cripto(*estruturas_btc.mercado_da_analise) &&
+        (*estruturas_btc.mercado_da_analise == Mercado::Deribit) != deribit) {
+        // Its symbols and prices are the other exchange's: they must not land in this list.
+        aviso = fmt::format("A análise era da {}; as estruturas não entraram no simulador da {}.",
+                            nome_da_corretora(!deribit), nome_da_corretora(deribit));
+        return;
+    }
+    const auto r = simulador_btc::seguir_sugestoes(estruturas_btc.carteira, pronta->estruturas, cripto.retrato->indice,
+                                                   em_utc(ambiente_.relogio()), cripto.retrato->series);
+    if (r.adicionadas > 0) gravar_simulador_btc_com_aviso();
+    if (r.aviso) aviso = *r.aviso;
+}
+
+void Aplicativo::pedir_liquidacoes() {
+    auto vencimentos = vencimentos_para_pedir(estruturas_btc, em_utc(ambiente_.relogio()));
+    if (vencimentos.empty()) return;
+    const auto agora = steady_clock::now();
+    if (!simulador_btc::liquidacao_vencida(estruturas_btc.ultima_liquidacao, agora)) return;
+    estruturas_btc.ultima_liquidacao = agora;
+    enviar_pedido(BuscarLiquidacoes{estruturas_btc.carteira.deribit, std::move(vencimentos)});
+}
+
+void Aplicativo::aplicar_liquidacoes(Liquidacoes& v) {
+    // A reply asked for the other exchange's list before a switch settles nothing here.
+    if (v.deribit != estruturas_btc.carteira.deribit) return;
+    const auto agora = em_utc(ambiente_.relogio());
+    if (simulador_btc::liquidar_vencidas(estruturas_btc.carteira, v.precos, agora) > 0) gravar_simulador_btc_com_aviso();
+    const auto limite = floor<days>(agora) - kEsperaPeloPreco;
+    for (const simulador_btc::Data d : v.sem_preco) {
+        if (local_days{d} > limite) continue;
+        if (!estruturas_btc.sem_preco.insert({v.deribit, d}).second) continue;
+        aviso = fmt::format("A {} não tem preço de liquidação para {:02}/{:02}/{}: as estruturas desse vencimento ficam sem "
+                            "liquidar.",
+                            nome_da_corretora(v.deribit), static_cast<unsigned>(d.day()), static_cast<unsigned>(d.month()),
+                            static_cast<int>(d.year()));
+    }
+}
+
+void Aplicativo::manter_simulador_btc() {
+    seguir_analise_cripto();
+    pedir_liquidacoes();
+}
+
+}  // namespace qor::app

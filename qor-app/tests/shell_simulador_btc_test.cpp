@@ -1,0 +1,328 @@
+// The followed Bitcoin structures in the application: the list loaded at start and on a switch of
+// crypto exchange, a new analysis followed at the live prices, and settlement at expiry with each
+// exchange's own prices, asked of the loopback fakes through the worker's handler.
+#include <gtest/gtest.h>
+
+#include "ambiente_qor.hpp"
+#include "aplicativo/aplicativo.hpp"
+#include "ajustes/pastas.hpp"
+#include "binance_falsa.hpp"
+#include "deribit_falsa.hpp"
+#include "gui/imgui_sem_janela.hpp"
+#include "simulador_btc/carteira.hpp"
+#include "worker/cripto.hpp"
+#include "worker_falso.hpp"
+#include "worker_suporte.hpp"
+
+namespace qor::app {
+namespace {
+
+using namespace std::chrono;
+namespace sb = simulador_btc;
+
+class JanelaSimples : public JanelaDoQuadro {
+public:
+    explicit JanelaSimples(teste::ImguiSemJanela& gui) : gui_(gui) {}
+    void mudar_titulo(std::string_view) override {}
+    void mudar_escala(float) override {}
+    ui::EstadoDaUi& estado_da_ui() override { return gui_.estado(); }
+    ui::PedidosDeRepintura* repintura() override { return nullptr; }
+
+private:
+    teste::ImguiSemJanela& gui_;
+};
+
+const sb::Data kVenc = 2026y / December / 11d;
+const std::string kC = "BTC-261211-100000-C";
+const std::string kP = "BTC-261211-90000-P";
+
+sb::Acompanhada seguida(sb::Data venc, std::string nome, nanoseconds depois = 0ns) {
+    sb::Acompanhada a;
+    a.registrada = local_days{2026y / December / 1d} + 10h + depois;
+    a.vencimento = venc;
+    a.nome = std::move(nome);
+    a.spot = 95000;
+    a.caixa = -1000;
+    a.pernas = {{kC, 100000, true, true, 1, 1000}};
+    return a;
+}
+
+class SimuladorBtcNoAplicativo : public teste::AmbienteQor {
+protected:
+    void iniciar() {
+        AmbienteDoAplicativo a;
+        teste::ligar_worker_falso(a, pedidos, retornos);
+        a.credenciais = std::make_shared<teste::CofreDeTeste>();
+        a.relogio = [this] { return agora; };
+        app = Aplicativo::novo(std::move(a));
+        postados();
+    }
+    void quadro() {
+        gui.quadro_livre([&] { app->atualizar(janela); });
+    }
+    std::vector<Pedido> postados() {
+        std::vector<Pedido> v;
+        while (auto p = pedidos.tentar_receber()) v.push_back(std::move(*p));
+        return v;
+    }
+    std::vector<BuscarLiquidacoes> pedidos_de_liquidacao() {
+        std::vector<BuscarLiquidacoes> v;
+        for (auto& p : postados()) {
+            if (auto* l = std::get_if<BuscarLiquidacoes>(&p)) v.push_back(*l);
+        }
+        return v;
+    }
+    void responder(Retorno r) { ASSERT_TRUE(retornos.enviar(std::move(r)).has_value()); }
+    // The request served by the worker's own handler against the exchanges' fakes, its reply fed back.
+    void atender(const BuscarLiquidacoes& p, const data::ServicosCripto& servicos) {
+        EstadoCriptoDoTrabalho estado;
+        teste::Coletor coletor;
+        ServicosWorker s;
+        s.cripto = servicos;
+        atender_cripto(p, estado, coletor.saida, s);
+        for (auto& r : coletor.drenar()) responder(std::move(r));
+    }
+    void gravar_arquivo(bool deribit, std::vector<sb::Acompanhada> estruturas) {
+        sb::Carteira c;
+        c.deribit = deribit;
+        c.estruturas = std::move(estruturas);
+        ASSERT_TRUE(sb::gravar(c, pasta_de_estado()));
+    }
+    sb::Carteira no_arquivo(bool deribit) { return sb::carregar(deribit, pasta_de_estado()).registro; }
+    void publicar_analise(std::vector<data::EstruturaSugerida> e) {
+        gravar_estado_analise_cripto(*app->ia.analise_cripto, ia::Pronta{std::move(e)});
+        ++app->ia.analise_cripto->contador;  // as the job does once the slot holds its result
+    }
+
+    system_clock::time_point agora = sys_days{2026y / December / 14d} + 12h;
+    teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
+    JanelaSimples janela{gui};
+    Canal<Pedido>::Receptor pedidos;
+    Canal<Retorno>::Remetente retornos;
+    std::unique_ptr<Aplicativo> app;
+};
+
+TEST_F(SimuladorBtcNoAplicativo, ListaDaBinanceNaPartidaEDaDeribitNaTroca) {
+    gravar_arquivo(false, {seguida(2027y / January / 29d, "Binance")});
+    gravar_arquivo(true, {seguida(2027y / January / 29d, "Deribit")});
+    iniciar();
+    ASSERT_EQ(app->estruturas_btc.carteira.estruturas.size(), 1u);
+    EXPECT_EQ(app->estruturas_btc.carteira.estruturas[0].nome, "Binance");
+    EXPECT_FALSE(app->estruturas_btc.carteira.deribit);
+
+    // A change in memory goes to Binance's file when the user moves to Deribit, whose list comes in.
+    app->estruturas_btc.carteira.estruturas.push_back(seguida(2027y / January / 29d, "Nova", 1s));
+    app->aplicar_mercado(Mercado::Deribit);
+    EXPECT_EQ(no_arquivo(false).estruturas.size(), 2u);
+    ASSERT_EQ(app->estruturas_btc.carteira.estruturas.size(), 1u);
+    EXPECT_EQ(app->estruturas_btc.carteira.estruturas[0].nome, "Deribit");
+    EXPECT_TRUE(app->estruturas_btc.carteira.deribit);
+
+    // B3 keeps the list of the last crypto exchange; coming back to it keeps the list in memory.
+    app->aplicar_mercado(Mercado::B3);
+    EXPECT_TRUE(app->estruturas_btc.carteira.deribit);
+    app->aplicar_mercado(Mercado::Deribit);
+    EXPECT_EQ(app->estruturas_btc.carteira.estruturas[0].nome, "Deribit");
+    app->aplicar_mercado(Mercado::Binance);
+    EXPECT_EQ(app->estruturas_btc.carteira.estruturas.size(), 2u);
+    EXPECT_FALSE(app->estruturas_btc.carteira.deribit);
+}
+
+TEST_F(SimuladorBtcNoAplicativo, ArquivoIlegivelNaPartidaFicaGuardadoComAviso) {
+    escrever(pasta_de_estado() / "simulador-btc.json", "{\"estruturas\": [}");
+    iniciar();
+    EXPECT_TRUE(app->estruturas_btc.carteira.estruturas.empty());
+    ASSERT_TRUE(app->aviso);
+    EXPECT_NE(app->aviso->find("simulador-btc.json"), std::string::npos) << *app->aviso;
+    EXPECT_EQ(conteudo(pasta_de_estado() / "simulador-btc.json.ilegivel"), "{\"estruturas\": [}");
+}
+
+TEST_F(SimuladorBtcNoAplicativo, AnaliseNovaEntraNoSimuladorPeloLivroAoVivo) {
+    iniciar();
+    app->aplicar_mercado(Mercado::Binance);
+    data::EstruturaSugerida boa;
+    boa.estrutura = "Compra de call";
+    boa.vencimento = kVenc;
+    data::PernaSugerida c;
+    c.simbolo = kC;
+    c.strike = 100000;
+    boa.pernas = {c};
+    data::EstruturaSugerida ruim = boa;
+    ruim.estrutura = "Venda de put";
+    ruim.pernas[0].simbolo = kP;
+    ruim.pernas[0].put = true;
+    ruim.pernas[0].vendida = true;
+
+    // No live snapshot yet: the suggestions are dropped.
+    publicar_analise({boa});
+    quadro();
+    EXPECT_TRUE(app->estruturas_btc.carteira.estruturas.empty());
+    EXPECT_EQ(app->estruturas_btc.sugeridas.size(), 1u);
+
+    RetratoDeOpcoes r;
+    r.indice = 95500;
+    r.vivo = true;
+    data::SerieCripto linha;
+    linha.vencimento = kVenc;
+    linha.simbolo = kC;
+    linha.bid = 1200;
+    linha.ask = 1250;
+    r.series = {linha};
+    linha.simbolo = kP;
+    linha.bid = 0;
+    r.series.push_back(linha);
+    app->aba = Aba::Simulador;
+    responder(r);
+    publicar_analise({boa, ruim});
+    quadro();
+    ASSERT_EQ(app->estruturas_btc.carteira.estruturas.size(), 1u);
+    const sb::Acompanhada& a = app->estruturas_btc.carteira.estruturas[0];
+    EXPECT_EQ(a.caixa, -1250);
+    EXPECT_EQ(a.spot, 95500);
+    EXPECT_EQ(a.registrada, sb::DataHora{duration_cast<nanoseconds>(agora.time_since_epoch())});
+    EXPECT_EQ(no_arquivo(false), app->estruturas_btc.carteira);
+    ASSERT_TRUE(app->aviso);
+    EXPECT_EQ(*app->aviso, "Fora do simulador, por falta dos dois lados do livro: Venda de put (" + kP + ").");
+    // The same result is taken once.
+    quadro();
+    EXPECT_EQ(app->estruturas_btc.carteira.estruturas.size(), 1u);
+}
+
+TEST_F(SimuladorBtcNoAplicativo, AnaliseDeOutraCorretoraNaoEntraNestaLista) {
+    iniciar();
+    app->aplicar_mercado(Mercado::Binance);
+    app->estruturas_btc.mercado_da_analise = Mercado::Deribit;
+    RetratoDeOpcoes r;
+    r.indice = 95500;
+    responder(r);
+    data::EstruturaSugerida s;
+    s.estrutura = "X";
+    s.vencimento = kVenc;
+    data::PernaSugerida p;
+    p.simbolo = "BTC-11DEC26-100000-C";
+    p.bid = 1;
+    p.ask = 2;
+    s.pernas = {p};
+    publicar_analise({s});
+    quadro();
+    EXPECT_TRUE(app->estruturas_btc.carteira.estruturas.empty());
+    ASSERT_TRUE(app->aviso);
+    EXPECT_EQ(*app->aviso, "A análise era da Deribit; as estruturas não entraram no simulador da Binance.");
+}
+
+TEST_F(SimuladorBtcNoAplicativo, BinanceLiquidaNoVencimentoMesmoForaDaJanelaDoHistorico) {
+    // One expiry in the latest window, one long gone from it.
+    const sb::Data antigo = 2023y / August / 1d;
+    gravar_arquivo(false, {seguida(kVenc, "Recente"), seguida(antigo, "Antiga", 1s), seguida(2027y / March / 26d, "Aberta", 2s)});
+    iniciar();
+    teste::BinanceFalsa b;
+    std::vector<std::pair<std::int64_t, double>> linhas;
+    for (int i = 0; i < 1300; ++i) {
+        const sys_days d = sys_days{antigo} + days{i};
+        linhas.push_back({duration_cast<milliseconds>((d + 8h).time_since_epoch()).count(), 30000.0 + i});
+    }
+    linhas.push_back({duration_cast<milliseconds>((sys_days{kVenc} + 8h).time_since_epoch()).count(), 103000.0});
+    b.exercicios(linhas);
+
+    quadro();  // on B3: the list of the last crypto exchange is settled all the same
+    auto v = pedidos_de_liquidacao();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_FALSE(v[0].deribit);
+    EXPECT_EQ(v[0].vencimentos, (std::vector<sb::Data>{antigo, kVenc}));
+    quadro();
+    EXPECT_TRUE(pedidos_de_liquidacao().empty());  // 300 s between requests
+
+    atender(v[0], b.servicos());
+    quadro();
+    const auto& e = app->estruturas_btc.carteira.estruturas;
+    ASSERT_TRUE(e[0].liquidacao && e[1].liquidacao);
+    EXPECT_EQ(e[0].liquidacao->preco, 103000.0);
+    EXPECT_DOUBLE_EQ(e[0].liquidacao->resultado, -1000 + 3000);
+    EXPECT_EQ(e[1].liquidacao->preco, 30000.0);
+    EXPECT_DOUBLE_EQ(e[1].liquidacao->resultado, -1000);
+    EXPECT_FALSE(e[2].liquidacao);
+    EXPECT_EQ(no_arquivo(false), app->estruturas_btc.carteira);
+
+    // Nothing awaits settlement any more: no request, whatever the time.
+    app->estruturas_btc.ultima_liquidacao.reset();
+    quadro();
+    EXPECT_TRUE(pedidos_de_liquidacao().empty());
+}
+
+TEST_F(SimuladorBtcNoAplicativo, DeribitLiquidaComOsPrecosDaDeribit) {
+    gravar_arquivo(true, {seguida(kVenc, "Deribit")});
+    iniciar();
+    app->aplicar_mercado(Mercado::Deribit);
+    postados();
+    teste::BinanceFalsa b;
+    b.exercicios({{duration_cast<milliseconds>((sys_days{kVenc} + 8h).time_since_epoch()).count(), 999999.0}});
+    teste::DeribitFalsa d;
+    d.entregas({{"2026-12-11", 101500.0}});
+    auto servicos = b.servicos();
+    servicos.deribit = d.servicos().deribit;
+
+    quadro();
+    auto v = pedidos_de_liquidacao();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_TRUE(v[0].deribit);
+
+    // A Binance reply asked before the switch settles nothing in Deribit's list.
+    responder(Liquidacoes{{{kVenc, 999999.0}}, false, {}});
+    quadro();
+    EXPECT_FALSE(app->estruturas_btc.carteira.estruturas[0].liquidacao);
+
+    atender(v[0], servicos);
+    quadro();
+    const auto& a = app->estruturas_btc.carteira.estruturas[0];
+    ASSERT_TRUE(a.liquidacao);
+    EXPECT_EQ(a.liquidacao->preco, 101500.0);
+    EXPECT_DOUBLE_EQ(a.liquidacao->resultado, -1000 + 1500);
+    EXPECT_EQ(b.servidor().contar("GET", "/eapi/v1/exerciseHistory"), 0u);
+    EXPECT_EQ(no_arquivo(true), app->estruturas_btc.carteira);
+}
+
+TEST_F(SimuladorBtcNoAplicativo, VencimentoSemPrecoNaCorretoraParaDePedirComAviso) {
+    const sb::Data recente = 2026y / December / 13d;  // yesterday: the price may still come
+    const sb::Data velho = 2026y / December / 1d;
+    gravar_arquivo(false, {seguida(recente, "Ontem"), seguida(velho, "Velha", 1s)});
+    iniciar();
+    teste::BinanceFalsa b;
+    b.exercicios({});
+
+    quadro();
+    auto v = pedidos_de_liquidacao();
+    ASSERT_EQ(v.size(), 1u);
+    atender(v[0], b.servicos());
+    quadro();
+    ASSERT_TRUE(app->aviso);
+    EXPECT_EQ(*app->aviso,
+              "A Binance não tem preço de liquidação para 01/12/2026: as estruturas desse vencimento ficam sem liquidar.");
+    EXPECT_FALSE(app->estruturas_btc.carteira.estruturas[1].liquidacao);
+
+    // 300 s later only yesterday's expiry is asked for.
+    app->estruturas_btc.ultima_liquidacao = steady_clock::now() - 300s;
+    quadro();
+    v = pedidos_de_liquidacao();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].vencimentos, std::vector<sb::Data>{recente});
+
+    // A failed request leaves every structure as it was; the text reaches the notice slot.
+    responder(Erro{"Não consegui os preços de liquidação: falha"});
+    quadro();
+    EXPECT_FALSE(app->estruturas_btc.carteira.estruturas[0].liquidacao);
+    EXPECT_EQ(*app->aviso, "Não consegui os preços de liquidação: falha");
+}
+
+TEST_F(SimuladorBtcNoAplicativo, VencimentoDeHojeSoAPartirDasOitoUtc) {
+    gravar_arquivo(false, {seguida(2026y / December / 14d, "Hoje")});
+    agora = sys_days{2026y / December / 14d} + 7h + 59min + 59s;
+    iniciar();
+    quadro();
+    EXPECT_TRUE(pedidos_de_liquidacao().empty());
+    agora += 1s;
+    quadro();
+    EXPECT_EQ(pedidos_de_liquidacao().size(), 1u);
+}
+
+}  // namespace
+}  // namespace qor::app
