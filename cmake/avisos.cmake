@@ -28,6 +28,8 @@ function(qor_testes nome)
   if(T_SERIAL)
     set(_serial TRUE)
   endif()
+  # A test that hangs (a thread that never ends, a join that never returns) fails after ten minutes
+  # instead of holding the whole run.
   gtest_discover_tests(${nome} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QOR_DADOS_TESTE=${PROJECT_SOURCE_DIR}/tests/dados" RUN_SERIAL ${_serial})
+    PROPERTIES TIMEOUT 600 ENVIRONMENT "QOR_DADOS_TESTE=${PROJECT_SOURCE_DIR}/tests/dados" RUN_SERIAL ${_serial})
 endfunction()

@@ -1,0 +1,87 @@
+// The option feeds through the whole road: the window's market switch, the real worker threads and the
+// loopback exchanges. Leaving Binance for Deribit lets the Binance stream go; closing the window stops the
+// Deribit poller and every feed thread (the test joins them all, so one left running hangs it until ctest's
+// time limit fails it).
+#include <gtest/gtest.h>
+
+#include "ambiente_qor.hpp"
+#include "aplicativo/aplicativo.hpp"
+#include "aplicativo/programa.hpp"
+#include "binance_falsa.hpp"
+#include "deribit_falsa.hpp"
+#include "gui/imgui_sem_janela.hpp"
+#include "servidor_falso.hpp"
+#include "threads_do_teste.hpp"
+#include "websocket_falso.hpp"
+#include "worker/worker.hpp"
+
+namespace qor::app {
+namespace {
+
+using namespace std::chrono;
+
+class JanelaDoTeste : public JanelaDoQuadro {
+public:
+    explicit JanelaDoTeste(teste::ImguiSemJanela& gui) : gui_(gui) {}
+    void mudar_titulo(std::string_view) override {}
+    void mudar_escala(float) override {}
+    ui::EstadoDaUi& estado_da_ui() override { return gui_.estado(); }
+    ui::PedidosDeRepintura* repintura() override { return nullptr; }
+
+private:
+    teste::ImguiSemJanela& gui_;
+};
+
+class FluxosNaTrocaDeMercado : public teste::AmbienteQor {};
+
+TEST_F(FluxosNaTrocaDeMercado, BinanceParaDeribitSoltaOFluxoEFecharOAppParaTodos) {
+    // The exchanges outlive the threads, which outlive the window.
+    teste::WebSocketFalso ws;
+    ws.ao_conectar({R"([{"s":"BTC-301227-100000-C","mp":"5000","i":"100000"}])"});
+    teste::BinanceFalsa binance;
+    teste::DeribitFalsa deribit;
+    deribit.indice(100000.0);
+    deribit.livro({{"BTC-27DEC30-100000-C"}, {"BTC-27DEC30-100000-P"}});
+    teste::PortaFechada b3;  // the start's B3 session must not leave the machine
+    teste::ThreadsDoTeste threads;
+
+    ServicosWorker servicos = servicos_do_worker(b3.endereco());
+    servicos.cripto = binance.servicos(ws.endereco());
+    servicos.cripto.deribit = deribit.servicos().deribit;
+    servicos.lancar = threads.lancar();
+
+    teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
+    JanelaDoTeste janela{gui};
+    AmbienteDoAplicativo a;
+    a.iniciar_worker = [servicos](std::shared_ptr<const ContextoJanela> j) { return iniciar_worker(std::move(j), servicos); };
+    a.iniciar_pulsos = [](const Canal<Pedido>::Remetente&, std::shared_ptr<AssinaturaCandles>, std::shared_ptr<EstadoFluxo>) {};
+    a.credenciais = std::make_shared<teste::CofreDeTeste>();
+    auto app = Aplicativo::novo(std::move(a));
+
+    // Frames until the snapshot shown satisfies `pronto` (the options tab asks one every 0.9 s).
+    auto ate_o_retrato = [&](auto pronto) {
+        return teste::ate([&] {
+            app->cripto.ultimo_retrato.reset();
+            gui.quadro_livre([&] { app->atualizar(janela); });
+            return app->cripto.retrato && pronto(*app->cripto.retrato);
+        });
+    };
+
+    app->aplicar_mercado(Mercado::Binance);
+    app->aba = Aba::Opcoes;
+    ASSERT_TRUE(ate_o_retrato([](const RetratoDeOpcoes& r) { return r.vivo && r.series.size() == 1; }));
+    ASSERT_EQ(ws.abertas(), 1u);
+
+    app->aplicar_mercado(Mercado::Deribit);
+    EXPECT_EQ(app->aba, Aba::Opcoes);
+    ASSERT_TRUE(ate_o_retrato([](const RetratoDeOpcoes& r) { return r.series.size() == 2; }));
+    EXPECT_TRUE(ws.esperar_abertas(0)) << "the Binance stream still runs on Deribit";
+    EXPECT_EQ(ws.conexoes(), 1u);
+
+    // Closing the window closes the queues: the light thread stops the Deribit poller on its way out and
+    // every thread ends, or the joins of `threads` at the end of this test never return.
+    app.reset();
+}
+
+}  // namespace
+}  // namespace qor::app
