@@ -89,6 +89,17 @@ float largura_visivel() {
     return std::max(x, 1.0f) / ui::pt(1.0f);
 }
 
+// The two lists of operations: every row shown, as wide as the body in view, sideways scroll past it.
+ui::LayoutDaTabela layout_de_lista(std::size_t linhas) {
+    ui::LayoutDaTabela layout;
+    layout.altura_do_cabecalho = kCabecalho;
+    layout.altura_da_linha = kLinha;
+    layout.altura = altura_de(linhas);
+    layout.largura = largura_visivel();
+    layout.rolagem_horizontal = true;
+    return layout;
+}
+
 void celula_centrada() { ui::centrar_na_linha(kLinha, ImGui::GetTextLineHeight()); }
 
 void celula_do_ativo(const simulador::Operacao& o) {
@@ -333,12 +344,7 @@ void tabela_candidatos_do_dia(std::span<const simulador::Operacao* const> linhas
         {"Preço do ativo", 84.0f}, {"Nível", 70.0f},        {"Para ganhar", 140.0f},
         // Wide enough for the longest rule title in small text; on a narrow window the table scrolls sideways.
         {"O que a regra vê", 0.0f, 200.0f}};
-    ui::LayoutDaTabela layout;
-    layout.altura_do_cabecalho = kCabecalho;
-    layout.altura_da_linha = kLinha;
-    layout.altura = altura_de(linhas.size());
-    layout.largura = largura_visivel();
-    layout.rolagem_horizontal = true;
+    const ui::LayoutDaTabela layout = layout_de_lista(linhas.size());
     ui::Tabela t("candidatos_do_dia", kColunas, layout);
     if (!t) return;
     cabecalho_simples(kColunas, t);
@@ -384,12 +390,7 @@ void tabela_historico_de_operacoes(std::span<const simulador::Operacao* const> l
         {"Dia", 70.0f},        {"Ativo", 70.0f},      {"Regra", 70.0f},        {"Opção", 170.0f},
         {"Entrada", 70.0f},    {"Saída", 70.0f},      {"Opção rendeu", 92.0f}, {"Ativo andou", 84.0f},
         {"Ganho máx.", 90.0f}, {"Perda máx.", 90.0f}, {"Situação", 0.0f, 150.0f}};
-    ui::LayoutDaTabela layout;
-    layout.altura_do_cabecalho = kCabecalho;
-    layout.altura_da_linha = kLinha;
-    layout.altura = altura_de(linhas.size());
-    layout.largura = largura_visivel();
-    layout.rolagem_horizontal = true;
+    const ui::LayoutDaTabela layout = layout_de_lista(linhas.size());
     ui::Tabela t("historico", kColunas, layout);
     if (!t) return;
     cabecalho_simples(kColunas, t);
