@@ -155,7 +155,9 @@ TEST(HttpCliente, RedirecionamentoDeHttpsParaHttpERecusado) {
     seguro.responder("GET", "/para-http", {302, {{"Location", claro.endereco() + "/novo"}}, "", {}});
     seguro.responder("GET", "/para-https", {301, {{"Location", "/seguro"}}, "", {}});
     seguro.responder("GET", "/seguro", {200, {}, "cifrado", {}});
-    OpcoesCliente o{"qor", 2s, 5s, {}};
+    // TLS handshakes under a loaded test run can take seconds: the limits here are not what is tested.
+    const OpcoesCliente sem_pressa{"qor", 20s, 40s, {}};
+    OpcoesCliente o = sem_pressa;
     o.certificados_confiaveis = certificado.certificado.string();
     const auto c = cliente(o);
 
@@ -169,7 +171,7 @@ TEST(HttpCliente, RedirecionamentoDeHttpsParaHttpERecusado) {
     EXPECT_EQ(recusado.error().descricao, "redirecionamento de https para outro protocolo recusado");
     EXPECT_EQ(claro.total_de_pedidos(), 0u);
 
-    const auto sem_confianca = cliente().get(seguro.endereco() + "/seguro");
+    const auto sem_confianca = cliente(sem_pressa).get(seguro.endereco() + "/seguro");
     ASSERT_FALSE(sem_confianca);
     EXPECT_EQ(sem_confianca.error().tipo, Falha::Tipo::Transporte);
     EXPECT_EQ(seguro.contar("GET", "/seguro"), 1u);
