@@ -431,7 +431,7 @@ protected:
         postados();
     }
     std::uint64_t pedir(std::set<std::string> marcados) {
-        app->ia.marcados = std::move(marcados);
+        app->ia.aba.marcados = std::move(marcados);
         app->pedir_analise_da_ia();
         const auto v = postados();
         EXPECT_EQ(v.size(), 1u);
@@ -459,7 +459,7 @@ TEST_F(AnaliseDaIaTeste, DoPedidoAoArquivoEAoAcompanhamento) {
     EXPECT_EQ(a.prompt_versao, "v2");
     EXPECT_EQ(a.gatilhos.at(0).pernas.at(0).referencia, 1.5);
     EXPECT_EQ(app->ia.trabalhos->copiar_mapa().at("VALE3"), (SituacaoItem{Mensagem{"cadeia de VALE3: sem séries"}}));
-    EXPECT_EQ(app->ia.marcados, (std::set<std::string>{"VALE3"}));  // the analysed asset is unmarked
+    EXPECT_EQ(app->ia.aba.marcados, (std::set<std::string>{"VALE3"}));  // the analysed asset is unmarked
     auto lido = ia::ler_simulador_ia(pasta_de_estado());
     EXPECT_EQ(lido.registro, app->ia.carteira);
 
@@ -499,7 +499,7 @@ TEST_F(AnaliseDaIaTeste, SegredosDaIaNuncaVaoParaArquivoExportacaoOuTexto) {
     }
     EXPECT_NE(textos.find("a IA recusou o pedido — HTTP 500: invalid key "), std::string::npos) << textos;
     prompt.responder({403, {}, "{\"error\":\"acesso " + kAcessoIa + " vencido\"}", {}});
-    app->ia.marcados = {"ITUB4"};
+    app->ia.aba.marcados = {"ITUB4"};
     app->pedir_analise_da_ia();
     responder(DadosDoAtivo{"ITUB4", app->ia.trabalhos->lote(), dados_de("ITUB4")});
     quadro();

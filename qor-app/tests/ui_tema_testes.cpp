@@ -59,7 +59,7 @@ TEST(Fontes, TamanhoPedidoPegaAFonteMaisProxima) {
     teste::ImguiSemJanela gui({1280.0f, 800.0f}, false, true);
     const Fontes& f = gui.estado().fontes;
     EXPECT_FLOAT_EQ(fonte_mais_proxima(f, 14.0f, false)->FontSize, 14.0f);
-    EXPECT_FLOAT_EQ(fonte_mais_proxima(f, 19.2f, true)->FontSize, 20.0f);
+    EXPECT_FLOAT_EQ(fonte_mais_proxima(f, 19.8f, true)->FontSize, 20.0f);
     EXPECT_FLOAT_EQ(fonte_mais_proxima(f, 3.0f, false)->FontSize, 12.0f);
     // The light set for screen tests falls back to the nearest of 12 and 14.
     teste::ImguiSemJanela leve;

@@ -7,12 +7,13 @@
 
 #include "analise/carteira_ia.hpp"
 #include "analise/trabalhos_ia.hpp"
+#include "telas/analise/estado.hpp"
 #include "worker/trabalhos.hpp"
 
 namespace qor::app {
 
 // What the window keeps of the AI analysis: the followed analyses, the two shared records
-// of the jobs, the follow-up latch, the confirmations and the assets marked for analysis.
+// of the jobs, the follow-up latch, the confirmations and the tab's state.
 struct EstadoDaIa {
     ia::Carteira carteira;
     std::shared_ptr<EstadoTrabalhos> trabalhos = std::make_shared<EstadoTrabalhos>();
@@ -23,10 +24,8 @@ struct EstadoDaIa {
     bool acompanhamento_pedido = false;
     bool confirmar_mercado_fechado = false;
     bool confirmar_analise = false;
-    std::set<std::string> marcados;
-    bool retrospectiva = false;
-    unsigned hora = 16;
-    unsigned minuto = 30;
+    // The tab's UI state: the marked assets and the past instant of a retrospective analysis among it.
+    telas::analise::EstadoAbaAnalise aba;
     bool lote_rodando = false;  // the batch was running on the last frame
 };
 

@@ -62,9 +62,9 @@ void Aplicativo::carregar_simulador_ia() {
 }
 
 void Aplicativo::pedir_confirmacao_da_analise() {
-    if (ia.marcados.empty()) return;
+    if (ia.aba.marcados.empty()) return;
     const DataHora agora = agora_local();
-    if (!ia.retrospectiva && !ia::mercado_aberto(agora)) {
+    if (!ia.aba.usar_horario && !ia::mercado_aberto(agora)) {
         ia.confirmar_mercado_fechado = true;
     } else {
         ia.confirmar_analise = true;
@@ -72,11 +72,11 @@ void Aplicativo::pedir_confirmacao_da_analise() {
 }
 
 void Aplicativo::pedir_analise_da_ia() {
-    if (ia.marcados.empty()) return;
-    const std::vector<std::string> tickers(ia.marcados.begin(), ia.marcados.end());
+    if (ia.aba.marcados.empty()) return;
+    const std::vector<std::string> tickers(ia.aba.marcados.begin(), ia.aba.marcados.end());
     DataHora instante = agora_local();
-    if (ia.retrospectiva && ia.hora < 24 && ia.minuto < 60) {
-        instante = local_days{data_do_pregao} + hours{ia.hora} + minutes{ia.minuto};
+    if (ia.aba.usar_horario && ia.aba.hora < 24 && ia.aba.minuto < 60) {
+        instante = local_days{data_do_pregao} + hours{ia.aba.hora} + minutes{ia.aba.minuto};
     }
     const auto lote = ia.trabalhos->trocar_lista(tickers);
     status = "Juntando os dados para a IA...";
@@ -120,14 +120,14 @@ void Aplicativo::tomar_analises_prontas() {
     bool novas = false;
     for (const auto& a : ia.trabalhos->tomar_resultado()) {
         novas = !ia.carteira.registrar(a) || novas;
-        ia.marcados.erase(a.ticker);
+        ia.aba.marcados.erase(a.ticker);
     }
     if (novas) {
         gravar_simulador_ia_com_aviso();
         ia.acompanhamento_pedido = false;
     }
     const bool rodando = ia.trabalhos->trabalho_pendente();
-    if (ia.lote_rodando && !rodando) ia.marcados.clear();
+    if (ia.lote_rodando && !rodando) ia.aba.marcados.clear();
     ia.lote_rodando = rodando;
     if (mercado == Mercado::B3 && !status && !ia.acompanhamento_pedido) {
         ia.acompanhamento_pedido = true;
@@ -162,7 +162,7 @@ void Aplicativo::dialogos_da_analise(JanelaDoQuadro& janela) {
         if (ui::botao_de_acao(p, "Agora não", ui::VarianteDeAcao::Secundaria).clicado) c.fechar = true;
     };
     if (ia.confirmar_mercado_fechado) {
-        const auto t = ia::texto_mercado_fechado(ia.marcados, ia.carteira, agora_local());
+        const auto t = ia::texto_mercado_fechado(ia.aba.marcados, ia.carteira, agora_local());
         bool confirmou = false;
         const bool fechou = modal::mostrar({"mercado_fechado", "O mercado está fechado", 560.0f, std::nullopt}, p,
                                            [&](modal::Conteudo& c) {
@@ -178,12 +178,12 @@ void Aplicativo::dialogos_da_analise(JanelaDoQuadro& janela) {
         if (confirmou) pedir_analise_da_ia();
     }
     if (ia.confirmar_analise) {
-        if (ia.marcados.empty()) {
+        if (ia.aba.marcados.empty()) {
             ia.confirmar_analise = false;
             return;
         }
-        const std::string lista = ia::texto_lista_marcados(ia.marcados);
-        const std::string momento = ia::texto_momento(ia.retrospectiva, data_do_pregao, ia.hora, ia.minuto);
+        const std::string lista = ia::texto_lista_marcados(ia.aba.marcados);
+        const std::string momento = ia::texto_momento(ia.aba.usar_horario, data_do_pregao, ia.aba.hora, ia.aba.minuto);
         bool confirmou = false;
         const bool fechou = modal::mostrar({"confirmar_analise", "Confirmar análise", 560.0f, std::nullopt}, p,
                                            [&](modal::Conteudo& c) {

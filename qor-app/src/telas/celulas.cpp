@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "fmt.hpp"
+#include "telas/analise/pecas.hpp"
 #include "ui/tema.hpp"
 #include "ui/textos.hpp"
 #include "ui/widgets.hpp"
@@ -47,6 +48,11 @@ void celula_de_cabecalho_ativo(std::size_t marcados, const ui::Paleta& p, bool& 
     if (clicou && algum) {
         desmarcar_todos = true;
     }
+}
+
+void celula_de_cabecalho_ultima_analise(std::string_view titulo, std::uint8_t coluna, std::uint8_t atual,
+                                        bool crescente, std::optional<std::uint8_t>& clicada) {
+    if (analise::setas_de_ordenacao(titulo, coluna, atual, crescente)) clicada = coluna;
 }
 
 void moldura_da_celula(float altura_da_linha, bool selecionada, ui::Cor fundo_da_selecao, bool listrada,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ void celula_de_cabecalho_setup(std::string_view titulo);
 void celula_de_cabecalho_ativo(std::size_t marcados, const ui::Paleta& p, bool& desmarcar_todos);
 // The hover text of that check box.
 std::string dica_de_desmarcar(std::size_t marcados);
+// A sortable title with its sort arrow (the current key `atual`, `crescente`); a click writes `coluna` into
+// `clicada` and changes nothing else.
+void celula_de_cabecalho_ultima_analise(std::string_view titulo, std::uint8_t coluna, std::uint8_t atual,
+                                        bool crescente, std::optional<std::uint8_t>& clicada);
 
 // Paints the frame of a cell of a row `altura_da_linha` points high (selection fill, else stripe fill, else
 // nothing; a 1-point rule at the bottom) and leaves 10 points before the content.

@@ -13,7 +13,8 @@
 namespace qor::app::ui {
 
 // Every proportional text size the screens use, in points.
-inline constexpr std::array<float, 8> TAMANHOS_DE_TEXTO{12.0f, 12.5f, 13.0f, 14.0f, 15.0f, 18.0f, 20.0f, 22.0f};
+inline constexpr std::array<float, 11> TAMANHOS_DE_TEXTO{12.0f, 12.5f, 13.0f, 14.0f, 15.0f, 16.0f, 18.0f, 19.0f,
+                                                         20.0f, 22.0f, 26.0f};
 inline constexpr float TAMANHO_DO_CORPO = 14.0f;
 inline constexpr float TAMANHO_MONO = 13.0f;
 

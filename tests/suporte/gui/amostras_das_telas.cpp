@@ -129,3 +129,168 @@ simulador::Carteira amostra_da_carteira() {
 }
 
 }  // namespace qor::teste
+
+namespace qor::teste {
+
+namespace {
+
+app::ia::PernaGravada perna(const char* simbolo, double strike, bool call, bool comprada, double ref,
+                            std::uint32_t negocios, std::chrono::year_month_day venc) {
+    app::ia::PernaGravada p;
+    p.simbolo = simbolo;
+    p.strike = strike;
+    p.call = call;
+    p.comprada = comprada;
+    p.quantidade = 100.0;
+    p.referencia = ref;
+    p.negocios = negocios;
+    p.iv = 0.31;
+    p.delta = call ? 0.42 : -0.38;
+    p.vencimento = venc;
+    return p;
+}
+
+app::ia::PontoGravado ponto(double preco, const char* tipo, const char* esperado, bool proximo = false) {
+    app::ia::PontoGravado p;
+    p.preco = preco;
+    p.tipo = tipo;
+    p.esperado = esperado;
+    p.porque = "Concentração de opções em aberto e máxima recente.";
+    p.proximo = proximo;
+    return p;
+}
+
+}  // namespace
+
+app::ia::Carteira amostra_de_analises() {
+    using namespace std::chrono;
+    app::ia::Carteira c;
+    const year_month_day venc = 2026y / December / 18d;
+    const year_month_day venc2 = 2027y / January / 15d;
+
+    app::ia::Acompanhada a;
+    a.ticker = "PETR4";
+    a.registrada = local_days{2026y / December / 11d} + 16h + 30min;
+    a.pregao = 2026y / December / 11d;
+    a.modelo = "gpt-6.1-sol";
+    a.spot = 38.50;
+    a.fechamento = 38.10;
+    a.analise =
+        "O ativo abriu em alta e se manteve acima da parede de puts em 37,20, com o fluxo comprador concentrado "
+        "nas calls de 39,30. A leitura do mapa de gamma mostra regime positivo perto do preço, o que tende a "
+        "segurar a volatilidade até o vencimento. Um fechamento acima de 39,30 abre espaço até 40,20; abaixo de "
+        "37,20 a proteção some e o preço pode buscar 36,50.";
+    a.cenario_alta = "Fechamento acima de 39,30 com volume: alvo em 40,20 e depois 41,00.";
+    a.cenario_baixa = "Perda de 37,20 leva o preço a 36,50, onde está a maior parede de puts.";
+    a.cenario_lateral = "Entre 37,20 e 39,30 o mapa segura o preço; opções vendidas ganham com o tempo.";
+    a.ressalvas = "O volume da tarde foi abaixo da média; o rompimento precisa de confirmação.";
+    a.pontos = {ponto(39.30, "resistência", "teste e recuo na primeira vez"),
+                ponto(40.20, "resistência", "alvo do rompimento"),
+                ponto(41.00, "resistência", "parede de calls"),
+                ponto(37.20, "suporte", "defesa pela parede de puts"),
+                ponto(36.50, "suporte", "alvo da perda de 37,20"),
+                ponto(38.50, "referência", "preço da análise")};
+    a.pontos[0].toque = data::Tocado{true, local_days{2026y / December / 11d} + 17h, 0.004, 0.006, false, false};
+    a.pontos[3].toque = data::Tocado{false, std::nullopt, std::nullopt, std::nullopt, false, false};
+    app::ia::GatilhoGravado alta;
+    alta.acima = true;
+    alta.nivel = 39.30;
+    alta.invalida_em = 38.00;
+    alta.nome = "Trava de alta com calls";
+    alta.porque = "Rompimento da resistência com o mapa positivo.";
+    alta.confirmacao = "fechamento de 15 minutos";
+    alta.pernas = {perna("PETRL393", 39.30, true, true, 0.82, 1890, venc),
+                   perna("PETRL410", 41.00, true, false, 0.31, 4, venc)};
+    alta.disparo = data::Disparado{true, local_days{2026y / December / 11d} + 17h + 15min, 39.34, false, false,
+                                   data::Entrada{2026y / December / 11d, {0.82, 0.31}, -51.0}, std::nullopt};
+    app::ia::GatilhoGravado baixa;
+    baixa.acima = false;
+    baixa.nivel = 37.20;
+    baixa.nome = "Put seca";
+    baixa.porque = "Perda da parede de puts.";
+    baixa.pernas = {perna("PETRX370", 37.00, false, true, 0.64, 0, venc2)};
+    a.gatilhos = {alta, baixa};
+    a.conferido_ate = std::nullopt;
+
+    app::ia::Acompanhada antiga = a;
+    antiga.registrada = local_days{2026y / December / 10d} + 17h + 5min;
+    antiga.pregao = 2026y / December / 10d;
+    antiga.proximo_pregao = 2026y / December / 11d;
+    antiga.spot = 37.90;
+    antiga.fechamento = 37.90;
+    for (auto& p : antiga.pontos) p.proximo = true;
+    for (auto& g : antiga.gatilhos) {
+        g.proximo = true;
+        g.disparo = data::Disparado{};
+    }
+    antiga.conferido_ate = 2026y / December / 11d;
+
+    app::ia::Acompanhada retro = a;
+    retro.registrada = local_days{2026y / December / 9d} + 14h;
+    retro.pregao = 2026y / December / 9d;
+    retro.retrospectiva = true;
+    retro.spot = 37.40;
+    retro.fechamento = 37.70;
+    retro.cenario_lateral.clear();
+    retro.gatilhos.pop_back();
+    retro.gatilhos[0].disparo.reset();
+
+    app::ia::Acompanhada vale;
+    vale.ticker = "VALE3";
+    vale.registrada = local_days{2026y / December / 11d} + 11h + 45min;
+    vale.pregao = 2026y / December / 11d;
+    vale.spot = 61.12;
+    vale.fechamento = 61.12;
+    vale.analise = "Minério estável; o mapa está negativo abaixo de 60,00.";
+    vale.pontos = {ponto(62.40, "resistência", "topo do dia anterior"), ponto(60.00, "suporte", "flip do mapa")};
+    app::ia::GatilhoGravado v = baixa;
+    v.nivel = 60.00;
+    v.invalida_em = 62.40;
+    v.pernas = {perna("VALEX600", 60.00, false, true, 1.12, 233, venc)};
+    v.disparo = data::Disparado{false, std::nullopt, std::nullopt, true, false, std::nullopt, std::nullopt};
+    vale.gatilhos = {v};
+    vale.conferido_ate = 2026y / December / 11d;
+
+    app::ia::Acompanhada itub;
+    itub.ticker = "ITUB4";
+    itub.registrada = local_days{2026y / December / 11d} + 15h;
+    itub.pregao = 2026y / December / 11d;
+    itub.spot = 33.40;
+    itub.fechamento = 33.10;
+    itub.analise = "Sem gatilho claro: o preço está no meio das paredes.";
+    itub.pontos = {ponto(34.00, "resistência", "parede de calls"), ponto(32.50, "suporte", "parede de puts")};
+
+    c.analises = {retro, antiga, vale, a, itub};
+    return c;
+}
+
+app::telas::analise::ListaDeAtivos amostra_da_lista_de_ativos() {
+    using namespace std::chrono;
+    app::telas::analise::ListaDeAtivos l;
+    l.pregao = 2026y / December / 11d;
+    l.pregao_anterior = 2026y / December / 10d;
+    int i = 0;
+    for (const auto& r : amostra_do_ranking()) {
+        app::LinhaAtivo a;
+        a.ticker = r.ticker;
+        a.preco = r.ticker == "PETR4" ? 38.10 : r.spot;
+        a.volume = r.volume;
+        a.series = r.series;
+        a.negocios = 1200u + 97u * static_cast<unsigned>(i++);
+        a.anterior = a.preco * 0.99;
+        l.ativos.push_back(std::move(a));
+    }
+    for (const char* t : {"ABCB4", "AZUL4", "CMIG4", "CYRE3", "EMBR3", "LREN3"}) {
+        app::LinhaAtivo a;
+        a.ticker = t;
+        a.preco = 12.0 + i;
+        a.volume = 1.1e6 * i;
+        a.series = 9;
+        a.negocios = 300;
+        l.ativos.push_back(std::move(a));
+        ++i;
+    }
+    return l;
+}
+
+}  // namespace qor::teste

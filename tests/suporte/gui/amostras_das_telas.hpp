@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "analise/carteira_ia.hpp"
 #include "candidatos/operacao.hpp"
+#include "telas/analise/estado.hpp"
 #include "worker/calculo_do_ativo.hpp"
 #include "worker/ranking.hpp"
 
@@ -20,6 +22,13 @@ app::CalculoDoAtivo amostra_do_detalhe(std::size_t strikes = 60);
 // Two day lists (the newer partial, with levels a session late) of six candidates each, every rule, a leg
 // without option, a thin series and a C4 pair; the older list's operations closed, with and without trade.
 simulador::Carteira amostra_da_carteira();
+// Followed AI analyses: PETR4 three times (the newest at 11/12/2026 16:30 with levels on both sides, a fired
+// high trigger with its entry, a low one still waiting, thin and untraded legs, scenarios and caveats; an
+// older one of the next session; a retrospective one), VALE3 once with an invalidated trigger, ITUB4 once
+// without triggers and never judged.
+app::ia::Carteira amostra_de_analises();
+// The asset list of 11/12/2026 with 24 assets, PETR4, VALE3 and ITUB4 among them, and the previous closes.
+app::telas::analise::ListaDeAtivos amostra_da_lista_de_ativos();
 inline const std::string NOTA_LONGA =
     "11/12/2026 18:00 — fechamento (D-1) (B3, pregão de 11/12/2026 (arquivo de reserva: sem opções de índice))";
 

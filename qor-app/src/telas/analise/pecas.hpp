@@ -1,0 +1,74 @@
+// The small drawing pieces of the analysis screen: a tinted chip, a sortable title, the side arrow, a caption
+// with its values, a framed area, and the list button, notice row and caveat line of its dialogs and views.
+// They draw at the cursor of the current window and keep nothing between frames.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "ui/paleta.hpp"
+
+namespace qor::app::telas::analise {
+
+// A frame around what is drawn while it lives: a fill, an optional 1-point stroke, a corner radius and inner
+// margins (points). With `largura` > 0 (pixels) the frame takes that width, else the width left in the
+// window; its height is its content's. The fill is painted behind the content once its size is known.
+struct Margens {
+    float esquerda = 0.0f;
+    float cima = 0.0f;
+    float direita = 0.0f;
+    float baixo = 0.0f;
+};
+class Moldura {
+public:
+    Moldura(ui::Cor fundo, std::optional<ui::Cor> borda, float raio, Margens margens, float largura = 0.0f);
+    ~Moldura();
+    Moldura(const Moldura&) = delete;
+    Moldura& operator=(const Moldura&) = delete;
+
+    // Pixels left for the content across.
+    float largura_interna() const { return largura_ - margens_.x - margens_.z; }
+
+private:
+    ImDrawListSplitter divisor_;
+    ImDrawList* pintor_ = nullptr;
+    ImVec2 inicio_;
+    ImVec4 margens_;  // pixels: left, top, right, bottom
+    float largura_ = 0.0f;
+    ui::Cor fundo_;
+    std::optional<ui::Cor> borda_;
+    float raio_ = 0.0f;
+};
+
+// A chip: `texto`, strong, 12 points, in `cor`, inside a frame filled with `cor` × 0.18 and stroked in `cor`.
+void moldura_tingida(std::string_view texto, ui::Cor cor);
+
+// A header title. `coluna` 255: the plain title, never clicked. Otherwise a clickable strong title followed by
+// " ⏶" (current key, ascending) or " ⏷" (current key, descending); true when clicked.
+bool setas_de_ordenacao(std::string_view titulo, std::uint8_t coluna, std::uint8_t atual, bool crescente);
+
+// An 18 × 18 point diagonal arrow in `cor`: up-right for the high side, down-right for the low side.
+void seta_do_lado(bool acima, ui::Cor cor);
+
+// The caption (12 points, weak) over each value (15 points), 2 points apart.
+void campo_com_valores(std::string_view legenda, std::span<const std::string> valores, const ui::Paleta& p);
+
+// "Montar a lista", greyed out and deaf while `habilitado` is false; a click sets `pedido`.
+void botao_montar_lista(bool habilitado, bool& pedido);
+
+// Icon `icone` in `cor_do_icone` beside `texto` (12.5 points, wrapping) in `cor_do_texto`.
+void linha_de_aviso(std::uint8_t icone, ui::Cor cor_do_icone, std::string_view texto, ui::Cor cor_do_texto);
+
+// "!" and the caveat text, both 13 points, strong, in the warning colour; the text wraps.
+void linha_de_ressalva(std::string_view texto, const ui::Paleta& p);
+
+// `texto` wrapping at the window's edge, `tamanho` points, in `cor`.
+void texto_quebrado(std::string_view texto, float tamanho, bool negrito, ui::Cor cor);
+
+}  // namespace qor::app::telas::analise
