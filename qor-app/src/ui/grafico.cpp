@@ -184,7 +184,7 @@ void Grafico::desenhar_fundo_e_marcas() {
     const float altura_do_texto = medir_texto("0", TAMANHO_DAS_MARCAS).y;
     for (const double x : marcas_do_eixo(limites_.x_min, limites_.x_max, corpo_.GetWidth(), pt(90.0f))) {
         const float px = para_tela({x, 0.0}).x;
-        if (opcoes_.grade) {
+        if (opcoes_.grade && opcoes_.grade_vertical) {
             pintor_->AddLine({px, corpo_.Min.y}, {px, corpo_.Max.y}, grade, 1.0f);
         }
         if (opcoes_.rotulo_x) {

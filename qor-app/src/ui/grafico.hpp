@@ -49,6 +49,7 @@ struct OpcoesDoGrafico {
     FormatadorDoEixo rotulo_y;
     RotuloDoPonteiro rotulo_do_ponteiro;           // none: the hovered item's name, if any
     bool grade = true;
+    bool grade_vertical = true;  // with `grade`: lines at the x marks too (off: price lines only)
     bool legenda = false;
 };
 

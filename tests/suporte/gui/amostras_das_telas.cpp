@@ -134,6 +134,8 @@ namespace qor::teste {
 
 namespace {
 
+using namespace std::chrono;
+
 app::ia::PernaGravada perna(const char* simbolo, double strike, bool call, bool comprada, double ref,
                             std::uint32_t negocios, std::chrono::year_month_day venc) {
     app::ia::PernaGravada p;
@@ -161,6 +163,27 @@ app::ia::PontoGravado ponto(double preco, const char* tipo, const char* esperado
 }
 
 }  // namespace
+
+data::MapaCandles amostra_de_barras_15_min() {
+    data::MapaCandles m;
+    const year_month_day seg{year{2026}, December, day{7}};
+    double preco = 37.9;
+    for (int d = 1; d <= 4; ++d) {
+        const year_month_day dia = sys_days{seg} + days{d};
+        auto& lista = m[dia];
+        for (int i = 0; i < 32; ++i) {
+            data::Candle c;
+            c.hora = local_days{dia} + 10h + minutes{15 * i};
+            c.abertura = preco;
+            preco += 0.12 * std::sin(0.55 * i + d) + 0.02;
+            c.fechamento = preco;
+            c.maxima = std::max(c.abertura, c.fechamento) + 0.06;
+            c.minima = std::min(c.abertura, c.fechamento) - 0.05;
+            lista.push_back(c);
+        }
+    }
+    return m;
+}
 
 app::ia::Carteira amostra_de_analises() {
     using namespace std::chrono;

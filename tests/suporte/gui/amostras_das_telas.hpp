@@ -8,6 +8,7 @@
 
 #include "analise/carteira_ia.hpp"
 #include "candidatos/operacao.hpp"
+#include "candle.hpp"
 #include "telas/analise/estado.hpp"
 #include "worker/calculo_do_ativo.hpp"
 #include "worker/ranking.hpp"
@@ -22,6 +23,8 @@ app::CalculoDoAtivo amostra_do_detalhe(std::size_t strikes = 60);
 // Two day lists (the newer partial, with levels a session late) of six candidates each, every rule, a leg
 // without option, a thin series and a C4 pair; the older list's operations closed, with and without trade.
 simulador::Carteira amostra_da_carteira();
+// 15-minute bars of PETR4 (around R$ 38,50) for 08/12 to 11/12/2026, 32 bars a session from 10:00.
+data::MapaCandles amostra_de_barras_15_min();
 // Followed AI analyses: PETR4 three times (the newest at 11/12/2026 16:30 with levels on both sides, a fired
 // high trigger with its entry, a low one still waiting, thin and untraded legs, scenarios and caveats; an
 // older one of the next session; a retrospective one), VALE3 once with an invalidated trigger, ITUB4 once
