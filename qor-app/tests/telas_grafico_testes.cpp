@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,53 @@ TEST(Coletores, FiltrosEColetas) {
     std::vector<simulador::Operacao> ops(3);
     ops[1].data = D1;
     EXPECT_EQ(operacoes_da_lista(ops, D1), (std::vector<const simulador::Operacao*>{&ops[1]}));
+}
+
+TEST(Coletores, NegociosDesdeUmInstanteEDoOutroLado) {
+    std::vector<data::NegocioFuturos> n(4);
+    const std::uint64_t horas[] = {999, 1000, 1001, 2000};
+    const bool comprador[] = {true, true, false, true};
+    for (std::size_t i = 0; i < 4; ++i) {
+        n[i].hora_ms = horas[i];
+        n[i].comprador = comprador[i];
+    }
+    const auto desde = filtrar_a_partir_de(n, 1000);  // the bound itself is kept
+    EXPECT_EQ(desde, (std::vector<const data::NegocioFuturos*>{&n[1], &n[2], &n[3]}));
+    EXPECT_EQ(filtrar_outro_lado(desde, 1), (std::vector<const data::NegocioFuturos*>{&n[2]}));
+    EXPECT_EQ(filtrar_outro_lado(desde, 0), (std::vector<const data::NegocioFuturos*>{&n[1], &n[3]}));
+    EXPECT_TRUE(filtrar_a_partir_de(n, 5000).empty());
+}
+
+TEST(Coletores, SeriesAchatadasPorVencimentoPertoDoPreco) {
+    std::map<std::chrono::year_month_day, std::vector<data::SerieCripto>> grupos;
+    // 30 priced series of D1 around 100 000, strikes 85 000 … 114 000, plus one without bid and one put.
+    for (int i = 0; i < 30; ++i) {
+        data::SerieCripto s;
+        s.strike = 85000.0 + 1000.0 * i;
+        s.bid = 10.0;
+        s.ask = 12.0;
+        s.put = i % 2 == 1;
+        grupos[D1].push_back(s);
+    }
+    grupos[D1][15].bid = 0.0;  // 100 000 unpriced
+    data::SerieCripto par = grupos[D1][14];  // a put at 99 000 beside the call
+    par.put = !par.put;
+    grupos[D1].insert(grupos[D1].begin(), par);
+    data::SerieCripto sem_preco;
+    sem_preco.strike = 100000.0;
+    grupos[D2] = {sem_preco};
+    const auto r = proximo_item_achatado(grupos, 100000.0, 20);
+    ASSERT_EQ(r.size(), 20u);
+    EXPECT_TRUE(std::ranges::is_sorted(r, {}, &data::SerieCripto::strike));
+    EXPECT_EQ(std::ranges::count(r, 100000.0, &data::SerieCripto::strike), 0);
+    // Nearest first: the pair at 99 000 and 101 000 … ; the far ends left out.
+    EXPECT_GE(r.front().strike, 89000.0);
+    EXPECT_LE(r.back().strike, 111000.0);
+    const auto n99 = std::ranges::find(r, 99000.0, &data::SerieCripto::strike);
+    ASSERT_NE(n99, r.end());
+    EXPECT_FALSE(n99->put);
+    EXPECT_TRUE((n99 + 1)->put);
+    EXPECT_EQ((n99 + 1)->strike, 99000.0);
 }
 
 class TelaGrafico : public ::testing::Test {

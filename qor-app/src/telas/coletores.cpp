@@ -48,6 +48,28 @@ std::optional<std::string> proximo_item_do_lote(std::deque<ItemDaFila>& fila) {
     return ticker;
 }
 
+std::vector<const data::NegocioFuturos*> filtrar_a_partir_de(std::span<const data::NegocioFuturos> negocios,
+                                                            std::uint64_t desde_ms) {
+    std::vector<const data::NegocioFuturos*> r;
+    for (const auto& n : negocios) {
+        if (n.hora_ms >= desde_ms) {
+            r.push_back(&n);
+        }
+    }
+    return r;
+}
+
+std::vector<const data::NegocioFuturos*> filtrar_outro_lado(std::span<const data::NegocioFuturos* const> negocios,
+                                                           std::uint8_t lado) {
+    std::vector<const data::NegocioFuturos*> r;
+    for (const auto* n : negocios) {
+        if (static_cast<std::uint8_t>(n->comprador ? 1 : 0) != lado) {
+            r.push_back(n);
+        }
+    }
+    return r;
+}
+
 std::vector<std::string> rotulos_fora_da_faixa(std::span<const std::pair<std::string, std::optional<double>>> niveis,
                                                double lo, double hi, bool ligado) {
     std::vector<std::string> r;
