@@ -9,7 +9,10 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "analise/carteira_ia.hpp"
 #include "candidatos/operacao.hpp"
+#include "telas/analise/grafico_15_min.hpp"
+#include "telas/analise/niveis_e_historico.hpp"
 #include "telas/candidatos/tela_candidatos.hpp"
 #include "telas/tela_detalhe.hpp"
 #include "telas/tela_ranking.hpp"
@@ -175,5 +178,82 @@ void BM_QuadroDosCandidatos300Operacoes(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_QuadroDosCandidatos300Operacoes)->Unit(benchmark::kMicrosecond);
+
+// 500 followed analyses of one asset, newest first, each with four levels and two triggers (one fired).
+std::vector<ia::Acompanhada> analises_do_ativo(int n) {
+    using namespace std::chrono;
+    std::vector<ia::Acompanhada> r;
+    const local_days inicio{year{2026} / 12 / 11};
+    for (int i = 0; i < n; ++i) {
+        ia::Acompanhada a;
+        a.ticker = "PETR4";
+        a.registrada = inicio - days{i / 3} + hours{11 + 2 * (i % 3)};
+        a.retrospectiva = i % 7 == 3;
+        a.spot = 38.5 + 0.01 * (i % 50);
+        for (int k = 0; k < 4; ++k) {
+            a.pontos.push_back({k % 2 == 1, a.spot + (k - 1.5), k < 2 ? "resistência" : "suporte", "p", "e", {}});
+        }
+        for (int k = 0; k < 2; ++k) {
+            ia::GatilhoGravado g;
+            g.acima = k == 0;
+            g.nivel = a.spot + (k == 0 ? 0.8 : -0.8);
+            g.nome = "Trava";
+            if (i % 4 == k) {
+                g.disparo = qor::data::Disparado{};
+                g.disparo->disparou = true;
+            }
+            a.gatilhos.push_back(std::move(g));
+        }
+        r.push_back(std::move(a));
+    }
+    return r;
+}
+
+// The history sub-tab of the analysis pane with 500 analyses, in its scroll area.
+void BM_QuadroDoHistoricoCom500Analises(benchmark::State& state) {
+    Contexto c;
+    const std::vector<ia::Acompanhada> analises = analises_do_ativo(500);
+    std::vector<const ia::Acompanhada*> lista;
+    for (const auto& a : analises) lista.push_back(&a);
+    std::uint64_t posicao = 0;
+    const ui::Paleta p = ui::cor(true);
+    const auto agora = std::chrono::local_days{std::chrono::year{2026} / 12 / 11} + std::chrono::hours{17};
+    for (auto _ : state) {
+        c.quadro([&] {
+            ImGui::BeginChild("analise_historico", ImGui::GetContentRegionAvail());
+            telas::analise::historico_de_analises(lista, posicao, p, agora);
+            ImGui::EndChild();
+        });
+    }
+}
+BENCHMARK(BM_QuadroDoHistoricoCom500Analises)->Unit(benchmark::kMicrosecond);
+
+// The 15-minute chart of one analysis over two sessions of bars, with its tags and legend.
+void BM_QuadroDoGrafico15Min(benchmark::State& state) {
+    using namespace std::chrono;
+    Contexto c;
+    ia::Acompanhada a = analises_do_ativo(1).front();
+    qor::data::MapaCandles barras;
+    double preco = 38.0;
+    for (const year_month_day dia : {year{2026} / 12 / 10, year{2026} / 12 / 11}) {
+        for (int i = 0; i < 32; ++i) {
+            qor::data::Candle k;
+            k.hora = local_days{dia} + hours{10} + minutes{15 * i};
+            k.abertura = preco;
+            preco += 0.1 * std::sin(0.5 * i);
+            k.fechamento = preco;
+            k.maxima = std::max(k.abertura, k.fechamento) + 0.05;
+            k.minima = std::min(k.abertura, k.fechamento) - 0.05;
+            barras[dia].push_back(k);
+        }
+    }
+    telas::analise::ChavesDoGrafico chaves;
+    const ui::Paleta p = ui::cor(true);
+    const auto agora = local_days{year{2026} / 12 / 11} + hours{17};
+    for (auto _ : state) {
+        c.quadro([&] { benchmark::DoNotOptimize(telas::analise::mostrar_niveis_e_resultados(a, &barras, chaves, p, agora)); });
+    }
+}
+BENCHMARK(BM_QuadroDoGrafico15Min)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

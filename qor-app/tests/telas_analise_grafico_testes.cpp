@@ -388,7 +388,7 @@ class VistaDoGrafico15Min : public ::testing::Test {
 protected:
     teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
     ui::Paleta p = ui::cor(false);
-    ia::Carteira carteira = teste::amostra_de_analises_ia();
+    ia::Carteira carteira = teste::amostra_de_analises();
     data::MapaCandles barras = teste::amostra_de_barras_15_min();
     ChavesDoGrafico chaves;
     bool duplo = false;
@@ -396,7 +396,7 @@ protected:
 
     std::function<void()> desenho() {
         return [this] {
-            duplo = mostrar_niveis_e_resultados(carteira.analises[0], mostradas, chaves, p, as(qui, 16h));
+            duplo = mostrar_niveis_e_resultados(carteira.analises[3], mostradas, chaves, p, as(sex, 17h + 30min));
         };
     }
     // The window's content region (pixels): the legend row is its last 30 points.

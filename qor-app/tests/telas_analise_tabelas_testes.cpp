@@ -185,8 +185,8 @@ TEST(TabelaDeGatilhos, OQueMontarETextosDasPernas) {
 // Both tables of the sample analysis drawn headless: one row edge per level, every trigger row in view.
 TEST(TabelasDoPlano, DesenhadasComBordasDasLinhas) {
     teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
-    const ia::Carteira c = teste::amostra_de_analises_ia();
-    const ia::Acompanhada& a = c.analises[0];
+    const ia::Carteira c = teste::amostra_de_analises();
+    const ia::Acompanhada& a = c.analises[3];  // the newest of PETR4
     std::vector<const ia::PontoGravado*> pontos;
     for (const auto& p : a.pontos) pontos.push_back(&p);
     std::vector<const ia::GatilhoGravado*> gatilhos;

@@ -22,24 +22,16 @@ namespace qor::app::telas::analise {
 
 namespace {
 
-constexpr std::size_t kDestaqueForte = 0;
-constexpr std::size_t kTextoApagado = 16;
-constexpr std::size_t kVermelho = 24;
-constexpr std::size_t kVerde = 25;
-constexpr std::size_t kCinza = 27;
-constexpr std::size_t kTexto = 33;
-constexpr std::size_t kTextoFraco = 34;
-
 constexpr float kTamanhoDaEtiqueta = 12.0f;
 
 void cabecalho(const CabecalhoDoGrafico& c, const ui::Paleta& p) {
-    ui::rotulo(c.titulo, 15.0f, true, p[kTexto]);
+    ui::rotulo(c.titulo, 15.0f, true, p[papel::texto]);
     ImGui::SameLine(0.0f, ui::pt(8.0f));
-    ui::rotulo(c.sessoes, 12.0f, false, p[kTextoFraco]);
+    ui::rotulo(c.sessoes, 12.0f, false, p[papel::texto_fraco]);
     if (ImGui::IsItemHovered()) ui::dica(c.dica_das_sessoes);
     if (!c.misto.empty()) {
         ImGui::SameLine();
-        ui::rotulo(c.misto, 12.0f, false, p[kTextoFraco]);
+        ui::rotulo(c.misto, 12.0f, false, p[papel::texto_fraco]);
         if (ImGui::IsItemHovered()) ui::dica(c.dica_do_misto);
     }
 }
@@ -67,7 +59,7 @@ void etiquetas(std::span<const EtiquetaDeNivel> lista, ImRect corpo, const ui::L
         const float um = ui::pt(1.0f);
         pintor->AddRectFilled({esquerda - um, topo - um}, {esquerda + tamanho.x + um, topo + tamanho.y + um},
                               ui::para_imgui(ui::escalar(e.cor_da_etiqueta, e.principal ? 0.45f : 0.25f)));
-        ui::escrever(pintor, {esquerda, topo}, p[e.principal ? kTexto : kTextoFraco], preco, kTamanhoDaEtiqueta);
+        ui::escrever(pintor, {esquerda, topo}, p[e.principal ? papel::texto : papel::texto_fraco], preco, kTamanhoDaEtiqueta);
         ui::escrever(pintor, {esquerda + tamanho.x + ui::pt(6.0f), topo}, e.cor_da_etiqueta, e.texto_da_etiqueta,
                      kTamanhoDaEtiqueta);
         pintor->AddLine({corpo.Max.x, static_cast<float>(y)}, {corpo.Max.x + ui::pt(6.0f), topo + tamanho.y / 2.0f},
@@ -82,10 +74,10 @@ void legenda(ChavesDoGrafico& chaves, const ui::Paleta& p) {
         std::size_t cor;
         bool* ligado;
     };
-    const Item itens[] = {{"Resistência", kVermelho, &chaves.resistencias},
-                          {"Suporte", kVerde, &chaves.suportes},
-                          {"Gatilho", kDestaqueForte, &chaves.gatilhos},
-                          {"Referência", kCinza, &chaves.referencia}};
+    const Item itens[] = {{"Resistência", papel::vermelho, &chaves.resistencias},
+                          {"Suporte", papel::verde, &chaves.suportes},
+                          {"Gatilho", papel::destaque_forte, &chaves.gatilhos},
+                          {"Referência", papel::cinza, &chaves.referencia}};
     const float altura = ui::pt(30.0f);
     const ImVec2 inicio = ImGui::GetCursorScreenPos();
     const float meio = inicio.y + altura / 2.0f;
@@ -111,7 +103,7 @@ void legenda(ChavesDoGrafico& chaves, const ui::Paleta& p) {
         } else {
             pintor->AddCircle(centro, ui::pt(4.5f), cor, 0, ui::pt(1.0f));
         }
-        ui::escrever(pintor, {x + ui::pt(16.0f), meio - texto.y / 2.0f}, p[*item.ligado ? kTexto : kTextoApagado],
+        ui::escrever(pintor, {x + ui::pt(16.0f), meio - texto.y / 2.0f}, p[*item.ligado ? papel::texto : papel::texto_apagado],
                      item.nome, 13.0f);
         x += largura + ui::pt(18.0f);
     }
@@ -133,7 +125,7 @@ void desenhar_grafico_15_min(ui::Grafico& g, const SeriesDoGrafico15Min& s, cons
     }
     for (const RotuloDePregao& r : s.rotulos_de_pregao) {
         const ImVec2 canto = g.para_tela({r.x, alto});
-        ui::escrever(pintor, {canto.x + ui::pt(4.0f), canto.y}, p[kTextoFraco], dia_e_mes(r.sessao), 12.0f);
+        ui::escrever(pintor, {canto.x + ui::pt(4.0f), canto.y}, p[papel::texto_fraco], dia_e_mes(r.sessao), 12.0f);
     }
     g.caixas(s.caixas);
     for (const MarcadorVertical& v : s.marcadores) {
@@ -151,9 +143,9 @@ bool mostrar_niveis_e_resultados(const ia::Acompanhada& a, const data::MapaCandl
     cabecalho(cabecalho_do_grafico(a, m), p);
     if (m.barras.empty()) {
         ImGui::Dummy({0.0f, ui::pt(12.0f)});
-        ui::girador(p[kTextoFraco]);
+        ui::girador(p[papel::texto_fraco]);
         ImGui::SameLine();
-        ui::rotulo(fmt::format("Atualizando os dados de {}...", a.ticker), ui::TAMANHO_DO_CORPO, false, p[kTextoFraco]);
+        ui::rotulo(fmt::format("Atualizando os dados de {}...", a.ticker), ui::TAMANHO_DO_CORPO, false, p[papel::texto_fraco]);
         return false;
     }
 
@@ -192,6 +184,18 @@ bool mostrar_niveis_e_resultados(const ia::Acompanhada& a, const data::MapaCandl
     }
     etiquetas(lista, corpo, limites, p);
     legenda(chaves, p);
+    return duplo;
+}
+
+bool mostrar_niveis_e_resultados(const ia::Acompanhada& a, const data::MapaCandles* barras, EstadoAbaAnalise& estado,
+                                 const ui::Paleta& p, ia::DataHora agora) {
+    ChavesDoGrafico chaves{estado.mostrar_resistencias, estado.mostrar_suportes, estado.mostrar_gatilhos,
+                           estado.mostrar_referencia};
+    const bool duplo = mostrar_niveis_e_resultados(a, barras, chaves, p, agora);
+    estado.mostrar_resistencias = chaves.resistencias;
+    estado.mostrar_suportes = chaves.suportes;
+    estado.mostrar_gatilhos = chaves.gatilhos;
+    estado.mostrar_referencia = chaves.referencia;
     return duplo;
 }
 

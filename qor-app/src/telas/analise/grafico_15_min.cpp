@@ -8,6 +8,7 @@
 #include "b3/calendario.hpp"
 #include "fmt.hpp"
 #include "plano/acompanhamento.hpp"
+#include "telas/analise/auxiliares.hpp"
 #include "telas/candidatos/textos.hpp"
 
 namespace qor::app::telas::analise {
@@ -31,14 +32,6 @@ Data dia_de(ia::DataHora t) { return Data{floor<days>(t)}; }
 
 std::string preco2(double v) { return core::formatar_numero(v, 2); }
 
-// Palette entries the chart colours by role.
-constexpr std::size_t kDestaqueForte = 0;
-constexpr std::size_t kDestaque = 1;
-constexpr std::size_t kVermelho = 24;
-constexpr std::size_t kVerde = 25;
-constexpr std::size_t kAmbar = 26;
-constexpr std::size_t kCinza = 27;
-constexpr std::size_t kTextoFraco = 34;
 
 }  // namespace
 
@@ -48,11 +41,6 @@ std::span<const data::Candle> ModeloDoGrafico15Min::desde_a_analise() const {
 
 double ModeloDoGrafico15Min::posicao_da_barra(std::size_t i) const {
     return i < n_anterior ? static_cast<double>(i) : static_cast<double>(i - n_anterior + deslocamento);
-}
-
-Data sessao_do_item(const ia::Acompanhada& a, bool proximo) {
-    if (!proximo) return dia_de(a.registrada);
-    return a.proximo_pregao.value_or(data::proximo_pregao(a.registrada));
 }
 
 bool sessao_ainda_aberta(Data sessao, ia::DataHora agora) {
@@ -67,9 +55,9 @@ ModeloDoGrafico15Min modelo_do_grafico_15_min(const ia::Acompanhada& a, const da
     const auto fora = [&](bool proximo) { return proximo != m.grupo_principal; };
     m.misto = std::ranges::any_of(a.pontos, [&](const auto& p) { return fora(p.proximo); }) ||
               std::ranges::any_of(a.gatilhos, [&](const auto& g) { return fora(g.proximo); });
-    m.sessao_do_grafico = sessao_do_item(a, m.grupo_principal);
+    m.sessao_do_grafico = pregao_do_item(a, m.grupo_principal);
     m.sessao_anterior = data::pregao_anterior(m.sessao_do_grafico);
-    m.outra_sessao = sessao_do_item(a, !m.grupo_principal);
+    m.outra_sessao = pregao_do_item(a, !m.grupo_principal);
 
     if (barras != nullptr) {
         if (auto it = barras->find(m.sessao_anterior); it != barras->end()) {
@@ -167,12 +155,6 @@ std::optional<ia::DataHora> toque_fora_do_grupo(const ia::Acompanhada& a, const 
 
 namespace {
 
-std::string condicao(const ia::GatilhoGravado& g) {
-    std::string r = fmt::format("se fechar {} {}", g.acima ? "acima de" : "abaixo de", preco2(g.nivel));
-    if (g.invalida_em) r += ", invalida em " + preco2(*g.invalida_em);
-    return r;
-}
-
 std::string linha_do_nome(const ia::GatilhoGravado& g) {
     if (g.pernas.empty()) return g.nome;
     std::string r = g.nome + " — ";
@@ -203,10 +185,10 @@ std::vector<EntradaDoPonteiro> entradas_do_ponteiro(const ia::Acompanhada& a, co
             aviso = fmt::format("vale no pregão de {}, que não está neste gráfico{}\n", outra, nota);
         }
         r.push_back({p.preco, fmt::format("{} {}\nEsperado: {}\n{}\n{}{}", p.tipo, preco2(p.preco), p.esperado,
-                                          p.porque, aviso, resultado_do_ponto(p, sessao_do_item(a, p.proximo), agora))});
+                                          p.porque, aviso, resultado_do_ponto(p, pregao_do_item(a, p.proximo), agora))});
     }
     for (const auto& g : a.gatilhos) {
-        const std::string resultado = resultado_do_gatilho(g, sessao_do_item(a, g.proximo), agora);
+        const std::string resultado = resultado_do_gatilho(g, pregao_do_item(a, g.proximo), agora);
         std::string fim = resultado;
         if (g.proximo != m.grupo_principal) {
             std::string nota;
@@ -215,7 +197,7 @@ std::vector<EntradaDoPonteiro> entradas_do_ponteiro(const ia::Acompanhada& a, co
             }
             fim = fmt::format("vale no pregão de {}, que não está neste gráfico\n{}{}", outra, nota, resultado);
         }
-        const std::string cond = condicao(g);
+        const std::string cond = texto_da_condicao(g);
         r.push_back({g.nivel, fmt::format("gatilho: {}\n{}\n{}\n{}", cond, linha_do_nome(g), g.porque, fim)});
         if (g.invalida_em) {
             r.push_back({*g.invalida_em,
@@ -236,17 +218,17 @@ std::vector<EtiquetaDeNivel> etiquetas_de_nivel(const ia::Acompanhada& a, const 
             lista.push_back({texto + " " + outra, preco, ui::escalar(base, 0.45f), false});
         }
     };
-    if (chaves.referencia) lista.push_back({"referência", a.spot, p[kTextoFraco], true});
+    if (chaves.referencia) lista.push_back({"referência", a.spot, p[papel::texto_fraco], true});
     for (const auto& pt : a.pontos) {
         const bool resistencia = pt.preco >= a.spot;
         if (resistencia ? chaves.resistencias : chaves.suportes) {
-            por(pt.tipo, pt.preco, p[resistencia ? kVermelho : kVerde], pt.proximo);
+            por(pt.tipo, pt.preco, p[resistencia ? papel::vermelho : papel::verde], pt.proximo);
         }
     }
     if (chaves.gatilhos) {
         for (const auto& g : a.gatilhos) {
-            por(g.acima ? "gatilho de alta" : "gatilho de baixa", g.nivel, p[kDestaque], g.proximo);
-            if (g.invalida_em) por("invalidação", *g.invalida_em, p[kVermelho], g.proximo);
+            por(g.acima ? "gatilho de alta" : "gatilho de baixa", g.nivel, p[papel::destaque], g.proximo);
+            if (g.invalida_em) por("invalidação", *g.invalida_em, p[papel::vermelho], g.proximo);
         }
     }
 
@@ -313,7 +295,7 @@ SeriesDoGrafico15Min series_do_grafico_15_min(const ia::Acompanhada& a, const Mo
     const double analise = static_cast<double>(m.posicao_da_analise) - 0.5;
     if (m.posicao_da_analise > 0) {
         s.faixa_ate = analise;
-        s.cor_da_faixa = ui::escalar(p[kCinza], 0.1f);
+        s.cor_da_faixa = ui::escalar(p[papel::cinza], 0.1f);
     }
     if (m.n_anterior > 0) s.rotulos_de_pregao.push_back({m.sessao_anterior, -0.5});
     s.rotulos_de_pregao.push_back({m.sessao_do_grafico, static_cast<double>(m.deslocamento) - 0.5});
@@ -329,26 +311,26 @@ SeriesDoGrafico15Min series_do_grafico_15_min(const ia::Acompanhada& a, const Mo
         k.q3 = std::max(c.abertura, c.fechamento);
         k.mediana = k.q1;
         k.largura = 0.7;
-        k.preenchimento = k.contorno = p[c.fechamento >= c.abertura ? kDestaqueForte : kVermelho];
+        k.preenchimento = k.contorno = p[c.fechamento >= c.abertura ? papel::destaque_forte : papel::vermelho];
         s.caixas.push_back(std::move(k));
     }
 
     if (m.posicao_da_analise > 0) {
-        s.marcadores.push_back({"análise às " + texto_hora_minuto(a.registrada), analise, p[kAmbar]});
+        s.marcadores.push_back({"análise às " + texto_hora_minuto(a.registrada), analise, p[papel::ambar]});
     }
     if (m.n_anterior > 0 && m.deslocamento != m.posicao_da_analise) {
         s.marcadores.push_back({"abertura de " + dia_e_mes(m.sessao_do_grafico),
-                                static_cast<double>(m.deslocamento) - 0.5, ui::escalar(p[kCinza], 0.7f)});
+                                static_cast<double>(m.deslocamento) - 0.5, ui::escalar(p[papel::cinza], 0.7f)});
     }
 
     if (chaves.referencia) {
-        s.linhas.push_back({"preço da análise " + preco2(a.spot), a.spot, p[kCinza], 1.0f, true});
+        s.linhas.push_back({"preço da análise " + preco2(a.spot), a.spot, p[papel::cinza], 1.0f, true});
     }
     const std::string sufixo_fora = " de " + dia_e_mes(m.outra_sessao);
     for (const auto& pt : a.pontos) {
         const bool resistencia = pt.preco >= a.spot;
         if (!(resistencia ? chaves.resistencias : chaves.suportes)) continue;
-        const ui::Cor base = p[resistencia ? kVermelho : kVerde];
+        const ui::Cor base = p[resistencia ? papel::vermelho : papel::verde];
         const bool principal = pt.proximo == m.grupo_principal;
         LinhaDoPlano l{fmt::format("{}{} {}", pt.tipo, principal ? "" : sufixo_fora, preco2(pt.preco)), pt.preco,
                        ui::escalar(base, 0.5f), 1.0f, false};
@@ -362,7 +344,7 @@ SeriesDoGrafico15Min series_do_grafico_15_min(const ia::Acompanhada& a, const Mo
         s.linhas.push_back(std::move(l));
     }
     if (chaves.gatilhos) {
-        const ui::Cor base = p[kDestaqueForte];
+        const ui::Cor base = p[papel::destaque_forte];
         for (const auto& g : a.gatilhos) {
             const bool principal = g.proximo == m.grupo_principal;
             const std::string sufixo = principal ? "" : sufixo_fora;
@@ -378,7 +360,7 @@ SeriesDoGrafico15Min series_do_grafico_15_min(const ia::Acompanhada& a, const Mo
             s.linhas.push_back(std::move(l));
             if (g.invalida_em) {
                 s.linhas.push_back({fmt::format("invalida{} em {}", sufixo, preco2(*g.invalida_em)), *g.invalida_em,
-                                    principal ? p[kVermelho] : ui::escalar(p[kVermelho], 0.3f), 1.0f, false});
+                                    principal ? p[papel::vermelho] : ui::escalar(p[papel::vermelho], 0.3f), 1.0f, false});
             }
         }
     }

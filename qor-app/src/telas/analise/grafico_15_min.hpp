@@ -13,13 +13,12 @@
 
 #include "analise/carteira_ia.hpp"
 #include "candle.hpp"
+#include "telas/analise/estado.hpp"
 #include "telas/formatadores_do_grafico.hpp"
 #include "ui/grafico.hpp"
 #include "ui/paleta.hpp"
 
 namespace qor::app::telas::analise {
-
-struct EstadoAbaAnalise;
 
 using Data = std::chrono::year_month_day;
 
@@ -57,8 +56,6 @@ struct ModeloDoGrafico15Min {
     double posicao_da_barra(std::size_t i) const;
 };
 
-// The session an item of the plan is judged in: the next session for `proximo`, else the analysis day.
-Data sessao_do_item(const ia::Acompanhada& a, bool proximo);
 // Before 18:00:00 of the session's day, or any earlier day.
 bool sessao_ainda_aberta(Data sessao, ia::DataHora agora);
 

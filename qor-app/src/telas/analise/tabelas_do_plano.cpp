@@ -8,6 +8,8 @@
 #include <imgui.h>
 
 #include "fmt.hpp"
+#include "telas/analise/auxiliares.hpp"
+#include "telas/analise/estado.hpp"
 #include "telas/celulas.hpp"
 #include "telas/formatadores_do_grafico.hpp"
 #include "telas/candidatos/textos.hpp"
@@ -19,18 +21,9 @@ namespace qor::app::telas::analise {
 
 namespace {
 
-constexpr std::size_t kDestaque = 1;
-constexpr std::size_t kVermelho = 24;
-constexpr std::size_t kAmbar = 26;
-constexpr std::size_t kTextoFraco = 34;
-
 std::string preco2(double v) { return core::formatar_numero(v, 2); }
 
 CelulaDoPlano fraca(std::string texto, std::string dica = {}) { return {std::move(texto), std::nullopt, true, false, std::move(dica)}; }
-
-std::string percentual(double fracao) {
-    return (fracao > 0.0 ? "+" : "") + core::formatar_numero(fracao * 100.0, 2) + "%";
-}
 
 std::string juntar(const std::vector<std::string>& partes, std::string_view sep) {
     std::string r;
@@ -41,18 +34,12 @@ std::string juntar(const std::vector<std::string>& partes, std::string_view sep)
     return r;
 }
 
-std::string condicao(const ia::GatilhoGravado& g) {
-    std::string r = fmt::format("se fechar {} {}", g.acima ? "acima de" : "abaixo de", preco2(g.nivel));
-    if (g.invalida_em) r += ", invalida em " + preco2(*g.invalida_em);
-    return r;
-}
-
 }  // namespace
 
 CelulaDoPlano celula_tocou(const ia::PontoGravado& p, bool sessao_aberta, const ui::Paleta& paleta) {
     if (!p.toque) return fraca("—", "ainda não conferido");
     if (p.toque->tocado) {
-        return {p.toque->hora ? texto_hora_minuto(*p.toque->hora) : std::string(), paleta[kDestaque], false, false, {}};
+        return {p.toque->hora ? texto_hora_minuto(*p.toque->hora) : std::string(), paleta[papel::destaque], false, false, {}};
     }
     if (sessao_aberta) return fraca("em curso", "O pregão deste ponto ainda não fechou: até aqui o preço não chegou nele.");
     return fraca("não");
@@ -61,20 +48,20 @@ CelulaDoPlano celula_tocou(const ia::PontoGravado& p, bool sessao_aberta, const 
 CelulaDoPlano celula_reacao(const ia::PontoGravado& p, const ui::Paleta& paleta) {
     if (!p.toque || !p.toque->tocado || (!p.toque->reacao_30 && !p.toque->reacao_60)) return fraca("—");
     const double v = p.toque->reacao_60 ? *p.toque->reacao_60 : *p.toque->reacao_30;
-    const auto escrita = [](const std::optional<double>& r) { return r ? percentual(*r) : std::string("—"); };
-    return {percentual(v), paleta[v >= 0.0 ? kDestaque : kVermelho], false, false,
+    const auto escrita = [](const std::optional<double>& r) { return r ? percentual_da_analise(*r) : std::string("—"); };
+    return {percentual_da_analise(v), paleta[v >= 0.0 ? papel::destaque : papel::vermelho], false, false,
             fmt::format("30 min: {}\n60 min: {}", escrita(p.toque->reacao_30), escrita(p.toque->reacao_60))};
 }
 
 std::optional<CelulaDoPlano> palavra_do_depois(const ia::PontoGravado& p, const ui::Paleta& paleta) {
     if (!p.toque || !(p.toque->abriu_alem || p.toque->tocado)) return std::nullopt;
     if (p.toque->abriu_alem) {
-        return CelulaDoPlano{"abriu além", paleta[kTextoFraco], false, true,
+        return CelulaDoPlano{"abriu além", paleta[papel::texto_fraco], false, true,
                              "O pregão abriu do outro lado deste preço: o nível ficou para trás no salto entre um "
                              "pregão e outro, sem disputa. O que o preço fez com ele depois não responde ao plano."};
     }
-    if (p.toque->rompeu) return CelulaDoPlano{"rompeu", paleta[kAmbar], false, true, {}};
-    return CelulaDoPlano{"respeitou", paleta[kDestaque], false, true, {}};
+    if (p.toque->rompeu) return CelulaDoPlano{"rompeu", paleta[papel::ambar], false, true, {}};
+    return CelulaDoPlano{"respeitou", paleta[papel::destaque], false, true, {}};
 }
 
 std::vector<std::string> textos_pernas_gatilho(std::span<const ia::PernaGravada> pernas) {
@@ -101,9 +88,9 @@ CelulaDoPlano celula_disparo(const ia::GatilhoGravado& g, bool sessao_aberta, co
     if (d.disparou) {
         return {fmt::format("{} a {}", d.hora ? texto_hora_minuto(*d.hora) : std::string(),
                             d.preco ? preco2(*d.preco) : std::string("—")),
-                paleta[kDestaque], false, false, {}};
+                paleta[papel::destaque], false, false, {}};
     }
-    if (d.invalidado) return {"invalidou", paleta[kVermelho], false, false, "o preço de invalidação veio antes do gatilho"};
+    if (d.invalidado) return {"invalidou", paleta[papel::vermelho], false, false, "o preço de invalidação veio antes do gatilho"};
     if (d.ja_estava) return fraca("já estava", "o pregão abriu do lado do gatilho: não houve passagem de nível");
     if (sessao_aberta) return fraca("em curso", "O pregão deste gatilho ainda não fechou: até aqui a condição não se cumpriu.");
     return fraca("não");
@@ -130,7 +117,7 @@ CelulaDoPlano celula_resultado(const ia::GatilhoGravado& g, const ui::Paleta& pa
                                extremos->first ? preco2(*extremos->first) : std::string("sem teto"),
                                extremos->second ? preco2(*extremos->second) : std::string("sem piso"));
         }
-        return {preco2(l.resultado), paleta[l.resultado >= 0.0 ? kDestaque : kVermelho], false, false, std::move(dica)};
+        return {preco2(l.resultado), paleta[l.resultado >= 0.0 ? papel::destaque : papel::vermelho], false, false, std::move(dica)};
     }
     if (d.disparou && d.entrada) return fraca("aberta");
     return {};
@@ -172,7 +159,7 @@ namespace {
 void desenhar(const CelulaDoPlano& c, float altura_da_linha) {
     if (altura_da_linha > 0.0f) ui::centrar_na_linha(altura_da_linha, ImGui::GetTextLineHeight());
     const ui::Paleta& p = ui::estado_da_ui().paleta;
-    ui::rotulo(c.texto, ui::TAMANHO_DO_CORPO, c.forte, c.fraco ? p[kTextoFraco] : c.cor.value_or(p[33]));
+    ui::rotulo(c.texto, ui::TAMANHO_DO_CORPO, c.forte, c.fraco ? p[papel::texto_fraco] : c.cor.value_or(p[papel::texto]));
     if (!c.dica.empty() && ImGui::IsItemHovered()) ui::dica(c.dica);
 }
 
@@ -263,7 +250,7 @@ void tabela_gatilhos_da_analise(std::span<const ia::GatilhoGravado* const> gatil
     std::array<float, 5> largura{};
     for (std::size_t i = 0; i < 5; ++i) largura[i] = ui::medir_texto(titulos[i], 12.0f).x;
     for (const ia::GatilhoGravado* g : gatilhos) {
-        Linha l{{condicao(*g), std::nullopt, false, false, g->confirmacao + "\n" + g->porque},
+        Linha l{{texto_da_condicao(*g), std::nullopt, false, false, g->confirmacao + "\n" + g->porque},
                 celula_o_que_montar(*g),
                 celula_disparo(*g, sessao_aberta, p),
                 celula_entrada(*g),
