@@ -24,7 +24,7 @@ namespace {
 
 constexpr float kTamanhoDaEtiqueta = 12.0f;
 
-void cabecalho(const CabecalhoDoGrafico& c, const ui::Paleta& p) {
+void cabecalho_do_grafico_15_min(const CabecalhoDoGrafico& c, const ui::Paleta& p) {
     ui::rotulo(c.titulo, 15.0f, true, p[papel::texto]);
     ImGui::SameLine(0.0f, ui::pt(8.0f));
     ui::rotulo(c.sessoes, 12.0f, false, p[papel::texto_fraco]);
@@ -68,7 +68,7 @@ void etiquetas(std::span<const EtiquetaDeNivel> lista, ImRect corpo, const ui::L
     }
 }
 
-void legenda(ChavesDoGrafico& chaves, const ui::Paleta& p) {
+void legenda_dos_niveis(ChavesDoGrafico& chaves, const ui::Paleta& p) {
     struct Item {
         const char* nome;
         std::size_t cor;
@@ -111,6 +111,19 @@ void legenda(ChavesDoGrafico& chaves, const ui::Paleta& p) {
     ImGui::Dummy({std::max(ImGui::GetContentRegionAvail().x, x - inicio.x), altura});
 }
 
+// The date of a session at the top of the chart, 4 pixels right of `x`.
+void rotulo_do_pregao(ui::Grafico& g, Data sessao, double x, double alto, const ui::Paleta& p) {
+    const ImVec2 canto = g.para_tela({x, alto});
+    ui::escrever(ImGui::GetWindowDrawList(), {canto.x + ui::pt(4.0f), canto.y}, p[papel::texto_fraco], dia_e_mes(sessao),
+                 12.0f);
+}
+
+// A level across the chart, from −0.5 to `fim_x`.
+void linha_de_nivel(double fim_x, ui::Grafico& g, const LinhaDoPlano& l) {
+    g.linha_horizontal(l.nome, l.preco, l.cor, l.espessura, l.solida ? ui::Traco{} : ui::Traco{10.0f, 10.0f},
+                       ui::FaixaDoGrafico{-0.5, fim_x});
+}
+
 }  // namespace
 
 void desenhar_grafico_15_min(ui::Grafico& g, const SeriesDoGrafico15Min& s, const ModeloDoGrafico15Min& m,
@@ -123,24 +136,18 @@ void desenhar_grafico_15_min(ui::Grafico& g, const SeriesDoGrafico15Min& s, cons
         pintor->AddRectFilled(g.para_tela({-0.5, alto}), g.para_tela({*s.faixa_ate, baixo}),
                               ui::para_imgui(s.cor_da_faixa));
     }
-    for (const RotuloDePregao& r : s.rotulos_de_pregao) {
-        const ImVec2 canto = g.para_tela({r.x, alto});
-        ui::escrever(pintor, {canto.x + ui::pt(4.0f), canto.y}, p[papel::texto_fraco], dia_e_mes(r.sessao), 12.0f);
-    }
+    for (const RotuloDePregao& r : s.rotulos_de_pregao) rotulo_do_pregao(g, r.sessao, r.x, alto, p);
     g.caixas(s.caixas);
     for (const MarcadorVertical& v : s.marcadores) {
         g.linha_vertical(v.nome, v.x, v.cor, 1.0f, {5.0f, 5.0f});
     }
-    for (const LinhaDoPlano& l : s.linhas) {
-        g.linha_horizontal(l.nome, l.preco, l.cor, l.espessura, l.solida ? ui::Traco{} : ui::Traco{10.0f, 10.0f},
-                           ui::FaixaDoGrafico{-0.5, m.fim_x});
-    }
+    for (const LinhaDoPlano& l : s.linhas) linha_de_nivel(m.fim_x, g, l);
 }
 
 bool mostrar_niveis_e_resultados(const ia::Acompanhada& a, const data::MapaCandles* barras, ChavesDoGrafico& chaves,
                                  const ui::Paleta& p, ia::DataHora agora) {
     const ModeloDoGrafico15Min m = modelo_do_grafico_15_min(a, barras);
-    cabecalho(cabecalho_do_grafico(a, m), p);
+    cabecalho_do_grafico_15_min(cabecalho_do_grafico(a, m), p);
     if (m.barras.empty()) {
         ImGui::Dummy({0.0f, ui::pt(12.0f)});
         ui::girador(p[papel::texto_fraco]);
@@ -183,7 +190,7 @@ bool mostrar_niveis_e_resultados(const ia::Acompanhada& a, const data::MapaCandl
         duplo = g.ponteiro_sobre() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
     }
     etiquetas(lista, corpo, limites, p);
-    legenda(chaves, p);
+    legenda_dos_niveis(chaves, p);
     return duplo;
 }
 

@@ -289,6 +289,25 @@ MapaDePosicoes mapa_de_posicoes(const ModeloDoGrafico15Min& m, std::vector<Entra
     return r;
 }
 
+std::vector<ui::CaixaDoGrafico> caixas_dos_candles(const ModeloDoGrafico15Min& m, const ui::Paleta& p) {
+    std::vector<ui::CaixaDoGrafico> r;
+    r.reserve(m.barras.size());
+    for (std::size_t i = 0; i < m.barras.size(); ++i) {
+        const data::Candle& c = m.barras[i];
+        ui::CaixaDoGrafico k;
+        k.x = m.posicao_da_barra(i);
+        k.minimo = c.minima;
+        k.maximo = c.maxima;
+        k.q1 = std::min(c.abertura, c.fechamento);
+        k.q3 = std::max(c.abertura, c.fechamento);
+        k.mediana = k.q1;  // the body's middle mark sits on its lower edge
+        k.largura = 0.7;
+        k.preenchimento = k.contorno = p[c.fechamento >= c.abertura ? papel::destaque_forte : papel::vermelho];
+        r.push_back(std::move(k));
+    }
+    return r;
+}
+
 SeriesDoGrafico15Min series_do_grafico_15_min(const ia::Acompanhada& a, const ModeloDoGrafico15Min& m,
                                               ChavesDoGrafico chaves, const ui::Paleta& p) {
     SeriesDoGrafico15Min s;
@@ -300,20 +319,7 @@ SeriesDoGrafico15Min series_do_grafico_15_min(const ia::Acompanhada& a, const Mo
     if (m.n_anterior > 0) s.rotulos_de_pregao.push_back({m.sessao_anterior, -0.5});
     s.rotulos_de_pregao.push_back({m.sessao_do_grafico, static_cast<double>(m.deslocamento) - 0.5});
 
-    s.caixas.reserve(m.barras.size());
-    for (std::size_t i = 0; i < m.barras.size(); ++i) {
-        const data::Candle& c = m.barras[i];
-        ui::CaixaDoGrafico k;
-        k.x = m.posicao_da_barra(i);
-        k.minimo = c.minima;
-        k.maximo = c.maxima;
-        k.q1 = std::min(c.abertura, c.fechamento);
-        k.q3 = std::max(c.abertura, c.fechamento);
-        k.mediana = k.q1;
-        k.largura = 0.7;
-        k.preenchimento = k.contorno = p[c.fechamento >= c.abertura ? papel::destaque_forte : papel::vermelho];
-        s.caixas.push_back(std::move(k));
-    }
+    s.caixas = caixas_dos_candles(m, p);
 
     if (m.posicao_da_analise > 0) {
         s.marcadores.push_back({"análise às " + texto_hora_minuto(a.registrada), analise, p[papel::ambar]});

@@ -130,6 +130,9 @@ struct SeriesDoGrafico15Min {
     std::vector<MarcadorVertical> marcadores;
     std::vector<LinhaDoPlano> linhas;  // reference, levels, triggers and invalidations, each −0.5 … fim_x
 };
+// One box per bar at its slot: body between open and close, wick from low to high, 0.7 slot wide, in the
+// accent colour when the close is at or above the open, else in red.
+std::vector<ui::CaixaDoGrafico> caixas_dos_candles(const ModeloDoGrafico15Min& m, const ui::Paleta& p);
 SeriesDoGrafico15Min series_do_grafico_15_min(const ia::Acompanhada& a, const ModeloDoGrafico15Min& m,
                                               ChavesDoGrafico chaves, const ui::Paleta& p);
 
