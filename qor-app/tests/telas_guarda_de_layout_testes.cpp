@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,11 @@
 #include "aplicativo/menu.hpp"
 #include "gui/amostras_das_telas.hpp"
 #include "gui/imgui_sem_janela.hpp"
+#include "telas/analise/auxiliares.hpp"
+#include "telas/analise/grafico_15_min.hpp"
+#include "telas/analise/niveis_e_historico.hpp"
+#include "telas/analise/tabela_de_ativos.hpp"
+#include "telas/analise/tabelas_do_plano.hpp"
 #include "telas/candidatos/tela_candidatos.hpp"
 #include "telas/tela_detalhe.hpp"
 #include "telas/tela_ranking.hpp"
@@ -194,6 +201,70 @@ TEST_P(GuardaDeLayout, CandidatosSemCorte) {
     rolar_ate_o_fim("corpo_dos_candidatos");
     const auto embaixo = sem_as_rolagens(conferir([&] { (void)telas::candidatos::tela_candidatos(c, false, hoje); }));
     EXPECT_TRUE(embaixo.empty()) << juntar(embaixo);
+}
+
+// The analysis screen's sections as the pane places them: the tickers table in the left panel beside the
+// 15-minute chart, and the levels list beside the plan tables and the history.
+TEST_P(GuardaDeLayout, SecoesDaAnaliseSemCorte) {
+    using namespace telas::analise;
+    const ia::Carteira carteira = teste::amostra_de_analises();
+    const ListaDeAtivos lista = teste::amostra_da_lista_de_ativos();
+    const data::MapaCandles barras = teste::amostra_de_barras_15_min();
+    const ia::DataHora agora = std::chrono::local_days{std::chrono::year{2026} / 12 / 11} + std::chrono::hours{17};
+    const ia::Acompanhada& a = carteira.analises[3];
+    std::vector<const LinhaAtivo*> linhas;
+    for (const auto& l : lista.ativos) linhas.push_back(&l);
+    std::set<std::string> marcados{"VALE3"};
+    const std::set<std::string> analisados = coletar_analises(carteira.analises);
+    const std::map<std::string, SituacaoItem> situacoes{{"VALE3", Analisando{}}, {"ITUB4", NaFila{}}};
+    std::map<std::string, ResumoDoAtivo> resumos;
+    for (const auto& x : carteira.analises) resumos[x.ticker] = {x.registrada, situacao_da_analise(x), true, false, false};
+    std::vector<const ia::Acompanhada*> historico;
+    for (const auto& x : carteira.analises) {
+        if (x.ticker == "PETR4") historico.insert(historico.begin(), &x);
+    }
+    std::uint64_t posicao = 0;
+    EstadoAbaAnalise estado;
+    const ui::Paleta& p = gui.estado().paleta;
+    const auto grafico = conferir([&] {
+        ImGui::BeginChild("esquerda", {ui::pt(270.0f), 0.0f}, true);
+        tabela_ultima_analise(linhas, marcados, std::string("PETR4"), analisados, situacoes, resumos, agora, p,
+                              OrdemAnalises::PorUltimaAnalise, false);
+        ImGui::EndChild();
+        ImGui::SameLine();
+        ImGui::BeginChild("grafico", {0.0f, 0.0f}, true);
+        mostrar_niveis_e_resultados(a, &barras, estado, p, agora);
+        ImGui::EndChild();
+    });
+    EXPECT_TRUE(grafico.empty()) << juntar(grafico);
+    const auto pontos = niveis_da_sessao(a, false);
+    const auto gatilhos = gatilhos_da_sessao(a, false);
+    // The plan tables fill the pane's sub-tab ("Análise completa"); the levels list and the history are sub-tabs
+    // of their own, of the same width.
+    const auto na_aba = [&](const std::function<void()>& conteudo) {
+        return [&, conteudo] {
+            ImGui::Dummy({ui::pt(270.0f), 1.0f});
+            ImGui::SameLine();
+            ImGui::BeginChild("subaba", {0.0f, 0.0f}, true);
+            conteudo();
+            ImGui::EndChild();
+        };
+    };
+    auto tabelas = conferir(na_aba([&] {
+        std::vector<float> bordas;
+        tabela_pontos_da_analise(pontos, p, true, "pontos_false", bordas);
+        tabela_gatilhos_da_analise(gatilhos, false, p, true, "gatilhos_false");
+    }));
+    // Beside the menu and the asset list of a 1280-point window the triggers table scrolls sideways, by design.
+    if (GetParam().largura < 1600.0f) {
+        std::erase_if(tabelas, [](const std::string& x) {
+            return x.starts_with("tabela gatilhos_false:") || x.starts_with("texto \"Resultado\"") ||
+                   x.starts_with("texto \"aberta\"");
+        });
+    }
+    for (auto& x : conferir(na_aba([&] { niveis_do_plano(a, p, agora); }))) tabelas.push_back(x);
+    for (auto& x : conferir(na_aba([&] { historico_de_analises(historico, posicao, p, agora); }))) tabelas.push_back(x);
+    EXPECT_TRUE(tabelas.empty()) << juntar(tabelas);
 }
 
 INSTANTIATE_TEST_SUITE_P(Janelas, GuardaDeLayout, ::testing::Values(Janela{1280.0f, 800.0f}, Janela{1600.0f, 1000.0f}),

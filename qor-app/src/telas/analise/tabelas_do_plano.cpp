@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <imgui.h>
 
 #include "fmt.hpp"
@@ -26,12 +27,7 @@ std::string preco2(double v) { return core::formatar_numero(v, 2); }
 CelulaDoPlano fraca(std::string texto, std::string dica = {}) { return {std::move(texto), std::nullopt, true, false, std::move(dica)}; }
 
 std::string juntar(const std::vector<std::string>& partes, std::string_view sep) {
-    std::string r;
-    for (std::size_t i = 0; i < partes.size(); ++i) {
-        if (i > 0) r += sep;
-        r += partes[i];
-    }
-    return r;
+    return fmt::format("{}", fmt::join(partes, sep));
 }
 
 }  // namespace
@@ -268,7 +264,13 @@ void tabela_gatilhos_da_analise(std::span<const ia::GatilhoGravado* const> gatil
     layout.altura_do_cabecalho = kAltura;
     layout.altura_da_linha = kAltura;
     layout.listras = true;
+    // The columns' least widths pass 700 points: a narrow pane scrolls the table sideways (room for that bar
+    // below the rows) rather than cutting the result off.
+    layout.rolagem_horizontal = true;
     layout.altura = kAltura * static_cast<float>(linhas.size() + 1) + 2.0f;  // every row, the view scrolls
+    float necessaria = 0.0f;
+    for (const auto& c : colunas) necessaria += (c.largura > 0.0f ? c.largura : c.minima) + 2.0f * layout.margem_da_celula;
+    if (ui::pt(necessaria) > ImGui::GetContentRegionAvail().x) layout.altura += ImGui::GetStyle().ScrollbarSize / ui::pt(1.0f);
     ui::Tabela t(salt, colunas, layout);
     if (!t) return;
     t.cabecalho([&](std::size_t i) {
