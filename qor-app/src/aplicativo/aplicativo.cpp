@@ -514,6 +514,7 @@ void Aplicativo::atualizar(JanelaDoQuadro& janela) {
     manter_cadeia_cripto(janela);
     agenda_da_lista(janela);
     tomar_analises_prontas();
+    conferir_envio_concluido();
     painel_lateral(janela);
     dialogos_da_analise(janela);
 
@@ -535,6 +536,7 @@ void Aplicativo::atualizar(JanelaDoQuadro& janela) {
     manter_simulador_btc();
     reescrever_assinaturas();
     manter_retrato_de_opcoes(janela);
+    manter_conta_de_opcoes();
 
     // Central panel: the rest of the window.
     ImGui::SetNextWindowPos({vp->Pos.x + x0, vp->Pos.y});

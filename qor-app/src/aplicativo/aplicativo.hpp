@@ -18,6 +18,7 @@
 #include "aplicativo/carteira_btc.hpp"
 #include "aplicativo/contas.hpp"
 #include "aplicativo/cripto.hpp"
+#include "aplicativo/estruturas.hpp"
 #include "aplicativo/mercado.hpp"
 #include "plataforma/credenciais.hpp"
 #include "plataforma/dialogos.hpp"
@@ -68,6 +69,8 @@ struct AmbienteDoAplicativo {
     std::function<std::expected<void, std::string>(const Ajustes&)> gravar_ajustes;
     // Where the renko builds and the live tape reach the exchange (its real hosts by default).
     renko::AmbienteDoRenko renko;
+    // Where the structure jobs place their orders (the exchange's real hosts by default).
+    AmbienteDosEnvios envios;
 };
 
 // The texts and rate of the market source shown.
@@ -166,6 +169,18 @@ public:
     // Writes the list to its exchange's file; a failure goes to the notice slot, the list stays.
     void gravar_simulador_btc_com_aviso();
 
+    // ---- structures sent to Binance and zeroed (aplicativo/estruturas.cpp) ----
+    // Send confirmed for suggestion `indice` of the latest Bitcoin analysis; nothing is sent
+    // unless that suggestion is still exactly `confirmada`.
+    void enviar_sugerida(std::size_t indice, const data::EstruturaSugerida& confirmada);
+    // Zero confirmed for the followed structure registered at that moment.
+    void zerar_acompanhada(simulador_btc::DataHora registrada);
+    // The job panel closed; ignored while a job runs.
+    void fechar_painel_do_envio();
+    // Whether the job that runs now works on that structure (it must not be deleted meanwhile).
+    bool envio_em_curso_para(simulador_btc::DataHora registrada) const;
+    EstadoDosEnvios envios;
+
     // ---- shared subscriptions ----
     std::shared_ptr<AssinaturaCandles> assinatura_candles;
     std::shared_ptr<EstadoFluxo> fluxo;
@@ -218,6 +233,12 @@ private:
     void aba_posicoes();
     void aba_futuros();
     void aba_pontas();
+    void iniciar_trabalho_de_estrutura(std::vector<simulador_btc::PernaOrdem> pernas,
+                                       simulador_btc::CabecalhoEnvio cabecalho);
+    // Once per finished job: its run attached to its structure and saved.
+    void conferir_envio_concluido();
+    // The options account re-read on the Posições tab.
+    void manter_conta_de_opcoes();
     DataHora agora_local() const;
     data::ContextoIa contexto_ia(data::OrigemIa origem) const;
     ServicosIa servicos_ia() const;

@@ -3,6 +3,7 @@
 #include "ajustes/pastas.hpp"
 #include "aplicativo/entrada.hpp"
 #include "binance/klines.hpp"
+#include "binance_ordens/cliente_ordens.hpp"
 #include "gravador/gravador.hpp"
 #include "gravador/toolkit_janela.hpp"
 #include "plataforma/caixa_de_erro.hpp"
@@ -35,6 +36,7 @@ AmbienteDoAplicativo ambiente_do_programa(ui::JanelaPrincipal& janela) {
     a.renko.candles = [c = servicos.cripto](bool perp, data::json::DataHora desde) {
         return data::buscar_klines(c, perp, 1, desde);
     };
+    a.envios.servico = data::servico_opcoes_binance(servicos.cripto);
     a.iniciar_worker = [servicos](std::shared_ptr<const ContextoJanela> j) {
         return iniciar_worker(std::move(j), servicos);
     };
