@@ -246,6 +246,10 @@ TEST_F(EstruturasNoAplicativo, EnviaUmaVezEAnexaAExecucaoAEstruturaSeguida) {
     app->enviar_sugerida(0, sugestao);
     EXPECT_EQ(trabalhos.size(), 1u);
     EXPECT_TRUE(app->envio_em_curso_para(kRegistrada));
+    // Closing the window now would lose the run: the window stays, and says why.
+    EXPECT_TRUE(app->segurar_fechamento());
+    EXPECT_EQ(app->aviso, "Há ordens a caminho da Binance; espere o envio terminar para fechar o QOR.");
+    app->aviso.reset();
     rodar_trabalhos();
     EXPECT_EQ(corretora.ordens().size(), 2u);
     quadro();
@@ -255,6 +259,7 @@ TEST_F(EstruturasNoAplicativo, EnviaUmaVezEAnexaAExecucaoAEstruturaSeguida) {
     EXPECT_EQ(execucao->pernas.size(), 2u);
     EXPECT_EQ(execucao->pernas[0].quantidade, 0.1);
     EXPECT_EQ(app->aviso, std::nullopt);
+    EXPECT_FALSE(app->segurar_fechamento());
     // Already sent: refused before any job.
     app->enviar_sugerida(0, sugestao);
     EXPECT_TRUE(trabalhos.empty());

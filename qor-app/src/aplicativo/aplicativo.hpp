@@ -179,6 +179,8 @@ public:
     void fechar_painel_do_envio();
     // Whether the job that runs now works on that structure (it must not be deleted meanwhile).
     bool envio_em_curso_para(simulador_btc::DataHora registrada) const;
+    // Asked when the user closes the window: true (with a notice) while a job runs, so the window stays.
+    bool segurar_fechamento();
     EstadoDosEnvios envios;
 
     // ---- shared subscriptions ----

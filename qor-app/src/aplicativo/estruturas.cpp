@@ -221,6 +221,12 @@ bool Aplicativo::envio_em_curso_para(DataHora registrada) const {
     return e && e->alvo == registrada;
 }
 
+bool Aplicativo::segurar_fechamento() {
+    if (!simulador_btc::enviando(envios.andamento->retrato())) return false;
+    aviso = "Há ordens a caminho da Binance; espere o envio terminar para fechar o QOR.";
+    return true;
+}
+
 void Aplicativo::conferir_envio_concluido() {
     const std::uint64_t versao = envios.andamento->versao.load();
     if (versao == envios.ultima_versao_vista) return;

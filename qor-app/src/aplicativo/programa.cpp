@@ -57,10 +57,16 @@ int executar_qor(const ui::OpcoesDaJanela& opcoes,
     gravador::ToolkitDaJanela toolkit(janela);
     std::unique_ptr<Aplicativo> app = Aplicativo::novo(ambiente_do_programa(janela));
     bool seguir = true;
-    while (seguir && janela.passo([&] {
-        gravador.quadro(toolkit);
-        app->atualizar(quadro);
-    })) {
+    while (seguir) {
+        if (!janela.passo([&] {
+                gravador.quadro(toolkit);
+                app->atualizar(quadro);
+            })) {
+            // Orders on their way to the exchange: closing now would lose the only record of them.
+            if (!app->segurar_fechamento()) break;
+            janela.cancelar_fechamento();
+            continue;
+        }
         if (depois_do_quadro) seguir = depois_do_quadro(*app, janela);
     }
     return 0;

@@ -122,6 +122,10 @@ bool JanelaPrincipal::fechada() const {
     return glfwWindowShouldClose(janela_) != 0;
 }
 
+void JanelaPrincipal::cancelar_fechamento() {
+    glfwSetWindowShouldClose(janela_, GLFW_FALSE);
+}
+
 bool JanelaPrincipal::passo(const std::function<void()>& desenhar, bool esperar) {
     using Relogio = PedidosDeRepintura::Relogio;
     ImGui::SetCurrentContext(contexto_);

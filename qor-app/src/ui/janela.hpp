@@ -63,6 +63,8 @@ public:
 
     GLFWwindow* glfw() const { return janela_; }
     bool fechada() const;
+    // Takes back the user's request to close, so that the next `passo` draws again.
+    void cancelar_fechamento();
 
 private:
     JanelaPrincipal() = default;
