@@ -41,6 +41,9 @@ void compras_primeiro(std::vector<PernaOrdem>& pernas) {
                      [](const PernaOrdem& a, const PernaOrdem& b) { return !a.vende && b.vende; });
 }
 
+// The whole order traded: the run goes on to the next leg.
+bool completa(const data::Preenchimento& p) { return p.situacao == "FILLED" && p.quantidade > 0.0; }
+
 // Part of the order traded even though it did not fill whole. Only a status the exchange
 // really gave counts: an order whose outcome it could not tell is never undone blindly.
 bool negociou_em_parte(const data::Preenchimento& p) {
@@ -112,7 +115,7 @@ Envio enviar_pernas(const data::ClienteOrdens& cliente, const std::map<std::stri
             break;
         }
         envio.pernas.push_back(*r);
-        if (executada(*r)) {
+        if (completa(*r)) {
             negociadas.push_back({&perna, r->quantidade});
             continue;
         }
@@ -137,7 +140,7 @@ Envio enviar_pernas(const data::ClienteOrdens& cliente, const std::map<std::stri
             continue;
         }
         envio.desmontadas.push_back(*r);
-        if (executada(*r)) continue;
+        if (completa(*r)) continue;
         // What the undoing left behind, when it traded only part of it.
         const double resto = negociou_em_parte(*r) ? it->quantidade - r->quantidade : it->quantidade;
         notas.push_back(fmt::format("{} {}", perna.simbolo, core::texto_numero(resto)));
