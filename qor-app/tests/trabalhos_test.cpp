@@ -83,9 +83,9 @@ TEST(CandlesDaAnalise, CortarEAgregar) {
 }
 
 TEST(Listas, ResumosPulamContagemZero) {
-    using P = pontas::MotivoSaida;
+    using P = pontas::Motivo;
     using F = futuros::MotivoSaida;
-    EXPECT_EQ(resumo_por_motivo({{P::Alvo, 3}, {P::Stop, 0}, {P::AMao, 1}}),
+    EXPECT_EQ(resumo_por_motivo({{P::Alvo, 3}, {P::Stop, 0}, {P::Mao, 1}}),
               (std::vector<std::string>{"alvo: 3", "à mão: 1"}));
     EXPECT_TRUE(resumo_por_motivo({{P::Tempo, 0}}).empty());
     EXPECT_EQ(resumo_por_motivo_futuros({{F::ParedeMudou, 2}, {F::RegimeVirou, 0}, {F::Tempo, 12}}),

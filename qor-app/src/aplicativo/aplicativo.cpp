@@ -112,6 +112,7 @@ std::unique_ptr<Aplicativo> Aplicativo::novo(AmbienteDoAplicativo ambiente) {
     if (carregados.aviso) app->aviso = std::move(carregados.aviso);
     app->carregar_simulador();
     app->carregar_carteira_btc(false);
+    app->carregar_pontas();
     app->mercado = Mercado::B3;
     app->aba = Aba::Ranking;
     app->titulo_enviado = "QOR";
@@ -339,6 +340,7 @@ void Aplicativo::importar() {
     carregar_simulador();
     carregar_simulador_ia();
     carregar_carteira_btc(mercado == Mercado::Deribit);
+    carregar_pontas();
     recarregar_mercado();
 }
 
@@ -462,8 +464,12 @@ void Aplicativo::painel_central(JanelaDoQuadro& janela) {
 void Aplicativo::reescrever_assinaturas() {
     {
         std::lock_guard l(fluxo->trava);
-        // The candle flows feed the perpetual tips setups, which this program does not have yet.
-        fluxo->assinatura.reset();
+        auto intervalos = intervalos_do_fluxo(estado_pontas.simulado, estado_pontas.real);
+        if (intervalos.empty()) {
+            fluxo->assinatura.reset();
+        } else {
+            fluxo->assinatura = EstadoFluxo::Dados{ajustes.cache, std::move(intervalos)};
+        }
     }
     std::lock_guard l(assinatura_candles->trava);
     if (aba == Aba::Grafico && !ativo_escolhido.empty()) {

@@ -20,6 +20,7 @@
 #include "aplicativo/cripto.hpp"
 #include "aplicativo/estruturas.hpp"
 #include "aplicativo/mercado.hpp"
+#include "aplicativo/pontas.hpp"
 #include "plataforma/credenciais.hpp"
 #include "plataforma/dialogos.hpp"
 #include "renko/estado.hpp"
@@ -194,6 +195,11 @@ public:
     void pedir_fechamentos_do_simulador();
     void gravar_simulador_com_aviso();
 
+    // ---- perpetual tips setup (aplicativo/pontas.cpp) ----
+    EstadoDasPontas estado_pontas;
+    // Saves one instance; a failure becomes the notice, the record in memory unchanged.
+    void gravar_pontas_com_aviso(bool real);
+
     // ---- screen states ----
     FiltrosRanking filtros_na_tela;
     telas::VistaDoRanking vista_ranking;
@@ -241,6 +247,7 @@ private:
     void conferir_envio_concluido();
     // The options account re-read on the Posições tab.
     void manter_conta_de_opcoes();
+    void carregar_pontas();
     DataHora agora_local() const;
     data::ContextoIa contexto_ia(data::OrigemIa origem) const;
     ServicosIa servicos_ia() const;

@@ -2,7 +2,10 @@
 
 namespace qor::app::pontas {
 
-// Why an operation of the tips setup ended.
-enum class MotivoSaida { Alvo, Stop, Tempo, AMao };
+// Why a trade of the tips setup ended. `Mao` is a close by hand or at switch-off.
+enum class Motivo { Alvo, Stop, Tempo, Mao };
+
+// "alvo", "stop", "tempo", "à mão".
+const char* texto_do_motivo(Motivo m);
 
 }  // namespace qor::app::pontas

@@ -9,15 +9,7 @@ namespace qor::app {
 using namespace std::chrono;
 
 namespace {
-const char* nome(pontas::MotivoSaida m) {
-    switch (m) {
-        case pontas::MotivoSaida::Alvo: return "alvo";
-        case pontas::MotivoSaida::Stop: return "stop";
-        case pontas::MotivoSaida::Tempo: return "tempo";
-        case pontas::MotivoSaida::AMao: return "à mão";
-    }
-    return "";
-}
+const char* nome(pontas::Motivo m) { return pontas::texto_do_motivo(m); }
 const char* nome(futuros::MotivoSaida m) {
     switch (m) {
         case futuros::MotivoSaida::Alvo: return "alvo";
@@ -58,7 +50,7 @@ std::vector<std::string> nomes_dos_registros(const ia::Carteira& carteira) {
     return v;
 }
 
-std::vector<std::string> resumo_por_motivo(const std::vector<std::pair<pontas::MotivoSaida, std::uint64_t>>& contagens) {
+std::vector<std::string> resumo_por_motivo(const std::vector<std::pair<pontas::Motivo, std::uint64_t>>& contagens) {
     std::vector<std::string> v;
     for (const auto& [m, n] : contagens) {
         if (n != 0) v.push_back(fmt::format("{}: {}", nome(m), n));

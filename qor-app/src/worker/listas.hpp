@@ -33,7 +33,7 @@ std::vector<data::Candle> candles_desde(const std::vector<data::Candle>& candles
 std::vector<std::string> nomes_dos_registros(const ia::Carteira& carteira);
 
 // "alvo: 3" for each reason with a count, in pair order.
-std::vector<std::string> resumo_por_motivo(const std::vector<std::pair<pontas::MotivoSaida, std::uint64_t>>& contagens);
+std::vector<std::string> resumo_por_motivo(const std::vector<std::pair<pontas::Motivo, std::uint64_t>>& contagens);
 
 // "3 alvo" for each reason with a count, in pair order.
 std::vector<std::string> resumo_por_motivo_futuros(

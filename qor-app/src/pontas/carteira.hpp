@@ -1,0 +1,122 @@
+#pragma once
+
+// The records of the tips setup: its parameters, its trades and the state of one instance
+// (the simulation, kept in "pontas-btc.json", or the real mode, in "pontas-btc-real.json").
+// Prices in USDT per BTC, quantities in BTC; `_pct` fields hold percent numbers (0.25 is
+// 0.25 %). Date-times are naive times on the fixed UTC−3 clock of `agora_brasilia`.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "binance_futuros/ordens.hpp"
+#include "json/data_hora.hpp"
+#include "pontas/motivo.hpp"
+
+namespace qor::app::pontas {
+
+using DataHora = data::json::DataHora;
+using data::Lado;
+
+// Which tips are armed.
+enum class Lados { AsDuas, SoComprado, SoVendido };
+
+struct Setup {
+    std::uint32_t minutos = 5;  // 1, 5 or 30 are usable; the reader takes any value
+    double alvo_pct = 0.25;
+    double stop_pct = 0.69;
+    Lados lados = Lados::AsDuas;
+    double recuo_pct = 0.0;
+    double furo_pct = 0.01;
+    double distancia_minima_pct = 0.02;
+    std::int64_t minutos_maximos = 0;  // below 1: no time exit
+    double risco_pct = 1.0;
+    double capital = 10000.0;
+    double alavancagem_maxima = 3.0;
+    double taxa_maker_pct = 0.02;
+    double taxa_taker_pct = 0.05;
+    double escorregada_pct = 0.02;
+    double funding_pct = 0.01;
+
+    bool operator==(const Setup&) const = default;
+};
+
+// The pair of tips armed from one closed candle.
+struct Armadas {
+    DataHora candle{};  // open time of that candle
+    double maxima = 0.0;
+    double minima = 0.0;
+    std::optional<double> compra;
+    std::optional<double> venda;
+    std::string recado;  // what was armed, or why a tip stayed out
+
+    bool operator==(const Armadas&) const = default;
+};
+
+// The entry of a trade.
+struct Aberta {
+    DataHora quando{};
+    Lado lado = Lado::Comprado;
+    double preco = 0.0;
+    double quantidade = 0.0;
+    double stop = 0.0;
+    double alvo = 0.0;
+
+    bool operator==(const Aberta&) const = default;
+};
+
+// One trade; open while `fim` is absent (then `preco_saida`, `motivo` and `resultado` are
+// absent too). Only the last trade of a list can be open.
+struct Operacao {
+    Aberta aberta;
+    DataHora candle{};  // the armed pair's candle
+    double maxima = 0.0;
+    double minima = 0.0;
+    std::string porque;
+    std::optional<DataHora> fim;
+    std::optional<double> preco_saida;
+    std::optional<Motivo> motivo;
+    std::optional<double> resultado;
+    bool apurado = false;          // real mode: figures from the exchange's own trades
+    std::uint64_t inicio_ms = 0;   // real mode: exchange time of the entry
+    std::optional<double> taxas;   // real mode: fees the exchange reported
+
+    bool operator==(const Operacao&) const = default;
+    bool em_aberto() const { return !fim.has_value(); }
+};
+
+// One instance of the setup. The first ten fields are stored; the rest live in memory
+// only and start empty on every load.
+struct Carteira {
+    Setup setup;
+    bool ligado = false;
+    std::optional<DataHora> desde;
+    std::vector<Operacao> operacoes;  // oldest first
+    std::uint64_t candles_sem_execucao = 0;
+    std::uint64_t candles_ambiguos = 0;
+    std::string ultimo_recado;
+    double ultimo_preco = 0.0;
+    // Real mode: the tips this instance placed on the exchange book and still counts as
+    // resting. Stored, so a restart still knows a later fill is its own.
+    std::optional<Armadas> no_livro;
+    std::uint64_t negocios_desde_ms = 0;
+
+    bool modo_real = false;
+    std::optional<Armadas> armadas;    // simulation: the pair armed for the current candle
+    std::optional<DataHora> candle_lido;
+    double maxima_lida = 0.0;
+    double minima_lida = 0.0;
+    std::optional<Motivo> motivo_pedido;  // real mode: exit reason of a close already asked for
+    std::string relato_da_conta;          // real mode: report of the last account request
+
+    // The open trade, always the last one; null when flat.
+    Operacao* operacao_aberta();
+    const Operacao* operacao_aberta() const;
+};
+
+// The stored part of two instances is equal (what a save and a load keep).
+bool mesmo_registro_gravado(const Carteira& a, const Carteira& b);
+
+}  // namespace qor::app::pontas
