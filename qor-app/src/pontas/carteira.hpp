@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "binance_futuros/comandos.hpp"
 #include "binance_futuros/ordens.hpp"
+#include "candle.hpp"
 #include "json/data_hora.hpp"
 #include "pontas/motivo.hpp"
 
@@ -40,6 +42,9 @@ struct Setup {
     double escorregada_pct = 0.02;
     double funding_pct = 0.01;
 
+    // None when the parameters are usable, else the first failing text.
+    std::optional<std::string> validar() const;
+
     bool operator==(const Setup&) const = default;
 };
 
@@ -64,6 +69,10 @@ struct Aberta {
     double stop = 0.0;
     double alvo = 0.0;
 
+    // Net result in USDT of closing at `x` for `motivo` at `agora`: maker fee at the entry,
+    // maker (target) or taker (any other exit) at the exit, funding for the whole hours held.
+    double resultado(double x, Motivo motivo, DataHora agora, const Setup& setup) const;
+
     bool operator==(const Aberta&) const = default;
 };
 
@@ -85,6 +94,8 @@ struct Operacao {
 
     bool operator==(const Operacao&) const = default;
     bool em_aberto() const { return !fim.has_value(); }
+    // Whole minutes from the entry to `fim`, or to `agora` while open.
+    std::int64_t minutos(DataHora agora) const;
 };
 
 // One instance of the setup. The first ten fields are stored; the rest live in memory
@@ -110,6 +121,23 @@ struct Carteira {
     double minima_lida = 0.0;
     std::optional<Motivo> motivo_pedido;  // real mode: exit reason of a close already asked for
     std::string relato_da_conta;          // real mode: report of the last account request
+
+    // One reading of the candle flow by the simulation instance: `anterior` is the candle
+    // that closed last, `atual` the one forming now. True when a trade opened or closed,
+    // the moments the caller saves.
+    bool passo_simulado(const data::Candle& anterior, const data::Candle& atual, DataHora agora);
+    // Closes the open trade at `x`; nothing when flat. The armed pair is left alone.
+    void fechar_operacao(Motivo motivo, double x, DataHora agora);
+    // Close now at `preco` moved against the position by the slippage. The simulation books
+    // it at once and sends nothing; the real instance asks the exchange and books the exit
+    // when a reading shows the account flat.
+    std::vector<data::ComandoFuturos> fechar_a_mao(double preco, DataHora agora);
+    // Switch off (closing an open trade as above). The real instance cancels every order of
+    // ours at the exchange in the same breath, so no entry of ours is left resting unwatched.
+    std::vector<data::ComandoFuturos> desligar(double preco, DataHora agora);
+    // Forgets the closed trades and the counters. What still lives at the exchange is kept
+    // by the real instance: its open trade and the tips resting on the book.
+    void apagar_placar();
 
     // The open trade, always the last one; null when flat.
     Operacao* operacao_aberta();
