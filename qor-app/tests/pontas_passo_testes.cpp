@@ -370,7 +370,7 @@ TEST(PontasPasso, AcoesDaTela) {
     EXPECT_EQ(c.desligar(100000, as(5min)),
               (std::vector<ComandoFuturos>{{ComandoFuturos::CancelarTudo{}}, {ComandoFuturos::FecharAMercado{0.2, Lado::Vendido}}}));
     EXPECT_FALSE(c.ligado);
-    EXPECT_FALSE(c.no_livro);
+    EXPECT_TRUE(c.no_livro);
     EXPECT_EQ(c.ultimo_recado, "Desligando: cancelando as ordens e zerando a posição na Binance.");
     Carteira parada = ligada();
     parada.modo_real = true;

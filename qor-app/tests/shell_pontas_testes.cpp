@@ -32,6 +32,7 @@ protected:
     void iniciar() {
         AmbienteDoAplicativo a;
         teste::ligar_worker_falso(a, pedidos, retornos);
+        a.relogio = [this] { return agora; };
         app = Aplicativo::novo(std::move(a));
     }
     std::filesystem::path arquivo(bool real) const {
@@ -43,6 +44,14 @@ protected:
         return app->fluxo->assinatura;
     }
 
+    void responder(Retorno r) {
+        ASSERT_TRUE(retornos.enviar(std::move(r)).has_value());
+        app->tratar_eventos_do_worker();
+    }
+    pontas::Carteira no_disco(bool real) { return pontas::carregar(real, arquivo(real)).registro; }
+
+    // 14/12/2026 13:06:00 UTC: 10:06 on the UTC−3 clock.
+    system_clock::time_point agora = sys_days{2026y / December / 14} + 13h + 6min;
     teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
     JanelaDasPontas janela{gui};
     Canal<Pedido>::Receptor pedidos;
@@ -111,6 +120,45 @@ TEST_F(PontasNoAplicativo, ArquivoIlegivelNaPartidaFicaGuardadoEAvisa) {
     app->gravar_pontas_com_aviso(false);
     ASSERT_TRUE(app->aviso);
     EXPECT_TRUE(app->aviso->starts_with("Não consegui gravar o setup das pontas (simulador): ")) << *app->aviso;
+}
+
+data::Candle vela(minutes desde_10h, double abertura, double maxima, double minima, double fechamento) {
+    data::Candle c;
+    c.hora = local_days{2026y / December / 14} + 10h + desde_10h;
+    c.abertura = abertura;
+    c.maxima = maxima;
+    c.minima = minima;
+    c.fechamento = fechamento;
+    return c;
+}
+
+TEST_F(PontasNoAplicativo, CandlesDoFluxoMovemOSimuladorEGravamSoQuandoAbreOuFecha) {
+    pontas::Carteira sim;
+    sim.ligado = true;
+    ASSERT_TRUE(pontas::gravar(sim, arquivo(false)));
+    iniciar();
+    const std::string gravado = conteudo(arquivo(false));
+
+    responder(UltimosCandles{std::nullopt, vela(5min, 1, 1, 1, 1), 5});
+    EXPECT_EQ(app->estado_pontas.simulado.ultimo_recado, "Esperando o fluxo de candles juntar um candle fechado.");
+    EXPECT_FALSE(app->estado_pontas.candles_simulado);
+
+    const data::Candle fechado = vela(0min, 100000, 100500, 99500, 100000);
+    responder(UltimosCandles{vela(-5min, 1, 1, 1, 1), fechado, 5});  // first reading
+    responder(UltimosCandles{fechado, vela(5min, 100000, 100010, 99990, 100000), 5});  // arms
+    EXPECT_TRUE(app->estado_pontas.simulado.armadas);
+    responder(UltimosCandles{fechado, vela(5min, 100000, 100010, 99990, 100000), 1});  // another interval
+    EXPECT_EQ(conteudo(arquivo(false)), gravado);  // nothing opened or closed: not saved
+    ASSERT_TRUE(app->estado_pontas.candles_simulado);
+    EXPECT_EQ(app->estado_pontas.candles_simulado->minutos, 5u);
+
+    responder(UltimosCandles{fechado, vela(5min, 100000, 100010, 99400, 99600), 5});  // the buy tip fills
+    const pontas::Carteira lido = no_disco(false);
+    ASSERT_EQ(lido.operacoes.size(), 1u);
+    EXPECT_EQ(lido.operacoes[0].aberta.preco, 99500.0);
+    // Stamped on the UTC−3 clock.
+    EXPECT_EQ(lido.operacoes[0].aberta.quando, local_days{2026y / December / 14} + 10h + 6min);
+    EXPECT_EQ(app->estado_pontas.candles_simulado->atual->fechamento, 99600.0);
 }
 
 }  // namespace

@@ -270,6 +270,8 @@ void Aplicativo::aplicar(Retorno r) {
                 // was asked before the user changed it and must not switch the chart back.
                 if (v.ativo != ativo_escolhido || v.minutos != intervalo_do_grafico) return;
                 candles_do_grafico = std::move(v);
+            } else if constexpr (std::is_same_v<T, UltimosCandles>) {
+                aplicar_ultimos_candles(std::move(v));
             } else if constexpr (std::is_same_v<T, PosicoesDeOpcoes>) {
                 status.reset();
                 resumo_conta_opcoes = resumo_da_conta_opcoes(v.conta, v.ambiente);

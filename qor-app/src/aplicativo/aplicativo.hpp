@@ -248,6 +248,7 @@ private:
     // The options account re-read on the Posições tab.
     void manter_conta_de_opcoes();
     void carregar_pontas();
+    void aplicar_ultimos_candles(UltimosCandles r);
     DataHora agora_local() const;
     data::ContextoIa contexto_ia(data::OrigemIa origem) const;
     ServicosIa servicos_ia() const;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "fmt.hpp"
+#include "binance/tempo.hpp"
 #include "pontas/arquivo.hpp"
 #include "telas/aba_em_construcao.hpp"
 #include "telas/cadeia_de_opcoes.hpp"
@@ -34,6 +35,23 @@ void Aplicativo::carregar_pontas() {
 void Aplicativo::gravar_pontas_com_aviso(bool real) {
     if (auto r = pontas::gravar(real ? estado_pontas.real : estado_pontas.simulado); !r) {
         aviso = fmt::format("Não consegui gravar o setup das pontas ({}): {}", real ? "real" : "simulador", r.error());
+    }
+}
+
+void Aplicativo::aplicar_ultimos_candles(UltimosCandles r) {
+    pontas::Carteira& sim = estado_pontas.simulado;
+    if (!r.anterior || !r.atual) {
+        if (r.minutos == sim.setup.minutos) sim.ultimo_recado = "Esperando o fluxo de candles juntar um candle fechado.";
+        return;
+    }
+    const DataHora agora = data::agora_brasilia(ambiente_.relogio());
+    if (r.minutos == sim.setup.minutos) {
+        if (sim.passo_simulado(*r.anterior, *r.atual, agora)) gravar_pontas_com_aviso(false);
+        estado_pontas.candles_simulado = r;
+    }
+    if (r.minutos == estado_pontas.real.setup.minutos) {
+        // The real instance decides on the account reading this pair asks for.
+        estado_pontas.candles_real = std::move(r);
     }
 }
 

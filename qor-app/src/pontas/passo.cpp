@@ -220,7 +220,8 @@ std::vector<data::ComandoFuturos> Carteira::desligar(double preco, DataHora agor
             motivo_pedido = Motivo::Mao;
             comandos.push_back({data::ComandoFuturos::FecharAMercado{o->aberta.quantidade, o->aberta.lado}});
         }
-        no_livro.reset();
+        // `no_livro` stays: a tip that fills while the cancellation is on its way is still ours
+        // and must be protected; the next reading that lists no tip of ours clears it.
         ultimo_recado = "Desligando: cancelando as ordens e zerando a posição na Binance.";
         return comandos;
     }
