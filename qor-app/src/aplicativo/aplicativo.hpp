@@ -199,6 +199,11 @@ public:
     EstadoDasPontas estado_pontas;
     // Saves one instance; a failure becomes the notice, the record in memory unchanged.
     void gravar_pontas_com_aviso(bool real);
+    // Applies what the tab asked of one instance, in the screen's field order, saves it and sends the
+    // commands it produced. `preco` is the instance's last price, `agora` the UTC−3 clock.
+    void aplicar_acoes_das_pontas(bool real, const pontas::AcoesDaTela& acoes, double preco, DataHora agora);
+    // The only way a futures-account request leaves: real instance only, one at a time.
+    void conferir_modo_real(std::vector<data::ComandoFuturos> comandos, bool forcar);
 
     // ---- screen states ----
     FiltrosRanking filtros_na_tela;

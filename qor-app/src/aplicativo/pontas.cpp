@@ -3,13 +3,16 @@
 #include "aplicativo/pontas.hpp"
 
 #include "aplicativo/aplicativo.hpp"
+#include <algorithm>
+#include <iterator>
+#include <limits>
+
 #include <fmt/format.h>
 
 #include "fmt.hpp"
 #include "binance/tempo.hpp"
 #include "pontas/arquivo.hpp"
-#include "telas/aba_em_construcao.hpp"
-#include "telas/cadeia_de_opcoes.hpp"
+#include "telas/pontas/tela_pontas.hpp"
 
 namespace qor::app {
 
@@ -55,6 +58,77 @@ void Aplicativo::aplicar_ultimos_candles(UltimosCandles r) {
     }
 }
 
-void Aplicativo::aba_pontas() { telas::aba_em_construcao("Setup das pontas", {}); }
+void Aplicativo::aplicar_acoes_das_pontas(bool real, const pontas::AcoesDaTela& acoes, double preco, DataHora agora) {
+    pontas::Carteira& s = real ? estado_pontas.real : estado_pontas.simulado;
+    if (real && acoes.perguntar_a_conta) {
+        s.relato_da_conta.clear();
+        conferir_modo_real({}, true);
+    }
+    if (acoes.vazia()) return;
+    std::vector<data::ComandoFuturos> comandos;
+    if (acoes.capital_da_conta) s.setup.capital = *acoes.capital_da_conta;
+    if (acoes.ligar) {
+        s.ligado = true;
+        s.desde = agora;
+        if (real) {
+            const std::int64_t vezes = std::clamp<std::int64_t>(data::arredondar_saturado(s.setup.alavancagem_maxima), 1,
+                                                                std::numeric_limits<std::uint32_t>::max());
+            comandos.push_back({data::ComandoFuturos::Alavancagem{static_cast<std::uint32_t>(vezes)}});
+        }
+    }
+    if (acoes.desligar) std::ranges::move(s.desligar(preco, agora), std::back_inserter(comandos));
+    if (acoes.apagar_placar) s.apagar_placar();
+    if (acoes.fechar_a_mercado) std::ranges::move(s.fechar_a_mao(preco, agora), std::back_inserter(comandos));
+    if (acoes.ajustes_mudaram) {
+        // The next reading starts over as a first reading.
+        s.armadas.reset();
+        s.candle_lido.reset();
+        (real ? estado_pontas.candles_real : estado_pontas.candles_simulado).reset();
+    }
+    gravar_pontas_com_aviso(real);
+    if (!comandos.empty()) conferir_modo_real(std::move(comandos), false);
+}
+
+namespace {
+
+pontas::VistaDeCandles vista_de_candles(const std::optional<UltimosCandles>& par, DataHora agora, bool seguido) {
+    pontas::VistaDeCandles v;
+    if (par) {
+        v.fechado = par->anterior;
+        v.em_formacao = par->atual;
+    }
+    v.agora = agora;
+    v.fluxo_ligado = seguido;
+    return v;
+}
+
+}  // namespace
+
+void Aplicativo::aba_pontas() {
+    const DataHora agora = data::agora_brasilia(ambiente_.relogio());
+    pontas::Carteira& sim = estado_pontas.simulado;
+    pontas::Carteira& real = estado_pontas.real;
+    const bool mesmo = sim.setup.minutos == real.setup.minutos;
+    const auto vs = vista_de_candles(estado_pontas.candles_simulado, agora, sim.ligado || (real.ligado && mesmo));
+    const auto vr = vista_de_candles(estado_pontas.candles_real, agora, real.ligado || (sim.ligado && mesmo));
+    pontas::VistaDaConta conta;
+    conta.ambiente = ajustes.binance_ambiente;
+    conta.perguntando = contas.futuros_pendente;
+    if (const auto& r = contas.situacao_futuros) {
+        conta.ordens = r->conta.ordens;
+        conta.saldo = r->conta.saldo_usdt;
+        conta.posicao = r->conta.posicao;
+        conta.ambiente = r->ambiente;
+    }
+    const auto acoes = pontas::painel_de_ajuda(sim, real, estado_pontas.vista, vs, vr, conta);
+    auto preco = [](const std::optional<UltimosCandles>& par, const pontas::Carteira& c) {
+        return par && par->atual ? par->atual->fechamento : c.ultimo_preco;
+    };
+    aplicar_acoes_das_pontas(false, acoes[0], preco(estado_pontas.candles_simulado, sim), agora);
+    aplicar_acoes_das_pontas(true, acoes[1], preco(estado_pontas.candles_real, real), agora);
+}
+
+// Placeholder until the real mode's request gate lands: nothing is sent to the exchange.
+void Aplicativo::conferir_modo_real(std::vector<data::ComandoFuturos>, bool) {}
 
 }  // namespace qor::app

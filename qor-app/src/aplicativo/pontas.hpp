@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "pontas/acoes.hpp"
 #include "pontas/carteira.hpp"
 #include "worker/mensagens.hpp"
 

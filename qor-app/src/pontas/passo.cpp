@@ -14,16 +14,6 @@ namespace {
 
 constexpr double kLote = 0.001;
 
-std::string hora_min(DataHora t) {
-    const auto dia = floor<days>(t);
-    const hh_mm_ss h{floor<minutes>(t - dia)};
-    return fmt::format("{:02}:{:02}", h.hours().count(), h.minutes().count());
-}
-std::string dia_hora_min(DataHora t) {
-    const year_month_day d{floor<days>(t)};
-    return fmt::format("{:02}/{:02} {}", static_cast<unsigned>(d.day()), static_cast<unsigned>(d.month()), hora_min(t));
-}
-
 // A price moved against the position by the slippage, as every exit at market is.
 double contra(Lado lado, double preco, double escorregada_pct) {
     const double e = escorregada_pct / 100.0;
@@ -35,6 +25,18 @@ Leitura leitura_do_candle(const data::Candle& atual, bool subiu, bool desceu) {
 }
 
 }  // namespace
+
+std::string texto_hora_min(DataHora t) {
+    const auto dia = floor<days>(t);
+    const hh_mm_ss h{floor<minutes>(t - dia)};
+    return fmt::format("{:02}:{:02}", h.hours().count(), h.minutes().count());
+}
+
+std::string texto_dia_hora_min(DataHora t) {
+    const year_month_day d{floor<days>(t)};
+    return fmt::format("{:02}/{:02} {}", static_cast<unsigned>(d.day()), static_cast<unsigned>(d.month()),
+                       texto_hora_min(t));
+}
 
 const char* texto_do_lado(Lado lado) { return lado == Lado::Comprado ? "comprado" : "vendido"; }
 
@@ -97,7 +99,7 @@ std::string texto_das_armadas(const Armadas& a) {
     std::string t;
     if (a.compra && a.venda) {
         t = fmt::format("Compra em {:.2f} e venda em {:.2f}, as pontas do candle de {}.", *a.compra, *a.venda,
-                        hora_min(a.candle));
+                        texto_hora_min(a.candle));
     } else if (a.venda) {
         t = fmt::format("Só venda, em {:.2f}.", *a.venda);
     } else if (a.compra) {
@@ -130,7 +132,7 @@ Executou abrir(const Setup& s, Lado lado, double p, const Armadas& par) {
     }
     e.quantidade = quantidade_da_ponta(s, p, e.stop);
     e.porque = fmt::format("Executou a ordem da {} do candle de {} ({:.2f}).",
-                           lado == Lado::Comprado ? "mínima" : "máxima", dia_hora_min(par.candle), p);
+                           lado == Lado::Comprado ? "mínima" : "máxima", texto_dia_hora_min(par.candle), p);
     return e;
 }
 

@@ -1,0 +1,680 @@
+#include "telas/pontas/tela_pontas.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "aplicativo/localizador.hpp"
+#include "binance/tempo.hpp"
+#include "fmt.hpp"
+#include "pontas/estatisticas.hpp"
+#include "pontas/passo.hpp"
+#include "telas/celulas.hpp"
+#include "telas/pontas/textos_das_pontas.hpp"
+#include "ui/tema.hpp"
+#include "ui/widgets.hpp"
+#include "worker/listas.hpp"
+
+namespace qor::app::pontas {
+
+namespace {
+
+using ui::pt;
+
+struct Cores {
+    ui::Cor azul, vermelho, ambar, cinza, fraco, texto;
+};
+
+Cores cores() {
+    const ui::Paleta& p = ui::estado_da_ui().paleta;
+    return {p[1], p[24], p[26], p[27], p[34], p[33]};
+}
+
+constexpr float kCorpo = ui::TAMANHO_DO_CORPO;
+constexpr float kPequeno = 12.0f;
+
+void texto(std::string_view t, ui::Cor c, bool negrito = false, float tamanho = kCorpo) {
+    ui::rotulo(t, tamanho, negrito, c);
+}
+
+// Wrapped text in one colour, the whole width available.
+void paragrafo(std::string_view t, ui::Cor c, float tamanho = kCorpo) {
+    ui::TextoEm fonte(tamanho);
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(c));
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(t.data(), t.data() + t.size());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+}
+
+void na_mesma_linha() { ImGui::SameLine(0.0f, pt(8.0f)); }
+
+// A panel: a thin rounded border around its content, 6 points inside, the whole width.
+template <class F>
+void moldura(const char* id, F&& conteudo) {
+    const ImGuiStyle& estilo = ImGui::GetStyle();
+    const float margem = pt(6.0f);
+    ImDrawList* pintor = ImGui::GetWindowDrawList();
+    const ImVec2 inicio = ImGui::GetCursorScreenPos();
+    const float largura = ImGui::GetContentRegionAvail().x;
+    ImGui::PushID(id);
+    ImGui::SetCursorScreenPos({inicio.x + margem, inicio.y + margem});
+    ImGui::BeginGroup();
+    ImGui::PushItemWidth(-1.0f);
+    // Claims the width first, so every panel is as wide as the column.
+    ImGui::Dummy({largura - 2.0f * margem, 0.0f});
+    ImGui::PushClipRect({inicio.x, inicio.y}, {inicio.x + largura, std::numeric_limits<float>::max()}, true);
+    const float antes = ImGui::GetContentRegionAvail().x;
+    (void)antes;
+    conteudo(largura - 2.0f * margem);
+    ImGui::PopClipRect();
+    ImGui::PopItemWidth();
+    ImGui::EndGroup();
+    const ImVec2 fim{inicio.x + largura, ImGui::GetItemRectMax().y + margem};
+    pintor->AddRect(inicio, fim, ImGui::GetColorU32(ImGuiCol_Border), estilo.FrameRounding);
+    ImGui::SetCursorScreenPos({inicio.x, fim.y});
+    ImGui::Dummy({largura, 0.0f});
+    ImGui::PopID();
+}
+
+// A button at the right end of the current row; rows of them are laid from the right edge leftwards.
+bool botao_a_direita(const char* texto_do_botao, float& direita, bool habilitado = true) {
+    const ImVec2 tamanho = ImGui::CalcTextSize(texto_do_botao, nullptr, true);
+    const float largura = tamanho.x + 2.0f * ImGui::GetStyle().FramePadding.x;
+    direita -= largura;
+    ImGui::SameLine(direita);
+    if (!habilitado) ImGui::BeginDisabled();
+    const bool clicou = ImGui::Button(texto_do_botao);
+    if (!habilitado) ImGui::EndDisabled();
+    direita -= ImGui::GetStyle().ItemSpacing.x;
+    return clicou;
+}
+
+// The two-column-per-pair grids (title, value), `pares` pairs a row.
+struct Grade {
+    int pares = 1;
+    int contados = 0;
+    bool aberta = false;
+
+    Grade(const char* id, int pares_por_linha) : pares(pares_por_linha) {
+        ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {pt(14.0f), pt(3.0f)});
+        aberta = ImGui::BeginTable(id, 2 * pares, ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoPadOuterX);
+        ImGui::PopStyleVar();
+    }
+    ~Grade() {
+        if (aberta) ImGui::EndTable();
+    }
+    // Opens the next pair: the title drawn; the caller draws the value.
+    bool par(std::string_view titulo) {
+        if (!aberta) return false;
+        if (contados % pares == 0) ImGui::TableNextRow();
+        ++contados;
+        ImGui::TableNextColumn();
+        texto(titulo, ui::estado_da_ui().paleta[33]);
+        ImGui::TableNextColumn();
+        return true;
+    }
+};
+
+int pares_por_linha(float largura, float limiar) { return largura >= pt(limiar) ? 2 : 1; }
+
+double preco_agora(const Carteira& c, const VistaDeCandles& v) {
+    return v.em_formacao ? v.em_formacao->fechamento : c.ultimo_preco;
+}
+
+bool real_em_jogo(const Carteira& c) { return c.ligado || c.operacao_aberta() || c.no_livro; }
+
+// ---- the account (real instance) ----
+
+void painel_da_conta(const Carteira& c, const VistaDaConta& conta, AcoesDaTela& acoes, float largura) {
+    const Cores k = cores();
+    texto("Na Binance", k.texto, true);
+    float direita = ImGui::GetCursorPosX() + largura;
+    if (c.ligado) {
+        const std::string lendo = fmt::format("lendo a cada {}s", 1);
+        ImGui::SameLine(direita - ui::medir_texto(lendo, kPequeno).x);
+        texto(lendo, k.fraco, false, kPequeno);
+    } else {
+        if (botao_a_direita("Perguntar à conta", direita, !conta.perguntando)) acoes.perguntar_a_conta = true;
+        marcar_item("real/perguntar_a_conta");
+        ui::dica("Só lê: saldo, posição e as ordens nossas no livro.");
+    }
+    if (!conta.saldo) {
+        if (conta.perguntando) {
+            paragrafo("Perguntando à conta...", k.fraco);
+        } else if (c.ligado) {
+            paragrafo("A conta ainda não respondeu.", k.fraco);
+        } else {
+            paragrafo("Ninguém perguntou nada à conta ainda: com o setup desligado o app não fala com a Binance. Use o "
+                      "botão aqui do lado.",
+                      k.fraco);
+        }
+    } else {
+        const data::SaldoFuturos& s = *conta.saldo;
+        paragrafo(fmt::format("Saldo {} USDT, livre {:.2f}, aberto {:+.2f}.", core::formatar_numero(s.saldo, 2),
+                              s.disponivel, s.pnl_aberto),
+                  k.texto);
+        const double b = saldo_ao_centavo(s.saldo);
+        if (c.setup.capital > b) {
+            paragrafo(fmt::format("O campo Capital diz {} USDT e a conta tem {:.2f}. O tamanho sai do campo, não do "
+                                  "saldo: do jeito que está, a Binance recusa por margem.",
+                                  core::formatar_numero(c.setup.capital, 2), b),
+                      k.ambar);
+            if (ImGui::Button(fmt::format("Pôr {:.2f} no Capital", b).c_str())) acoes.capital_da_conta = b;
+            marcar_item("real/por_no_capital");
+            ui::dica("Só preenche o campo. O tamanho da ponta passa a ser calculado sobre o que a conta tem de verdade.");
+        }
+    }
+    const LinhaDaPosicao pos = linha_da_posicao(conta.posicao);
+    paragrafo(pos.texto, !pos.colorida ? k.texto : pos.negativa ? k.vermelho : k.azul);
+    if (conta.ordens.empty()) {
+        paragrafo("Nenhuma ordem nossa no livro.", k.fraco);
+    } else {
+        for (const data::OrdemAberta& o : conta.ordens) paragrafo(linha_da_ordem(o), k.texto);
+    }
+    if (conta.peso != 0) {
+        texto(fmt::format("Peso da API neste minuto: {} de {}.", conta.peso, 2400), conta.peso > 1200 ? k.ambar : k.cinza,
+              false, kPequeno);
+        ui::dica("Contado pela Binance, não por nós, e inclui o que as outras abas do app gastaram no mesmo minuto. "
+                 "Passar do teto bloqueia o IP por alguns minutos.");
+    }
+    if (!c.relato_da_conta.empty()) paragrafo("Não andou — " + c.relato_da_conta, k.vermelho);
+}
+
+// ---- the candle and the tips ----
+
+void grade_do_candle(const data::Candle& fechado, const Carteira& c, const VistaDeCandles& v, int pares) {
+    const Cores k = cores();
+    Grade g("grade_do_candle", pares);
+    if (g.par("Candle que fechou")) texto(texto_dia_hora_min(fechado.hora), k.texto, true);
+    if (g.par("Amplitude")) {
+        const double a = fechado.fechamento > 0.0 ? (fechado.maxima - fechado.minima) / fechado.fechamento * 100.0 : 0.0;
+        texto(fmt::format("{:.3f}%", a), k.texto);
+    }
+    if (g.par("Máxima (ponta de venda)")) texto(core::formatar_numero(fechado.maxima, 2), k.vermelho);
+    if (g.par("Mínima (ponta de compra)")) texto(core::formatar_numero(fechado.minima, 2), k.azul);
+    if (!v.em_formacao) return;
+    if (g.par("Candle em formação")) texto(texto_hora_min(v.em_formacao->hora), k.texto);
+    if (g.par("Preço agora")) texto(core::formatar_numero(v.em_formacao->fechamento, 2), k.texto, true);
+    if (g.par("Tamanho da ponta")) {
+        const ValorDoTamanho t = valor_do_tamanho(c, fechado, v.em_formacao->fechamento);
+        switch (t.estilo) {
+            case ValorDoTamanho::Estilo::Fraco: texto(t.texto, k.fraco); break;
+            case ValorDoTamanho::Estilo::Forte: texto(t.texto, k.texto, true); break;
+            case ValorDoTamanho::Estilo::Aviso: texto(t.texto, k.ambar, true); break;
+        }
+        ui::dica(t.dica);
+    }
+}
+
+void painel_do_livro(const Carteira& c, const VistaDeCandles& v, const VistaDaConta& conta, float largura) {
+    const Cores k = cores();
+    texto("O candle e as ordens", k.texto, true);
+    na_mesma_linha();
+    texto(fmt::format("BTCUSDT perpétuo · {} min", c.setup.minutos), k.fraco, false, kPequeno);
+    if (!v.fluxo_ligado) {
+        na_mesma_linha();
+        texto("fluxo de candles desligado", k.ambar, false, kPequeno);
+    }
+    ImGui::Separator();
+    if (!v.fechado) {
+        paragrafo("Esperando os primeiros candles do BTCUSDT perpétuo. O setup precisa de um candle fechado para ter "
+                  "pontas.",
+                  k.ambar);
+        return;
+    }
+    grade_do_candle(*v.fechado, c, v, pares_por_linha(largura, 520.0f));
+    ImGui::Dummy({0.0f, pt(6.0f)});
+    ImGui::Separator();
+    std::optional<double> venda, compra;
+    if (c.modo_real) {
+        for (const data::OrdemAberta& o : conta.ordens) {
+            const double p = o.preco_gatilho > 0.0 ? o.preco_gatilho : o.preco;
+            if (o.papel == data::PapelOrdem::PontaVenda && !venda) venda = p;
+            if (o.papel == data::PapelOrdem::PontaCompra && !compra) compra = p;
+        }
+    } else if (c.armadas) {
+        venda = c.armadas->venda;
+        compra = c.armadas->compra;
+    }
+    const bool sem_par = c.modo_real ? (!venda && !compra) : !c.armadas;
+    if (sem_par) {
+        texto(c.modo_real ? "Nenhuma ordem nossa no livro da Binance." : "Nenhuma ordem no livro agora.", k.fraco);
+    } else {
+        texto(c.modo_real ? "No livro da Binance:" : "No livro:", k.texto, true);
+        na_mesma_linha();
+        if (venda) {
+            texto("venda em " + core::formatar_numero(*venda, 2), k.vermelho);
+        } else {
+            texto("sem venda", k.fraco);
+        }
+        na_mesma_linha();
+        texto("·", k.fraco);
+        na_mesma_linha();
+        if (compra) {
+            texto("compra em " + core::formatar_numero(*compra, 2), k.azul);
+        } else {
+            texto("sem compra", k.fraco);
+        }
+    }
+    if (!c.ultimo_recado.empty()) {
+        ImGui::Dummy({0.0f, pt(4.0f)});
+        paragrafo(c.ultimo_recado, k.ambar);
+    }
+}
+
+// ---- the setup and the open trade ----
+
+void grade_da_posicao(const Operacao& o, const VistaDeCandles& v, double marcado, int pares) {
+    const Cores k = cores();
+    const Aberta& a = o.aberta;
+    Grade g("grade_da_posicao", pares);
+    if (g.par("Posição")) {
+        texto(fmt::format("{} {} BTC", texto_do_lado(a.lado), curto(a.quantidade)),
+              a.lado == Lado::Comprado ? k.azul : k.vermelho, true);
+    }
+    if (g.par("Entrada")) texto(core::formatar_numero(a.preco, 2), k.texto);
+    if (g.par("Alvo")) texto(core::formatar_numero(a.alvo, 2), k.azul);
+    if (g.par("Stop")) texto(core::formatar_numero(a.stop, 2), k.vermelho);
+    if (g.par("Risco")) texto(core::formatar_numero(std::abs(a.preco - a.stop) * a.quantidade, 2) + " USDT", k.texto);
+    if (g.par("Em posição há")) texto(fmt::format("{} min", o.minutos(v.agora)), k.texto);
+    if (g.par("Marcada a mercado")) texto(fmt::format("{:+.2f} USDT", marcado), marcado >= 0.0 ? k.azul : k.vermelho, true);
+    if (g.par("Veio do candle")) {
+        texto(texto_dia_hora_min(o.candle), k.texto);
+        ui::dica(o.porque);
+    }
+}
+
+void painel_do_setup(const Carteira& c, const VistaDeCandles& v, AcoesDaTela& acoes, float largura) {
+    const Cores k = cores();
+    texto("O setup", k.texto, true);
+    na_mesma_linha();
+    if (c.ligado) {
+        texto("ligado", k.azul, false, kPequeno);
+        if (c.desde) {
+            na_mesma_linha();
+            texto("desde " + texto_dia_hora_min(*c.desde), k.fraco, false, kPequeno);
+        }
+    } else {
+        texto("desligado", k.fraco, false, kPequeno);
+    }
+    float direita = ImGui::GetCursorStartPos().x + ImGui::GetContentRegionMax().x - ImGui::GetWindowContentRegionMin().x;
+    direita = std::min(direita, ImGui::GetItemRectMin().x - ImGui::GetWindowPos().x + largura);
+    if (c.ligado) {
+        if (botao_a_direita("Desligar", direita)) acoes.desligar = true;
+        marcar_item(c.modo_real ? "real/desligar" : "simulador/desligar");
+    } else if (!c.modo_real) {
+        if (botao_a_direita("Ligar", direita)) acoes.ligar = true;
+        marcar_item("simulador/ligar");
+    } else {
+        // Real orders only after an explicit tick, kept in the toolkit's memory and cleared by the click.
+        ImGuiStorage* memoria = ImGui::GetStateStorage();
+        const ImGuiID chave = ImGui::GetID("manda_ordem_de_verdade");
+        bool marcado = memoria->GetBool(chave, false);
+        if (botao_a_direita("Ligar", direita, marcado)) {
+            acoes.ligar = true;
+            marcado = false;
+        }
+        marcar_item("real/ligar");
+        const char* rotulo_da_marca = "manda ordem de verdade";
+        const float largura_da_marca = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
+                                       ImGui::CalcTextSize(rotulo_da_marca).x;
+        direita -= largura_da_marca;
+        ImGui::SameLine(direita);
+        ImGui::Checkbox(rotulo_da_marca, &marcado);
+        marcar_item("real/manda_ordem");
+        memoria->SetBool(chave, marcado);
+    }
+    if (c.modo_real && !c.ligado) {
+        paragrafo("Com o setup desligado o app não cancela nem repõe nada: ordem que já estiver no livro da Binance "
+                  "continua lá.",
+                  k.fraco);
+    }
+    ImGui::Separator();
+    if (const Operacao* o = c.operacao_aberta()) {
+        const double marcado = marcado_a_mercado(c, *o, preco_agora(c, v), v.agora);
+        grade_da_posicao(*o, v, marcado, pares_por_linha(largura, 470.0f));
+        ImGui::Dummy({0.0f, pt(4.0f)});
+        if (ImGui::Button("Fechar agora a mercado")) acoes.fechar_a_mercado = true;
+        marcar_item(c.modo_real ? "real/fechar" : "simulador/fechar");
+    } else {
+        paragrafo(c.ligado ? "Sem posição. As ordens entram no candle novo."
+                           : "Sem posição. Ligue o setup para ele começar a armar as pontas.",
+                  k.fraco);
+    }
+}
+
+// ---- the scoreboard ----
+
+void grade_do_placar(const EstatisticasPontas& e, double empate, const Carteira& c, int pares) {
+    const Cores k = cores();
+    Grade g("grade_do_placar", pares);
+    const double acerto = static_cast<double>(e.ganhadoras) / static_cast<double>(e.fechadas) * 100.0;
+    if (g.par("Acerto")) texto(fmt::format("{:.1f}%", acerto), acerto >= empate ? k.azul : k.vermelho, true);
+    if (g.par("Precisa para empatar")) {
+        texto(fmt::format("{:.1f}%", empate), k.texto);
+        ui::dica("Com os custos do setup. Sem custo nenhum, a razão alvo/stop pediria menos.");
+    }
+    if (g.par("Resultado")) {
+        texto(fmt::format("{:+.2f} USDT", e.resultado_liquido), e.resultado_liquido >= 0.0 ? k.azul : k.vermelho, true);
+    }
+    if (g.par("Sobre o capital")) texto(fmt::format("{:+.2f}%", e.sobre_capital), k.texto);
+    if (g.par("Fator de lucro")) {
+        texto(std::isfinite(e.fator_de_lucro) ? fmt::format("{:.2f}", e.fator_de_lucro) : std::string("sem perdas"),
+              k.texto);
+    }
+    if (g.par("Expectativa")) texto(fmt::format("{:+.2f} USDT", e.expectativa), k.texto);
+    if (g.par("Rebaixamento")) texto(fmt::format("{:.2f} USDT", e.rebaixamento), k.texto);
+    if (g.par("Duração média")) texto(curto(e.duracao_media) + " min", k.texto);
+    if (g.par("Por motivo")) {
+        const auto textos = resumo_por_motivo({e.por_motivo.begin(), e.por_motivo.end()});
+        texto(textos.empty() ? std::string("—") : fmt::format("{}", fmt::join(textos, " · ")), k.texto);
+    }
+    if (g.par("Por lado")) {
+        const auto [compradas, vendidas] = por_lado(c);
+        texto(fmt::format("{} compradas · {} vendidas", compradas, vendidas), k.texto);
+    }
+    if (g.par("Candles sem execução")) texto(fmt::format("{}", c.candles_sem_execucao), k.texto);
+    if (g.par("Candles perdidos")) {
+        texto(fmt::format("{}", c.candles_ambiguos), k.texto);
+        ui::dica("O preço tocou as duas pontas na mesma leitura: o candle não diz qual executou primeiro, e o setup não "
+                 "inventa.");
+    }
+}
+
+void tabela_operacoes_pontas(const std::vector<Operacao>& operacoes, const VistaDeCandles& v) {
+    const Cores k = cores();
+    const float linha = pt(20.0f);
+    const float altura = std::max(pt(22.0f) * static_cast<float>(std::min<std::size_t>(operacoes.size(), 14) + 1),
+                                  operacoes.size() > 14 ? pt(200.0f) : 0.0f);
+    const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_SizingFixedFit;
+    if (!ImGui::BeginTable("operacoes_pontas", 7, flags, {0.0f, altura})) return;
+    constexpr std::pair<const char*, float> kColunas[] = {{"Execução", 110}, {"Lado", 70}, {"Entrada", 80},
+                                                          {"Saída", 80},     {"Motivo", 70}, {"Min", 55}};
+    for (const auto& [titulo, minima] : kColunas) ImGui::TableSetupColumn(titulo, ImGuiTableColumnFlags_WidthFixed, pt(minima));
+    ImGui::TableSetupColumn("Resultado (USDT)", ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableSetupScrollFreeze(0, 1);
+    ImGui::TableNextRow(ImGuiTableRowFlags_Headers, pt(20.0f));
+    for (const auto& [titulo, minima] : kColunas) {
+        ImGui::TableNextColumn();
+        telas::celula_de_cabecalho_setup(titulo);
+    }
+    ImGui::TableNextColumn();
+    telas::celula_de_cabecalho_setup("Resultado (USDT)");
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(operacoes.size()), linha);
+    while (clipper.Step()) {
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+            const Operacao& o = operacoes[operacoes.size() - 1 - static_cast<std::size_t>(i)];  // newest on top
+            ImGui::TableNextRow(ImGuiTableRowFlags_None, linha);
+            ImGui::TableNextColumn();
+            texto(texto_dia_hora_min(o.aberta.quando), k.texto);
+            ui::dica(fmt::format("{}\nCandle de {}: máxima {}, mínima {}.", o.porque, texto_dia_hora_min(o.candle),
+                                 core::formatar_numero(o.maxima, 2), core::formatar_numero(o.minima, 2)));
+            ImGui::TableNextColumn();
+            texto(texto_do_lado(o.aberta.lado), o.aberta.lado == Lado::Comprado ? k.azul : k.vermelho);
+            ImGui::TableNextColumn();
+            texto(core::formatar_numero(o.aberta.preco, 2), k.texto);
+            ImGui::TableNextColumn();
+            texto(o.preco_saida ? core::formatar_numero(*o.preco_saida, 2) : std::string("—"), k.texto);
+            ImGui::TableNextColumn();
+            texto(o.motivo ? texto_do_motivo(*o.motivo) : "de pé", k.texto);
+            ImGui::TableNextColumn();
+            texto(fmt::format("{}", o.minutos(v.agora)), k.texto);
+            ImGui::TableNextColumn();
+            if (o.resultado) {
+                texto(fmt::format("{:+.2f}", *o.resultado) + (o.apurado ? " ✓" : ""),
+                      *o.resultado >= 0.0 ? k.azul : k.vermelho);
+                if (o.taxas) ui::dica(fmt::format("Apurado pela Binance: {:.4f} USDT de taxa já descontada.", *o.taxas));
+            } else {
+                texto("em aberto", k.fraco);
+            }
+        }
+    }
+    ImGui::EndTable();
+}
+
+void painel_de_resultados(const EstatisticasPontas& e, const Carteira& c, const VistaDeCandles& v, float largura) {
+    const Cores k = cores();
+    texto("O placar", k.texto, true);
+    na_mesma_linha();
+    texto(fmt::format("{} fechadas", e.fechadas), k.fraco, false, kPequeno);
+    ImGui::Separator();
+    if (e.fechadas == 0) {
+        paragrafo("Nenhuma operação fechada ainda. O acerto só quer dizer algo depois de algumas dezenas.", k.fraco);
+    } else {
+        grade_do_placar(e, acerto_para_empatar(c.setup), c, pares_por_linha(largura, 620.0f));
+    }
+    if (!c.operacoes.empty()) {
+        ImGui::Dummy({0.0f, pt(8.0f)});
+        tabela_operacoes_pontas(c.operacoes, v);
+    }
+}
+
+// ---- the rules ----
+
+bool arrastar(const char* id, double& v, double minimo, double maximo) {
+    const double antes = v;
+    v = std::clamp(v, minimo, maximo);
+    const float passo = static_cast<float>((maximo - minimo) / 500.0) / ui::estado_da_ui().escala;
+    ImGui::SetNextItemWidth(pt(120.0f));
+    ImGui::DragScalar(id, ImGuiDataType_Double, &v, passo, &minimo, &maximo, "%.3f", ImGuiSliderFlags_AlwaysClamp);
+    marcar_item(id);
+    return v != antes;
+}
+
+bool arrastar_inteiro(const char* id, std::int64_t& v, std::int64_t minimo, std::int64_t maximo) {
+    const std::int64_t antes = v;
+    v = std::clamp(v, minimo, maximo);
+    ImGui::SetNextItemWidth(pt(120.0f));
+    ImGui::DragScalar(id, ImGuiDataType_S64, &v, 1.0f / ui::estado_da_ui().escala, &minimo, &maximo, "%lld",
+                      ImGuiSliderFlags_AlwaysClamp);
+    marcar_item(id);
+    return v != antes;
+}
+
+// The scoreboard of a live real instance is cleared only after a confirmation.
+void confirmar_apagar(AcoesDaTela& acoes) {
+    if (!ImGui::BeginPopupModal("Apagar o placar do modo real?", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    ImGui::PushTextWrapPos(pt(380.0f));
+    ImGui::TextUnformatted("O setup real está com ordem ou posição na Binance. O placar apaga as operações já "
+                           "fechadas e os contadores; o que ainda está na Binance (posição aberta e pontas no livro) "
+                           "continua sendo acompanhado. Não tem volta.");
+    ImGui::PopTextWrapPos();
+    if (ImGui::Button("Apagar")) {
+        acoes.apagar_placar = true;
+        ImGui::CloseCurrentPopup();
+    }
+    marcar_item("real/confirmar_apagar");
+    ImGui::SameLine();
+    if (ImGui::Button("Cancelar")) ImGui::CloseCurrentPopup();
+    marcar_item("real/cancelar_apagar");
+    ImGui::EndPopup();
+}
+
+void painel_de_ajustes(Carteira& c, AcoesDaTela& acoes, float largura) {
+    const Cores k = cores();
+    Setup& s = c.setup;
+    texto("As regras", k.texto, true);
+    float direita = ImGui::GetCursorPosX() + largura;
+    if (botao_a_direita("Voltar ao padrão", direita)) {
+        s = Setup{};
+        acoes.ajustes_mudaram = true;
+    }
+    marcar_item(c.modo_real ? "real/voltar_ao_padrao" : "simulador/voltar_ao_padrao");
+    if (botao_a_direita("Apagar o placar", direita)) {
+        if (c.modo_real && real_em_jogo(c)) {
+            ImGui::OpenPopup("Apagar o placar do modo real?");
+        } else {
+            acoes.apagar_placar = true;
+        }
+    }
+    marcar_item(c.modo_real ? "real/apagar_placar" : "simulador/apagar_placar");
+    ui::dica("Não tem volta: não há como refazer operações decididas ao vivo.");
+    confirmar_apagar(acoes);
+    ImGui::Separator();
+    if (c.ligado) {
+        paragrafo("O setup está ligado: mexer aqui muda as decisões daqui para a frente. As operações já gravadas ficam "
+                  "como estão — elas foram tomadas com as regras de antes.",
+                  k.ambar);
+    }
+    texto("Tempo gráfico", k.texto);
+    for (std::uint32_t m : {1u, 5u, 30u}) {
+        na_mesma_linha();
+        const std::string r = fmt::format("{} min", m);
+        if (ImGui::Selectable(r.c_str(), s.minutos == m, 0, ImGui::CalcTextSize(r.c_str())) && s.minutos != m) {
+            s.minutos = m;
+            acoes.ajustes_mudaram = true;
+        }
+        marcar_item((c.modo_real ? "real/" : "simulador/") + r);
+    }
+    na_mesma_linha();
+    ImGui::TextDisabled("|");
+    na_mesma_linha();
+    texto("Pontas", k.texto);
+    constexpr std::pair<const char*, Lados> kLados[] = {
+        {"as duas pontas", Lados::AsDuas}, {"só compra", Lados::SoComprado}, {"só venda", Lados::SoVendido}};
+    for (const auto& [r, l] : kLados) {
+        if (ImGui::GetContentRegionAvail().x > ImGui::CalcTextSize(r).x + pt(16.0f)) na_mesma_linha();
+        if (ImGui::Selectable(r, s.lados == l, 0, ImGui::CalcTextSize(r)) && s.lados != l) {
+            s.lados = l;
+            acoes.ajustes_mudaram = true;
+        }
+    }
+    ImGui::Dummy({0.0f, pt(4.0f)});
+
+    struct Linha {
+        const char* rotulo;
+        double* campo;
+        double minimo, maximo;
+    };
+    const Linha linhas[] = {
+        {"Alvo (% do preço)", &s.alvo_pct, 0.02, 5},
+        {"Stop (% do preço)", &s.stop_pct, 0.02, 10},
+        {"Recuo da ordem (%)", &s.recuo_pct, 0, 2},
+        {"Furo para executar (%)", &s.furo_pct, 0, 0.5},
+        {"Distância mínima da ponta (%)", &s.distancia_minima_pct, 0, 1},
+        {"Tempo máximo (min, 0 desliga)", nullptr, 0, 2880},
+        {"Risco por operação (%)", &s.risco_pct, 0.1, 20},
+        {"Capital (USDT)", &s.capital, 10, 10000000},
+        {"Alavancagem máxima (×)", &s.alavancagem_maxima, 1, 20},
+        {"Taxa de maker (%)", &s.taxa_maker_pct, 0, 0.5},
+        {"Taxa de taker (%)", &s.taxa_taker_pct, 0, 0.5},
+        {"Escorregada (%)", &s.escorregada_pct, 0, 0.5},
+        {"Funding por 8 h (%)", &s.funding_pct, -0.5, 0.5},
+    };
+    const int por_linha = largura < pt(760.0f) ? 1 : 2;
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {pt(12.0f), pt(3.0f)});
+    if (ImGui::BeginTable("parametros_pontas", 2 * por_linha, ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoPadOuterX)) {
+        int contados = 0;
+        for (const Linha& l : linhas) {
+            if (contados % por_linha == 0) ImGui::TableNextRow();
+            ++contados;
+            ImGui::TableNextColumn();
+            ImGui::AlignTextToFramePadding();
+            texto(l.rotulo, k.texto);
+            ImGui::TableNextColumn();
+            const std::string id = std::string("##") + l.rotulo;
+            const bool mudou = l.campo ? arrastar(id.c_str(), *l.campo, l.minimo, l.maximo)
+                                       : arrastar_inteiro(id.c_str(), s.minutos_maximos, 0, 2880);
+            if (mudou) acoes.ajustes_mudaram = true;
+        }
+        ImGui::EndTable();
+    }
+    ImGui::PopStyleVar();
+    ImGui::Dummy({0.0f, pt(4.0f)});
+    {
+        ui::TextoEm fonte(kPequeno);
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextUnformatted(linha_da_razao(s).c_str());
+        ImGui::PopTextWrapPos();
+    }
+    if (auto erro = s.validar()) paragrafo(*erro, k.vermelho);
+}
+
+}  // namespace
+
+AcoesDaTela tela(Carteira& c, const VistaDeCandles& v, const VistaDaConta& conta) {
+    AcoesDaTela acoes;
+    const Cores k = cores();
+    ImGui::PushID(c.modo_real ? "real" : "simulador");
+    texto(c.modo_real ? "Real (ordens na Binance)" : "Simulador (não envia ordem)", k.texto, true, 15.0f);
+    if (c.modo_real) {
+        na_mesma_linha();
+        const char* nome = conta.ambiente == data::Ambiente::Real ? "real"
+                           : conta.ambiente == data::Ambiente::Demo ? "demo"
+                                                                    : "papel";
+        texto(fmt::format("ambiente: {}", nome), conta.ambiente == data::Ambiente::Real ? k.vermelho : k.azul, true);
+        moldura("conta", [&](float l) { painel_da_conta(c, conta, acoes, l); });
+    }
+    ImGui::Dummy({0.0f, pt(6.0f)});
+    moldura("livro", [&](float l) { painel_do_livro(c, v, conta, l); });
+    ImGui::Dummy({0.0f, pt(12.0f)});
+    moldura("setup", [&](float l) { painel_do_setup(c, v, acoes, l); });
+    ImGui::Dummy({0.0f, pt(12.0f)});
+    const EstatisticasPontas e = calcular_estatisticas(c);
+    moldura("placar", [&](float l) { painel_de_resultados(e, c, v, l); });
+    ImGui::Dummy({0.0f, pt(12.0f)});
+    moldura("ajustes", [&](float l) { painel_de_ajustes(c, acoes, l); });
+    ImGui::PopID();
+    return acoes;
+}
+
+std::array<AcoesDaTela, 2> painel_de_ajuda(Carteira& simulado, Carteira& real, std::uint8_t& vista,
+                                           const VistaDeCandles& candles_simulado, const VistaDeCandles& candles_real,
+                                           const VistaDaConta& conta) {
+    const Cores k = cores();
+    std::array<AcoesDaTela, 2> acoes{};
+    texto("Pontas — BTCUSDT perpétuo, nas pontas do candle", k.texto, true, 18.0f);
+    paragrafo("A cada candle novo ficam duas ordens limite paradas: venda na máxima do candle que fechou e compra na "
+              "mínima. A que executar define o lado; a outra sai. Candle novo com posição de pé não põe ordem — espera "
+              "a operação terminar.",
+              k.fraco);
+    ImGui::Dummy({0.0f, pt(6.0f)});
+    texto("Mostrar:", k.texto);
+    constexpr const char* kVistas[] = {"Simulador", "Real", "Os dois"};
+    for (std::uint8_t i = 0; i < 3; ++i) {
+        na_mesma_linha();
+        if (ImGui::Selectable(kVistas[i], vista == i, 0, ImGui::CalcTextSize(kVistas[i]))) vista = i;
+        marcar_item(std::string("vista/") + kVistas[i]);
+    }
+    if (real.ligado) {
+        na_mesma_linha();
+        ImGui::TextDisabled("|");
+        na_mesma_linha();
+        texto("● modo real ligado", k.vermelho, true);
+    }
+    ImGui::Dummy({0.0f, pt(8.0f)});
+    if (!ImGui::BeginChild("instancias_pontas", {0.0f, 0.0f}, false)) {
+        ImGui::EndChild();
+        return acoes;
+    }
+    if (vista == 0) {
+        acoes[0] = tela(simulado, candles_simulado, conta);
+    } else if (vista == 1) {
+        acoes[1] = tela(real, candles_real, conta);
+    } else {
+        const float coluna = largura_da_coluna(ImGui::GetContentRegionAvail().x / ui::estado_da_ui().escala);
+        ImGui::BeginGroup();
+        ImGui::PushItemWidth(pt(coluna));
+        ImGui::BeginChild("coluna_simulador", {pt(coluna), 0.0f}, false, ImGuiWindowFlags_NoScrollbar);
+        acoes[0] = tela(simulado, candles_simulado, conta);
+        ImGui::EndChild();
+        ImGui::PopItemWidth();
+        ImGui::EndGroup();
+        ImGui::SameLine(0.0f, pt(12.0f));
+        ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+        ImGui::SameLine(0.0f, pt(12.0f));
+        ImGui::BeginChild("coluna_real", {pt(coluna), 0.0f}, false, ImGuiWindowFlags_NoScrollbar);
+        acoes[1] = tela(real, candles_real, conta);
+        ImGui::EndChild();
+    }
+    ImGui::EndChild();
+    return acoes;
+}
+
+}  // namespace qor::app::pontas
