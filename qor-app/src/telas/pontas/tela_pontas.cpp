@@ -53,6 +53,11 @@ void paragrafo(std::string_view t, ui::Cor c, float tamanho = kCorpo) {
 
 void na_mesma_linha() { ImGui::SameLine(0.0f, pt(8.0f)); }
 
+// The hover text of the last item, only while the pointer rests on it.
+void dica_sob_o_ponteiro(std::string_view t) {
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ui::dica(t);
+}
+
 // A panel: a thin rounded border around its content, 6 points inside, the whole width.
 template <class F>
 void moldura(const char* id, F&& conteudo) {
@@ -81,6 +86,9 @@ void moldura(const char* id, F&& conteudo) {
     ImGui::PopID();
 }
 
+// Where a row starts, as `ImGui::SameLine` counts: inside a group it adds the group's offset itself.
+float inicio_da_linha() { return ImGui::GetCursorPosX() - ImGui::GetCurrentWindow()->DC.GroupOffset.x; }
+
 // A button at the right end of the current row; rows of them are laid from the right edge leftwards.
 bool botao_a_direita(const char* texto_do_botao, float& direita, bool habilitado = true) {
     const ImVec2 tamanho = ImGui::CalcTextSize(texto_do_botao, nullptr, true);
@@ -94,19 +102,30 @@ bool botao_a_direita(const char* texto_do_botao, float& direita, bool habilitado
     return clicou;
 }
 
-// The two-column-per-pair grids (title, value), `pares` pairs a row.
+// The grids of (title, value) pairs: 2 pairs a row from `limiar` points of width on, 1 below. A two-pair
+// layout whose texts were wider than the panel the last time it was drawn falls back to one pair, so no
+// value is cut at the panel's edge.
 struct Grade {
     int pares = 1;
     int contados = 0;
     bool aberta = false;
+    ImGuiID chave = 0;
 
-    Grade(const char* id, int pares_por_linha) : pares(pares_por_linha) {
+    Grade(const char* id, float largura, float limiar) {
+        chave = ImGui::GetID(id);
+        pares = largura >= pt(limiar) ? 2 : 1;
+        const float precisou = ImGui::GetStateStorage()->GetFloat(chave, 0.0f);
+        if (pares == 2 && precisou > largura) pares = 1;
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {pt(14.0f), pt(3.0f)});
         aberta = ImGui::BeginTable(id, 2 * pares, ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoPadOuterX);
         ImGui::PopStyleVar();
     }
     ~Grade() {
-        if (aberta) ImGui::EndTable();
+        if (!aberta) return;
+        if (pares == 2) {
+            if (const ImGuiTable* t = ImGui::GetCurrentTable()) ImGui::GetStateStorage()->SetFloat(chave, t->ColumnsAutoFitWidth);
+        }
+        ImGui::EndTable();
     }
     // Opens the next pair: the title drawn; the caller draws the value.
     bool par(std::string_view titulo) {
@@ -120,7 +139,6 @@ struct Grade {
     }
 };
 
-int pares_por_linha(float largura, float limiar) { return largura >= pt(limiar) ? 2 : 1; }
 
 double preco_agora(const Carteira& c, const VistaDeCandles& v) {
     return v.em_formacao ? v.em_formacao->fechamento : c.ultimo_preco;
@@ -132,8 +150,8 @@ bool real_em_jogo(const Carteira& c) { return c.ligado || c.operacao_aberta() ||
 
 void painel_da_conta(const Carteira& c, const VistaDaConta& conta, AcoesDaTela& acoes, float largura) {
     const Cores k = cores();
+    float direita = inicio_da_linha() + largura;
     texto("Na Binance", k.texto, true);
-    float direita = ImGui::GetCursorPosX() + largura;
     if (c.ligado) {
         const std::string lendo = fmt::format("lendo a cada {}s", 1);
         ImGui::SameLine(direita - ui::medir_texto(lendo, kPequeno).x);
@@ -141,7 +159,7 @@ void painel_da_conta(const Carteira& c, const VistaDaConta& conta, AcoesDaTela& 
     } else {
         if (botao_a_direita("Perguntar à conta", direita, !conta.perguntando)) acoes.perguntar_a_conta = true;
         marcar_item("real/perguntar_a_conta");
-        ui::dica("Só lê: saldo, posição e as ordens nossas no livro.");
+        dica_sob_o_ponteiro("Só lê: saldo, posição e as ordens nossas no livro.");
     }
     if (!conta.saldo) {
         if (conta.perguntando) {
@@ -166,7 +184,7 @@ void painel_da_conta(const Carteira& c, const VistaDaConta& conta, AcoesDaTela& 
                       k.ambar);
             if (ImGui::Button(fmt::format("Pôr {:.2f} no Capital", b).c_str())) acoes.capital_da_conta = b;
             marcar_item("real/por_no_capital");
-            ui::dica("Só preenche o campo. O tamanho da ponta passa a ser calculado sobre o que a conta tem de verdade.");
+            dica_sob_o_ponteiro("Só preenche o campo. O tamanho da ponta passa a ser calculado sobre o que a conta tem de verdade.");
         }
     }
     const LinhaDaPosicao pos = linha_da_posicao(conta.posicao);
@@ -179,7 +197,7 @@ void painel_da_conta(const Carteira& c, const VistaDaConta& conta, AcoesDaTela& 
     if (conta.peso != 0) {
         texto(fmt::format("Peso da API neste minuto: {} de {}.", conta.peso, 2400), conta.peso > 1200 ? k.ambar : k.cinza,
               false, kPequeno);
-        ui::dica("Contado pela Binance, não por nós, e inclui o que as outras abas do app gastaram no mesmo minuto. "
+        dica_sob_o_ponteiro("Contado pela Binance, não por nós, e inclui o que as outras abas do app gastaram no mesmo minuto. "
                  "Passar do teto bloqueia o IP por alguns minutos.");
     }
     if (!c.relato_da_conta.empty()) paragrafo("Não andou — " + c.relato_da_conta, k.vermelho);
@@ -187,9 +205,9 @@ void painel_da_conta(const Carteira& c, const VistaDaConta& conta, AcoesDaTela& 
 
 // ---- the candle and the tips ----
 
-void grade_do_candle(const data::Candle& fechado, const Carteira& c, const VistaDeCandles& v, int pares) {
+void grade_do_candle(const data::Candle& fechado, const Carteira& c, const VistaDeCandles& v, float largura) {
     const Cores k = cores();
-    Grade g("grade_do_candle", pares);
+    Grade g("grade_do_candle", largura, 520.0f);
     if (g.par("Candle que fechou")) texto(texto_dia_hora_min(fechado.hora), k.texto, true);
     if (g.par("Amplitude")) {
         const double a = fechado.fechamento > 0.0 ? (fechado.maxima - fechado.minima) / fechado.fechamento * 100.0 : 0.0;
@@ -207,7 +225,7 @@ void grade_do_candle(const data::Candle& fechado, const Carteira& c, const Vista
             case ValorDoTamanho::Estilo::Forte: texto(t.texto, k.texto, true); break;
             case ValorDoTamanho::Estilo::Aviso: texto(t.texto, k.ambar, true); break;
         }
-        ui::dica(t.dica);
+        dica_sob_o_ponteiro(t.dica);
     }
 }
 
@@ -227,7 +245,7 @@ void painel_do_livro(const Carteira& c, const VistaDeCandles& v, const VistaDaCo
                   k.ambar);
         return;
     }
-    grade_do_candle(*v.fechado, c, v, pares_por_linha(largura, 520.0f));
+    grade_do_candle(*v.fechado, c, v, largura);
     ImGui::Dummy({0.0f, pt(6.0f)});
     ImGui::Separator();
     std::optional<double> venda, compra;
@@ -269,10 +287,10 @@ void painel_do_livro(const Carteira& c, const VistaDeCandles& v, const VistaDaCo
 
 // ---- the setup and the open trade ----
 
-void grade_da_posicao(const Operacao& o, const VistaDeCandles& v, double marcado, int pares) {
+void grade_da_posicao(const Operacao& o, const VistaDeCandles& v, double marcado, float largura) {
     const Cores k = cores();
     const Aberta& a = o.aberta;
-    Grade g("grade_da_posicao", pares);
+    Grade g("grade_da_posicao", largura, 470.0f);
     if (g.par("Posição")) {
         texto(fmt::format("{} {} BTC", texto_do_lado(a.lado), curto(a.quantidade)),
               a.lado == Lado::Comprado ? k.azul : k.vermelho, true);
@@ -285,12 +303,13 @@ void grade_da_posicao(const Operacao& o, const VistaDeCandles& v, double marcado
     if (g.par("Marcada a mercado")) texto(fmt::format("{:+.2f} USDT", marcado), marcado >= 0.0 ? k.azul : k.vermelho, true);
     if (g.par("Veio do candle")) {
         texto(texto_dia_hora_min(o.candle), k.texto);
-        ui::dica(o.porque);
+        dica_sob_o_ponteiro(o.porque);
     }
 }
 
 void painel_do_setup(const Carteira& c, const VistaDeCandles& v, AcoesDaTela& acoes, float largura) {
     const Cores k = cores();
+    const float inicio = inicio_da_linha();
     texto("O setup", k.texto, true);
     na_mesma_linha();
     if (c.ligado) {
@@ -302,8 +321,7 @@ void painel_do_setup(const Carteira& c, const VistaDeCandles& v, AcoesDaTela& ac
     } else {
         texto("desligado", k.fraco, false, kPequeno);
     }
-    float direita = ImGui::GetCursorStartPos().x + ImGui::GetContentRegionMax().x - ImGui::GetWindowContentRegionMin().x;
-    direita = std::min(direita, ImGui::GetItemRectMin().x - ImGui::GetWindowPos().x + largura);
+    float direita = inicio + largura;
     if (c.ligado) {
         if (botao_a_direita("Desligar", direita)) acoes.desligar = true;
         marcar_item(c.modo_real ? "real/desligar" : "simulador/desligar");
@@ -337,7 +355,7 @@ void painel_do_setup(const Carteira& c, const VistaDeCandles& v, AcoesDaTela& ac
     ImGui::Separator();
     if (const Operacao* o = c.operacao_aberta()) {
         const double marcado = marcado_a_mercado(c, *o, preco_agora(c, v), v.agora);
-        grade_da_posicao(*o, v, marcado, pares_por_linha(largura, 470.0f));
+        grade_da_posicao(*o, v, marcado, largura);
         ImGui::Dummy({0.0f, pt(4.0f)});
         if (ImGui::Button("Fechar agora a mercado")) acoes.fechar_a_mercado = true;
         marcar_item(c.modo_real ? "real/fechar" : "simulador/fechar");
@@ -350,14 +368,14 @@ void painel_do_setup(const Carteira& c, const VistaDeCandles& v, AcoesDaTela& ac
 
 // ---- the scoreboard ----
 
-void grade_do_placar(const EstatisticasPontas& e, double empate, const Carteira& c, int pares) {
+void grade_do_placar(const EstatisticasPontas& e, double empate, const Carteira& c, float largura) {
     const Cores k = cores();
-    Grade g("grade_do_placar", pares);
+    Grade g("grade_do_placar", largura, 620.0f);
     const double acerto = static_cast<double>(e.ganhadoras) / static_cast<double>(e.fechadas) * 100.0;
     if (g.par("Acerto")) texto(fmt::format("{:.1f}%", acerto), acerto >= empate ? k.azul : k.vermelho, true);
     if (g.par("Precisa para empatar")) {
         texto(fmt::format("{:.1f}%", empate), k.texto);
-        ui::dica("Com os custos do setup. Sem custo nenhum, a razão alvo/stop pediria menos.");
+        dica_sob_o_ponteiro("Com os custos do setup. Sem custo nenhum, a razão alvo/stop pediria menos.");
     }
     if (g.par("Resultado")) {
         texto(fmt::format("{:+.2f} USDT", e.resultado_liquido), e.resultado_liquido >= 0.0 ? k.azul : k.vermelho, true);
@@ -381,7 +399,7 @@ void grade_do_placar(const EstatisticasPontas& e, double empate, const Carteira&
     if (g.par("Candles sem execução")) texto(fmt::format("{}", c.candles_sem_execucao), k.texto);
     if (g.par("Candles perdidos")) {
         texto(fmt::format("{}", c.candles_ambiguos), k.texto);
-        ui::dica("O preço tocou as duas pontas na mesma leitura: o candle não diz qual executou primeiro, e o setup não "
+        dica_sob_o_ponteiro("O preço tocou as duas pontas na mesma leitura: o candle não diz qual executou primeiro, e o setup não "
                  "inventa.");
     }
 }
@@ -413,7 +431,7 @@ void tabela_operacoes_pontas(const std::vector<Operacao>& operacoes, const Vista
             ImGui::TableNextRow(ImGuiTableRowFlags_None, linha);
             ImGui::TableNextColumn();
             texto(texto_dia_hora_min(o.aberta.quando), k.texto);
-            ui::dica(fmt::format("{}\nCandle de {}: máxima {}, mínima {}.", o.porque, texto_dia_hora_min(o.candle),
+            dica_sob_o_ponteiro(fmt::format("{}\nCandle de {}: máxima {}, mínima {}.", o.porque, texto_dia_hora_min(o.candle),
                                  core::formatar_numero(o.maxima, 2), core::formatar_numero(o.minima, 2)));
             ImGui::TableNextColumn();
             texto(texto_do_lado(o.aberta.lado), o.aberta.lado == Lado::Comprado ? k.azul : k.vermelho);
@@ -429,7 +447,7 @@ void tabela_operacoes_pontas(const std::vector<Operacao>& operacoes, const Vista
             if (o.resultado) {
                 texto(fmt::format("{:+.2f}", *o.resultado) + (o.apurado ? " ✓" : ""),
                       *o.resultado >= 0.0 ? k.azul : k.vermelho);
-                if (o.taxas) ui::dica(fmt::format("Apurado pela Binance: {:.4f} USDT de taxa já descontada.", *o.taxas));
+                if (o.taxas) dica_sob_o_ponteiro(fmt::format("Apurado pela Binance: {:.4f} USDT de taxa já descontada.", *o.taxas));
             } else {
                 texto("em aberto", k.fraco);
             }
@@ -447,7 +465,7 @@ void painel_de_resultados(const EstatisticasPontas& e, const Carteira& c, const 
     if (e.fechadas == 0) {
         paragrafo("Nenhuma operação fechada ainda. O acerto só quer dizer algo depois de algumas dezenas.", k.fraco);
     } else {
-        grade_do_placar(e, acerto_para_empatar(c.setup), c, pares_por_linha(largura, 620.0f));
+        grade_do_placar(e, acerto_para_empatar(c.setup), c, largura);
     }
     if (!c.operacoes.empty()) {
         ImGui::Dummy({0.0f, pt(8.0f)});
@@ -499,8 +517,8 @@ void confirmar_apagar(AcoesDaTela& acoes) {
 void painel_de_ajustes(Carteira& c, AcoesDaTela& acoes, float largura) {
     const Cores k = cores();
     Setup& s = c.setup;
+    float direita = inicio_da_linha() + largura;
     texto("As regras", k.texto, true);
-    float direita = ImGui::GetCursorPosX() + largura;
     if (botao_a_direita("Voltar ao padrão", direita)) {
         s = Setup{};
         acoes.ajustes_mudaram = true;
@@ -514,7 +532,7 @@ void painel_de_ajustes(Carteira& c, AcoesDaTela& acoes, float largura) {
         }
     }
     marcar_item(c.modo_real ? "real/apagar_placar" : "simulador/apagar_placar");
-    ui::dica("Não tem volta: não há como refazer operações decididas ao vivo.");
+    dica_sob_o_ponteiro("Não tem volta: não há como refazer operações decididas ao vivo.");
     confirmar_apagar(acoes);
     ImGui::Separator();
     if (c.ligado) {
