@@ -161,5 +161,58 @@ TEST_F(PontasNoAplicativo, CandlesDoFluxoMovemOSimuladorEGravamSoQuandoAbreOuFec
     EXPECT_EQ(app->estado_pontas.candles_simulado->atual->fechamento, 99600.0);
 }
 
+TEST_F(PontasNoAplicativo, AcoesDaTelaAplicadasEGravadas) {
+    iniciar();
+    const DataHora agora_br = local_days{2026y / December / 14} + 10h + 6min;
+    pontas::AcoesDaTela ligar;
+    ligar.ligar = true;
+    ligar.capital_da_conta = 1234.56;
+    app->aplicar_acoes_das_pontas(false, ligar, 0, agora_br);
+    pontas::Carteira lido = no_disco(false);
+    EXPECT_TRUE(lido.ligado);
+    EXPECT_EQ(lido.desde, agora_br);
+    EXPECT_EQ(lido.setup.capital, 1234.56);
+
+    // Parameters edited: the reading starts over and the kept pair is dropped.
+    const data::Candle fechado = vela(0min, 100000, 100500, 99500, 100000);
+    responder(UltimosCandles{vela(-5min, 1, 1, 1, 1), fechado, 5});
+    responder(UltimosCandles{fechado, vela(5min, 100000, 100010, 99990, 100000), 5});
+    ASSERT_TRUE(app->estado_pontas.simulado.armadas);
+    pontas::AcoesDaTela editou;
+    editou.ajustes_mudaram = true;
+    app->aplicar_acoes_das_pontas(false, editou, 0, agora_br);
+    EXPECT_FALSE(app->estado_pontas.simulado.armadas);
+    EXPECT_FALSE(app->estado_pontas.simulado.candle_lido);
+    EXPECT_FALSE(app->estado_pontas.candles_simulado);
+
+    // An empty record changes nothing and writes nothing.
+    std::filesystem::remove(arquivo(false));
+    app->aplicar_acoes_das_pontas(false, pontas::AcoesDaTela{}, 0, agora_br);
+    EXPECT_FALSE(std::filesystem::exists(arquivo(false)));
+
+    // Switching off with a price closes an open trade by hand and saves.
+    pontas::Operacao o;
+    o.aberta = {agora_br - 10min, pontas::Lado::Comprado, 100000, 0.1, 99310, 100250};
+    o.porque = "x";
+    app->estado_pontas.simulado.operacoes.push_back(o);
+    pontas::AcoesDaTela desligar;
+    desligar.desligar = true;
+    app->aplicar_acoes_das_pontas(false, desligar, 100100, agora_br);
+    lido = no_disco(false);
+    EXPECT_FALSE(lido.ligado);
+    ASSERT_EQ(lido.operacoes.size(), 1u);
+    EXPECT_EQ(lido.operacoes[0].motivo, pontas::Motivo::Mao);
+}
+
+TEST_F(PontasNoAplicativo, AbaDesenhadaComOsDoisSetups) {
+    iniciar();
+    app->aplicar_mercado(Mercado::Binance);
+    app->aba = Aba::Pontas;
+    app->estado_pontas.vista = 2;
+    quadro();
+    quadro();
+    EXPECT_FALSE(app->aviso);
+}
+
 }  // namespace
 }  // namespace qor::app
