@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -27,6 +28,16 @@ struct EstadoDaIa {
     // The tab's UI state: the marked assets and the past instant of a retrospective analysis among it.
     telas::analise::EstadoAbaAnalise aba;
     bool lote_rodando = false;  // the batch was running on the last frame
+
+    // The asset list of the tab: built by the worker for the loaded session, dropped when another loads.
+    std::optional<telas::analise::ListaDeAtivos> lista_de_ativos;
+    std::optional<std::string> falha_da_lista;
+    std::optional<ia::Data> data_da_lista_de_ativos;  // the session a list was last asked for
+    bool lista_pedida = false;                       // a list request awaits its reply
+    // The 15-minute bars of the shown asset.
+    std::optional<std::string> ticker_das_barras;
+    std::optional<telas::analise::BarrasDaAnalise> barras_da_analise;
+    std::optional<ia::DataHora> ultimo_pedido_de_barras;  // the last request made while the market was open
 };
 
 }  // namespace qor::app

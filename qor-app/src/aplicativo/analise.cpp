@@ -5,7 +5,9 @@
 #include "aplicativo/aplicativo.hpp"
 #include "analise/confirmacoes.hpp"
 #include "ajustes/pastas.hpp"
+#include "b3/calendario.hpp"
 #include "modal/modal.hpp"
+#include "telas/analise/tela_analise.hpp"
 #include "ui/paleta.hpp"
 #include "ui/widgets.hpp"
 
@@ -118,10 +120,14 @@ void Aplicativo::aplicar_planos_acompanhados(PlanosAcompanhados r) {
 
 void Aplicativo::tomar_analises_prontas() {
     bool novas = false;
+    bool do_mostrado = false;
     for (const auto& a : ia.trabalhos->tomar_resultado()) {
         novas = !ia.carteira.registrar(a) || novas;
         ia.aba.marcados.erase(a.ticker);
+        do_mostrado = do_mostrado || (ia.ticker_das_barras && *ia.ticker_das_barras == a.ticker);
     }
+    // The chart of the shown asset now has a plan to judge: its bars are read again.
+    if (do_mostrado) enviar_pedido(BuscarCandlesDoAtivo{ajustes.cache, *ia.ticker_das_barras, false});
     if (novas) {
         gravar_simulador_ia_com_aviso();
         ia.acompanhamento_pedido = false;
@@ -133,6 +139,72 @@ void Aplicativo::tomar_analises_prontas() {
         ia.acompanhamento_pedido = true;
         pedir_conferencia_das_analises();
     }
+}
+
+void Aplicativo::pedir_lista_de_ativos() {
+    ia.data_da_lista_de_ativos = data_do_pregao;
+    ia.falha_da_lista.reset();
+    ia.lista_pedida = true;
+    status = "Montando a lista de ativos...";
+    enviar_pedido(ListarAtivos{ajustes.cache});
+}
+
+void Aplicativo::aplicar_lista_de_ativos(AtivosListados r) {
+    ia.lista_pedida = false;
+    ia.falha_da_lista.reset();
+    status.reset();
+    ia.lista_de_ativos = telas::analise::lista_de_ativos(std::move(r));
+}
+
+void Aplicativo::aplicar_barras_da_analise(CandlesDoAtivo r) {
+    if (!ia.ticker_das_barras || r.ativo != *ia.ticker_das_barras) return;  // asked for another asset
+    ia.barras_da_analise = std::move(r);
+}
+
+void Aplicativo::aba_analise(JanelaDoQuadro& janela) {
+    if (mercado != Mercado::B3) return;
+    if (!ia.lista_de_ativos && !status && ia.data_da_lista_de_ativos != data_do_pregao) pedir_lista_de_ativos();
+    const auto situacoes = ia.trabalhos->copiar_mapa();
+    const telas::analise::EntradaDaAba e{ia.lista_de_ativos ? &*ia.lista_de_ativos : nullptr,
+                                         ia.falha_da_lista,
+                                         ia.carteira,
+                                         situacoes,
+                                         ia.trabalhos->trabalho_pendente(),
+                                         status.has_value(),
+                                         status.has_value(),
+                                         ia.barras_da_analise ? &*ia.barras_da_analise : nullptr,
+                                         agora_local()};
+    const auto acoes = telas::analise::tela_analise(e, ia.aba, ui::cor(ajustes.tema_escuro));
+    if (ia.aba.escolhido != ajustes.ia_escolhido) {
+        ajustes.ia_escolhido = ia.aba.escolhido;
+        gravar_ajustes_em_silencio();
+    }
+    if (acoes.montar_lista) pedir_lista_de_ativos();
+    if (acoes.analisar) pedir_confirmacao_da_analise();
+    if (acoes.cancelar_fila) ia.trabalhos->drenar_fila();
+    if (acoes.conferir_analises) pedir_conferencia_das_analises();
+    if (acoes.repintar) {
+        if (auto* r = janela.repintura()) r->repintar_agora();
+    }
+    ciclo_das_barras(acoes.ativo_mostrado, janela);
+}
+
+void Aplicativo::ciclo_das_barras(const std::optional<std::string>& mostrado, JanelaDoQuadro& janela) {
+    const DataHora agora = agora_local();
+    const bool aberto = ia::mercado_aberto(agora);
+    if (mostrado && mostrado != ia.ticker_das_barras) {
+        ia.ticker_das_barras = mostrado;
+        ia.barras_da_analise.reset();
+        ia.ultimo_pedido_de_barras = aberto ? std::optional{agora} : std::nullopt;
+        enviar_pedido(BuscarCandlesDoAtivo{ajustes.cache, *mostrado, aberto});
+    }
+    if (!aberto) return;
+    if (ia.ticker_das_barras && ia.barras_da_analise &&
+        (!ia.ultimo_pedido_de_barras || agora - *ia.ultimo_pedido_de_barras >= seconds{300})) {
+        ia.ultimo_pedido_de_barras = agora;
+        enviar_pedido(BuscarCandlesDoAtivo{ajustes.cache, *ia.ticker_das_barras, true});
+    }
+    if (auto* r = janela.repintura()) r->repintar_depois(seconds{30});
 }
 
 void Aplicativo::pedir_analise_cripto(data::DadosAnaliseBtc dados) {

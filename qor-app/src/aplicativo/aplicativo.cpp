@@ -106,6 +106,7 @@ std::unique_ptr<Aplicativo> Aplicativo::novo(AmbienteDoAplicativo ambiente) {
     app->filtros_na_tela = app->ajustes.ranking;
 
     app->carregar_simulador_ia();
+    app->ia.aba.escolhido = app->ajustes.ia_escolhido;
 
     app->status = "Iniciando...";
     // A config.toml that could not be read started from the defaults; the loader kept a copy and says where.
@@ -251,6 +252,10 @@ void Aplicativo::aplicar(Retorno r) {
                     ativo_escolhido = ativos_do_pregao.empty() ? std::string() : ativos_do_pregao.front();
                 }
                 escolha_vencimento = EscolhaVencimento::maior_oi();
+                // The analysis tab's list belongs to the session it was built from.
+                ia.lista_de_ativos.reset();
+                ia.falha_da_lista.reset();
+                ia.data_da_lista_de_ativos.reset();
                 pedir_calculo_do_ativo();
                 enviar_pedido(CalcularRanking{retrato_ajustes(ajustes)});
                 depois_do_pregao_carregado(true);
@@ -293,6 +298,10 @@ void Aplicativo::aplicar(Retorno r) {
                 aplicar_dados_do_ativo(std::move(v));
             } else if constexpr (std::is_same_v<T, PlanosAcompanhados>) {
                 aplicar_planos_acompanhados(std::move(v));
+            } else if constexpr (std::is_same_v<T, AtivosListados>) {
+                aplicar_lista_de_ativos(std::move(v));
+            } else if constexpr (std::is_same_v<T, CandlesDoAtivo>) {
+                aplicar_barras_da_analise(std::move(v));
             } else if constexpr (std::is_same_v<T, Erro>) {
                 if (v.de_fundo) {
                     // The chart pulse fails every 5 s while the service is down: say it only
@@ -301,6 +310,10 @@ void Aplicativo::aplicar(Retorno r) {
                     return;
                 }
                 status.reset();
+                if (ia.lista_pedida) {
+                    ia.lista_pedida = false;
+                    ia.falha_da_lista = v.texto;
+                }
                 aviso = std::move(v.texto);
                 // Any failure, the awaited session's included, cancels the pending day list.
                 candidatos.depois_do_pregao = DepoisDoPregao::Nada;
@@ -456,6 +469,9 @@ void Aplicativo::painel_central(JanelaDoQuadro& janela) {
         break;
     case Aba::Candidatos:
         aba_candidatos();
+        break;
+    case Aba::AnaliseIa:
+        aba_analise(janela);
         break;
     default:
         // The screens of the other tabs come with their own subsystems.

@@ -127,6 +127,8 @@ public:
     void pedir_analise_da_ia();
     // Posts the follow-up of the followed analyses when anything is pending.
     void pedir_conferencia_das_analises();
+    // The asset list of the analysis tab for the loaded session.
+    void pedir_lista_de_ativos();
     // Starts the Bitcoin analysis with the market the crypto side assembled.
     void pedir_analise_cripto(data::DadosAnaliseBtc dados);
     // The Bitcoin result, once per publication of the slot.
@@ -270,6 +272,10 @@ private:
     void pedir_liquidacoes();
     void aplicar_liquidacoes(Liquidacoes& v);
     void manter_simulador_btc();
+    void aba_analise(JanelaDoQuadro& janela);
+    void aplicar_lista_de_ativos(AtivosListados r);
+    void aplicar_barras_da_analise(CandlesDoAtivo r);
+    void ciclo_das_barras(const std::optional<std::string>& mostrado, JanelaDoQuadro& janela);
 
     AmbienteDoAplicativo ambiente_;
 };

@@ -16,12 +16,12 @@ constexpr ImWchar FAIXAS[] = {
     0x2010, 0x2027,  // dashes, quotes, bullet, ellipsis
     0x2030, 0x203A,  // per mille, angle quotes
     0x20AC, 0x20AC,  // euro
-    0x2190, 0x2199,  // arrows
+    0x2190, 0x21AA,  // arrows, ↩
     0x2212, 0x2212,  // minus
     0x2248, 0x2248,  // almost equal
     0x2260, 0x2265,  // not equal, less/greater or equal
     0x23F4, 0x23F7,  // ⏴ ⏵ ⏶ ⏷
-    0x25B2, 0x25BC,  // ▲ △ ▼
+    0x25B2, 0x25C0,  // ▲ △ ▶ ▼ ◀
     0x25CF, 0x25CF,  // ●
     0x2713, 0x2717,  // ✓ ✗
     0,

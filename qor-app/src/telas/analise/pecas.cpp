@@ -1,6 +1,7 @@
 #include "telas/analise/pecas.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "telas/analise/estado.hpp"
@@ -11,11 +12,18 @@
 
 namespace qor::app::telas::analise {
 
+float largura_disponivel() {
+    const ImGuiWindow* w = ImGui::GetCurrentWindow();
+    const float ate_a_janela = ImGui::GetContentRegionAvail().x;
+    if (w->DC.TextWrapPos > 0.0f) return std::max(0.0f, std::min(ate_a_janela, w->DC.TextWrapPos - ImGui::GetCursorPosX()));
+    return std::max(0.0f, ate_a_janela);
+}
+
 Moldura::Moldura(ui::Cor fundo, std::optional<ui::Cor> borda, float raio, Margens m, float largura)
     : pintor_(ImGui::GetWindowDrawList()),
       inicio_(ImGui::GetCursorScreenPos()),
       margens_(ui::pt(m.esquerda), ui::pt(m.cima), ui::pt(m.direita), ui::pt(m.baixo)),
-      largura_(largura > 0.0f ? largura : std::max(ImGui::GetContentRegionAvail().x, 0.0f)),
+      largura_(largura > 0.0f ? largura : largura_disponivel()),
       fundo_(fundo),
       borda_(borda),
       raio_(ui::pt(raio)) {
@@ -39,6 +47,56 @@ Moldura::~Moldura() {
     divisor_.Merge(pintor_);
     ImGui::SetCursorScreenPos(inicio_);
     ImGui::Dummy({largura_, fim_y - inicio_.y});
+}
+
+FilaQuebravel::FilaQuebravel(float altura_da_linha, float espaco)
+    : x0_(ImGui::GetCursorScreenPos().x),
+      direita_(x0_ + largura_disponivel()),
+      x_(x0_),
+      y_(ImGui::GetCursorScreenPos().y),
+      altura_(ui::pt(altura_da_linha)),
+      espaco_(ui::pt(espaco)) {}
+
+void FilaQuebravel::antes(ImVec2 tamanho) {
+    if (!primeiro_ && x_ + tamanho.x > direita_) {
+        y_ += altura_ + ImGui::GetStyle().ItemSpacing.y;
+        x_ = x0_;
+    }
+    ImGui::SetCursorScreenPos({x_, y_ + std::max(0.0f, (altura_ - tamanho.y) * 0.5f)});
+    x_ += tamanho.x + espaco_;
+    primeiro_ = false;
+}
+
+void FilaQuebravel::espaco(float largura) {
+    if (x_ > x0_) x_ += ui::pt(largura);
+}
+
+void FilaQuebravel::fim() {
+    ImGui::SetCursorScreenPos({x0_, y_});
+    ImGui::Dummy({1.0f, altura_});
+}
+
+ImVec2 tamanho_da_moldura_tingida(std::string_view texto) {
+    const ImVec2 t = ui::medir_texto(texto, 12.0f, true);
+    return {t.x + ui::pt(16.0f), t.y + ui::pt(4.0f)};
+}
+
+ImVec2 tamanho_do_campo(std::string_view legenda, std::span<const std::string> valores) {
+    ImVec2 r = ui::medir_texto(legenda, 12.0f);
+    for (const std::string& v : valores) {
+        const ImVec2 t = ui::medir_texto(v, 15.0f);
+        r.x = std::max(r.x, t.x);
+        r.y += ui::pt(2.0f) + t.y;
+    }
+    return r;
+}
+
+void separador(float espaco, ui::Cor cor) {
+    const ImVec2 a = ImGui::GetCursorScreenPos();
+    const float largura = std::max(largura_disponivel(), 1.0f);
+    const float meio = std::round(a.y + ui::pt(espaco) * 0.5f) + 0.5f;
+    ImGui::GetWindowDrawList()->AddLine({a.x, meio}, {a.x + largura, meio}, ui::para_imgui(cor), 1.0f);
+    ImGui::Dummy({largura, ui::pt(espaco)});
 }
 
 void moldura_tingida(std::string_view texto, ui::Cor cor) {

@@ -16,6 +16,9 @@
 
 namespace qor::app::telas::analise {
 
+// Pixels left across at the cursor: inside a `Moldura` up to its inner edge, else to the window's edge.
+float largura_disponivel();
+
 // A frame around what is drawn while it lives: a fill, an optional 1-point stroke, a corner radius and inner
 // margins (points). With `largura` > 0 (pixels) the frame takes that width, else the width left in the
 // window; its height is its content's. The fill is painted behind the content once its size is known.
@@ -45,6 +48,36 @@ private:
     std::optional<ui::Cor> borda_;
     float raio_ = 0.0f;
 };
+
+// A row of items of known sizes that goes on to a new line when the next item does not fit the width left:
+// each item is centred in the row's height. Call `antes` with the item's size (pixels) before drawing it.
+class FilaQuebravel {
+public:
+    FilaQuebravel(float altura_da_linha, float espaco);  // points
+    void antes(ImVec2 tamanho);
+    // Whether an item `largura` pixels wide still fits on the current line.
+    bool cabe(float largura) const { return primeiro_ || x_ + largura <= direita_; }
+    // An empty space of `largura` points (nothing at the start of a line).
+    void espaco(float largura);
+    // Ends the row: the cursor goes under its last line.
+    void fim();
+
+private:
+    float x0_ = 0.0f;
+    float direita_ = 0.0f;
+    float x_ = 0.0f;
+    float y_ = 0.0f;
+    float altura_ = 0.0f;
+    float espaco_ = 0.0f;
+    bool primeiro_ = true;
+};
+
+// Size (pixels) of a chip of `moldura_tingida` and of a field of `campo_com_valores`.
+ImVec2 tamanho_da_moldura_tingida(std::string_view texto);
+ImVec2 tamanho_do_campo(std::string_view legenda, std::span<const std::string> valores);
+
+// A horizontal line across the width left, `espaco` points of room around it.
+void separador(float espaco, ui::Cor cor);
 
 // A chip: `texto`, strong, 12 points, in `cor`, inside a frame filled with `cor` × 0.18 and stroked in `cor`.
 void moldura_tingida(std::string_view texto, ui::Cor cor);

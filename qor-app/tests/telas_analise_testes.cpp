@@ -1,0 +1,210 @@
+// The "Análise da IA" tab drawn headless frame by frame, and in a real window under Xvfb for the pictures.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "gui/amostras_das_telas.hpp"
+#include "gui/imgui_sem_janela.hpp"
+#include "gui/janela_de_teste.hpp"
+#include "telas/analise/entradas.hpp"
+#include "telas/analise/painel.hpp"
+#include "telas/analise/regras_do_painel.hpp"
+#include "telas/analise/tela_analise.hpp"
+#include "ui/paleta.hpp"
+
+namespace qor::app::telas::analise {
+namespace {
+
+using namespace std::chrono;
+
+const ia::DataHora kAgora = local_days{2026y / December / 14d} + 11h;
+
+// The first item whose rectangle was last submitted with `id` in `janela` (named items of the tab).
+ImGuiWindow* janela_com(std::string_view parte) {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    for (ImGuiWindow* w : g.Windows) {
+        if (w->Active && std::string_view(w->Name).find(parte) != std::string_view::npos) return w;
+    }
+    return nullptr;
+}
+
+class TelaAnalise : public ::testing::Test {
+protected:
+    teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
+    ia::Carteira carteira = teste::amostra_de_analises();
+    ListaDeAtivos lista = teste::amostra_da_lista_de_ativos();
+    std::optional<std::string> falha;
+    std::map<std::string, SituacaoItem> situacoes;
+    EstadoAbaAnalise estado;
+    AcoesDaAba acoes;
+    bool com_lista = true;
+    bool pendente = false;
+    bool ocupado = false;
+    ia::DataHora agora = kAgora;
+
+    std::function<void()> desenho() {
+        return [this] {
+            const EntradaDaAba e{com_lista ? &lista : nullptr, falha, carteira, situacoes, pendente, ocupado,
+                                 ocupado, nullptr, agora};
+            acoes = tela_analise(e, estado, ui::cor(false));
+        };
+    }
+    void quadros(int n = 3) {
+        for (int i = 0; i < n; ++i) gui.quadro(desenho());
+    }
+};
+
+TEST_F(TelaAnalise, SemListaMostraOBotaoQuePedeALista) {
+    com_lista = false;
+    ocupado = true;
+    quadros(2);
+    EXPECT_FALSE(acoes.ativo_mostrado);
+    gui.clicar({60.0f, 75.0f}, desenho());
+    EXPECT_FALSE(acoes.montar_lista);  // disabled while busy
+    ocupado = false;
+    quadros(1);
+    bool montou = false;
+    for (float y = 40.0f; y < 140.0f && !montou; y += 6.0f) {
+        gui.clicar({50.0f, y}, desenho());
+        montou = acoes.montar_lista;
+    }
+    EXPECT_TRUE(montou);
+}
+
+TEST_F(TelaAnalise, FixaAPrimeiraAnalisadaEMostraSuaAnaliseMaisNova) {
+    quadros();
+    // By volume, descending: the first analysed asset of the sample is fixed and persists.
+    ASSERT_TRUE(estado.escolhido);
+    EXPECT_EQ(acoes.ativo_mostrado, estado.escolhido);
+    estado.escolhido = "PETR4";
+    estado.posicao_no_historico = 7;
+    quadros();
+    EXPECT_EQ(acoes.ativo_mostrado, "PETR4");
+    EXPECT_EQ(estado.posicao_no_historico, 2u);  // limited to the oldest of three, and stored back
+    EXPECT_NE(janela_com("plano_da_analise"), nullptr);
+    EXPECT_NE(janela_com("painel_inferior"), nullptr);
+}
+
+TEST_F(TelaAnalise, AtivoSemAnaliseNaoEMostrado) {
+    estado.escolhido = "ABEV3";
+    situacoes["ABEV3"] = Mensagem{"a IA recusou o pedido"};
+    quadros();
+    EXPECT_FALSE(acoes.ativo_mostrado);
+    EXPECT_EQ(janela_com("plano_da_analise"), nullptr);
+}
+
+TEST_F(TelaAnalise, MinimizarEMaximizarMudamOPainelInferior) {
+    estado.escolhido = "PETR4";
+    estado.grafico_maximizado = true;
+    quadros();
+    EXPECT_EQ(janela_com("plano_da_analise"), nullptr);  // maximised: no plan, no reference block
+    const ImGuiWindow* inferior = janela_com("painel_inferior");
+    ASSERT_NE(inferior, nullptr);
+    const float maximizado = inferior->Size.y;
+    estado.grafico_maximizado = false;
+    estado.paineis_minimizados = true;
+    quadros();
+    EXPECT_NE(janela_com("plano_da_analise"), nullptr);
+    EXPECT_NEAR(janela_com("painel_inferior")->Size.y, 52.0f, 0.5f);
+    EXPECT_GT(maximizado, 300.0f);
+    EXPECT_EQ(janela_com("conteudo_da_subaba"), nullptr);  // only the sub-tab bar
+}
+
+TEST_F(TelaAnalise, BotaoAnalisarPedeAAnaliseDosMarcados) {
+    estado.escolhido = "PETR4";
+    estado.marcados = {"PETR4", "VALE3"};
+    quadros();
+    // The analyse button fills the bottom strip of the left panel.
+    const ImGuiWindow* painel = janela_com("painel_lateral_da_analise");
+    ASSERT_NE(painel, nullptr);
+    const ImVec2 botao{painel->Pos.x + painel->Size.x * 0.5f, painel->Pos.y + painel->Size.y - 12.0f - 21.0f};
+    gui.clicar(botao, desenho());
+    EXPECT_TRUE(acoes.analisar);
+    pendente = true;
+    quadros(1);
+    gui.clicar(botao, desenho());
+    EXPECT_FALSE(acoes.analisar);  // "Analisando…" is disabled
+}
+
+TEST_F(TelaAnalise, CancelarSoComAtivosNaFila) {
+    estado.marcados = {"PETR4", "VALE3"};
+    pendente = true;
+    situacoes = {{"PETR4", Analisando{}}};
+    quadros();
+    const ImGuiWindow* painel = janela_com("painel_lateral_da_analise");
+    ASSERT_NE(painel, nullptr);
+    // The queue button sits at the right end of the summary row, above the hint-less button.
+    const auto clicar_na_fila = [&] {
+        for (float y = painel->Pos.y + painel->Size.y - 110.0f; y < painel->Pos.y + painel->Size.y - 50.0f; y += 4.0f) {
+            gui.clicar({painel->Pos.x + painel->Size.x - 30.0f, y}, desenho());
+            if (acoes.cancelar_fila) return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(clicar_na_fila());
+    situacoes["VALE3"] = NaFila{};
+    quadros(1);
+    EXPECT_TRUE(clicar_na_fila());
+}
+
+TEST(PlanoOperacional, CartoesLadoALadoTerminamNivelados) {
+    teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
+    const ia::Carteira c = teste::amostra_de_analises();
+    const ia::Acompanhada& a = c.analises[3];  // PETR4: one trigger each side, the high one with two legs
+    ASSERT_EQ(a.ticker, "PETR4");
+    float alturas[2] = {};
+    for (int i = 0; i < 4; ++i) {
+        gui.quadro([&] {
+            float lembrada = 0.0f;
+            for (int lado = 0; lado < 2; ++lado) {
+                ImGui::BeginGroup();
+                const float h = mostrar_em_bloco(a, lado == 0, lado == 0 ? "Cenário de alta" : "Cenário de baixa",
+                                                 ui::cor(false)[25], lembrada, ui::cor(false), 400.0f);
+                ImGui::EndGroup();
+                alturas[lado] = ImGui::GetItemRectSize().y;
+                lembrada = std::max(lembrada, h);
+                ImGui::SameLine();
+            }
+        });
+    }
+    // The second card was levelled to the first; levelling the first to the larger takes the tab's two frames.
+    EXPECT_GE(alturas[1], alturas[0] - 0.5f);
+}
+
+TEST(FotografiaDasTelas, AnaliseDaIaComAnalisesDeAmostra) {
+    if (!teste::ha_tela()) GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
+    const ia::Carteira c = teste::amostra_de_analises();
+    const ListaDeAtivos l = teste::amostra_da_lista_de_ativos();
+    const std::optional<std::string> falha;
+    const std::map<std::string, SituacaoItem> situacoes{{"VALE3", NaFila{}}};
+    EstadoAbaAnalise estado;
+    estado.escolhido = "PETR4";
+    estado.marcados = {"PETR4", "VALE3"};
+    estado.subaba = SubAbaAnalise::AnaliseCompleta;
+    teste::Fotografia foto;
+    const auto desenho = [&] {
+        const EntradaDaAba e{&l, falha, c, situacoes, false, false, false, nullptr, kAgora};
+        (void)tela_analise(e, estado, ui::cor(foto.tema_escuro));
+    };
+    foto.largura = 1104;  // the central panel of a 1280-point window beside the menu
+    foto.altura = 780;
+    foto.tema_escuro = true;
+    foto.quadros = 5;
+    auto a = teste::fotografar(foto, desenho, "tela-analise-1104.png");
+    ASSERT_TRUE(a) << a.error();
+    foto.largura = 1424;
+    foto.altura = 980;
+    foto.tema_escuro = false;
+    estado.subaba = SubAbaAnalise::Ressalvas;
+    auto b = teste::fotografar(foto, desenho, "tela-analise-1424-clara.png");
+    ASSERT_TRUE(b) << b.error();
+}
+
+}  // namespace
+}  // namespace qor::app::telas::analise
