@@ -12,6 +12,7 @@
 #include "gui/amostras_das_telas.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "gui/janela_de_teste.hpp"
+#include "telas/analise/dialogos.hpp"
 #include "telas/analise/entradas.hpp"
 #include "telas/analise/painel.hpp"
 #include "telas/analise/regras_do_painel.hpp"
@@ -177,6 +178,40 @@ TEST(PlanoOperacional, CartoesLadoALadoTerminamNivelados) {
     EXPECT_GE(alturas[1], alturas[0] - 0.5f);
 }
 
+TEST(DialogosDaAnalise, ConfirmarEAgoraNao) {
+    teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
+    const ui::Paleta p = ui::cor(false);
+    ia::MercadoFechado m;
+    m.proximo = 2026y / December / 14d;
+    m.marcados = 2;
+    m.explicacao = "Como nada negociou desde a última análise desses ativos, a resposta pode vir igual à que você já tem.";
+    for (const bool aviso : {false, true}) {
+        RespostaDoDialogo r = RespostaDoDialogo::Nada;
+        ImRect analisar, agora_nao;
+        const auto desenho = [&] {
+            (void)modal::mostrar({"dialogo_de_teste", aviso ? "O mercado está fechado" : "Confirmar análise", 560.0f,
+                                  std::nullopt},
+                                 p,
+                                 [&](modal::Conteudo& c) {
+                                     const auto x = aviso ? aviso_mercado_fechado(c, m)
+                                                          : confirmacao_da_analise(c, "PETR4, VALE3",
+                                                                                   "com os dados de agora", 2);
+                                     if (x != RespostaDoDialogo::Nada) r = x;
+                                     agora_nao = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+                                     analisar = {{agora_nao.Min.x, agora_nao.Min.y - 60.0f},
+                                                 {agora_nao.Max.x, agora_nao.Min.y - 20.0f}};
+                                 },
+                                 {nullptr, false});
+        };
+        for (int i = 0; i < 3; ++i) gui.quadro(desenho);
+        gui.clicar(agora_nao.GetCenter(), desenho);
+        EXPECT_EQ(r, RespostaDoDialogo::Fechar) << aviso;
+        r = RespostaDoDialogo::Nada;
+        gui.clicar(analisar.GetCenter(), desenho);
+        EXPECT_EQ(r, RespostaDoDialogo::Confirmar) << aviso;
+    }
+}
+
 TEST(FotografiaDasTelas, AnaliseDaIaComAnalisesDeAmostra) {
     if (!teste::ha_tela()) GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
     const ia::Carteira c = teste::amostra_de_analises();
@@ -204,6 +239,18 @@ TEST(FotografiaDasTelas, AnaliseDaIaComAnalisesDeAmostra) {
     estado.subaba = SubAbaAnalise::Ressalvas;
     auto b = teste::fotografar(foto, desenho, "tela-analise-1424-clara.png");
     ASSERT_TRUE(b) << b.error();
+    // The closed-market warning over the tab.
+    ia::MercadoFechado m = ia::texto_mercado_fechado(estado.marcados, c, kAgora - 20h);
+    const auto com_aviso = [&] {
+        desenho();
+        (void)modal::mostrar({"mercado_fechado", "O mercado está fechado", 560.0f, std::nullopt}, ui::cor(foto.tema_escuro),
+                             [&](modal::Conteudo& k) { (void)aviso_mercado_fechado(k, m); }, {nullptr, false});
+    };
+    foto.largura = 1280;
+    foto.altura = 800;
+    foto.tema_escuro = true;
+    auto d = teste::fotografar(foto, com_aviso, "tela-analise-aviso-1280.png");
+    ASSERT_TRUE(d) << d.error();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "ajustes/pastas.hpp"
 #include "b3/calendario.hpp"
 #include "modal/modal.hpp"
+#include "telas/analise/dialogos.hpp"
 #include "telas/analise/tela_analise.hpp"
 #include "ui/paleta.hpp"
 #include "ui/widgets.hpp"
@@ -221,33 +222,25 @@ std::optional<EstadoAnaliseCripto> Aplicativo::tomar_analise_cripto() {
 }
 
 void Aplicativo::dialogos_da_analise(JanelaDoQuadro& janela) {
+    using telas::analise::RespostaDoDialogo;
     const ui::Paleta p = ui::cor(ajustes.tema_escuro);
     const modal::AmbienteModal amb{janela.repintura(), true};
-    // Confirm, "Agora não", or any other closing.
-    auto botoes = [&](modal::Conteudo& c, bool& confirmou) {
-        ImGui::Spacing();
-        if (ui::botao_de_acao(p, "Analisar", ui::VarianteDeAcao::Primaria).clicado) {
-            confirmou = true;
-            c.fechar = true;
-        }
-        ImGui::SameLine();
-        if (ui::botao_de_acao(p, "Agora não", ui::VarianteDeAcao::Secundaria).clicado) c.fechar = true;
+    // Confirm starts the analysis; "Agora não", the close button or the modal's own dismissal only close.
+    const auto mostrar = [&](bool& aberto, const modal::ParametrosModal& m, const auto& conteudo) {
+        RespostaDoDialogo r = RespostaDoDialogo::Nada;
+        const bool fechou = modal::mostrar(m, p,
+                                           [&](modal::Conteudo& c) {
+                                               r = conteudo(c);
+                                               if (r != RespostaDoDialogo::Nada) c.fechar = true;
+                                           },
+                                           amb);
+        if (fechou || r != RespostaDoDialogo::Nada) aberto = false;
+        if (r == RespostaDoDialogo::Confirmar) pedir_analise_da_ia();
     };
     if (ia.confirmar_mercado_fechado) {
         const auto t = ia::texto_mercado_fechado(ia.aba.marcados, ia.carteira, agora_local());
-        bool confirmou = false;
-        const bool fechou = modal::mostrar({"mercado_fechado", "O mercado está fechado", 560.0f, std::nullopt}, p,
-                                           [&](modal::Conteudo& c) {
-                                               ImGui::TextUnformatted(c.titulo.c_str());
-                                               ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + c.largura);
-                                               ImGui::TextUnformatted(t.explicacao.c_str());
-                                               ImGui::PopTextWrapPos();
-                                               modal::aviso_proximo_pregao(t.proximo, p[33], p[34]);
-                                               botoes(c, confirmou);
-                                           },
-                                           amb);
-        if (confirmou || fechou) ia.confirmar_mercado_fechado = false;
-        if (confirmou) pedir_analise_da_ia();
+        mostrar(ia.confirmar_mercado_fechado, {"mercado_fechado", "O mercado está fechado", 560.0f, std::nullopt},
+                [&](modal::Conteudo& c) { return telas::analise::aviso_mercado_fechado(c, t); });
     }
     if (ia.confirmar_analise) {
         if (ia.aba.marcados.empty()) {
@@ -256,19 +249,9 @@ void Aplicativo::dialogos_da_analise(JanelaDoQuadro& janela) {
         }
         const std::string lista = ia::texto_lista_marcados(ia.aba.marcados);
         const std::string momento = ia::texto_momento(ia.aba.usar_horario, data_do_pregao, ia.aba.hora, ia.aba.minuto);
-        bool confirmou = false;
-        const bool fechou = modal::mostrar({"confirmar_analise", "Confirmar análise", 560.0f, std::nullopt}, p,
-                                           [&](modal::Conteudo& c) {
-                                               ImGui::TextUnformatted(c.titulo.c_str());
-                                               ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + c.largura);
-                                               ImGui::TextUnformatted(lista.c_str());
-                                               ImGui::TextUnformatted(momento.c_str());
-                                               ImGui::PopTextWrapPos();
-                                               botoes(c, confirmou);
-                                           },
-                                           amb);
-        if (confirmou || fechou) ia.confirmar_analise = false;
-        if (confirmou) pedir_analise_da_ia();
+        const std::size_t n = ia.aba.marcados.size();
+        mostrar(ia.confirmar_analise, {"confirmar_analise", "Confirmar análise", 560.0f, std::nullopt},
+                [&](modal::Conteudo& c) { return telas::analise::confirmacao_da_analise(c, lista, momento, n); });
     }
 }
 

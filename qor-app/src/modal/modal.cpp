@@ -177,7 +177,7 @@ void selo_com_texto(std::uint8_t icone, ui::Cor c, const std::function<void()>& 
 
 void aviso_proximo_pregao(std::chrono::year_month_day data, ui::Cor forte, ui::Cor fraca) {
     {
-        ui::TextoEm t(18.0f, true);
+        ui::TextoEm t(19.0f, true);
         ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(forte));
         ImGui::TextUnformatted(fmt::format("Próximo pregão: {:02}/{:02}/{:04}", static_cast<unsigned>(data.day()),
                                            static_cast<unsigned>(data.month()), static_cast<int>(data.year()))
