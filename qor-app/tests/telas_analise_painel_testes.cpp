@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gui/amostras_das_telas.hpp"
+#include "telas/analise/grafico_15_min.hpp"
 #include "telas/analise/regras_do_painel.hpp"
 
 namespace qor::app::telas::analise {
@@ -192,7 +193,7 @@ TEST(AnaliseCompleta, ResumoCenariosESessaoAberta) {
                  {local_days{sessao} + 18h, false},
                  {local_days{2026y / December / 12d} + 9h, false},
                  {local_days{2026y / December / 10d} + 20h, true}};
-    for (const Caso& c : casos) EXPECT_EQ(sessao_aberta(sessao, c.agora), c.aberta);
+    for (const Caso& c : casos) EXPECT_EQ(sessao_ainda_aberta(sessao, c.agora), c.aberta);
 }
 
 }  // namespace

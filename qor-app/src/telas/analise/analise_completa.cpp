@@ -11,6 +11,8 @@
 
 #include "telas/analise/auxiliares.hpp"
 #include "telas/analise/estado.hpp"
+#include "telas/analise/grafico_15_min.hpp"
+#include "telas/analise/tabelas_do_plano.hpp"
 #include "telas/analise/pecas.hpp"
 #include "telas/analise/regras_do_painel.hpp"
 #include "ui/tema.hpp"
@@ -87,6 +89,7 @@ void mostrar_analise_completa(const ia::Acompanhada& a, const ui::Paleta& p, ia:
     texto_com_entrelinha(a.analise, 14.0f, 22.0f);
     ImGui::Dummy(ui::pt(ImVec2{1.0f, 10.0f}));
 
+    bool cortando = false;
     for (const bool proximo : {false, true}) {
         const auto niveis = niveis_da_sessao(a, proximo);
         const auto gatilhos = gatilhos_da_sessao(a, proximo);
@@ -97,13 +100,30 @@ void mostrar_analise_completa(const ia::Acompanhada& a, const ui::Paleta& p, ia:
                         unsigned(sessao.month()), int(sessao.year()));
         ui::rotulo(titulo, ui::TAMANHO_DO_CORPO, true, p[papel::texto]);
         ImGui::Dummy(ui::pt(ImVec2{1.0f, 2.0f}));
-        [[maybe_unused]] const bool aberta = sessao_aberta(sessao, agora);
+        const bool aberta = sessao_ainda_aberta(sessao, agora);
+        const std::string sal = proximo ? "true" : "false";
         if (!niveis.empty()) {
-            // The plan's levels of this session (their table comes with the plan tables).
-            ImGui::Dummy(ui::pt(ImVec2{1.0f, 6.0f}));
+            // From here on the tables cut their texts at the cell's edge instead of wrapping.
+            if (!cortando) {
+                ImGui::PushTextWrapPos(-1.0f);
+                cortando = true;
+            }
+            std::vector<float> bordas;
+            const float x0 = ImGui::GetCursorScreenPos().x;
+            const float largura = largura_disponivel();
+            tabela_pontos_da_analise(niveis, p, aberta, ("pontos_" + sal).c_str(), bordas);
+            const ImU32 traco = ImGui::GetColorU32(ImGuiCol_Border);
+            if ((traco & IM_COL32_A_MASK) != 0) {
+                for (std::size_t i = 1; i < bordas.size(); ++i) {
+                    ImGui::GetWindowDrawList()->AddLine({x0, bordas[i]}, {x0 + largura, bordas[i]}, traco, 1.0f);
+                }
+            }
+            ImGui::Dummy(ui::pt(ImVec2{1.0f, 6.0f - 4.0f}));
         }
-        ImGui::Dummy(ui::pt(ImVec2{1.0f, 10.0f}));
+        if (!gatilhos.empty()) tabela_gatilhos_da_analise(gatilhos, proximo, p, aberta, ("gatilhos_" + sal).c_str());
+        ImGui::Dummy(ui::pt(ImVec2{1.0f, 10.0f - 4.0f}));
     }
+    if (cortando) ImGui::PopTextWrapPos();
 }
 
 void mostrar_ressalvas(const ia::Acompanhada& a, const ui::Paleta& p) {

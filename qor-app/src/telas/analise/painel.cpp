@@ -15,6 +15,9 @@
 #include "telas/analise/analise_completa.hpp"
 #include "telas/analise/auxiliares.hpp"
 #include "telas/analise/entradas.hpp"
+#include "telas/analise/grafico_15_min.hpp"
+#include "telas/analise/niveis_e_historico.hpp"
+#include "telas/analise/tabela_de_ativos.hpp"
 #include "telas/analise/pecas.hpp"
 #include "telas/analise/regras_do_painel.hpp"
 #include "ui/conferencia.hpp"
@@ -99,8 +102,6 @@ void navegar_historico_de_analises(const std::vector<const ia::Acompanhada*>& an
         return;
     }
     const std::size_t n = analises.size();
-    std::vector<std::string> itens;
-    for (const auto* a : analises) itens.push_back(texto_do_item_do_historico(*a, SituacaoAnalise::SemGatilho));
     const std::string previa = data_e_hora(analises[estado.posicao_no_historico]->registrada);
     std::vector<std::string_view> vistos{previa};
     const float combo = ui::largura_do_combo(vistos);
@@ -115,8 +116,7 @@ void navegar_historico_de_analises(const std::vector<const ia::Acompanhada*>& an
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (altura - ImGui::GetFrameHeight()) * 0.5f);
     if (ui::abrir_combo("##analise_datas", previa, combo)) {
         for (std::size_t i = 0; i < n; ++i) {
-            // The status of each entry comes with the tickers table's rule; until then the date alone.
-            const std::string texto = data_e_hora(analises[i]->registrada) + (analises[i]->retrospectiva ? " ↩" : "");
+            const std::string texto = texto_do_item_do_historico(*analises[i], situacao_da_analise(*analises[i]));
             ImGui::PushID(static_cast<int>(i));
             if (ImGui::Selectable(texto.c_str(), i == estado.posicao_no_historico)) estado.posicao_no_historico = i;
             ImGui::PopID();
@@ -342,8 +342,8 @@ void barra_de_subabas(const ia::Acompanhada& a, EstadoAbaAnalise& estado, const 
     ImGui::Dummy({largura_total, altura + ui::pt(1.0f)});
 }
 
-void conteudo_da_subaba(const ia::Acompanhada& a, const std::vector<const ia::Acompanhada*>&,
-                        [[maybe_unused]] const BarrasDaAnalise* barras, const ContextoDoPainel& c,
+void conteudo_da_subaba(const ia::Acompanhada& a, const std::vector<const ia::Acompanhada*>& analises,
+                        const BarrasDaAnalise* barras, const ContextoDoPainel& c,
                         EstadoAbaAnalise& estado, const ui::Paleta& p) {
     const auto rolagem = [&](const char* id, const auto& desenhar) {
         ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
@@ -353,21 +353,22 @@ void conteudo_da_subaba(const ia::Acompanhada& a, const std::vector<const ia::Ac
     };
     switch (estado.subaba) {
     case SubAbaAnalise::Grafico:
-        // The 15-minute chart of the plan comes with its own view.
-        texto_quebrado(barras ? "Barras de 15 minutos recebidas." : "Esperando as barras de 15 minutos...", 13.0f,
-                       false, p[papel::texto_fraco]);
+        if (mostrar_niveis_e_resultados(a, barras ? &barras->candles : nullptr, estado, p, c.agora)) {
+            estado.grafico_maximizado = !estado.grafico_maximizado;
+        }
         break;
     case SubAbaAnalise::AnaliseCompleta:
         rolagem("analise_completa", [&] { mostrar_analise_completa(a, p, c.agora); });
         break;
     case SubAbaAnalise::Niveis:
-        rolagem("analise_niveis", [] {});
+        rolagem("analise_niveis", [&] { niveis_do_plano(a, p, c.agora); });
         break;
     case SubAbaAnalise::Ressalvas:
         rolagem("analise_ressalvas", [&] { mostrar_ressalvas(a, p); });
         break;
     case SubAbaAnalise::Historico:
-        rolagem("analise_historico", [] {});
+        rolagem("analise_historico",
+                [&] { historico_de_analises(analises, estado.posicao_no_historico, p, c.agora); });
         break;
     }
 }

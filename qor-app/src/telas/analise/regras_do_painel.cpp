@@ -180,11 +180,4 @@ bool lado_disparou(const ia::Acompanhada& a, bool acima) {
         a.gatilhos, [&](const auto& g) { return g.acima == acima && g.disparo && g.disparo->disparou; });
 }
 
-bool sessao_aberta(ia::Data sessao, ia::DataHora agora) {
-    const auto dia = floor<days>(agora);
-    const ia::Data hoje{dia};
-    if (hoje == sessao) return agora - dia < hours{18};
-    return hoje < sessao;
-}
-
 }  // namespace qor::app::telas::analise

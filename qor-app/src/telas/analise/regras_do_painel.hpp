@@ -95,7 +95,5 @@ std::vector<const ia::GatilhoGravado*> gatilhos_do_cartao(const ia::Acompanhada&
 std::string resumo_da_analise(const ia::Acompanhada& a);
 // Whether a trigger of that side fired (the scenario's title takes the side's colour).
 bool lado_disparou(const ia::Acompanhada& a, bool acima);
-// Before the session's close: its day before 18:00:00, or any earlier day.
-bool sessao_aberta(ia::Data sessao, ia::DataHora agora);
 
 }  // namespace qor::app::telas::analise

@@ -12,9 +12,11 @@
 
 #include <fmt/format.h>
 
+#include "telas/analise/auxiliares.hpp"
 #include "telas/analise/painel.hpp"
 #include "telas/analise/pecas.hpp"
 #include "telas/analise/regras_da_aba.hpp"
+#include "telas/analise/tabela_de_ativos.hpp"
 #include "ui/conferencia.hpp"
 #include "ui/tema.hpp"
 #include "ui/widgets.hpp"
@@ -27,13 +29,7 @@ constexpr float kLarguraDoPainel = 270.0f;  // points
 constexpr float kLarguraMinima = 240.0f;
 constexpr float kLarguraMaxima = 520.0f;
 
-// What the list hands back to the tab after drawing.
-struct SaidaDaLista {
-    std::optional<OrdemAnalises> ordem_clicada;
-    std::optional<std::string> sob_o_ponteiro;
-    std::optional<std::string> clicado;
-    bool desmarcar_todos = false;
-};
+using SaidaDaLista = SaidaDaTabelaDeAtivos;
 
 void sem_lista(const EntradaDaAba& e, AcoesDaAba& r, const ui::Paleta& p) {
     ui::rotulo("Análise da IA", 22.0f, true, p[papel::texto]);
@@ -70,9 +66,8 @@ void filtro_de_analises(EstadoAbaAnalise& estado, const ui::Paleta& p) {
 }
 
 SaidaDaLista lista_de_ativos_da_analise(const EntradaDaAba& e, EstadoAbaAnalise& estado,
-                                        const std::vector<const LinhaAtivo*>& mostrados, const Resumos&,
+                                        const std::vector<const LinhaAtivo*>& mostrados, const Resumos& resumos,
                                         const ui::Paleta& p) {
-    SaidaDaLista s;
     const ListaDeAtivos& lista = *e.lista;
     // Heading: "Ativos" and, at the right end, the count.
     const ImVec2 inicio = ImGui::GetCursorScreenPos();
@@ -92,8 +87,8 @@ SaidaDaLista lista_de_ativos_da_analise(const EntradaDaAba& e, EstadoAbaAnalise&
     ImGui::Dummy(ui::pt(ImVec2{1.0f, 8.0f - 4.0f}));
     filtro_de_analises(estado, p);
     ImGui::Dummy(ui::pt(ImVec2{1.0f, 4.0f - 4.0f}));
-    // The tickers table, with its marks, job states and last analyses, comes with its own piece.
-    return s;
+    return tabela_ultima_analise(mostrados, estado.marcados, estado.escolhido, coletar_analises(e.carteira.analises),
+                                 e.situacoes, resumos, e.agora, p, estado.ordem, estado.crescente);
 }
 
 void mostrar_fila_da_ia(const EntradaDaAba& e, EstadoAbaAnalise& estado, AcoesDaAba& r, const ui::Paleta& p,
@@ -201,7 +196,7 @@ AcoesDaAba tela_analise(const EntradaDaAba& e, EstadoAbaAnalise& estado, const u
         return r;
     }
     const ListaDeAtivos& lista = *e.lista;
-    const Resumos resumos = resumir_analises(e.carteira.analises);
+    const Resumos resumos = resumir_analises(e.carteira.analises, situacao_da_analise);
     const std::vector<const LinhaAtivo*> mostrados = ativos_mostrados(lista, estado, resumos);
     escolher_padrao(estado, mostrados, resumos);
     const ContextoDoPainel contexto{e.carteira, e.situacoes, e.lista, e.barras, e.ocupado, e.pedidos_pendentes, e.agora};
