@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include "fmt.hpp"
+#include "simulador_btc/payoff.hpp"
 #include "telas/analise/auxiliares.hpp"
 #include "telas/analise/estado.hpp"
 #include "telas/celulas.hpp"
@@ -122,31 +123,10 @@ CelulaDoPlano celula_resultado(const ia::GatilhoGravado& g, const ui::Paleta& pa
 std::optional<std::pair<std::optional<double>, std::optional<double>>> resultado_das_pernas_do_gatilho(
     const ia::GatilhoGravado& g) {
     if (!g.disparo || !g.disparo->entrada || g.disparo->entrada->precos.size() != g.pernas.size()) return std::nullopt;
-    const double caixa = g.disparo->entrada->caixa;
-    // The value at expiry is piecewise linear with kinks at the strikes: its extremes over [0, ∞) lie at 0, at a
-    // strike, or (when the net call quantity is 0) anywhere past the last strike.
-    std::vector<double> precos{0.0};
-    double maior = 0.0;
-    double chamadas = 0.0;
-    for (const auto& l : g.pernas) {
-        precos.push_back(l.strike);
-        maior = std::max(maior, l.strike);
-        if (l.call) chamadas += l.comprada ? l.quantidade : -l.quantidade;
-    }
-    precos.push_back(2.0 * maior + 1.0);
-    double melhor = -INFINITY;
-    double pior = INFINITY;
-    for (const double x : precos) {
-        const double v = ia::valor_no_vencimento(g.pernas, caixa, x);
-        melhor = std::max(melhor, v);
-        pior = std::min(pior, v);
-    }
-    constexpr double kEpsilon = 2.220446049250313e-16;
-    std::optional<double> ganho;
-    std::optional<double> perda;
-    if (chamadas <= kEpsilon) ganho = melhor;
-    if (chamadas >= -kEpsilon) perda = -pior;
-    return std::make_pair(ganho, perda);
+    const data::Entrada& e = *g.disparo->entrada;
+    const auto extremos =
+        simulador_btc::lucro_e_perda_maximos(simulador_btc::pernas_para_payoff(g.pernas, e.precos), e.caixa);
+    return std::make_pair(extremos.lucro_maximo, extremos.perda_maxima);
 }
 
 namespace {
