@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ajustes/pastas.hpp"
@@ -87,12 +88,8 @@ bool execucao_confere(const Envio& envio, const Acompanhada& estrutura) {
 }
 
 bool envio_negociou(const Envio& envio) {
-    for (const auto* lista : {&envio.pernas, &envio.desmontadas}) {
-        for (const auto& p : *lista) {
-            if (p.quantidade > 0.0 && p.situacao != "DESCONHECIDA") return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(envio.pernas, simulador_btc::executada) ||
+           std::ranges::any_of(envio.desmontadas, simulador_btc::executada);
 }
 
 Anexacao anexar_envio(Carteira& carteira, const Envio& envio, std::string_view nome) {

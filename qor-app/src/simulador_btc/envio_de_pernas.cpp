@@ -44,13 +44,9 @@ void compras_primeiro(std::vector<PernaOrdem>& pernas) {
 // The whole order traded: the run goes on to the next leg.
 bool completa(const data::Preenchimento& p) { return p.situacao == "FILLED" && p.quantidade > 0.0; }
 
-// Part of the order traded even though it did not fill whole. Only a status the exchange
-// really gave counts: an order whose outcome it could not tell is never undone blindly.
-bool negociou_em_parte(const data::Preenchimento& p) {
-    return p.quantidade > 0.0 && std::isfinite(p.quantidade) &&
-           (p.situacao == "PARTIALLY_FILLED" || p.situacao == "EXPIRED" || p.situacao == "CANCELED" ||
-            p.situacao == "CANCELLED");
-}
+// Part of the order traded even though it did not fill whole. An order whose outcome the
+// exchange could not tell is never undone blindly.
+bool negociou_em_parte(const data::Preenchimento& p) { return executada(p) && !completa(p); }
 
 DataHora instante_utc(std::chrono::system_clock::time_point t) {
     return DataHora{std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch())};

@@ -1,5 +1,7 @@
 #include "simulador_btc/execucao.hpp"
 
+#include <cmath>
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -79,7 +81,13 @@ void escrever_lista(js::Escritor& e, const std::vector<Preenchimento>& lista) {
 
 }  // namespace
 
-bool executada(const Preenchimento& p) { return p.situacao == "FILLED" && p.quantidade > 0.0; }
+bool executada(const Preenchimento& p) {
+    // A fill-or-kill order should end whole or not at all, but what the exchange says it executed
+    // is in the account whatever the final status: the run undoes it, so it must count here too.
+    return p.quantidade > 0.0 && std::isfinite(p.quantidade) &&
+           (p.situacao == "FILLED" || p.situacao == "PARTIALLY_FILLED" || p.situacao == "EXPIRED" ||
+            p.situacao == "CANCELED" || p.situacao == "CANCELLED");
+}
 
 bool tem_perna_executada(const Envio& e) { return std::ranges::any_of(e.pernas, executada); }
 

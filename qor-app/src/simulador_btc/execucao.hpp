@@ -37,8 +37,10 @@ struct Envio {
     bool operator==(const Envio&) const = default;
 };
 
-// An order that really traded: status exactly "FILLED" and an executed quantity above zero.
-// Every sum, position and grid counts only these.
+// An order that really traded: an executed quantity above zero under a status the exchange
+// gives to a finished order ("FILLED", or the executed part of one that ended "PARTIALLY_FILLED",
+// "EXPIRED" or "CANCELED"). An order whose status is unknown never counts. Every sum, position
+// and grid counts only these.
 bool executada(const Preenchimento& p);
 
 // True when some forward leg of the run traded: a run without one changed nothing at the
