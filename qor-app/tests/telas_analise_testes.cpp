@@ -221,10 +221,11 @@ TEST(FotografiaDasTelas, AnaliseDaIaComAnalisesDeAmostra) {
     EstadoAbaAnalise estado;
     estado.escolhido = "PETR4";
     estado.marcados = {"PETR4", "VALE3"};
-    estado.subaba = SubAbaAnalise::AnaliseCompleta;
+    estado.subaba = SubAbaAnalise::Grafico;
+    const BarrasDaAnalise barras{"PETR4", teste::amostra_de_barras_15_min()};
     teste::Fotografia foto;
     const auto desenho = [&] {
-        const EntradaDaAba e{&l, falha, c, situacoes, false, false, false, nullptr, kAgora};
+        const EntradaDaAba e{&l, falha, c, situacoes, false, false, false, &barras, kAgora};
         (void)tela_analise(e, estado, ui::cor(foto.tema_escuro));
     };
     foto.largura = 1104;  // the central panel of a 1280-point window beside the menu
@@ -236,7 +237,7 @@ TEST(FotografiaDasTelas, AnaliseDaIaComAnalisesDeAmostra) {
     foto.largura = 1424;
     foto.altura = 980;
     foto.tema_escuro = false;
-    estado.subaba = SubAbaAnalise::Ressalvas;
+    estado.subaba = SubAbaAnalise::AnaliseCompleta;
     auto b = teste::fotografar(foto, desenho, "tela-analise-1424-clara.png");
     ASSERT_TRUE(b) << b.error();
     // The closed-market warning over the tab.

@@ -25,6 +25,7 @@
 #include "telas/analise/niveis_e_historico.hpp"
 #include "telas/analise/tabela_de_ativos.hpp"
 #include "telas/analise/tabelas_do_plano.hpp"
+#include "telas/analise/tela_analise.hpp"
 #include "telas/candidatos/tela_candidatos.hpp"
 #include "telas/tela_detalhe.hpp"
 #include "telas/tela_ranking.hpp"
@@ -265,6 +266,36 @@ TEST_P(GuardaDeLayout, SecoesDaAnaliseSemCorte) {
     for (auto& x : conferir(na_aba([&] { niveis_do_plano(a, p, agora); }))) tabelas.push_back(x);
     for (auto& x : conferir(na_aba([&] { historico_de_analises(historico, posicao, p, agora); }))) tabelas.push_back(x);
     EXPECT_TRUE(tabelas.empty()) << juntar(tabelas);
+}
+
+// The whole tab, each sub-tab in turn, with the plan's two cards side by side (1600) or stacked.
+TEST_P(GuardaDeLayout, AbaDaAnaliseSemCorteNemSobreposicao) {
+    using namespace telas::analise;
+    const ia::Carteira carteira = teste::amostra_de_analises();
+    const ListaDeAtivos lista = teste::amostra_da_lista_de_ativos();
+    const BarrasDaAnalise barras{"PETR4", teste::amostra_de_barras_15_min()};
+    const ia::DataHora agora = std::chrono::local_days{std::chrono::year{2026} / 12 / 11} + std::chrono::hours{17};
+    const std::optional<std::string> falha;
+    const std::map<std::string, SituacaoItem> situacoes{{"VALE3", Analisando{}}, {"ITUB4", NaFila{}}};
+    EstadoAbaAnalise estado;
+    estado.escolhido = "PETR4";
+    estado.marcados = {"VALE3", "ITUB4"};
+    const auto tela = [&] {
+        const EntradaDaAba e{&lista, falha, carteira, situacoes, true, false, false, &barras, agora};
+        (void)tela_analise(e, estado, gui.estado().paleta);
+    };
+    for (std::size_t i = 0; i < QUANTIDADE_DE_SUBABAS; ++i) {
+        estado.subaba = static_cast<SubAbaAnalise>(i);
+        auto problemas = conferir(tela);
+        // Beside the menu and the asset list of a 1280-point window the triggers table scrolls sideways, by design.
+        if (GetParam().largura < 1600.0f) {
+            std::erase_if(problemas, [](const std::string& x) {
+                return x.starts_with("tabela gatilhos_") || x.starts_with("texto \"Resultado\"") ||
+                       x.starts_with("texto \"aberta\"");
+            });
+        }
+        EXPECT_TRUE(problemas.empty()) << rotulo_da_subaba(estado.subaba) << juntar(problemas);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Janelas, GuardaDeLayout, ::testing::Values(Janela{1280.0f, 800.0f}, Janela{1600.0f, 1000.0f}),

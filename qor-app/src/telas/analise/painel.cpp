@@ -196,6 +196,8 @@ void coluna_de_referencia(float x, float largura, std::string_view titulo, ui::C
             fila.cabe(ui::medir_texto(kEntre, 18.0f, true).x + ui::medir_texto(parte, 18.0f, true).x)) {
             fila.antes(ui::medir_texto(kEntre, 18.0f, true));
             ui::rotulo(kEntre, 18.0f, true, p[papel::texto]);
+        } else if (!primeiro) {
+            fila.quebrar();
         }
         fila.antes(ui::medir_texto(parte, 18.0f, true));
         ui::rotulo(parte, 18.0f, true, p[papel::texto]);

@@ -57,6 +57,10 @@ public:
     void antes(ImVec2 tamanho);
     // Whether an item `largura` pixels wide still fits on the current line.
     bool cabe(float largura) const { return primeiro_ || x_ + largura <= direita_; }
+    // The next item starts a new line.
+    void quebrar() {
+        if (!primeiro_ && x_ > x0_) x_ = direita_ + 1.0f;
+    }
     // An empty space of `largura` points (nothing at the start of a line).
     void espaco(float largura);
     // Ends the row: the cursor goes under its last line.
