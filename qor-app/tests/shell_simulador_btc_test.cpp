@@ -6,6 +6,7 @@
 #include "ambiente_qor.hpp"
 #include "aplicativo/aplicativo.hpp"
 #include "ajustes/pastas.hpp"
+#include "aplicativo/localizador.hpp"
 #include "binance_falsa.hpp"
 #include "deribit_falsa.hpp"
 #include "gui/imgui_sem_janela.hpp"
@@ -47,10 +48,32 @@ sb::Acompanhada seguida(sb::Data venc, std::string nome, nanoseconds depois = 0n
     return a;
 }
 
+// Always "chooses" the same file to import.
+class DialogoDeImportacao : public plataforma::DialogosDeArquivo {
+public:
+    explicit DialogoDeImportacao(std::filesystem::path p) : p_(std::move(p)) {}
+    std::expected<std::optional<std::filesystem::path>, std::string> escolher_para_gravar(
+        std::string_view, std::string_view, const plataforma::FiltroDeArquivo&) override {
+        return std::optional<std::filesystem::path>{};
+    }
+    std::expected<std::optional<std::filesystem::path>, std::string> escolher_para_abrir(
+        std::string_view, const plataforma::FiltroDeArquivo&) override {
+        return p_;
+    }
+
+private:
+    std::filesystem::path p_;
+};
+
 class SimuladorBtcNoAplicativo : public teste::AmbienteQor {
 protected:
+    void TearDown() override {
+        instalar_localizador(nullptr);
+        AmbienteQor::TearDown();
+    }
     void iniciar() {
         AmbienteDoAplicativo a;
+        a.dialogos = std::make_shared<DialogoDeImportacao>(pasta_ / "pacote.json");
         teste::ligar_worker_falso(a, pedidos, retornos);
         a.credenciais = std::make_shared<teste::CofreDeTeste>();
         a.relogio = [this] { return agora; };
@@ -126,6 +149,33 @@ TEST_F(SimuladorBtcNoAplicativo, ListaDaBinanceNaPartidaEDaDeribitNaTroca) {
     app->aplicar_mercado(Mercado::Binance);
     EXPECT_EQ(app->estruturas_btc.carteira.estruturas.size(), 2u);
     EXPECT_FALSE(app->estruturas_btc.carteira.deribit);
+}
+
+TEST_F(SimuladorBtcNoAplicativo, ImportacaoRecarregaAListaDaCorretoraMostrada) {
+    gravar_arquivo(true, {seguida(2027y / January / 29d, "Antes")});
+    iniciar();
+    app->aplicar_mercado(Mercado::Deribit);
+    ASSERT_EQ(app->estruturas_btc.carteira.estruturas[0].nome, "Antes");
+    sb::Carteira nova;
+    nova.estruturas = {seguida(2027y / January / 29d, "Importada"), seguida(2027y / January / 29d, "Outra", 1s)};
+    escrever(pasta_ / "pacote.json", R"({"qor_exportado": 1, "ajustes": "", "arquivos": {"simulador-btc-deribit.json": )" +
+                                         sb::texto_da_carteira(nova) + "}}");
+    LocalizadorDeItens onde;
+    instalar_localizador(&onde);
+    app->aba = Aba::Ajustes;
+    app->aba_dos_ajustes = AbaAjustes::Conta;
+    quadro();
+    auto it = onde.itens.find("Importar");
+    ASSERT_NE(it, onde.itens.end());
+    gui.mover(it->second.GetCenter());
+    quadro();
+    gui.apertar();
+    quadro();
+    gui.soltar();
+    quadro();
+    ASSERT_EQ(app->estruturas_btc.carteira.estruturas.size(), 2u) << app->resultado_exportacao;
+    EXPECT_EQ(app->estruturas_btc.carteira.estruturas[0].nome, "Importada");
+    EXPECT_TRUE(app->estruturas_btc.carteira.deribit);
 }
 
 TEST_F(SimuladorBtcNoAplicativo, ArquivoIlegivelNaPartidaFicaGuardadoComAviso) {
