@@ -13,6 +13,7 @@
 #include "candidatos/operacao.hpp"
 #include "telas/analise/grafico_15_min.hpp"
 #include "telas/analise/niveis_e_historico.hpp"
+#include "telas/analise/tela_analise.hpp"
 #include "telas/candidatos/tela_candidatos.hpp"
 #include "telas/tela_detalhe.hpp"
 #include "telas/tela_ranking.hpp"
@@ -256,4 +257,35 @@ void BM_QuadroDoGrafico15Min(benchmark::State& state) {
 }
 BENCHMARK(BM_QuadroDoGrafico15Min)->Unit(benchmark::kMicrosecond);
 
+// A whole frame of the analysis tab: the asset list of 24 rows, 500 followed analyses of the shown asset (the
+// summary, the sort and the newest-first list rebuilt every frame), the plan, and the history sub-tab.
+void BM_QuadroDaAbaDaAnaliseCom500Analises(benchmark::State& state) {
+    Contexto c;
+    ia::Carteira carteira;
+    carteira.analises = analises_do_ativo(500);
+    telas::analise::ListaDeAtivos lista;
+    lista.pregao = std::chrono::year{2026} / 12 / 11;
+    for (int i = 0; i < 24; ++i) {
+        LinhaAtivo l;
+        l.ticker = i == 0 ? "PETR4" : fmt::format("ATV{}3", i);
+        l.volume = 1e6 * (24 - i);
+        lista.ativos.push_back(l);
+    }
+    const std::map<std::string, SituacaoItem> situacoes;
+    const std::optional<std::string> falha;
+    telas::analise::EstadoAbaAnalise estado;
+    estado.escolhido = "PETR4";
+    estado.subaba = telas::analise::SubAbaAnalise::Historico;
+    const ui::Paleta p = ui::cor(true);
+    const auto agora = std::chrono::local_days{std::chrono::year{2026} / 12 / 11} + std::chrono::hours{17};
+    for (auto _ : state) {
+        c.quadro([&] {
+            const telas::analise::EntradaDaAba e{&lista, falha, carteira, situacoes, false, false, false, nullptr, agora};
+            benchmark::DoNotOptimize(telas::analise::tela_analise(e, estado, p));
+        });
+    }
+}
+BENCHMARK(BM_QuadroDaAbaDaAnaliseCom500Analises)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
+

@@ -8,6 +8,7 @@
 #include "aplicativo/localizador.hpp"
 #include "ajustes/pacote.hpp"
 #include "ajustes/pastas.hpp"
+#include "gui/amostras_das_telas.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "ia_falsa.hpp"
 
@@ -530,6 +531,64 @@ TEST_F(AnaliseDaIaTeste, SegredosDaIaNuncaVaoParaArquivoExportacaoOuTexto) {
         EXPECT_EQ(p.cabecalho("Authorization"), "Bearer " + kChaveIa);
     }
     for (const auto& p : prompt.servidor.pedidos()) EXPECT_EQ(p.consulta.find(kAcessoIa), std::string::npos);
+}
+
+TEST_F(AplicativoTeste, AbaDaAnaliseMontaAListaPedeAsBarrasEGuardaOAtivoFixo) {
+    carregar_pregao({"PETR4", "VALE3"});
+    postados();
+    app->status.reset();  // the asset's calculation came back
+    app->ia.carteira = teste::amostra_de_analises();
+    app->aba = Aba::AnaliseIa;
+    quadro();
+    // The list is asked for once for the loaded session, while the busy line stands.
+    EXPECT_EQ(tipos(postados()), (std::vector<std::uint32_t>{5}));
+    EXPECT_EQ(app->status, "Montando a lista de ativos...");
+    quadro();
+    EXPECT_TRUE(postados().empty());
+
+    AtivosListados lista;
+    lista.data = 2024y / March / 15;
+    for (const char* t : {"VALE3", "PETR4"}) {
+        LinhaAtivo l;
+        l.ticker = t;
+        l.volume = std::string_view(t) == "PETR4" ? 9e8 : 5e8;
+        lista.linhas.push_back(l);
+    }
+    responder(std::move(lista));
+    quadro();
+    ASSERT_TRUE(app->ia.lista_de_ativos);
+    EXPECT_FALSE(app->status);
+    // The first analysed asset by volume is fixed and saved; its bars are asked for with the market open.
+    EXPECT_EQ(app->ia.aba.escolhido, "PETR4");
+    EXPECT_EQ(app->ajustes.ia_escolhido, "PETR4");
+    auto v = postados();
+    ASSERT_EQ(tipos(v), (std::vector<std::uint32_t>{7}));
+    const auto& barras = std::get<BuscarCandlesDoAtivo>(v[0]);
+    EXPECT_EQ(barras.ativo, "PETR4");
+    EXPECT_TRUE(barras.atualizar);  // Monday noon
+    // Bars of another asset are dropped; the shown asset's are kept.
+    responder(CandlesDoAtivo{"VALE3", {}});
+    quadro();
+    EXPECT_FALSE(app->ia.barras_da_analise);
+    responder(CandlesDoAtivo{"PETR4", teste::amostra_de_barras_15_min()});
+    quadro();
+    ASSERT_TRUE(app->ia.barras_da_analise);
+    EXPECT_EQ(app->ia.barras_da_analise->ativo, "PETR4");
+    EXPECT_TRUE(postados().empty());  // not again before 300 s
+
+    // A new session drops the list; a failed rebuild is shown in the empty tab until the next request.
+    carregar_pregao({"PETR4", "VALE3"});
+    EXPECT_FALSE(app->ia.lista_de_ativos);
+    postados();
+    app->status.reset();
+    quadro();
+    EXPECT_EQ(tipos(postados()), (std::vector<std::uint32_t>{5}));
+    responder(Erro{"sem fechamentos"});
+    quadro();
+    EXPECT_EQ(app->ia.falha_da_lista, "sem fechamentos");
+    EXPECT_EQ(app->aviso, "sem fechamentos");
+    quadro();
+    EXPECT_TRUE(postados().empty());  // no new request for the same session by itself
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 
@@ -152,6 +153,43 @@ TEST_F(TelaAnalise, CancelarSoComAtivosNaFila) {
     situacoes["VALE3"] = NaFila{};
     quadros(1);
     EXPECT_TRUE(clicar_na_fila());
+}
+
+TEST_F(TelaAnalise, PassarOMouseEspiaECliqueFixa) {
+    estado.filtro = FiltroAnalises::Analisados;
+    estado.escolhido = "ITUB4";
+    estado.posicao_no_historico = 1;
+    quadros();
+    const ImGuiTable* tabela = nullptr;
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    for (int i = 0; i < g.Tables.GetMapSize(); ++i) {
+        if (ImGuiTable* t = g.Tables.TryGetMapData(i); t != nullptr && t->ColumnsCount == 3) tabela = t;
+    }
+    ASSERT_NE(tabela, nullptr);
+    const auto linha = [&](int i) {
+        return ImVec2{(tabela->OuterRect.Min.x + tabela->OuterRect.Max.x) * 0.5f,
+                      tabela->OuterRect.Min.y + 30.0f + 28.0f * static_cast<float>(i) + 14.0f};
+    };
+    std::set<std::string> espiados;
+    std::string outro;
+    for (int i = 0; i < 3; ++i) {
+        gui.mover(linha(i));
+        quadros(2);
+        ASSERT_TRUE(acoes.ativo_mostrado) << i;
+        espiados.insert(*acoes.ativo_mostrado);
+        if (*acoes.ativo_mostrado != "ITUB4") outro = *acoes.ativo_mostrado;
+        EXPECT_EQ(estado.escolhido, "ITUB4");  // peeking never fixes
+    }
+    EXPECT_EQ(espiados, (std::set<std::string>{"ITUB4", "PETR4", "VALE3"}));
+    gui.mover({900.0f, 700.0f});
+    quadros(2);
+    EXPECT_EQ(acoes.ativo_mostrado, "ITUB4");  // leaving the list shows the fixed asset again
+    for (int i = 0; i < 3; ++i) {
+        gui.clicar(linha(i), desenho());
+        if (estado.escolhido == outro) break;
+    }
+    EXPECT_EQ(estado.escolhido, outro);
+    EXPECT_EQ(estado.posicao_no_historico, 0u);
 }
 
 TEST(PlanoOperacional, CartoesLadoALadoTerminamNivelados) {
