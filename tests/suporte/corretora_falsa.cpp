@@ -4,6 +4,8 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <mutex>
 
@@ -106,9 +108,48 @@ struct CorretoraFalsa::Estado {
     struct Negocio {
         std::int64_t id;
         std::uint64_t hora;
+        std::int64_t id_ordem;
+        double preco = 65000.0;
+        double quantidade = 0.001;
+        double comissao = 0.01;
+        double pnl = 0.0;
+        bool comprador = true;
+        bool maker = false;
     };
     std::vector<Negocio> negocios;
+    std::int64_t proximo_negocio = 900000;
+    std::uint64_t hora_dos_negocios = 1800000000000;
     std::string peso;
+
+    // Moves the position by a fill and records the trade; called with the lock held. The
+    // realized result is the closed part times the move from the average entry.
+    void preencher(const OrdemGuardada& o, double quantidade, double preco, bool maker) {
+        if (quantidade <= 0.0 || o.simbolo != "BTCUSDT") return;
+        const double sinal = o.lado == "BUY" ? 1.0 : -1.0;
+        double pnl = 0.0;
+        const double antes = posicao;
+        if (antes == 0.0 || (antes > 0.0) == (sinal > 0.0)) {
+            entrada = (std::abs(antes) * entrada + quantidade * preco) / (std::abs(antes) + quantidade);
+        } else {
+            const double fechada = std::min(std::abs(antes), quantidade);
+            pnl = (preco - entrada) * fechada * (antes > 0.0 ? 1.0 : -1.0);
+            if (quantidade > std::abs(antes)) entrada = preco;
+        }
+        posicao = antes + sinal * quantidade;
+        if (std::abs(posicao) < 1e-12) {
+            posicao = 0.0;
+            entrada = 0.0;
+        }
+        Negocio n{proximo_negocio++, hora_dos_negocios, o.id};
+        hora_dos_negocios += 1000;
+        n.preco = preco;
+        n.quantidade = quantidade;
+        n.comissao = quantidade * preco * (maker ? 0.0002 : 0.0005);
+        n.pnl = pnl;
+        n.comprador = sinal > 0.0;
+        n.maker = maker;
+        negocios.push_back(n);
+    }
 
     OrdemGuardada* achar(std::string_view id) {
         for (auto& o : ordens) {
@@ -141,7 +182,7 @@ struct CorretoraFalsa::Estado {
             if (o.tipo == "MARKET") o.preco = marca;
             o.executada = o.quantidade * fracao;
             o.situacao = fracao >= 1.0 ? "FILLED" : o.executada > 0.0 ? "PARTIALLY_FILLED" : "EXPIRED";
-            if (caminho != "/eapi/v1/order") posicao += o.lado == "BUY" ? o.executada : -o.executada;
+            if (caminho != "/eapi/v1/order") preencher(o, o.executada, marca, false);
         } else {
             o.executada = fracao < 1.0 ? o.quantidade * fracao : 0.0;
             o.situacao = fracao < 1.0 ? "PARTIALLY_FILLED" : "NEW";
@@ -189,9 +230,9 @@ struct CorretoraFalsa::Estado {
             if (por_id ? t.id < desde_id : t.hora < desde_hora) continue;
             if (n++ > 0) lista += ',';
             lista += fmt::format(
-                R"({{"id":{},"orderId":{},"time":{},"price":"65000","qty":"0.001","commission":"0.01",)"
-                R"("realizedPnl":"0","buyer":true,"maker":false,"symbol":"BTCUSDT"}})",
-                t.id, t.id + 5000, t.hora);
+                R"({{"id":{},"orderId":{},"time":{},"price":"{}","qty":"{}","commission":"{}",)"
+                R"("realizedPnl":"{}","buyer":{},"maker":{},"symbol":"BTCUSDT"}})",
+                t.id, t.id_ordem, t.hora, t.preco, t.quantidade, t.comissao, t.pnl, t.comprador, t.maker);
         }
         return lista + "]";
     }
@@ -323,7 +364,8 @@ void CorretoraFalsa::negocios_futuros(std::size_t n, std::int64_t primeiro_id, s
     std::lock_guard g(estado_->trava);
     estado_->negocios.clear();
     for (std::size_t i = 0; i < n; ++i) {
-        estado_->negocios.push_back({primeiro_id + std::int64_t(i), hora_ms + 1000 * i});
+        const std::int64_t id = primeiro_id + std::int64_t(i);
+        estado_->negocios.push_back({id, hora_ms + 1000 * i, id + 5000});
     }
 }
 void CorretoraFalsa::ordem_aberta(std::string id_cliente, bool algo, std::string lado, double preco,
@@ -342,6 +384,32 @@ void CorretoraFalsa::ordem_aberta(std::string id_cliente, bool algo, std::string
     std::lock_guard g(estado_->trava);
     o.id = estado_->proximo_id++;
     estado_->ordens.push_back(std::move(o));
+}
+void CorretoraFalsa::hora_dos_negocios(std::uint64_t ms) {
+    std::lock_guard g(estado_->trava);
+    estado_->hora_dos_negocios = ms;
+}
+bool CorretoraFalsa::executar_ordem(std::string_view id_cliente, std::optional<double> quantidade) {
+    std::lock_guard g(estado_->trava);
+    OrdemGuardada* o = estado_->achar(id_cliente);
+    if (!o || !o->aberta || o->algo) return false;
+    const double resta = o->quantidade - o->executada;
+    const double q = std::min(resta, quantidade.value_or(resta));
+    estado_->preencher(*o, q, o->preco, true);
+    o->executada += q;
+    const bool inteira = o->executada >= o->quantidade - 1e-12;
+    o->situacao = inteira ? "FILLED" : "PARTIALLY_FILLED";
+    o->aberta = !inteira;
+    return true;
+}
+bool CorretoraFalsa::disparar_stop(std::string_view id_cliente, double preco) {
+    std::lock_guard g(estado_->trava);
+    OrdemGuardada* o = estado_->achar(id_cliente);
+    if (!o || !o->aberta || !o->algo) return false;
+    o->aberta = false;
+    o->situacao = "FINISHED";
+    estado_->preencher(*o, std::abs(estado_->posicao), preco, false);
+    return true;
 }
 void CorretoraFalsa::peso(std::string valor) {
     std::lock_guard g(estado_->trava);

@@ -74,6 +74,14 @@ public:
     // placed by someone else or by the system, as its client id says.
     void ordem_aberta(std::string id_cliente, bool algo = false, std::string lado = "BUY", double preco = 60000.0,
                       double quantidade = 0.01);
+    // Every fill of a BTCUSDT futures order moves the position (average entry, realized
+    // result on the closed part) and records a trade, a second apart from this time on.
+    void hora_dos_negocios(std::uint64_t ms);
+    // The market trades through a resting limit order: it fills at its own price as maker,
+    // whole or by `quantidade`. False when no such open order exists.
+    bool executar_ordem(std::string_view id_cliente, std::optional<double> quantidade = std::nullopt);
+    // A resting stop triggers: the whole position is closed at `preco` as taker.
+    bool disparar_stop(std::string_view id_cliente, double preco);
     // The header "x-mbx-used-weight-1m" of every futures reply; empty sends none.
     void peso(std::string valor);
 

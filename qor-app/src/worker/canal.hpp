@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <expected>
@@ -91,6 +92,14 @@ public:
         std::optional<T> receber() {
             std::unique_lock l(estado_->trava);
             estado_->chegou.wait(l, [&] { return !estado_->fila.empty() || estado_->remetentes == 0; });
+            return tirar();
+        }
+
+        // Like `receber`, but gives up (empty) at `prazo`.
+        template <class Relogio, class Duracao>
+        std::optional<T> receber_ate(std::chrono::time_point<Relogio, Duracao> prazo) {
+            std::unique_lock l(estado_->trava);
+            estado_->chegou.wait_until(l, prazo, [&] { return !estado_->fila.empty() || estado_->remetentes == 0; });
             return tirar();
         }
 

@@ -1,0 +1,101 @@
+#include "pontas/conta_real.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace qor::app::pontas {
+
+namespace {
+
+// Half the lot of 0.001 BTC.
+constexpr double kMeioLote = 0.0005;
+
+// How far the exchange may put a fill from the tip's own price: the tip was sent rounded to
+// the symbol's tick (0.10 on BTCUSDT), well inside this.
+double folga_de_preco(double ponta) { return std::max(std::abs(ponta) * 1e-5, 0.05); }
+
+}  // namespace
+
+std::uint32_t alavancagem_inteira(double x) {
+    if (std::isnan(x) || x <= 0.0) return 0;
+    const double r = std::round(x);  // halves away from zero
+    if (r >= double(std::numeric_limits<std::uint32_t>::max())) return std::numeric_limits<std::uint32_t>::max();
+    return std::uint32_t(r);
+}
+
+OrdensNossas ordens_nossas(const std::vector<data::OrdemAberta>& ordens) {
+    OrdensNossas n;
+    for (const auto& o : ordens) {
+        if (!o.papel) continue;
+        switch (*o.papel) {
+        case data::PapelOrdem::PontaCompra:
+            n.ponta_compra = true;
+            break;
+        case data::PapelOrdem::PontaVenda:
+            n.ponta_venda = true;
+            break;
+        case data::PapelOrdem::Alvo:
+            n.alvo = true;
+            break;
+        case data::PapelOrdem::Stop:
+            n.stop = true;
+            break;
+        }
+    }
+    return n;
+}
+
+std::optional<EntradaNaConta> entrada_da_ponta(const std::vector<data::NegocioFuturos>& negocios, data::Lado lado,
+                                               double ponta, double posicao) {
+    const bool compra = lado == data::Lado::Comprado;
+    EntradaNaConta e;
+    bool achou = false;
+    for (const auto& n : negocios) {
+        if (!n.maker || n.comprador != compra || !(std::abs(n.preco - ponta) <= folga_de_preco(ponta))) continue;
+        if (!achou || n.hora_ms < e.inicio_ms) e.inicio_ms = n.hora_ms;
+        achou = true;
+        e.quantidade += n.quantidade;
+        e.taxas += n.comissao;
+    }
+    if (!achou || !(std::abs(e.quantidade - std::abs(posicao)) <= kMeioLote)) return std::nullopt;
+    return e;
+}
+
+SaidaNaConta apurar_saida(const std::vector<data::NegocioFuturos>& negocios, std::uint64_t inicio_ms, data::Lado lado,
+                          double preco_entrada, double preco_marca, double ultimo_preco) {
+    SaidaNaConta s;
+    double quantidade = 0.0;
+    double valor = 0.0;
+    bool todos_maker = true;
+    for (const auto& n : negocios) {
+        if (!s.ultimo_ms || n.hora_ms > *s.ultimo_ms) s.ultimo_ms = n.hora_ms;
+        if (n.hora_ms < inicio_ms) continue;
+        s.taxas += n.comissao;
+        s.pnl += n.pnl_realizado;
+        const bool de_saida = lado == data::Lado::Comprado ? !n.comprador : n.comprador;
+        if (!de_saida) continue;
+        s.negocios_de_saida = true;
+        quantidade += n.quantidade;
+        valor += n.quantidade * n.preco;
+        todos_maker = todos_maker && n.maker;
+    }
+    if (s.negocios_de_saida) {
+        s.todos_maker = todos_maker;
+        s.preco = quantidade > 0.0 ? valor / quantidade : preco_entrada;
+    } else if (std::isnan(preco_marca)) {
+        s.preco = ultimo_preco;
+    } else if (std::isnan(ultimo_preco)) {
+        s.preco = preco_marca;
+    } else {
+        s.preco = std::max(preco_marca, ultimo_preco);
+    }
+    return s;
+}
+
+std::uint64_t ms_unix_de_brasilia(std::chrono::local_time<std::chrono::nanoseconds> quando) {
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(quando.time_since_epoch() + hours{3}).count();
+    return ms < 0 ? 0 : std::uint64_t(ms);
+}
+
+}  // namespace qor::app::pontas
