@@ -119,26 +119,22 @@ TEST(ContasBinance, RespostasAplicadas) {
     SituacaoDeFuturos com_saldo;
     com_saldo.conta.saldo_usdt = data::SaldoFuturos{"USDT", 10, 9, 0};
     com_saldo.resultados = {{"alavancagem 2×", {}, std::nullopt}, {"cancelar as pontas", {}, "recusado (0): x"}};
-    contas.aplicar(com_saldo, agora, t0);
+    EXPECT_EQ(contas.aplicar(com_saldo, agora, t0), "12:04:05 — cancelar as pontas: recusado (0): x");
     EXPECT_FALSE(contas.futuros_pendente);
     EXPECT_EQ(contas.saldo_futuros_lido_em, t0);
-    EXPECT_EQ(contas.recado_da_conta, "12:04:05 — cancelar as pontas: recusado (0): x");
 
-    SituacaoDeFuturos sem_saldo;  // a plain reading without the balance
-    contas.aplicar(sem_saldo, agora, t0 + seconds{9});
+    SituacaoDeFuturos sem_saldo;  // a plain reading without the balance: the last message stays
+    EXPECT_EQ(contas.aplicar(sem_saldo, agora, t0 + seconds{9}), std::nullopt);
     EXPECT_EQ(contas.saldo_futuros_lido_em, t0);
     EXPECT_EQ(contas.situacao_futuros->conta.saldo_usdt, com_saldo.conta.saldo_usdt);
-    EXPECT_EQ(contas.recado_da_conta, "12:04:05 — cancelar as pontas: recusado (0): x");
 
     SituacaoDeFuturos sem_texto;
     sem_texto.resultados = {{"alavancagem 2×", {}, std::nullopt}};
-    contas.aplicar(sem_texto, agora, t0);
-    EXPECT_EQ(contas.recado_da_conta, "");
+    EXPECT_EQ(contas.aplicar(sem_texto, agora, t0), "");
 
     contas.futuros_pendente = true;
-    contas.aplicar(RecadoDeFuturos{"Modo real: x", {}});
+    EXPECT_EQ(contas.aplicar(RecadoDeFuturos{"Modo real: x", {}}), "Modo real: x");
     EXPECT_FALSE(contas.futuros_pendente);
-    EXPECT_EQ(contas.recado_da_conta, "Modo real: x");
 
     contas.aplicar(PosicoesDeOpcoes{{"USDT", 1234.5, 1000, 0, false}, {{"A", 1, 0, 0, 0}}, Ambiente::Real}, agora);
     EXPECT_EQ(contas.conta_lida_em, agora);

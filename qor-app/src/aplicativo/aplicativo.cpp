@@ -282,9 +282,9 @@ void Aplicativo::aplicar(Retorno r) {
                 resumo_conta_opcoes = resumo_da_conta_opcoes(v.conta, v.ambiente);
                 contas.aplicar(std::move(v), ambiente_.relogio());
             } else if constexpr (std::is_same_v<T, SituacaoDeFuturos>) {
-                contas.aplicar(std::move(v), ambiente_.relogio(), steady_clock::now());
+                aplicar_situacao_de_futuros(std::move(v));
             } else if constexpr (std::is_same_v<T, RecadoDeFuturos>) {
-                contas.aplicar(std::move(v));
+                aplicar_recado_de_futuros(std::move(v));
             } else if constexpr (std::is_same_v<T, RetratoDeOpcoes>) {
                 aplicar_retrato(std::move(v));
             } else if constexpr (std::is_same_v<T, Liquidacoes>) {

@@ -207,6 +207,20 @@ public:
     // The only way a futures-account request leaves: real instance only, one at a time.
     void conferir_modo_real(std::vector<data::ComandoFuturos> comandos, bool forcar);
 
+    // ---- the real tips setup at the exchange (aplicativo/pontas_real.cpp) ----
+    // The one way a futures-account request leaves: one at a time, and only for the real
+    // instance switched on, forced, with commands, or with something of its own at the
+    // exchange; commands asked for while one is on its way follow its reply.
+    void conferir_modo_real(std::vector<data::ComandoFuturos> comandos, bool forcar);
+    // The real instance holds an open trade or tips it counts as resting.
+    bool modo_real_em_jogo() const;
+    // After the real instance is loaded: tips it left resting are cancelled and the account
+    // read, so a fill that came meanwhile is protected.
+    void retomar_modo_real();
+    // Before the program ends: waits for the request on its way, cancels the real instance's
+    // resting tips and protects what that shows, within `prazo`.
+    void encerrar_modo_real(std::chrono::milliseconds prazo);
+
     // ---- screen states ----
     FiltrosRanking filtros_na_tela;
     telas::VistaDoRanking vista_ranking;
@@ -256,6 +270,9 @@ private:
     void manter_conta_de_opcoes();
     void carregar_pontas();
     void aplicar_ultimos_candles(UltimosCandles r);
+    void aplicar_situacao_de_futuros(SituacaoDeFuturos r);
+    void aplicar_recado_de_futuros(RecadoDeFuturos r);
+    bool encerrando_modo_real_ = false;
     DataHora agora_local() const;
     data::ContextoIa contexto_ia(data::OrigemIa origem) const;
     ServicosIa servicos_ia() const;

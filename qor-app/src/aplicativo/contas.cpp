@@ -52,7 +52,8 @@ void ContasBinance::aplicar(PosicoesDeOpcoes r, system_clock::time_point agora) 
     conta_lida_em = agora;
 }
 
-void ContasBinance::aplicar(SituacaoDeFuturos r, system_clock::time_point agora, steady_clock::time_point monotonico) {
+std::optional<std::string> ContasBinance::aplicar(SituacaoDeFuturos r, system_clock::time_point agora,
+                                                  steady_clock::time_point monotonico) {
     futuros_pendente = false;
     if (r.conta.saldo_usdt) {
         saldo_futuros_lido_em = monotonico;
@@ -61,13 +62,15 @@ void ContasBinance::aplicar(SituacaoDeFuturos r, system_clock::time_point agora,
         r.conta.saldo_usdt = situacao_futuros->conta.saldo_usdt;
     }
     // A plain reading (no commands) leaves the message of the last commands in place.
-    if (!r.resultados.empty()) recado_da_conta = recado_dos_comandos(r.resultados, agora);
+    std::optional<std::string> recado;
+    if (!r.resultados.empty()) recado = recado_dos_comandos(r.resultados, agora);
     situacao_futuros = std::move(r);
+    return recado;
 }
 
-void ContasBinance::aplicar(RecadoDeFuturos r) {
+std::string ContasBinance::aplicar(RecadoDeFuturos r) {
     futuros_pendente = false;
-    recado_da_conta = std::move(r.texto);
+    return std::move(r.texto);
 }
 
 void Aplicativo::pedir_conta_de_opcoes(bool forcar) {

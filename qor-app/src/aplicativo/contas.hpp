@@ -19,15 +19,17 @@ struct ContasBinance {
     std::optional<SituacaoDeFuturos> situacao_futuros;  // kept whole
     std::optional<std::chrono::steady_clock::time_point> saldo_futuros_lido_em;
     bool futuros_pendente = false;  // a futures-account request is on its way
-    // The real tips setup's message line about its account (what the last commands said,
-    // or why the last reading failed).
-    std::string recado_da_conta;
+    // Commands asked for while a request was on its way; they go out after its reply.
+    std::vector<data::ComandoFuturos> comandos_em_espera;
 
     // `agora` is the system clock (UTC) and `monotonico` the steady one, both read by the caller.
     void aplicar(PosicoesDeOpcoes r, std::chrono::system_clock::time_point agora);
-    void aplicar(SituacaoDeFuturos r, std::chrono::system_clock::time_point agora,
-                 std::chrono::steady_clock::time_point monotonico);
-    void aplicar(RecadoDeFuturos r);
+    // Keeps the reading (with the last balance known) and gives the real setup's new account
+    // message when commands ran; a plain reading leaves the message of the last commands.
+    std::optional<std::string> aplicar(SituacaoDeFuturos r, std::chrono::system_clock::time_point agora,
+                                       std::chrono::steady_clock::time_point monotonico);
+    // Gives the failure's text, the real setup's new account message.
+    std::string aplicar(RecadoDeFuturos r);
 };
 
 // Whether the options account is read now: always when forced or never read yet, else once

@@ -12,6 +12,7 @@
 #include "fmt.hpp"
 #include "binance/tempo.hpp"
 #include "pontas/arquivo.hpp"
+#include "pontas/modo_real.hpp"
 #include "telas/pontas/tela_pontas.hpp"
 
 namespace qor::app {
@@ -19,7 +20,10 @@ namespace qor::app {
 std::vector<std::uint32_t> intervalos_do_fluxo(const pontas::Carteira& simulado, const pontas::Carteira& real) {
     std::vector<std::uint32_t> v;
     if (simulado.ligado) v.push_back(simulado.setup.minutos);
-    if (real.ligado && (v.empty() || v.front() != real.setup.minutos)) v.push_back(real.setup.minutos);
+    // The real instance is also followed while switched off with something of its own at the
+    // exchange, so its readings go on until the fill is protected or the exit booked.
+    const bool real_segue = real.ligado || pontas::em_jogo(real);
+    if (real_segue && (v.empty() || v.front() != real.setup.minutos)) v.push_back(real.setup.minutos);
     return v;
 }
 
@@ -33,6 +37,7 @@ void Aplicativo::carregar_pontas() {
     }
     estado_pontas.candles_simulado.reset();
     estado_pontas.candles_real.reset();
+    retomar_modo_real();
 }
 
 void Aplicativo::gravar_pontas_com_aviso(bool real) {

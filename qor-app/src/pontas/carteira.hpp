@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "binance_futuros/comandos.hpp"
+#include "binance_futuros/conta.hpp"
 #include "binance_futuros/ordens.hpp"
 #include "candle.hpp"
 #include "json/data_hora.hpp"
@@ -135,6 +136,14 @@ struct Carteira {
     // Switch off (closing an open trade as above). The real instance cancels every order of
     // ours at the exchange in the same breath, so no entry of ours is left resting unwatched.
     std::vector<data::ComandoFuturos> desligar(double preco, DataHora agora);
+    // Real mode: one step on a futures-account reading and the instance's last two candles;
+    // the commands to send, in order (possibly none). Decides only from what the account shows.
+    std::vector<data::ComandoFuturos> passo_real(const data::ContaFuturos& conta, const data::Candle& anterior,
+                                                 const data::Candle& atual, DataHora agora);
+    // Real mode, flat on a new candle: cancels tips of ours still resting (a candle without a
+    // fill) and arms the new pair with one quantity for both tips.
+    std::vector<data::ComandoFuturos> armar_real(const data::Candle& anterior, const data::Candle& atual,
+                                                 const std::vector<data::OrdemAberta>& ordens);
     // Forgets the closed trades and the counters. What still lives at the exchange is kept
     // by the real instance: its open trade and the tips resting on the book.
     void apagar_placar();

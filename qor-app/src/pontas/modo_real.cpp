@@ -1,0 +1,239 @@
+#include "pontas/modo_real.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "numero_curto.hpp"
+#include "pontas/conta_real.hpp"
+#include "pontas/passo.hpp"
+
+namespace qor::app::pontas {
+
+namespace {
+
+using data::ComandoFuturos;
+using namespace std::chrono;
+
+// "%d/%m %H:%M".
+std::string dia_e_hora(DataHora t) {
+    const auto dia = floor<days>(t);
+    const year_month_day d{dia};
+    const hh_mm_ss h{floor<seconds>(t - dia)};
+    return fmt::format("{:02}/{:02} {:02}:{:02}", unsigned(d.day()), unsigned(d.month()), h.hours().count(),
+                       h.minutes().count());
+}
+
+Lado lado_da_posicao(double posicao) { return posicao < 0.0 ? Lado::Vendido : Lado::Comprado; }
+
+// A position and an open trade of the same side: the time limit, then the protection.
+std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::ContaFuturos& conta, Operacao& op,
+                                                   const OrdensNossas& nossas, DataHora agora) {
+    const Aberta& a = op.aberta;
+    const Lado na_conta = lado_da_posicao(conta.posicao.quantidade);
+    if (na_conta != a.lado) {
+        c.ultimo_recado = fmt::format("O placar diz {} e a conta diz {}: não mexo em nada até isso bater.",
+                                      texto_do_lado(a.lado), texto_do_lado(na_conta));
+        return {};
+    }
+    if (c.setup.minutos_maximos > 0 && op.minutos(agora) >= c.setup.minutos_maximos && !c.motivo_pedido) {
+        c.motivo_pedido = Motivo::Tempo;
+        c.ultimo_recado = "Tempo máximo em posição: fechando a mercado.";
+        return {{ComandoFuturos::CancelarTudo{}}, {ComandoFuturos::FecharAMercado{a.quantidade, a.lado}}};
+    }
+    if (nossas.alvo && nossas.stop) {
+        c.ultimo_recado = fmt::format("{} a {:.2f} na Binance, alvo em {:.2f} ({:.2f}% daqui), stop em {:.2f}, os dois no livro.",
+                                      texto_do_lado(a.lado), a.preco, a.alvo,
+                                      std::abs(a.alvo - c.ultimo_preco) / c.ultimo_preco * 100.0, a.stop);
+        return {};
+    }
+    const char* falta = nossas.stop ? "sem alvo" : nossas.alvo ? "sem stop" : "sem alvo e sem stop";
+    c.ultimo_recado = fmt::format("{} a {:.2f}, {} no livro: repondo a proteção.", texto_do_lado(a.lado), a.preco, falta);
+    std::vector<ComandoFuturos> comandos;
+    if (nossas.protecao()) comandos.push_back({ComandoFuturos::CancelarTudo{}});
+    comandos.push_back({ComandoFuturos::Proteger{a.quantidade, a.alvo, a.stop, a.lado}});
+    return comandos;
+}
+
+// A position and no trade open: the instance's own tip filled, or someone else's position.
+std::vector<ComandoFuturos> posicao_sem_operacao(Carteira& c, const data::ContaFuturos& conta, DataHora agora) {
+    const double posicao = conta.posicao.quantidade;
+    const Lado lado = lado_da_posicao(posicao);
+    std::optional<double> ponta;
+    if (c.no_livro) ponta = lado == Lado::Vendido ? c.no_livro->venda : c.no_livro->compra;
+    // Only fills of the instance's own resting tip make the position its own: a position
+    // opened or grown by hand on the same account is never protected, closed or booked here.
+    std::optional<EntradaNaConta> entrada;
+    if (ponta) entrada = entrada_da_ponta(conta.negocios, lado, *ponta, posicao);
+    if (!entrada) {
+        c.ultimo_recado = fmt::format(
+            "A conta está {} {} BTC a {:.2f}, e o app não pôs esta posição. Nada foi gravado no placar: resolva na "
+            "Binance antes de continuar.",
+            texto_do_lado(lado), core::texto_numero(std::abs(posicao)), conta.posicao.preco_entrada);
+        return {};
+    }
+    const double preco = conta.posicao.preco_entrada;
+    const double q = std::abs(posicao);
+    const double s = lado == Lado::Comprado ? 1.0 : -1.0;
+    const double alvo = preco * (1.0 + s * c.setup.alvo_pct / 100.0);
+    const double stop = preco * (1.0 - s * c.setup.stop_pct / 100.0);
+    c.ultimo_recado = fmt::format("{} {} BTC a {:.2f} na Binance. Alvo {:.2f}, stop {:.2f}.", texto_do_lado(lado),
+                                  core::texto_numero(q), preco, alvo, stop);
+    Operacao o;
+    o.aberta = {agora, lado, preco, q, stop, alvo};
+    o.candle = c.no_livro->candle;
+    o.maxima = c.no_livro->maxima;
+    o.minima = c.no_livro->minima;
+    o.porque = fmt::format("Executou na Binance a ordem da {} do candle de {} ({:.2f}).",
+                           lado == Lado::Comprado ? "mínima" : "máxima", dia_e_hora(c.no_livro->candle), preco);
+    o.apurado = true;
+    o.inicio_ms = entrada->inicio_ms;
+    o.taxas = entrada->taxas;
+    c.operacoes.push_back(std::move(o));
+    c.no_livro.reset();
+    return {{ComandoFuturos::CancelarPontas{}}, {ComandoFuturos::Proteger{q, alvo, stop, lado}}};
+}
+
+// No position and a trade open: the position ended at the exchange.
+std::vector<ComandoFuturos> saida_na_conta(Carteira& c, const data::ContaFuturos& conta, Operacao& op,
+                                           const OrdensNossas& nossas, DataHora agora) {
+    const SaidaNaConta s = apurar_saida(conta.negocios, op.inicio_ms, op.aberta.lado, op.aberta.preco,
+                                        conta.posicao.preco_marca, c.ultimo_preco);
+    Motivo motivo = s.negocios_de_saida && s.todos_maker ? Motivo::Alvo : Motivo::Stop;
+    if (c.motivo_pedido) motivo = *c.motivo_pedido;
+    c.motivo_pedido.reset();
+    const double resultado = s.pnl - s.taxas;
+    op.fim = agora;
+    op.preco_saida = s.preco;
+    op.motivo = motivo;
+    op.resultado = resultado;
+    op.taxas = s.taxas;
+    op.apurado = s.negocios_de_saida;
+    c.no_livro.reset();
+    if (s.ultimo_ms) c.negocios_desde_ms = *s.ultimo_ms + 1;
+    c.ultimo_recado = fmt::format("Fechou por {} a {:.2f} na Binance: {:+.2f} USDT, com {:.2f} de taxa.",
+                                  texto_do_motivo(motivo), s.preco, resultado, s.taxas);
+    if (!s.negocios_de_saida) c.ultimo_recado += " (o extrato da conta ainda não trouxe o negócio de saída)";
+    if (nossas.protecao()) return {{ComandoFuturos::CancelarTudo{}}};
+    return {};
+}
+
+// Flat and switched off: whatever of ours is still on the book goes, and the tips are
+// forgotten once the book shows none of them.
+std::vector<ComandoFuturos> desligado_sem_posicao(Carteira& c, const OrdensNossas& nossas) {
+    if (nossas.alguma_ponta() || nossas.protecao()) {
+        c.ultimo_recado = "Desligado: cancelando as ordens do setup que ficaram no livro da Binance.";
+        return {{ComandoFuturos::CancelarTudo{}}};
+    }
+    c.no_livro.reset();
+    if (c.ultimo_recado.empty()) c.ultimo_recado = "Desligado.";
+    return {};
+}
+
+struct Candles {
+    const data::Candle* anterior = nullptr;
+    const data::Candle* atual = nullptr;
+};
+
+std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, Candles candles, DataHora agora) {
+    if (candles.atual) c.ultimo_preco = candles.atual->fechamento;
+    Operacao* op = c.operacao_aberta();
+    const OrdensNossas nossas = ordens_nossas(conta.ordens);
+    const bool posicao = conta.posicao.quantidade != 0.0;
+    if (!c.ligado && !em_jogo(c) && !nossas.alguma_ponta() && !nossas.protecao()) {
+        c.ultimo_recado = "Desligado.";
+        return {};
+    }
+    // What is already at the exchange is watched whatever the parameters say: the open trade
+    // keeps its protection and its exit is booked.
+    if (posicao && op) return com_posicao_e_operacao(c, conta, *op, nossas, agora);
+    if (!posicao && op) return saida_na_conta(c, conta, *op, nossas, agora);
+    if (!posicao && !c.ligado) return desligado_sem_posicao(c, nossas);
+    if (auto erro = c.setup.validar()) {
+        c.ultimo_recado = *erro;
+        return {};
+    }
+    bool primeira = false;
+    bool novo = false;
+    if (candles.atual) {
+        const DataHora aberto{candles.atual->hora};
+        primeira = !c.candle_lido;
+        novo = c.candle_lido && *c.candle_lido != aberto;
+        c.maxima_lida = candles.atual->maxima;
+        c.minima_lida = candles.atual->minima;
+        c.candle_lido = aberto;
+    }
+    if (posicao) return posicao_sem_operacao(c, conta, agora);
+
+    std::vector<ComandoFuturos> comandos;
+    if (!conta.ordens.empty() && !nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarTudo{}});
+    std::uint32_t l = alavancagem_inteira(c.setup.alavancagem_maxima);
+    if (conta.posicao.alavancagem > 0.0) {
+        l = std::max<std::uint32_t>(l, 1);
+        if (conta.posicao.alavancagem != double(l)) comandos.push_back({ComandoFuturos::Alavancagem{l}});
+    }
+    if (primeira) {
+        c.ultimo_recado = "Primeira leitura depois de abrir: o setup arma no candle que vem.";
+        return comandos;
+    }
+    if (novo && candles.anterior) {
+        auto armar = c.armar_real(*candles.anterior, *candles.atual, conta.ordens);
+        comandos.insert(comandos.end(), armar.begin(), armar.end());
+        return comandos;
+    }
+    if (!c.no_livro) {
+        if (c.ultimo_recado.empty()) c.ultimo_recado = "Esperando o candle novo para armar as ordens.";
+        return comandos;
+    }
+    if (nossas.alguma_ponta()) return comandos;
+    c.no_livro.reset();
+    c.ultimo_recado = "Nenhuma ponta ficou no livro neste candle.";
+    return comandos;
+}
+
+}  // namespace
+
+bool em_jogo(const Carteira& c) { return c.operacao_aberta() || c.no_livro; }
+
+std::vector<data::ComandoFuturos> conferir_sem_candles(Carteira& c, const data::ContaFuturos& conta, DataHora agora) {
+    return passo(c, conta, {}, agora);
+}
+
+std::vector<data::ComandoFuturos> Carteira::passo_real(const data::ContaFuturos& conta, const data::Candle& anterior,
+                                                       const data::Candle& atual, DataHora agora) {
+    return passo(*this, conta, {&anterior, &atual}, agora);
+}
+
+std::vector<data::ComandoFuturos> Carteira::armar_real(const data::Candle& anterior, const data::Candle& atual,
+                                                       const std::vector<data::OrdemAberta>& ordens) {
+    std::vector<ComandoFuturos> comandos;
+    if (ordens_nossas(ordens).alguma_ponta()) {
+        // The previous candle's tips never filled.
+        ++candles_sem_execucao;
+        comandos.push_back({ComandoFuturos::CancelarPontas{}});
+    }
+    Armadas a = armar(setup, anterior, atual.abertura);
+    ultimo_recado = texto_das_armadas(a);
+    if (!a.compra && !a.venda) {
+        no_livro.reset();
+        return comandos;
+    }
+    double q = std::numeric_limits<double>::infinity();
+    if (a.compra) q = std::min(q, quantidade_da_ponta(setup, *a.compra, *a.compra * (1.0 - setup.stop_pct / 100.0)));
+    if (a.venda) q = std::min(q, quantidade_da_ponta(setup, *a.venda, *a.venda * (1.0 + setup.stop_pct / 100.0)));
+    if (!(q > 0.0)) {
+        no_livro.reset();
+        ultimo_recado = "Nem o lote mínimo cabe no risco do setup: nenhuma ordem foi enviada.";
+        return comandos;
+    }
+    comandos.push_back({ComandoFuturos::ArmarPontas{a.compra, a.venda, q}});
+    // The fills of these tips are read from the candle's open on: older trades of the account
+    // belong to nothing the setup holds (no trade is open while it arms), and the exchange
+    // answers only a window of days after the start asked for.
+    negocios_desde_ms = std::max(negocios_desde_ms, ms_unix_de_brasilia(DataHora{atual.hora}));
+    no_livro = std::move(a);
+    return comandos;
+}
+
+}  // namespace qor::app::pontas

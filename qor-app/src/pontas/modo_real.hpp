@@ -1,0 +1,24 @@
+// The real tips setup: its step on each futures-account reading. `Carteira::passo_real` and
+// `Carteira::armar_real` are declared with the record; this adds what the shell needs around them.
+#pragma once
+
+#include <vector>
+
+#include "binance_futuros/comandos.hpp"
+#include "binance_futuros/conta.hpp"
+#include "pontas/carteira.hpp"
+
+namespace qor::app::pontas {
+
+// Whether the real instance has something of its own at the exchange to watch: an open trade
+// or tips it counts as resting. Such an instance keeps reading the account while switched
+// off, so that a fill is protected and an exit booked.
+bool em_jogo(const Carteira& carteira);
+
+// The step on a reading when no candle pair is at hand (after a start, or with the setup off):
+// the position is watched, protected and booked as in `passo_real`, and tips left on the book
+// are cancelled, but nothing is armed.
+std::vector<data::ComandoFuturos> conferir_sem_candles(Carteira& carteira, const data::ContaFuturos& conta,
+                                                       DataHora agora);
+
+}  // namespace qor::app::pontas

@@ -1,0 +1,351 @@
+// The real tips setup's step on account readings, case by case: arming on a new candle,
+// taking its own fill, protecting, booking the exit, and the cases where it must not touch
+// anything (a position it did not open, a side that disagrees with its scoreboard).
+#include <gtest/gtest.h>
+
+#include "pontas/modo_real.hpp"
+
+namespace qor::app::pontas {
+namespace {
+
+using namespace std::chrono;
+using data::ComandoFuturos;
+using data::NegocioFuturos;
+using data::OrdemAberta;
+using data::PapelOrdem;
+
+const DataHora kAgora = local_days{2026y / December / 14} + hours{10} + minutes{7};
+
+data::Candle candle(int minuto, double abertura, double maxima, double minima, double fechamento) {
+    data::Candle c;
+    c.hora = local_days{2026y / December / 14} + hours{10} + minutes{minuto};
+    c.abertura = abertura;
+    c.maxima = maxima;
+    c.minima = minima;
+    c.fechamento = fechamento;
+    return c;
+}
+
+// The closed candle at 10:00 sets the tips (sell 60300, buy 59700); the one at 10:05 forms.
+const data::Candle kAnterior = candle(0, 60000, 60300, 59700, 60000);
+const data::Candle kAtual = candle(5, 60000, 60010, 59990, 60005);
+const data::Candle kMesmoDeAntes = candle(0, 60000, 60300, 59700, 60001);
+
+Carteira real_ligado() {
+    Carteira c;
+    c.modo_real = true;
+    c.ligado = true;
+    return c;
+}
+
+// Read once on the 10:00 candle, so that 10:05 is a new candle.
+Carteira lido_antes() {
+    Carteira c = real_ligado();
+    c.candle_lido = DataHora{kAnterior.hora};
+    return c;
+}
+
+OrdemAberta ordem(PapelOrdem papel) {
+    OrdemAberta o;
+    o.papel = papel;
+    o.id_cliente = std::string("qorp-") + data::codigo_do_papel(papel) + "-1";
+    return o;
+}
+
+NegocioFuturos negocio(std::uint64_t hora, double preco, double qtd, bool comprador, bool maker, double comissao,
+                       double pnl = 0.0) {
+    NegocioFuturos n;
+    n.hora_ms = hora;
+    n.preco = preco;
+    n.quantidade = qtd;
+    n.comprador = comprador;
+    n.maker = maker;
+    n.comissao = comissao;
+    n.pnl_realizado = pnl;
+    return n;
+}
+
+data::ContaFuturos conta(double posicao = 0.0, double entrada = 0.0, double alavancagem = 3.0) {
+    data::ContaFuturos c;
+    c.posicao.simbolo = "BTCUSDT";
+    c.posicao.quantidade = posicao;
+    c.posicao.preco_entrada = entrada;
+    c.posicao.preco_marca = 60000.0;
+    c.posicao.alavancagem = alavancagem;
+    return c;
+}
+
+Armadas armadas_de_antes() {
+    Armadas a;
+    a.candle = DataHora{kAnterior.hora};
+    a.maxima = 60300;
+    a.minima = 59700;
+    a.compra = 59700.0;
+    a.venda = 60300.0;
+    return a;
+}
+
+Operacao aberta(Lado lado, double preco, double q = 0.01) {
+    Operacao o;
+    const double s = lado == Lado::Comprado ? 1.0 : -1.0;
+    o.aberta = {kAgora - minutes{5}, lado, preco, q, preco * (1 - s * 0.0069), preco * (1 + s * 0.0025)};
+    o.candle = DataHora{kAnterior.hora};
+    o.porque = "x";
+    o.apurado = true;
+    o.inicio_ms = 1000;
+    return o;
+}
+
+template <class T>
+bool e(const ComandoFuturos& c) {
+    return std::holds_alternative<T>(c.valor);
+}
+
+TEST(PontasModoReal, ArmaNoCandleNovoComUmaQuantidadeParaAsDuasPontas) {
+    Carteira c = lido_antes();
+    auto cmds = c.passo_real(conta(), kAnterior, kAtual, kAgora);
+    ASSERT_EQ(cmds.size(), 1u);
+    const auto* a = std::get_if<ComandoFuturos::ArmarPontas>(&cmds[0].valor);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->compra, 59700.0);
+    EXPECT_EQ(a->venda, 60300.0);
+    // 1 % of 10 000 over the sell tip's stop distance (the larger price, the smaller size).
+    EXPECT_NEAR(a->quantidade, 0.24, 1e-9);
+    ASSERT_TRUE(c.no_livro);
+    EXPECT_EQ(c.no_livro->venda, 60300.0);
+    EXPECT_EQ(c.ultimo_recado, "Compra em 59700.00 e venda em 60300.00, as pontas do candle de 10:00.");
+    EXPECT_EQ(c.ultimo_preco, 60005.0);
+    // Fills are read from the new candle's open (13:05 UTC) on.
+    EXPECT_EQ(c.negocios_desde_ms, std::uint64_t(duration_cast<milliseconds>(
+                                                     (sys_days{2026y / December / 14} + hours{13} + minutes{5})
+                                                         .time_since_epoch())
+                                                     .count()));
+}
+
+TEST(PontasModoReal, ContaSemPosicaoCasosDoCandle) {
+    struct Caso {
+        const char* nome;
+        Carteira carteira;
+        data::ContaFuturos conta;
+        data::Candle anterior, atual;
+        std::vector<std::size_t> tipos;  // variant index of each command
+        const char* recado = nullptr;  // nullptr: not checked
+        std::uint64_t sem_execucao = 0;
+    };
+    auto com_ordens = [](data::ContaFuturos c, std::vector<PapelOrdem> papeis) {
+        for (auto p : papeis) c.ordens.push_back(ordem(p));
+        return c;
+    };
+    Carteira armada = lido_antes();
+    armada.no_livro = armadas_de_antes();
+    armada.candle_lido = DataHora{kAtual.hora};
+    Carteira sem_risco = lido_antes();
+    sem_risco.setup.risco_pct = 0.0001;
+    Carteira perto = lido_antes();
+    perto.setup.distancia_minima_pct = 1.0;
+    Carteira meia = lido_antes();
+    meia.setup.alavancagem_maxima = 2.5;
+    Carteira pouca = lido_antes();
+    pouca.setup.alavancagem_maxima = 0.4;
+    const std::size_t CP = 0, CT = 1, AP = 2, AL = 5;
+    const Caso casos[] = {
+        {"primeira leitura depois de abrir", real_ligado(), conta(), kAnterior, kAtual, {},
+         "Primeira leitura depois de abrir: o setup arma no candle que vem."},
+        {"pontas do candle anterior não executaram", lido_antes(),
+         com_ordens(conta(), {PapelOrdem::PontaCompra, PapelOrdem::PontaVenda}), kAnterior, kAtual, {CP, AP}, nullptr, 1},
+        {"alavancagem 2 na conta e 3 no setup", lido_antes(), conta(0, 0, 2.0), kAnterior, kAtual, {AL, AP}},
+        {"sobrou só um stop nosso", lido_antes(), com_ordens(conta(), {PapelOrdem::Stop}), kAnterior, kAtual, {CT, AP}},
+        {"as duas pontas coladas no preço", perto, conta(), kAnterior, kAtual, {},
+         "Nenhuma ordem neste candle: a máxima está colada no preço e a mínima está colada no preço."},
+        {"nem o lote mínimo", sem_risco, conta(), kAnterior, kAtual, {},
+         "Nem o lote mínimo cabe no risco do setup: nenhuma ordem foi enviada."},
+        {"mesmo candle, pontas no livro", armada, com_ordens(conta(), {PapelOrdem::PontaCompra}), kAnterior, kAtual, {},
+         nullptr},
+        {"mesmo candle, as pontas saíram do livro", armada, conta(), kAnterior, kAtual, {},
+         "Nenhuma ponta ficou no livro neste candle."},
+        {"alavancagem 2,5 vira 3", meia, conta(0, 0, 1.0), kAnterior, kAtual, {AL, AP}},
+        {"alavancagem 0,4 vira 1", pouca, conta(0, 0, 2.0), kAnterior, kAtual, {AL, AP}},
+    };
+    for (Caso c : casos) {
+        auto cmds = c.carteira.passo_real(c.conta, c.anterior, c.atual, kAgora);
+        std::vector<std::size_t> tipos;
+        for (const auto& x : cmds) tipos.push_back(x.valor.index());
+        EXPECT_EQ(tipos, c.tipos) << c.nome;
+        if (c.recado) {
+            EXPECT_EQ(c.carteira.ultimo_recado, c.recado) << c.nome;
+        }
+        EXPECT_EQ(c.carteira.candles_sem_execucao, c.sem_execucao) << c.nome;
+        if (!tipos.empty() && tipos.front() == AL) {
+            const std::uint32_t esperado = std::string(c.nome).find("0,4") != std::string::npos ? 1 : 3;
+            EXPECT_EQ(std::get<ComandoFuturos::Alavancagem>(cmds.front().valor).vezes, esperado) << c.nome;
+        }
+    }
+}
+
+TEST(PontasModoReal, SoAPontaDoSetupViraOperacaoDoPlacar) {
+    // The buy tip rested at 59700 and filled as maker: the trade is booked and protected.
+    Carteira c = lido_antes();
+    c.no_livro = armadas_de_antes();
+    c.candle_lido = DataHora{kAtual.hora};
+    data::ContaFuturos cf = conta(0.01, 59700.0);
+    cf.ordens.push_back(ordem(PapelOrdem::PontaVenda));
+    cf.negocios = {negocio(5000, 59700.0, 0.01, true, true, 0.12)};
+    auto cmds = c.passo_real(cf, kAnterior, kAtual, kAgora);
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_TRUE(e<ComandoFuturos::CancelarPontas>(cmds[0]));
+    const auto& p = std::get<ComandoFuturos::Proteger>(cmds[1].valor);
+    EXPECT_EQ(p.quantidade, 0.01);
+    EXPECT_NEAR(p.alvo, 59700.0 * 1.0025, 1e-6);
+    EXPECT_NEAR(p.stop, 59700.0 * (1 - 0.0069), 1e-6);
+    ASSERT_EQ(c.operacoes.size(), 1u);
+    const Operacao& o = c.operacoes[0];
+    EXPECT_EQ(o.aberta.lado, Lado::Comprado);
+    EXPECT_TRUE(o.apurado);
+    EXPECT_EQ(o.inicio_ms, 5000u);
+    EXPECT_EQ(o.taxas, 0.12);
+    EXPECT_EQ(o.porque, "Executou na Binance a ordem da mínima do candle de 14/12 10:00 (59700.00).");
+    EXPECT_FALSE(c.no_livro);
+    EXPECT_EQ(c.ultimo_recado, "comprado 0.01 BTC a 59700.00 na Binance. Alvo 59849.25, stop 59288.07.");
+
+    // The same position bought by hand at market, while the tip still rests: not ours.
+    Carteira mao = lido_antes();
+    mao.no_livro = armadas_de_antes();
+    mao.candle_lido = DataHora{kAtual.hora};
+    data::ContaFuturos manual = conta(0.01, 60020.0);
+    manual.ordens.push_back(ordem(PapelOrdem::PontaCompra));
+    manual.negocios = {negocio(5000, 60020.0, 0.01, true, false, 0.3)};
+    EXPECT_TRUE(mao.passo_real(manual, kAnterior, kAtual, kAgora).empty());
+    EXPECT_TRUE(mao.operacoes.empty());
+    EXPECT_TRUE(mao.no_livro);
+    EXPECT_EQ(mao.ultimo_recado,
+              "A conta está comprado 0.01 BTC a 60020.00, e o app não pôs esta posição. Nada foi gravado no placar: "
+              "resolva na Binance antes de continuar.");
+
+    // A short of 0.01 while only a buy tip was armed.
+    Carteira so_compra = lido_antes();
+    so_compra.no_livro = armadas_de_antes();
+    so_compra.no_livro->venda.reset();
+    EXPECT_TRUE(so_compra.passo_real(conta(-0.01, 60300.0), kAnterior, kAtual, kAgora).empty());
+    EXPECT_TRUE(so_compra.operacoes.empty());
+    EXPECT_NE(so_compra.ultimo_recado.find("A conta está vendido 0.01 BTC a 60300.00"), std::string::npos);
+}
+
+TEST(PontasModoReal, PosicaoComOperacaoAberta) {
+    // Scoreboard short, account long: nothing is touched.
+    Carteira lados = lido_antes();
+    lados.operacoes.push_back(aberta(Lado::Vendido, 60300.0));
+    EXPECT_TRUE(lados.passo_real(conta(0.01, 60300.0), kAnterior, kAtual, kAgora).empty());
+    EXPECT_EQ(lados.ultimo_recado, "O placar diz vendido e a conta diz comprado: não mexo em nada até isso bater.");
+
+    // Only the stop rests: the protection is put back whole.
+    Carteira sem_alvo = lido_antes();
+    sem_alvo.operacoes.push_back(aberta(Lado::Comprado, 59700.0));
+    data::ContaFuturos so_stop = conta(0.01, 59700.0);
+    so_stop.ordens.push_back(ordem(PapelOrdem::Stop));
+    auto cmds = sem_alvo.passo_real(so_stop, kAnterior, kAtual, kAgora);
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_TRUE(e<ComandoFuturos::CancelarTudo>(cmds[0]));
+    EXPECT_TRUE(e<ComandoFuturos::Proteger>(cmds[1]));
+    EXPECT_EQ(sem_alvo.ultimo_recado, "comprado a 59700.00, sem alvo no livro: repondo a proteção.");
+
+    // Both in place.
+    so_stop.ordens.push_back(ordem(PapelOrdem::Alvo));
+    EXPECT_TRUE(sem_alvo.passo_real(so_stop, kAnterior, kAtual, kAgora).empty());
+    EXPECT_EQ(sem_alvo.ultimo_recado,
+              "comprado a 59700.00 na Binance, alvo em 59849.25 (0.26% daqui), stop em 59288.07, os dois no livro.");
+
+    // The time limit closes at market once; a close already pending is not asked again.
+    Carteira tempo = lido_antes();
+    tempo.setup.minutos_maximos = 5;
+    tempo.operacoes.push_back(aberta(Lado::Comprado, 59700.0));
+    cmds = tempo.passo_real(so_stop, kAnterior, kAtual, kAgora);
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_TRUE(e<ComandoFuturos::CancelarTudo>(cmds[0]));
+    EXPECT_TRUE(e<ComandoFuturos::FecharAMercado>(cmds[1]));
+    EXPECT_EQ(tempo.motivo_pedido, Motivo::Tempo);
+    EXPECT_TRUE(tempo.passo_real(so_stop, kAnterior, kAtual, kAgora).empty());
+}
+
+TEST(PontasModoReal, SaidaNaContaLancadaNoPlacar) {
+    struct Caso {
+        const char* nome;
+        std::vector<NegocioFuturos> negocios;
+        std::optional<Motivo> pedido;
+        Motivo motivo;
+        double preco;
+        bool apurado;
+        const char* recado;
+    };
+    const std::vector<NegocioFuturos> alvo = {negocio(1000, 100.0, 0.01, true, true, 0.1),
+                                              negocio(2000, 100.0, 0.004, false, true, 0.2, 0.3),
+                                              negocio(2001, 110.0, 0.006, false, true, 0.3, 0.6)};
+    const Caso casos[] = {
+        {"alvo executado", alvo, std::nullopt, Motivo::Alvo, 106.0, true,
+         "Fechou por alvo a 106.00 na Binance: +0.30 USDT, com 0.60 de taxa."},
+        {"fechada à mão", alvo, Motivo::Mao, Motivo::Mao, 106.0, true, nullptr},
+        {"sem o negócio de saída ainda", {negocio(1000, 100.0, 0.01, true, true, 0.1)}, std::nullopt, Motivo::Stop,
+         121.0, false,
+         "Fechou por stop a 121.00 na Binance: -0.10 USDT, com 0.10 de taxa. (o extrato da conta ainda não trouxe o "
+         "negócio de saída)"},
+    };
+    for (const Caso& c : casos) {
+        Carteira cart = lido_antes();
+        cart.ultimo_preco = 0;
+        cart.operacoes.push_back(aberta(Lado::Comprado, 100.0));
+        cart.motivo_pedido = c.pedido;
+        data::ContaFuturos cf = conta();
+        cf.posicao.preco_marca = 120.0;
+        cf.negocios = c.negocios;
+        cf.ordens.push_back(ordem(PapelOrdem::Alvo));
+        const data::Candle atual = candle(5, 121, 121, 121, 121);
+        auto cmds = cart.passo_real(cf, kAnterior, atual, kAgora);
+        ASSERT_EQ(cmds.size(), 1u) << c.nome;  // the target left over goes
+        EXPECT_TRUE(e<ComandoFuturos::CancelarTudo>(cmds[0]));
+        const Operacao& o = cart.operacoes.back();
+        EXPECT_EQ(o.motivo, c.motivo) << c.nome;
+        EXPECT_NEAR(*o.preco_saida, c.preco, 1e-9) << c.nome;
+        EXPECT_EQ(o.apurado, c.apurado) << c.nome;
+        EXPECT_EQ(o.fim, kAgora);
+        EXPECT_FALSE(cart.motivo_pedido);
+        EXPECT_EQ(cart.negocios_desde_ms, c.negocios.back().hora_ms + 1) << c.nome;
+        if (c.recado) {
+            EXPECT_EQ(cart.ultimo_recado, c.recado) << c.nome;
+        }
+    }
+}
+
+TEST(PontasModoReal, DesligadoSoCuidaDoQueEDeleNaCorretora) {
+    // Nothing of its own: "Desligado." and nothing sent, whatever the account holds.
+    Carteira nada = lido_antes();
+    nada.ligado = false;
+    EXPECT_TRUE(nada.passo_real(conta(0.5, 61000.0), kAnterior, kAtual, kAgora).empty());
+    EXPECT_EQ(nada.ultimo_recado, "Desligado.");
+
+    // Tips of its own still resting after a switch-off: they go, and are forgotten once gone.
+    Carteira pontas = lido_antes();
+    pontas.ligado = false;
+    pontas.no_livro = armadas_de_antes();
+    data::ContaFuturos com_pontas = conta();
+    com_pontas.ordens.push_back(ordem(PapelOrdem::PontaCompra));
+    auto cmds = pontas.passo_real(com_pontas, kAnterior, kAtual, kAgora);
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_TRUE(e<ComandoFuturos::CancelarTudo>(cmds[0]));
+    EXPECT_TRUE(pontas.no_livro);
+    EXPECT_TRUE(pontas.passo_real(conta(), kAnterior, kAtual, kAgora).empty());
+    EXPECT_FALSE(pontas.no_livro);
+
+    // A tip that filled while the cancellation was on its way is its own: protected, not armed again.
+    Carteira corrida = lido_antes();
+    corrida.ligado = false;
+    corrida.no_livro = armadas_de_antes();
+    data::ContaFuturos vendida = conta(-0.01, 60300.0);
+    vendida.negocios = {negocio(5000, 60300.0, 0.01, false, true, 0.12)};
+    cmds = pontas::conferir_sem_candles(corrida, vendida, kAgora);
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_TRUE(e<ComandoFuturos::Proteger>(cmds[1]));
+    EXPECT_EQ(corrida.operacoes.size(), 1u);
+    EXPECT_FALSE(corrida.ligado);
+}
+
+}  // namespace
+}  // namespace qor::app::pontas
