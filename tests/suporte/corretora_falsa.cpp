@@ -105,6 +105,7 @@ struct CorretoraFalsa::Estado {
     double posicao = 0.0;
     double entrada = 0.0;
     double marca = 65000.0;
+    std::string alavancagem = "5";
     struct Negocio {
         std::int64_t id;
         std::uint64_t hora;
@@ -248,13 +249,14 @@ struct CorretoraFalsa::Estado {
         if (c == "/fapi/v2/balance") return json(200, saldo_futuros);
         if (c == "/fapi/v2/positionRisk") {
             return json(200, fmt::format(R"([{{"symbol":"BTCUSDT","positionAmt":"{}","entryPrice":"{}",)"
-                                         R"("markPrice":"{}","unRealizedProfit":"0","leverage":"5"}}])",
-                                         posicao, entrada, marca));
+                                         R"("markPrice":"{}","unRealizedProfit":"0","leverage":"{}"}}])",
+                                         posicao, entrada, marca, alavancagem));
         }
         if (c == "/fapi/v1/openOrders") return json(200, abertas(false));
         if (c == "/fapi/v1/openAlgoOrders") return json(200, abertas(true));
         if (c == "/fapi/v1/userTrades") return json(200, trades(p));
         if (c == "/fapi/v1/leverage" && m == "POST") {
+            alavancagem = valor(p, "leverage");
             return json(200, fmt::format(R"({{"leverage":{},"symbol":"{}"}})", valor(p, "leverage"), valor(p, "symbol")));
         }
         if (c == "/eapi/v1/order" || c == "/fapi/v1/order" || c == "/fapi/v1/algoOrder") {

@@ -65,7 +65,8 @@ public:
     void conta_opcoes(std::string corpo);  // GET /eapi/v1/marginAccount
     void posicoes_opcoes(std::string corpo);  // GET /eapi/v1/position
     void saldo_futuros(std::string corpo);    // GET /fapi/v2/balance
-    // The BTCUSDT position; market orders move it, at `preco_marca`.
+    // The BTCUSDT position; market orders move it, at `preco_marca`. Its leverage starts at 5
+    // and follows every leverage request.
     void posicao_futuros(double quantidade, double entrada = 0.0, double preco_marca = 65000.0);
     double quantidade_da_posicao() const;
     // `n` trades with ids from `primeiro_id`, one second apart from `hora_ms`.

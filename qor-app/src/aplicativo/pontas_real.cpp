@@ -18,6 +18,20 @@ using data::ComandoFuturos;
 
 namespace {
 
+// Whether the step asks again, at once, for a command that the exchange has just refused: the
+// reading that follows every batch would then hammer the exchange in a loop. Such a batch
+// waits for the next candle reading, which decides again from the account.
+bool repete_o_que_falhou(const std::vector<data::ResultadoComando>& resultados,
+                         const std::vector<ComandoFuturos>& comandos) {
+    for (const auto& c : comandos) {
+        const std::string rotulo = data::rotulo_comando_futuros(c);
+        for (const auto& r : resultados) {
+            if (r.erro && r.rotulo == rotulo) return true;
+        }
+    }
+    return false;
+}
+
 constexpr const char* kVoltouDesligado =
     "O app foi fechado com o setup ligado. No modo real ele volta desligado de propósito: ligue de novo quando "
     "quiser que ele mande ordem.";
@@ -64,6 +78,7 @@ void Aplicativo::aplicar_situacao_de_futuros(SituacaoDeFuturos r) {
     for (const auto& res : r.resultados) {
         if (res.erro && res.rotulo.starts_with("proteger")) aviso = "Modo real: " + res.rotulo + ": " + *res.erro;
     }
+    const std::vector<data::ResultadoComando> resultados = r.resultados;
     if (auto recado = contas.aplicar(std::move(r), ambiente_.relogio(), steady_clock::now())) {
         real.relato_da_conta = std::move(*recado);
     }
@@ -82,6 +97,7 @@ void Aplicativo::aplicar_situacao_de_futuros(SituacaoDeFuturos r) {
         passo = true;
     }
     if (passo) gravar_pontas_com_aviso(true);
+    if (repete_o_que_falhou(resultados, comandos)) comandos.clear();
     std::vector<ComandoFuturos> todos = std::exchange(contas.comandos_em_espera, {});
     todos.insert(todos.end(), std::make_move_iterator(comandos.begin()), std::make_move_iterator(comandos.end()));
     if (!todos.empty()) conferir_modo_real(std::move(todos), false);

@@ -69,6 +69,8 @@ int executar_qor(const ui::OpcoesDaJanela& opcoes,
         }
         if (depois_do_quadro) seguir = depois_do_quadro(*app, janela);
     }
+    // Entry tips of the real tips setup must not outlive the program that would protect their fill.
+    app->encerrar_modo_real(std::chrono::seconds{10});
     return 0;
 }
 
