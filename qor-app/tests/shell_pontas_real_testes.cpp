@@ -289,6 +289,45 @@ TEST_F(PontasReais, AoFecharOAppAsPontasSaemDoLivro) {
     EXPECT_FALSE(do_arquivo().no_livro);
 }
 
+TEST_F(PontasReais, AcoesDaTelaMandamSoPeloModoReal) {
+    const DataHora agora = data::agora_brasilia(relogio);
+    const struct {
+        double alavancagem_maxima;
+        std::uint32_t vezes;
+    } casos[] = {{3.0, 3}, {2.5, 3}, {0.4, 1}};
+    for (const auto& c : casos) {
+        real().ligado = false;
+        real().setup.alavancagem_maxima = c.alavancagem_maxima;
+        pontas::AcoesDaTela ligar;
+        ligar.ligar = true;
+        app->aplicar_acoes_das_pontas(true, ligar, 60000.0, agora);
+        EXPECT_TRUE(real().ligado);
+        EXPECT_EQ(real().desde, agora);
+        EXPECT_EQ(servir(), 1);
+        ASSERT_EQ(feitos.back().size(), 1u);
+        EXPECT_EQ(std::get<data::ComandoFuturos::Alavancagem>(feitos.back()[0].valor).vezes, c.vezes);
+        app->tratar_eventos_do_worker();
+        ate_assentar();
+    }
+    EXPECT_TRUE(do_arquivo().ligado);
+
+    // "Perguntar à conta": the account line is emptied and a reading goes out, forced.
+    real().relato_da_conta = "velho";
+    pontas::AcoesDaTela perguntar;
+    perguntar.perguntar_a_conta = true;
+    app->aplicar_acoes_das_pontas(true, perguntar, 60000.0, agora);
+    EXPECT_EQ(servir(), 1);
+    EXPECT_TRUE(feitos.back().empty());
+    EXPECT_EQ(real().relato_da_conta, "");
+    app->tratar_eventos_do_worker();
+
+    // The simulation's actions never reach the exchange.
+    pontas::AcoesDaTela tudo;
+    tudo.ligar = tudo.desligar = tudo.fechar_a_mercado = true;
+    app->aplicar_acoes_das_pontas(false, tudo, 60000.0, agora);
+    EXPECT_EQ(servir(), 0);
+}
+
 TEST_F(PontasReais, PapelESemChaveNaoMandamNada) {
     app->ajustes.binance_ambiente = Ambiente::Papel;
     real().ligado = true;

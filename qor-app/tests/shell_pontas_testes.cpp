@@ -66,10 +66,11 @@ TEST(FluxoDasPontas, IntervalosDosSetupsLigados) {
         bool real_ligado;
         std::uint32_t real_min;
         std::vector<std::uint32_t> esperado;
+        bool real_com_pontas_no_livro = false;  // switched off with its tips still resting
     };
     const Caso casos[] = {
         {false, 5, false, 5, {}},        {true, 5, false, 1, {5}},      {false, 5, true, 30, {30}},
-        {true, 1, true, 30, {1, 30}},    {true, 5, true, 5, {5}},
+        {true, 1, true, 30, {1, 30}},    {true, 5, true, 5, {5}},       {false, 5, false, 30, {30}, true},
     };
     for (const Caso& c : casos) {
         pontas::Carteira s, r;
@@ -77,6 +78,7 @@ TEST(FluxoDasPontas, IntervalosDosSetupsLigados) {
         s.setup.minutos = c.sim_min;
         r.ligado = c.real_ligado;
         r.setup.minutos = c.real_min;
+        if (c.real_com_pontas_no_livro) r.no_livro = pontas::Armadas{};
         EXPECT_EQ(intervalos_do_fluxo(s, r), c.esperado);
     }
 }

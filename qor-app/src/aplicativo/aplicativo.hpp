@@ -21,6 +21,7 @@
 #include "aplicativo/estruturas.hpp"
 #include "aplicativo/mercado.hpp"
 #include "aplicativo/pontas.hpp"
+#include "pontas/acoes.hpp"
 #include "plataforma/credenciais.hpp"
 #include "plataforma/dialogos.hpp"
 #include "renko/estado.hpp"
@@ -220,6 +221,9 @@ public:
     // Before the program ends: waits for the request on its way, cancels the real instance's
     // resting tips and protects what that shows, within `prazo`.
     void encerrar_modo_real(std::chrono::milliseconds prazo);
+    // What one instance's screen asked for this frame, at that instance's last price: saved,
+    // and for the real instance the commands it takes sent. The simulation sends nothing.
+    void aplicar_acoes_das_pontas(bool real, const pontas::AcoesDaTela& acoes, double preco, DataHora agora);
 
     // ---- screen states ----
     FiltrosRanking filtros_na_tela;

@@ -60,6 +60,7 @@ void Aplicativo::aplicar_ultimos_candles(UltimosCandles r) {
     if (r.minutos == estado_pontas.real.setup.minutos) {
         // The real instance decides on the account reading this pair asks for.
         estado_pontas.candles_real = std::move(r);
+        conferir_modo_real({}, false);
     }
 }
 
