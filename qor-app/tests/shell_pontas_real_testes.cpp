@@ -309,7 +309,9 @@ TEST_F(PontasReais, AcoesDaTelaMandamSoPeloModoReal) {
         app->tratar_eventos_do_worker();
         ate_assentar();
     }
-    EXPECT_TRUE(do_arquivo().ligado);
+    // Saved switched on (a load would bring it back switched off, on purpose).
+    EXPECT_NE(conteudo(dados() / "contas" / "sem-conta" / "pontas-btc-real.json").find("\"ligado\": true"),
+              std::string::npos);
 
     // "Perguntar à conta": the account line is emptied and a reading goes out, forced.
     real().relato_da_conta = "velho";

@@ -205,8 +205,6 @@ public:
     // Applies what the tab asked of one instance, in the screen's field order, saves it and sends the
     // commands it produced. `preco` is the instance's last price, `agora` the UTC−3 clock.
     void aplicar_acoes_das_pontas(bool real, const pontas::AcoesDaTela& acoes, double preco, DataHora agora);
-    // The only way a futures-account request leaves: real instance only, one at a time.
-    void conferir_modo_real(std::vector<data::ComandoFuturos> comandos, bool forcar);
 
     // ---- the real tips setup at the exchange (aplicativo/pontas_real.cpp) ----
     // The one way a futures-account request leaves: one at a time, and only for the real
@@ -221,9 +219,6 @@ public:
     // Before the program ends: waits for the request on its way, cancels the real instance's
     // resting tips and protects what that shows, within `prazo`.
     void encerrar_modo_real(std::chrono::milliseconds prazo);
-    // What one instance's screen asked for this frame, at that instance's last price: saved,
-    // and for the real instance the commands it takes sent. The simulation sends nothing.
-    void aplicar_acoes_das_pontas(bool real, const pontas::AcoesDaTela& acoes, double preco, DataHora agora);
 
     // ---- screen states ----
     FiltrosRanking filtros_na_tela;

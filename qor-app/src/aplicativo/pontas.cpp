@@ -134,7 +134,4 @@ void Aplicativo::aba_pontas() {
     aplicar_acoes_das_pontas(true, acoes[1], preco(estado_pontas.candles_real, real), agora);
 }
 
-// Placeholder until the real mode's request gate lands: nothing is sent to the exchange.
-void Aplicativo::conferir_modo_real(std::vector<data::ComandoFuturos>, bool) {}
-
 }  // namespace qor::app

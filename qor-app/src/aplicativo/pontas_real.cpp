@@ -152,40 +152,4 @@ void Aplicativo::encerrar_modo_real(milliseconds prazo) {
     encerrando_modo_real_ = false;
 }
 
-void Aplicativo::aplicar_acoes_das_pontas(bool eh_real, const pontas::AcoesDaTela& acoes, double preco, DataHora agora) {
-    if (eh_real && acoes.perguntar_a_conta) {
-        estado_pontas.real.relato_da_conta.clear();
-        conferir_modo_real({}, true);
-    }
-    if (acoes.vazia()) return;
-    pontas::Carteira& s = eh_real ? estado_pontas.real : estado_pontas.simulado;
-    std::vector<ComandoFuturos> comandos;
-    if (acoes.capital_da_conta) s.setup.capital = *acoes.capital_da_conta;
-    if (acoes.ligar) {
-        s.ligado = true;
-        s.desde = agora;
-        if (eh_real) {
-            comandos.push_back(
-                {ComandoFuturos::Alavancagem{std::max<std::uint32_t>(pontas::alavancagem_inteira(s.setup.alavancagem_maxima), 1)}});
-        }
-    }
-    if (acoes.desligar) {
-        auto c = s.desligar(preco, agora);
-        comandos.insert(comandos.end(), c.begin(), c.end());
-    }
-    if (acoes.apagar_placar) s.apagar_placar();
-    if (acoes.fechar_a_mercado) {
-        auto c = s.fechar_a_mao(preco, agora);
-        comandos.insert(comandos.end(), c.begin(), c.end());
-    }
-    if (acoes.ajustes_mudaram) {
-        s.armadas.reset();
-        s.candle_lido.reset();
-        (eh_real ? estado_pontas.candles_real : estado_pontas.candles_simulado).reset();
-    }
-    gravar_pontas_com_aviso(eh_real);
-    if (eh_real && !comandos.empty()) conferir_modo_real(std::move(comandos), false);
-}
-
-
 }  // namespace qor::app

@@ -1,5 +1,8 @@
 #include "pontas/conta_real.hpp"
 
+#include "binance/tempo.hpp"
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -17,10 +20,8 @@ double folga_de_preco(double ponta) { return std::max(std::abs(ponta) * 1e-5, 0.
 }  // namespace
 
 std::uint32_t alavancagem_inteira(double x) {
-    if (std::isnan(x) || x <= 0.0) return 0;
-    const double r = std::round(x);  // halves away from zero
-    if (r >= double(std::numeric_limits<std::uint32_t>::max())) return std::numeric_limits<std::uint32_t>::max();
-    return std::uint32_t(r);
+    return std::uint32_t(
+        std::clamp<std::int64_t>(data::arredondar_saturado(x), 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
 OrdensNossas ordens_nossas(const std::vector<data::OrdemAberta>& ordens) {
