@@ -7,25 +7,14 @@
 #include <limits>
 
 #include "pontas/conta_real.hpp"
+#include "pontas_suporte.hpp"
 
 namespace qor::app::pontas {
 namespace {
 
 using data::Lado;
 using data::NegocioFuturos;
-
-NegocioFuturos negocio(std::uint64_t hora, double preco, double qtd, bool comprador, bool maker, double comissao = 0.0,
-                       double pnl = 0.0) {
-    NegocioFuturos n;
-    n.hora_ms = hora;
-    n.preco = preco;
-    n.quantidade = qtd;
-    n.comprador = comprador;
-    n.maker = maker;
-    n.comissao = comissao;
-    n.pnl_realizado = pnl;
-    return n;
-}
+using teste::negocio;
 
 TEST(PontasContaReal, AlavancagemInteiraArredondaMeiosParaLongeDoZero) {
     const struct {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "pontas/modo_real.hpp"
+#include "pontas_suporte.hpp"
 
 namespace qor::app::pontas {
 namespace {
@@ -13,18 +14,10 @@ using data::ComandoFuturos;
 using data::NegocioFuturos;
 using data::OrdemAberta;
 using data::PapelOrdem;
+using teste::negocio;
+constexpr auto candle = teste::candle_das_dez;
 
 const DataHora kAgora = local_days{2026y / December / 14} + hours{10} + minutes{7};
-
-data::Candle candle(int minuto, double abertura, double maxima, double minima, double fechamento) {
-    data::Candle c;
-    c.hora = local_days{2026y / December / 14} + hours{10} + minutes{minuto};
-    c.abertura = abertura;
-    c.maxima = maxima;
-    c.minima = minima;
-    c.fechamento = fechamento;
-    return c;
-}
 
 // The closed candle at 10:00 sets the tips (sell 60300, buy 59700); the one at 10:05 forms.
 const data::Candle kAnterior = candle(0, 60000, 60300, 59700, 60000);
@@ -50,19 +43,6 @@ OrdemAberta ordem(PapelOrdem papel) {
     o.papel = papel;
     o.id_cliente = std::string("qorp-") + data::codigo_do_papel(papel) + "-1";
     return o;
-}
-
-NegocioFuturos negocio(std::uint64_t hora, double preco, double qtd, bool comprador, bool maker, double comissao,
-                       double pnl = 0.0) {
-    NegocioFuturos n;
-    n.hora_ms = hora;
-    n.preco = preco;
-    n.quantidade = qtd;
-    n.comprador = comprador;
-    n.maker = maker;
-    n.comissao = comissao;
-    n.pnl_realizado = pnl;
-    return n;
 }
 
 data::ContaFuturos conta(double posicao = 0.0, double entrada = 0.0, double alavancagem = 3.0) {

@@ -13,6 +13,7 @@
 #include "binance/tempo.hpp"
 #include "pontas/arquivo.hpp"
 #include "pontas/modo_real.hpp"
+#include "pontas_suporte.hpp"
 #include "worker/contas_binance.hpp"
 #include "worker_falso.hpp"
 #include "worker_suporte.hpp"
@@ -22,19 +23,10 @@ namespace {
 
 using namespace std::chrono;
 using teste::CorretoraFalsa;
+constexpr auto candle = teste::candle_das_dez;
 
 constexpr const char* kInfoFuturos = R"({"symbols":[{"symbol":"BTCUSDT","filters":[
     {"filterType":"PRICE_FILTER","tickSize":"0.10"},{"filterType":"LOT_SIZE","stepSize":"0.001","minQty":"0.001"}]}]})";
-
-data::Candle candle(int minuto, double abertura, double maxima, double minima, double fechamento) {
-    data::Candle c;
-    c.hora = local_days{2026y / December / 14} + hours{10} + minutes{minuto};
-    c.abertura = abertura;
-    c.maxima = maxima;
-    c.minima = minima;
-    c.fechamento = fechamento;
-    return c;
-}
 
 // The 10:00 candle closes with the tips at 60300 (sell) and 59700 (buy); later candles form.
 const data::Candle k0955 = candle(-5, 60000, 60050, 59950, 60000);
