@@ -1,0 +1,46 @@
+// The real instance's tab with the longest texts the real mode writes: the notice of a restart
+// that cancels the tips left resting, and an account line after a refused stop.
+#include <gtest/gtest.h>
+
+#include "gui/janela_de_teste.hpp"
+#include "pontas_suporte.hpp"
+#include "telas/pontas/tela_pontas.hpp"
+
+namespace qor::app::pontas {
+namespace {
+
+using namespace std::chrono;
+
+TEST(FotografiaDasPontas, RealComOsRecadosMaisLongos) {
+    if (!teste::ha_tela()) GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
+    Carteira sim;
+    Carteira real;
+    real.modo_real = true;
+    real.setup.capital = 2500;
+    real.ultimo_recado =
+        "O app foi fechado com o setup ligado. No modo real ele volta desligado de propósito: ligue de novo quando "
+        "quiser que ele mande ordem. As pontas de entrada que ele deixou no livro da Binance estão sendo canceladas; "
+        "se uma delas executou, a posição recebe alvo e stop.";
+    real.relato_da_conta =
+        "10:07:12 — proteger 0.24 BTC comprado: alvo 59849.25, stop 59288.07: o stop não entrou (recusado (-2021): "
+        "Order would immediately trigger.); para a posição não ficar sem stop, cancelei o alvo e fechei a posição a "
+        "mercado";
+    VistaDeCandles v;
+    v.fechado = teste::candle_das_dez(0, 60000, 60300, 59700, 60000);
+    v.em_formacao = teste::candle_das_dez(5, 60000, 60010, 59990, 60005);
+    v.agora = local_days{2026y / December / 14} + hours{10} + minutes{7};
+    VistaDaConta conta;
+    conta.ambiente = data::Ambiente::Demo;
+    conta.saldo = data::SaldoFuturos{"USDT", 2480.25, 2480.25, 0};
+    conta.posicao = data::PosicaoFuturos{"BTCUSDT", 0.0, 0, 60005, 0, 3};
+    std::uint8_t vista = 1;
+    teste::Fotografia foto;
+    foto.largura = 1280;
+    foto.altura = 800;
+    foto.tema_escuro = true;
+    auto desenhar = [&] { painel_de_ajuda(sim, real, vista, v, v, conta); };
+    ASSERT_TRUE(teste::fotografar(foto, desenhar, "tela-pontas-real-recados.png"));
+}
+
+}  // namespace
+}  // namespace qor::app::pontas
