@@ -84,7 +84,7 @@ TEST(CandlesDaAnalise, CortarEAgregar) {
 
 TEST(Listas, ResumosPulamContagemZero) {
     using P = pontas::Motivo;
-    using F = futuros::MotivoSaida;
+    using F = futuros::Motivo;
     EXPECT_EQ(resumo_por_motivo({{P::Alvo, 3}, {P::Stop, 0}, {P::Mao, 1}}),
               (std::vector<std::string>{"alvo: 3", "à mão: 1"}));
     EXPECT_TRUE(resumo_por_motivo({{P::Tempo, 0}}).empty());

@@ -2,7 +2,21 @@
 
 namespace qor::app::futuros {
 
-// Why an operation of the gamma-map setup ended.
-enum class MotivoSaida { Alvo, Stop, ParedeMudou, RegimeVirou, Tempo, AMao };
+// Why an operation of the gamma-map setup ended: target, stop, wall moved, regime turned, time limit,
+// closed by hand.
+enum class Motivo { Alvo, Stop, ParedeMudou, RegimeVirou, Tempo, Mao };
+
+// "alvo", "stop", "parede mudou", "regime virou", "tempo", "à mão".
+constexpr const char* texto_do_motivo(Motivo m) {
+    switch (m) {
+        case Motivo::Alvo: return "alvo";
+        case Motivo::Stop: return "stop";
+        case Motivo::ParedeMudou: return "parede mudou";
+        case Motivo::RegimeVirou: return "regime virou";
+        case Motivo::Tempo: return "tempo";
+        case Motivo::Mao: return "à mão";
+    }
+    return "";
+}
 
 }  // namespace qor::app::futuros

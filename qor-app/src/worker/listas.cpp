@@ -10,17 +10,7 @@ using namespace std::chrono;
 
 namespace {
 const char* nome(pontas::Motivo m) { return pontas::texto_do_motivo(m); }
-const char* nome(futuros::MotivoSaida m) {
-    switch (m) {
-        case futuros::MotivoSaida::Alvo: return "alvo";
-        case futuros::MotivoSaida::Stop: return "stop";
-        case futuros::MotivoSaida::ParedeMudou: return "parede mudou";
-        case futuros::MotivoSaida::RegimeVirou: return "regime virou";
-        case futuros::MotivoSaida::Tempo: return "tempo";
-        case futuros::MotivoSaida::AMao: return "à mão";
-    }
-    return "";
-}
+const char* nome(futuros::Motivo m) { return futuros::texto_do_motivo(m); }
 }  // namespace
 
 std::vector<std::string> nomes_das_linhas(const std::vector<simulador::Perna>& pernas) {
@@ -59,7 +49,7 @@ std::vector<std::string> resumo_por_motivo(const std::vector<std::pair<pontas::M
 }
 
 std::vector<std::string> resumo_por_motivo_futuros(
-    const std::vector<std::pair<futuros::MotivoSaida, std::uint64_t>>& contagens) {
+    const std::vector<std::pair<futuros::Motivo, std::uint64_t>>& contagens) {
     std::vector<std::string> v;
     for (const auto& [m, n] : contagens) {
         if (n != 0) v.push_back(fmt::format("{} {}", n, nome(m)));

@@ -37,6 +37,6 @@ std::vector<std::string> resumo_por_motivo(const std::vector<std::pair<pontas::M
 
 // "3 alvo" for each reason with a count, in pair order.
 std::vector<std::string> resumo_por_motivo_futuros(
-    const std::vector<std::pair<futuros::MotivoSaida, std::uint64_t>>& contagens);
+    const std::vector<std::pair<futuros::Motivo, std::uint64_t>>& contagens);
 
 }  // namespace qor::app
