@@ -113,6 +113,7 @@ std::unique_ptr<Aplicativo> Aplicativo::novo(AmbienteDoAplicativo ambiente) {
     if (carregados.aviso) app->aviso = std::move(carregados.aviso);
     app->carregar_simulador();
     app->carregar_carteira_btc(false);
+    app->carregar_setup_futuros();
     app->carregar_pontas();
     app->mercado = Mercado::B3;
     app->aba = Aba::Ranking;
@@ -266,6 +267,7 @@ void Aplicativo::aplicar(Retorno r) {
                 escolha_vencimento = v.calculo.vencimento == year_month_day{}
                                          ? EscolhaVencimento::todos()
                                          : EscolhaVencimento::na_data(v.calculo.vencimento);
+                if (mercado == Mercado::Binance && v.calculo.ativo == "BTC") aplicar_mapa_ao_setup(v.calculo);
                 calculo_do_ativo = std::move(v.calculo);
             } else if constexpr (std::is_same_v<T, RankingPronto>) {
                 status.reset();
@@ -353,6 +355,7 @@ void Aplicativo::importar() {
     gravar_ajustes_com_aviso();
     // The state files an import brings are read again by the subsystems that own them.
     carregar_simulador();
+    carregar_setup_futuros();
     carregar_simulador_ia();
     carregar_carteira_btc(mercado == Mercado::Deribit);
     carregar_pontas();

@@ -22,6 +22,7 @@
 #include "aplicativo/mercado.hpp"
 #include "aplicativo/pontas.hpp"
 #include "pontas/acoes.hpp"
+#include "futuros/registros.hpp"
 #include "plataforma/credenciais.hpp"
 #include "plataforma/dialogos.hpp"
 #include "renko/estado.hpp"
@@ -219,6 +220,9 @@ public:
     // Before the program ends: waits for the request on its way, cancels the real instance's
     // resting tips and protects what that shows, within `prazo`.
     void encerrar_modo_real(std::chrono::milliseconds prazo);
+    // ---- the gamma-map setup on the perpetual (aplicativo/futuros.cpp) ----
+    futuros::Carteira setup_futuros;  // "futuros-qor.json", saved right after every change
+    void gravar_futuros_com_aviso();
 
     // ---- screen states ----
     FiltrosRanking filtros_na_tela;
@@ -260,6 +264,8 @@ private:
     void aba_simulador();
     void aba_posicoes();
     void aba_futuros();
+    void carregar_setup_futuros();
+    void aplicar_mapa_ao_setup(const CalculoDoAtivo& calculo);
     void aba_pontas();
     void iniciar_trabalho_de_estrutura(std::vector<simulador_btc::PernaOrdem> pernas,
                                        simulador_btc::CabecalhoEnvio cabecalho);

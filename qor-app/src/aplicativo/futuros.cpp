@@ -1,23 +1,53 @@
-// The "Futuros" tab of the Binance market: the perpetual setup driven by the Bitcoin gamma map.
+// The "Futuros" tab of the Binance market and the gamma-map setup's share of the window: its state file, the
+// Bitcoin maps it is fed and the requests of its tab.
+#include <cmath>
+
 #include "aplicativo/aplicativo.hpp"
-#include "fmt.hpp"
-#include "telas/aba_em_construcao.hpp"
-#include "telas/cadeia_de_opcoes.hpp"
+#include "futuros/acoes.hpp"
+#include "futuros/arquivo.hpp"
+#include "telas/futuros/tela_futuros.hpp"
 
 namespace qor::app {
 
-void Aplicativo::aba_futuros() {
-    // The gamma-map setup decides from the Bitcoin map; it is shown as it stands.
-    std::vector<std::string> linhas;
-    if (calculo_do_ativo && calculo_do_ativo->ativo == "BTC") {
-        const auto& m = calculo_do_ativo->mapa;
-        auto nivel = [](const std::optional<double>& v) { return v ? core::formatar_numero(*v, 0) : std::string("—"); };
-        linhas.push_back("Mapa do BTC: spot US$ " + core::formatar_numero(calculo_do_ativo->spot, 2) + " · parede de call " +
-                         nivel(m.parede_call) + " · parede de put " + nivel(m.parede_put) + " · flip " + nivel(m.virada));
-    } else {
-        linhas.push_back("O mapa do BTC ainda não chegou.");
+namespace {
+
+// The system clock's UTC, without zone: the clock the setup stamps its decisions in.
+futuros::DataHora utc(std::chrono::system_clock::time_point t) {
+    return futuros::DataHora{std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch())};
+}
+
+}  // namespace
+
+void Aplicativo::carregar_setup_futuros() {
+    auto lido = futuros::carregar();
+    setup_futuros = std::move(lido.registro);
+    if (lido.aviso) aviso = aviso ? *aviso + " " + *lido.aviso : *lido.aviso;
+}
+
+void Aplicativo::gravar_futuros_com_aviso() {
+    if (auto r = futuros::gravar(setup_futuros); !r) aviso = "Não consegui gravar o setup de futuros: " + r.error();
+}
+
+void Aplicativo::aplicar_mapa_ao_setup(const CalculoDoAtivo& calculo) {
+    const auto agora = utc(ambiente_.relogio());
+    const core::MapaGamma& m = calculo.mapa;
+    if (m.parede_call && m.parede_put) {
+        const futuros::Mapa mapa{agora, calculo.spot, *m.parede_call, *m.parede_put, m.virada, m.qor_total};
+        if (setup_futuros.avaliar_mapa(mapa)) gravar_futuros_com_aviso();
+        return;
     }
-    telas::aba_em_construcao("Setup de futuros pelo mapa", linhas);
+    setup_futuros.ultimo_recado = "Sem parede de call e de put no cálculo: o setup não tem mapa.";
+    // The spot alone still says whether an open trade's stop was passed.
+    if (setup_futuros.conferir_stop(calculo.spot, agora)) gravar_futuros_com_aviso();
+}
+
+void Aplicativo::aba_futuros() {
+    const auto agora = utc(ambiente_.relogio());
+    const bool cadeia_chegando = cripto.retrato && cripto.retrato->vivo;
+    const futuros::AcoesDoFuturos acoes = futuros::cabecalho(setup_futuros, agora, cadeia_chegando);
+    std::optional<double> spot;
+    if (calculo_do_ativo && calculo_do_ativo->ativo == "BTC") spot = calculo_do_ativo->spot;
+    futuros::aplicar_acoes(setup_futuros, acoes, spot, agora, [this] { gravar_futuros_com_aviso(); });
 }
 
 }  // namespace qor::app

@@ -1,0 +1,428 @@
+#include "telas/futuros/tela_futuros.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "aplicativo/localizador.hpp"
+#include "fmt.hpp"
+#include "setups/comum.hpp"
+#include "telas/celulas.hpp"
+#include "telas/futuros/textos.hpp"
+#include "ui/grupo.hpp"
+#include "ui/tabela.hpp"
+#include "ui/tema.hpp"
+#include "ui/widgets.hpp"
+
+namespace qor::app::futuros {
+
+namespace {
+
+using core::formatar_numero;
+
+constexpr float kTitulo = 20.0f;
+constexpr float kLinha = 20.0f;
+
+// The palette's entries this tab names.
+constexpr std::size_t kAzul = 1;
+constexpr std::size_t kVermelho = 24;
+constexpr std::size_t kAmbar = 26;
+constexpr std::size_t kCinza = 27;
+constexpr std::size_t kTexto = 33;
+
+ImVec4 cor4(ui::Cor c) { return ImGui::ColorConvertU32ToFloat4(ui::para_imgui(c)); }
+ui::Cor fraco() { return ui::estado_da_ui().visuais.texto_fraco; }
+
+void texto(std::string_view t) { ImGui::TextUnformatted(t.data(), t.data() + t.size()); }
+
+void texto_em(std::string_view t, ui::Cor c) {
+    ImGui::PushStyleColor(ImGuiCol_Text, cor4(c));
+    texto(t);
+    ImGui::PopStyleColor();
+}
+
+void forte(std::string_view t, std::optional<ui::Cor> c = std::nullopt) {
+    const ui::TextoEm f(ui::TAMANHO_DO_CORPO, true);
+    if (c) {
+        texto_em(t, *c);
+    } else {
+        texto(t);
+    }
+}
+
+void quebrado(std::string_view t, std::optional<ui::Cor> c = std::nullopt) {
+    ImGui::PushTextWrapPos(0.0f);
+    if (c) ImGui::PushStyleColor(ImGuiCol_Text, cor4(*c));
+    texto(t);
+    if (c) ImGui::PopStyleColor();
+    ImGui::PopTextWrapPos();
+}
+
+void dica(std::string_view t) {
+    if (!t.empty() && ImGui::IsItemHovered()) ui::dica(t);
+}
+
+struct CoresDoTom {
+    ui::Cor azul;
+    ui::Cor vermelho;
+    ui::Cor ambar;
+};
+
+void valor_no_tom(std::string_view t, Tom tom, const CoresDoTom& c) {
+    switch (tom) {
+        case Tom::Normal: texto(t); break;
+        case Tom::Forte: forte(t); break;
+        case Tom::Fraco: texto_em(t, fraco()); break;
+        case Tom::Azul: texto_em(t, c.azul); break;
+        case Tom::Vermelho: texto_em(t, c.vermelho); break;
+        case Tom::Ambar: texto_em(t, c.ambar); break;
+    }
+}
+
+// Label and value pairs laid in a grid of `colunas` columns.
+void pares_na_grade(std::span<const ParDaGrade> pares, const CoresDoTom& c) {
+    for (const ParDaGrade& par : pares) {
+        ImGui::TableNextColumn();
+        texto(par.rotulo);
+        ImGui::TableNextColumn();
+        valor_no_tom(par.valor, par.tom, c);
+        dica(par.dica);
+    }
+}
+
+// A grid without borders or stripes: `entre_colunas` and `entre_linhas` points of space.
+bool abrir_grade(const char* id, int colunas, float entre_colunas, float entre_linhas) {
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(ui::pt(entre_colunas * 0.5f), ui::pt(entre_linhas * 0.5f)));
+    const bool aberta = ImGui::BeginTable(id, colunas, ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoSavedSettings);
+    if (!aberta) ImGui::PopStyleVar();
+    return aberta;
+}
+
+void fechar_grade() {
+    ImGui::EndTable();
+    ImGui::PopStyleVar();
+}
+
+// Width of a button showing `t`.
+float largura_do_botao(std::string_view t) {
+    return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+}
+
+// Buttons (text, hover text) ending at the right edge of the current line, the last one rightmost; true for
+// each clicked.
+void botoes_a_direita(std::span<const std::pair<const char*, const char*>> botoes, std::span<bool> clicados) {
+    const float entre = ImGui::GetStyle().ItemSpacing.x;
+    float x = ImGui::GetContentRegionMax().x;
+    for (std::size_t i = 0; i < botoes.size(); ++i) x -= largura_do_botao(botoes[i].first) + (i > 0 ? entre : 0.0f);
+    for (std::size_t i = 0; i < botoes.size(); ++i) {
+        ImGui::SameLine(x);
+        clicados[i] = ImGui::Button(botoes[i].first);
+        marcar_item(botoes[i].first);
+        dica(botoes[i].second);
+        x += largura_do_botao(botoes[i].first) + entre;
+    }
+}
+
+// "%.Nf" with the fewest decimals (up to 3) the value needs at 3 decimals.
+std::string formato_ate_3_casas(double v) {
+    int casas = 3;
+    const double r = std::round(v * 1000.0);
+    while (casas > 0 && std::fmod(r, std::pow(10.0, 4 - casas)) == 0.0) --casas;
+    return fmt::format("%.{}f", casas);
+}
+
+constexpr float kLarguraDoCampo = 130.0f;
+
+bool arrastar_real(const char* id, double& v, double minimo, double maximo) {
+    const float por_ponto = static_cast<float>((maximo - minimo) / 500.0);
+    ImGui::SetNextItemWidth(ui::pt(kLarguraDoCampo));
+    const std::string formato = formato_ate_3_casas(v);
+    double valor = v;
+    ImGui::DragScalar(id, ImGuiDataType_Double, &valor, por_ponto / ui::estado_da_ui().escala, &minimo, &maximo,
+                      formato.c_str(), ImGuiSliderFlags_AlwaysClamp);
+    if (!std::isfinite(valor)) return false;  // a typed "nan" changes nothing
+    valor = std::clamp(valor, minimo, maximo);
+    if (valor == v) return false;
+    v = valor;
+    return true;
+}
+
+bool arrastar_inteiro(const char* id, std::uint64_t& v, ImU64 minimo, ImU64 maximo) {
+    ImGui::SetNextItemWidth(ui::pt(kLarguraDoCampo));
+    ImU64 valor = v;
+    ImGui::DragScalar(id, ImGuiDataType_U64, &valor, 1.0f / ui::estado_da_ui().escala, &minimo, &maximo, "%llu",
+                      ImGuiSliderFlags_AlwaysClamp);
+    valor = std::clamp(valor, minimo, maximo);
+    if (valor == v) return false;
+    v = valor;
+    return true;
+}
+
+void rotulo_da_grade(const char* t) {
+    ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
+    texto(t);
+    ImGui::TableNextColumn();
+}
+
+}  // namespace
+
+void grade_do_mapa(const Mapa& mapa, ui::Cor primeira, ui::Cor segunda) {
+    const auto pares = pares_do_mapa(mapa);
+    pares_na_grade(pares, CoresDoTom{primeira, segunda, ui::estado_da_ui().paleta[kAmbar]});
+}
+
+void grade_do_placar(const EstatisticasFuturos& e, ui::Cor azul, ui::Cor vermelho, ui::Cor ambar,
+                     const Carteira& carteira) {
+    const auto pares = pares_do_placar(e, carteira);
+    pares_na_grade(pares, CoresDoTom{azul, vermelho, ambar});
+}
+
+void tabela_operacoes_futuros(const std::vector<Operacao>& operacoes, ui::Cor azul, ui::Cor vermelho, ui::Cor ambar,
+                              DataHora agora) {
+    static const std::array<ui::ColunaDaTabela, 8> colunas = [] {
+        std::array<ui::ColunaDaTabela, 8> c{};
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            const bool ultima = i + 1 == c.size();
+            c[i] = {kColunasDasOperacoes[i], ultima ? 0.0f : std::max(100.0f, kMinimasDasOperacoes[i]), 100.0f};
+        }
+        return c;
+    }();
+    ui::LayoutDaTabela layout;
+    layout.altura_do_cabecalho = kLinha;
+    layout.altura_da_linha = kLinha;
+    layout.altura = 22.0f * static_cast<float>(std::min<std::size_t>(operacoes.size(), 14) + 1);
+    ui::Tabela tabela("operacoes_futuros", colunas, layout);
+    tabela.cabecalho([&](std::size_t i) {
+        ui::centrar_na_linha(kLinha, ImGui::GetTextLineHeight());
+        telas::celula_de_cabecalho_setup(colunas[i].titulo);
+    });
+    const CoresDoTom cores{azul, vermelho, ambar};
+    tabela.corpo(operacoes.size(), [&](std::size_t linha) {
+        const Operacao& o = operacoes[operacoes.size() - 1 - linha];
+        if (linha % 2 == 0) {
+            ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg0, ui::para_imgui(ui::estado_da_ui().visuais.fundo_fraco));
+        }
+        for (const CelulaDaOperacao& c : celulas_da_operacao(o, agora)) {
+            ImGui::TableNextColumn();
+            ui::centrar_na_linha(kLinha, ImGui::GetTextLineHeight());
+            valor_no_tom(c.texto, c.tom, cores);
+            dica(c.dica);
+        }
+    });
+}
+
+void tabela_de_operacoes(const Carteira& carteira, const ui::Paleta& p, DataHora agora) {
+    ImGui::PushItemWidth(-1.0f);
+    forte("O placar");
+    ImGui::Separator();
+    const EstatisticasFuturos e = estatisticas_das_operacoes(carteira);
+    if (carteira.operacoes.empty()) {
+        quebrado("Nenhuma operação gravada ainda. Com o setup ligado, a primeira aparece quando o spot encostar numa "
+                 "parede (ou furar uma, no regime que amplifica).",
+                 fraco());
+        ImGui::PopItemWidth();
+        return;
+    }
+    if (abrir_grade("grade_placar", 6, 20.0f, 4.0f)) {
+        grade_do_placar(e, p[kAzul], p[kVermelho], p[kAmbar], carteira);
+        fechar_grade();
+    }
+    ImGui::Dummy(ImVec2(0.0f, ui::pt(6.0f)));
+    tabela_operacoes_futuros(carteira.operacoes, p[kAzul], p[kVermelho], p[kAmbar], agora);
+    ImGui::PopItemWidth();
+}
+
+void painel_de_situacao(const Carteira& carteira, DataHora agora, bool cadeia_chegando, const ui::Paleta& p) {
+    forte("O mapa de gamma");
+    if (carteira.ultimo_mapa) {
+        ImGui::SameLine();
+        texto_em(texto_visto_ha(*carteira.ultimo_mapa, agora), fraco());
+    }
+    ImGui::Separator();
+    if (!carteira.ultimo_mapa) {
+        const char* t = cadeia_chegando ? "Esperando o primeiro cálculo do QOR do BTC."
+                                        : "Sem cadeia de opções chegando: o setup não tem mapa para ler.";
+        texto_em(t, p[kAmbar]);
+        marcar_item(t);
+        return;
+    }
+    if (abrir_grade("grade_mapa", 4, 24.0f, 4.0f)) {
+        grade_do_mapa(*carteira.ultimo_mapa, p[kAzul], p[kVermelho]);
+        fechar_grade();
+    }
+}
+
+void painel_da_posicao(const Carteira& carteira, DataHora agora, const ui::Paleta& p, AcoesDoFuturos& acoes) {
+    ImGui::AlignTextToFramePadding();
+    forte("O setup");
+    ImGui::SameLine();
+    if (carteira.ligado) {
+        texto_em("● ligado", p[kAzul]);
+    } else {
+        texto_em("○ desligado", fraco());
+    }
+    if (carteira.desde) {
+        ImGui::SameLine();
+        texto_em(texto_medindo_desde(*carteira.desde), fraco());
+    }
+    const std::pair<const char*, const char*> ligar{
+        "Ligar", "A partir daqui, toda decisão do setup é gravada com o retrato do mapa que a justificou."};
+    const std::pair<const char*, const char*> desligar{
+        "Desligar", "Para de decidir. A posição de pé é fechada a mercado: posição sem ninguém olhando o mapa não é "
+                    "medição."};
+    const std::pair<const char*, const char*> apagar{
+        "Apagar placar", "Joga fora as operações gravadas. Elas não voltam: não há QOR do passado para refazê-las."};
+    std::vector<std::pair<const char*, const char*>> botoes;
+    if (!carteira.operacoes.empty()) botoes.push_back(apagar);
+    botoes.push_back(carteira.ligado ? desligar : ligar);
+    bool clicados[2] = {false, false};
+    botoes_a_direita(botoes, std::span<bool>(clicados, botoes.size()));
+    if (clicados[botoes.size() - 1]) (carteira.ligado ? acoes.desligar : acoes.ligar) = true;
+    if (botoes.size() == 2 && clicados[0]) acoes.apagar_placar = true;
+    ImGui::Separator();
+
+    if (!carteira.ultimo_recado.empty()) {
+        quebrado(carteira.ultimo_recado, carteira.ligado ? p[kTexto] : p[kCinza]);
+    }
+    const Operacao* o = carteira.aberta();
+    if (o == nullptr) {
+        texto_em("Sem posição agora.", fraco());
+        marcar_item("Sem posição agora.");
+        return;
+    }
+    const Aberta& a = o->aberta;
+    ImGui::Dummy(ImVec2(0.0f, ui::pt(4.0f)));
+    const ui::Cor cor_do_lado = a.lado == Lado::Comprado ? p[kAzul] : p[kVermelho];
+    const std::string partes[] = {
+        fmt::format("{} BTC", formatar_numero(a.quantidade, 3)), fmt::format("entrada {}", formatar_numero(a.preco, 2)),
+        fmt::format("stop {}", formatar_numero(a.stop, 0)),      fmt::format("alvo {}", formatar_numero(a.alvo, 0)),
+        fmt::format("há {} min", minutos(*o, agora)),
+    };
+    forte(fmt::format("Posição: {} ({})", setups::texto_do_lado(a.lado), texto_da_tese(a.tese)), cor_do_lado);
+    // A wrapping row: each label goes to the next line when it no longer fits.
+    const float direita = ImGui::GetContentRegionMax().x + ImGui::GetWindowPos().x;
+    for (const std::string& t : partes) {
+        const float largura = ImGui::CalcTextSize(t.c_str()).x;
+        ImGui::SameLine();
+        if (ImGui::GetCursorScreenPos().x + largura > direita) ImGui::NewLine();
+        texto(t);
+    }
+    if (auto marcada = marcacao_a_mercado(carteira, agora)) {
+        ImGui::AlignTextToFramePadding();
+        texto_em(fmt::format("Marcada a mercado: {} USDT", formatar_numero(*marcada, 2)),
+                 *marcada >= 0.0 ? p[kAzul] : p[kVermelho]);
+        dica("Resultado de fechar agora, com taxa, escorregada e funding.");
+        ImGui::SameLine();
+        if (ImGui::Button("Fechar à mão")) acoes.fechar_a_mao = true;
+        marcar_item("Fechar à mão");
+        dica("Fecha a mercado e grava o motivo como \"à mão\".");
+    }
+    quebrado(o->porque, fraco());
+}
+
+void painel_de_ajustes(Setup& s, bool ligado, const ui::Paleta& p, AcoesDoFuturos& acoes) {
+    ImGui::AlignTextToFramePadding();
+    forte("As regras");
+    const std::pair<const char*, const char*> padrao[] = {{"Voltar ao padrão", ""}};
+    bool voltar = false;
+    botoes_a_direita(padrao, std::span<bool>(&voltar, 1));
+    if (voltar) {
+        s = Setup{};
+        acoes.ajustes_mudaram = true;
+    }
+    ImGui::Separator();
+    if (ligado) {
+        quebrado("O setup está ligado: mexer aqui muda as decisões daqui para a frente. As operações já gravadas "
+                 "ficam como estão — elas foram tomadas com as regras de antes.",
+                 p[kAmbar]);
+    }
+    bool mudou = false;
+    mudou |= ImGui::Checkbox("Tese da faixa (regime amortece)", &s.faixa);
+    dica("Encostou na parede, entra contra o movimento, com alvo no centro do mapa.");
+    ImGui::SameLine();
+    mudou |= ImGui::Checkbox("Tese do rompimento (regime amplifica)", &s.rompimento);
+    dica("Furou a parede, entra a favor do movimento.");
+    ImGui::Dummy(ImVec2(0.0f, ui::pt(4.0f)));
+    if (abrir_grade("grade_ajustes", 4, 24.0f, 6.0f)) {
+        rotulo_da_grade("Gatilho da faixa (% do spot)");
+        mudou |= arrastar_real("##gatilho_pct", s.gatilho_pct, 0.05, 3.0);
+        rotulo_da_grade("Furo do rompimento (%)");
+        mudou |= arrastar_real("##furo_pct", s.furo_pct, 0.05, 3.0);
+
+        rotulo_da_grade("Stop além da parede (%)");
+        mudou |= arrastar_real("##stop_pct", s.stop_pct, 0.1, 5.0);
+        rotulo_da_grade("Alvo da faixa");
+        for (const Alvo a : {Alvo::Virada, Alvo::MeioDaFaixa, Alvo::ParedeOposta}) {
+            if (a != Alvo::Virada) ImGui::SameLine();
+            const char* t = texto_do_alvo(a);
+            const bool clicado = ImGui::Selectable(t, s.alvo == a, 0, ImGui::CalcTextSize(t));
+            marcar_item(t);
+            if (clicado && s.alvo != a) {
+                s.alvo = a;
+                mudou = true;
+            }
+        }
+
+        rotulo_da_grade("Alvo do rompimento (× risco)");
+        mudou |= arrastar_real("##alvo_r", s.alvo_r, 0.5, 10.0);
+        rotulo_da_grade("Faixa mínima entre paredes (%)");
+        mudou |= arrastar_real("##faixa_minima_pct", s.faixa_minima_pct, 0.0, 10.0);
+
+        rotulo_da_grade("Parede pode andar até (%)");
+        mudou |= arrastar_real("##tolerancia_parede_pct", s.tolerancia_parede_pct, 0.1, 10.0);
+        rotulo_da_grade("Fechar se o regime virar");
+        mudou |= ImGui::Checkbox("##fechar_se_regime_virar", &s.fechar_se_regime_virar);
+
+        rotulo_da_grade("Tempo máximo (min, 0 desliga)");
+        mudou |= arrastar_inteiro("##minutos_maximos", s.minutos_maximos, 0, 2880);
+        rotulo_da_grade("Espera entre operações (min)");
+        mudou |= arrastar_inteiro("##espera_minutos", s.espera_minutos, 0, 1440);
+
+        rotulo_da_grade("Risco por operação (%)");
+        mudou |= arrastar_real("##risco_pct", s.risco_pct, 0.1, 20.0);
+        rotulo_da_grade("Capital (USDT)");
+        mudou |= arrastar_real("##capital", s.capital, 100.0, 10'000'000.0);
+
+        rotulo_da_grade("Alavancagem máxima (×)");
+        mudou |= arrastar_real("##alavancagem_maxima", s.alavancagem_maxima, 1.0, 20.0);
+        rotulo_da_grade("Taxa por lado (%)");
+        mudou |= arrastar_real("##taxa_pct", s.taxa_pct, 0.0, 0.5);
+
+        rotulo_da_grade("Escorregada (%)");
+        mudou |= arrastar_real("##escorregada_pct", s.escorregada_pct, 0.0, 0.5);
+        rotulo_da_grade("Funding por 8 h (%)");
+        mudou |= arrastar_real("##funding_pct", s.funding_pct, -0.5, 0.5);
+        fechar_grade();
+    }
+    if (auto erro = validar(s)) texto_em(*erro, p[kVermelho]);
+    if (mudou) acoes.ajustes_mudaram = true;
+}
+
+AcoesDoFuturos cabecalho(Carteira& carteira, DataHora agora, bool cadeia_chegando) {
+    AcoesDoFuturos acoes;
+    const ui::Paleta& p = ui::estado_da_ui().paleta;
+    ui::rotulo("Futuros — BTCUSDT perpétuo, pelo QOR", kTitulo, true, p[kTexto]);
+    quebrado("O sinal vem do mapa de gamma das opções, não do preço: as duas paredes, a virada e o regime. Cada "
+             "decisão é gravada no instante em que acontece, com o retrato do mapa que a justificou. Nada aqui manda "
+             "ordem.",
+             fraco());
+    ImGui::Dummy(ImVec2(0.0f, ui::pt(8.0f)));
+    if (ImGui::BeginChild("futuros_rolagem", ImVec2(0.0f, 0.0f), false)) {
+        const auto espaco = [] { ImGui::Dummy(ImVec2(0.0f, ui::pt(12.0f) - ImGui::GetStyle().ItemSpacing.y)); };
+        ui::grupo_com_moldura("situacao", [&] { painel_de_situacao(carteira, agora, cadeia_chegando, p); });
+        espaco();
+        ui::grupo_com_moldura("posicao", [&] { painel_da_posicao(carteira, agora, p, acoes); });
+        espaco();
+        ui::grupo_com_moldura("operacoes", [&] { tabela_de_operacoes(carteira, p, agora); });
+        espaco();
+        ui::grupo_com_moldura("ajustes", [&] { painel_de_ajustes(carteira.setup, carteira.ligado, p, acoes); });
+    }
+    ImGui::EndChild();
+    return acoes;
+}
+
+}  // namespace qor::app::futuros
