@@ -260,10 +260,18 @@ void painel_da_posicao(const Carteira& carteira, DataHora agora, const ui::Palet
     ImGui::AlignTextToFramePadding();
     forte("O setup");
     ImGui::SameLine();
+    // The fonts lack the hollow circle: both marks are drawn, centred on the word that follows them.
+    const ui::Cor cor_da_marca = carteira.ligado ? p[kAzul] : fraco();
+    const float raio = ImGui::GetTextLineHeight() * 0.28f;
+    const float x = ImGui::GetCursorScreenPos().x;
+    ImGui::Dummy(ImVec2(2.0f * raio, 1.0f));
+    ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x);
+    texto_em(carteira.ligado ? "ligado" : "desligado", cor_da_marca);
+    const ImVec2 centro{x + raio, (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) * 0.5f};
     if (carteira.ligado) {
-        texto_em("● ligado", p[kAzul]);
+        ImGui::GetWindowDrawList()->AddCircleFilled(centro, raio, ui::para_imgui(cor_da_marca));
     } else {
-        texto_em("○ desligado", fraco());
+        ImGui::GetWindowDrawList()->AddCircle(centro, raio - 0.5f, ui::para_imgui(cor_da_marca), 0, 1.2f);
     }
     if (carteira.desde) {
         ImGui::SameLine();
@@ -359,7 +367,11 @@ void painel_de_ajustes(Setup& s, bool ligado, const ui::Paleta& p, AcoesDoFuturo
         for (const Alvo a : {Alvo::Virada, Alvo::MeioDaFaixa, Alvo::ParedeOposta}) {
             if (a != Alvo::Virada) ImGui::SameLine();
             const char* t = texto_do_alvo(a);
-            const bool clicado = ImGui::Selectable(t, s.alvo == a, 0, ImGui::CalcTextSize(t));
+            // A toggle: the current choice is drawn pressed.
+            const bool atual = s.alvo == a;
+            if (atual) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+            const bool clicado = ImGui::Button(t);
+            if (atual) ImGui::PopStyleColor();
             marcar_item(t);
             if (clicado && s.alvo != a) {
                 s.alvo = a;
