@@ -27,6 +27,7 @@
 #include "telas/analise/tabelas_do_plano.hpp"
 #include "telas/analise/tela_analise.hpp"
 #include "telas/candidatos/tela_candidatos.hpp"
+#include "telas/futuros/tela_futuros.hpp"
 #include "telas/tela_detalhe.hpp"
 #include "telas/tela_ranking.hpp"
 #include "ui/conferencia.hpp"
@@ -266,6 +267,17 @@ TEST_P(GuardaDeLayout, SecoesDaAnaliseSemCorte) {
     for (auto& x : conferir(na_aba([&] { niveis_do_plano(a, p, agora); }))) tabelas.push_back(x);
     for (auto& x : conferir(na_aba([&] { historico_de_analises(historico, posicao, p, agora); }))) tabelas.push_back(x);
     EXPECT_TRUE(tabelas.empty()) << juntar(tabelas);
+TEST_P(GuardaDeLayout, FuturosSemCorte) {
+    using namespace std::chrono;
+    futuros::Carteira c = teste::amostra_do_setup_futuros();
+    const futuros::DataHora agora{local_days{2026y / 12 / 14} + 11h + 42min};
+    const auto tela = [&] { (void)futuros::cabecalho(c, agora, true); };
+    const auto topo = conferir(tela);
+    EXPECT_TRUE(topo.empty()) << juntar(topo);
+    // The rules lie under the scoreboard: scrolled into view.
+    rolar_ate_o_fim("futuros_rolagem");
+    const auto embaixo = conferir(tela);
+    EXPECT_TRUE(embaixo.empty()) << juntar(embaixo);
 }
 
 // The whole tab, each sub-tab in turn, with the plan's two cards side by side (1600) or stacked.

@@ -128,6 +128,30 @@ simulador::Carteira amostra_da_carteira() {
     return c;
 }
 
+app::futuros::Carteira amostra_do_setup_futuros() {
+    using namespace std::chrono;
+    using app::futuros::Mapa;
+    constexpr app::futuros::DataHora kInicio = local_days{2026y / 12 / 14} + 8h;
+    app::futuros::Carteira c;
+    c.ligado = true;
+    c.desde = kInicio;
+    c.setup.espera_minutos = 10;
+    const auto m = [&](int minuto, double spot, double put, double call, double total, std::optional<double> virada) {
+        return Mapa{kInicio + minutes{minuto}, spot, call, put, virada, total};
+    };
+    const Mapa mapas[] = {
+        m(0, 101950, 101800, 106000, 8.4e6, 104000),        m(15, 102600, 101800, 106000, 8.1e6, 104000),
+        m(30, 104100, 101800, 106000, 7.9e6, 104000),       m(45, 105800, 101900, 106000, 6.2e6, 104200),
+        m(60, 104700, 102000, 106000, 5.0e6, 104200),       m(80, 105900, 102000, 106000, 4.8e6, std::nullopt),
+        m(95, 107000, 102000, 106000, 4.1e6, std::nullopt), m(120, 106400, 102000, 106000, -2.2e6, std::nullopt),
+        m(130, 107200, 102000, 106000, -3.1e6, std::nullopt), m(150, 106900, 102000, 106000, -2.9e6, std::nullopt),
+        m(200, 101600, 102000, 106000, -1.5e6, std::nullopt), m(215, 101500, 101700, 105500, -1.8e6, std::nullopt),
+        m(219, 101200, 101700, 105500, -1.9e6, std::nullopt),
+    };
+    for (const Mapa& mapa : mapas) c.avaliar_mapa(mapa);
+    return c;
+}
+
 }  // namespace qor::teste
 
 namespace qor::teste {

@@ -10,6 +10,7 @@
 #include "candidatos/operacao.hpp"
 #include "candle.hpp"
 #include "telas/analise/estado.hpp"
+#include "futuros/registros.hpp"
 #include "worker/calculo_do_ativo.hpp"
 #include "worker/ranking.hpp"
 
@@ -32,6 +33,9 @@ data::MapaCandles amostra_de_barras_15_min();
 app::ia::Carteira amostra_de_analises();
 // The asset list of 11/12/2026 with 24 assets, PETR4, VALE3 and ITUB4 among them, and the previous closes.
 app::telas::analise::ListaDeAtivos amostra_da_lista_de_ativos();
+// A morning of the gamma-map setup from 08:00 UTC on 14/12/2026: range trades at the walls, a breakout once
+// the regime turned, a short still open at 11:39, and the last map behind it (the picture's now is 11:42:14).
+app::futuros::Carteira amostra_do_setup_futuros();
 inline const std::string NOTA_LONGA =
     "11/12/2026 18:00 — fechamento (D-1) (B3, pregão de 11/12/2026 (arquivo de reserva: sem opções de índice))";
 
