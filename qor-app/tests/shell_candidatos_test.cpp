@@ -12,6 +12,7 @@
 #include "candidatos/arquivo.hpp"
 #include "candidatos/simulador.hpp"
 #include "gui/imgui_sem_janela.hpp"
+#include "janela_sem_tela.hpp"
 
 namespace qor::app {
 namespace {
@@ -31,18 +32,6 @@ system_clock::time_point instante_local(year_month_day d, seconds hora) {
     tm.tm_isdst = -1;
     return system_clock::from_time_t(std::mktime(&tm));
 }
-
-class JanelaSemRepintura : public JanelaDoQuadro {
-public:
-    explicit JanelaSemRepintura(teste::ImguiSemJanela& gui) : gui_(gui) {}
-    void mudar_titulo(std::string_view) override {}
-    void mudar_escala(float) override {}
-    ui::EstadoDaUi& estado_da_ui() override { return gui_.estado(); }
-    ui::PedidosDeRepintura* repintura() override { return nullptr; }
-
-private:
-    teste::ImguiSemJanela& gui_;
-};
 
 simulador::Operacao operacao(year_month_day dia, std::string ticker) {
     simulador::Operacao o;
@@ -106,7 +95,7 @@ protected:
 
     system_clock::time_point agora = instante_local(kSegunda, 12h);
     teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
-    JanelaSemRepintura janela{gui};
+    teste::JanelaSemTela janela{gui};
     LocalizadorDeItens onde;
     Canal<Pedido>::Receptor pedidos;
     Canal<Retorno>::Remetente retornos;

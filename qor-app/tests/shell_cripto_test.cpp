@@ -6,24 +6,12 @@
 #include "worker_falso.hpp"
 #include "aplicativo/aplicativo.hpp"
 #include "gui/imgui_sem_janela.hpp"
+#include "janela_sem_tela.hpp"
 
 namespace qor::app {
 namespace {
 
 using namespace std::chrono;
-
-class JanelaCripto : public JanelaDoQuadro {
-public:
-    explicit JanelaCripto(teste::ImguiSemJanela& gui) : gui_(gui) {}
-    void mudar_titulo(std::string_view) override {}
-    void mudar_escala(float) override {}
-    ui::EstadoDaUi& estado_da_ui() override { return gui_.estado(); }
-    ui::PedidosDeRepintura* repintura() override { return &repintura_; }
-
-private:
-    teste::ImguiSemJanela& gui_;
-    ui::PedidosDeRepintura repintura_;
-};
 
 class CriptoNoAplicativo : public teste::AmbienteQor {
 protected:
@@ -47,7 +35,7 @@ protected:
     void responder(Retorno r) { ASSERT_TRUE(retornos.enviar(std::move(r)).has_value()); }
 
     teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
-    JanelaCripto janela{gui};
+    teste::JanelaSemTela janela{gui, true};
     Canal<Pedido>::Receptor pedidos;
     Canal<Retorno>::Remetente retornos;
     std::unique_ptr<Aplicativo> app;

@@ -8,24 +8,13 @@
 #include "aplicativo/aplicativo.hpp"
 #include "futuros/arquivo.hpp"
 #include "gui/imgui_sem_janela.hpp"
+#include "janela_sem_tela.hpp"
 #include "worker_falso.hpp"
 
 namespace qor::app {
 namespace {
 
 using namespace std::chrono;
-
-class JanelaFuturos : public JanelaDoQuadro {
-public:
-    explicit JanelaFuturos(teste::ImguiSemJanela& gui) : gui_(gui) {}
-    void mudar_titulo(std::string_view) override {}
-    void mudar_escala(float) override {}
-    ui::EstadoDaUi& estado_da_ui() override { return gui_.estado(); }
-    ui::PedidosDeRepintura* repintura() override { return nullptr; }
-
-private:
-    teste::ImguiSemJanela& gui_;
-};
 
 constexpr auto kAgora = sys_days{2026y / December / 14} + hours{13};
 
@@ -62,7 +51,7 @@ protected:
 
     system_clock::time_point agora = kAgora;
     teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
-    JanelaFuturos janela{gui};
+    teste::JanelaSemTela janela{gui};
     Canal<Pedido>::Receptor pedidos;
     Canal<Retorno>::Remetente retornos;
     std::unique_ptr<Aplicativo> app;
