@@ -355,10 +355,10 @@ void Aplicativo::importar() {
     gravar_ajustes_com_aviso();
     // The state files an import brings are read again by the subsystems that own them.
     carregar_simulador();
-    carregar_setup_futuros();
-    carregar_simulador_ia();
     carregar_carteira_btc(mercado == Mercado::Deribit);
+    carregar_setup_futuros();
     carregar_pontas();
+    carregar_simulador_ia();
     recarregar_mercado();
 }
 
