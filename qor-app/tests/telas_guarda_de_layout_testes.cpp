@@ -267,6 +267,8 @@ TEST_P(GuardaDeLayout, SecoesDaAnaliseSemCorte) {
     for (auto& x : conferir(na_aba([&] { niveis_do_plano(a, p, agora); }))) tabelas.push_back(x);
     for (auto& x : conferir(na_aba([&] { historico_de_analises(historico, posicao, p, agora); }))) tabelas.push_back(x);
     EXPECT_TRUE(tabelas.empty()) << juntar(tabelas);
+}
+
 TEST_P(GuardaDeLayout, FuturosSemCorte) {
     using namespace std::chrono;
     futuros::Carteira c = teste::amostra_do_setup_futuros();
