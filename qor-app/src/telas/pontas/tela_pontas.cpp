@@ -348,8 +348,10 @@ void painel_do_setup(const Carteira& c, const VistaDeCandles& v, AcoesDaTela& ac
         memoria->SetBool(chave, marcado);
     }
     if (c.modo_real && !c.ligado) {
-        paragrafo("Com o setup desligado o app não cancela nem repõe nada: ordem que já estiver no livro da Binance "
-                  "continua lá.",
+        // Switched off, the real instance still takes its own tips off the book and protects a position one of
+        // them opened; it only stops arming new ones.
+        paragrafo("Com o setup desligado o app não arma pontas novas: as que ele deixou no livro da Binance são "
+                  "canceladas e a posição que uma delas abriu recebe alvo e stop.",
                   k.fraco);
     }
     ImGui::Separator();
