@@ -44,6 +44,8 @@ TEST(CadeiaDeOpcoes, PrazoAteOVencimento) {
         {venc - 59s, "vence em 0,0 h"},
     };
     for (const auto& c : casos) EXPECT_EQ(texto_do_prazo(c.agora, d), c.texto);
+    // A live row without an expiry date must not overflow the difference.
+    for (const Data sem : {Data{}, 1y / 1 / 1, 9999y / 12 / 31}) EXPECT_EQ(texto_do_prazo(venc, sem), "");
 }
 
 TEST(CadeiaDeOpcoes, VencimentosSeletorStrikesEDinheiro) {

@@ -27,6 +27,8 @@ std::optional<Data> vencimento_escolhido(std::span<const Data> vencimentos, std:
 }
 
 std::string texto_do_prazo(core::DataHora agora_utc, Data vencimento) {
+    // A row with no (or an absurd) expiry would overflow the nanosecond difference: it says nothing.
+    if (!vencimento.ok() || vencimento.year() < 1970y || vencimento.year() > 2200y) return {};
     const auto instante = local_days{vencimento} + hours{8};
     const auto minutos = duration_cast<minutes>(instante - agora_utc).count();  // toward zero
     const double h = static_cast<double>(minutos) / 60.0;
