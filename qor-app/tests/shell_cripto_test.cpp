@@ -21,6 +21,11 @@ protected:
         teste::ligar_worker_falso(a, pedidos, retornos);
         a.credenciais = std::make_shared<teste::CofreDeTeste>();
         a.relogio = [] { return sys_days{2024y / March / 18} + hours{12}; };
+        // The AI job is recorded, never started: no test reaches the services.
+        a.ia.lancar = [this](const std::string& nome, std::function<void()>) {
+            threads_ia.push_back(nome);
+            return lancar_ia;
+        };
         app = Aplicativo::novo(std::move(a));
         postados();
     }
@@ -39,6 +44,8 @@ protected:
     Canal<Pedido>::Receptor pedidos;
     Canal<Retorno>::Remetente retornos;
     std::unique_ptr<Aplicativo> app;
+    std::vector<std::string> threads_ia;
+    bool lancar_ia = true;
 };
 
 RetratoDeOpcoes retrato_de(double indice) {
@@ -129,6 +136,61 @@ TEST_F(CriptoNoAplicativo, CadaAbaCriptoDesenhaSemPedirNadaForaDoRetrato) {
         const auto t = tipo_do_pedido(p);
         EXPECT_TRUE(t == 3 || t == 11) << t;
     }
+}
+
+TEST_F(CriptoNoAplicativo, SugerirEstruturaPedeAAnaliseETomaOResultadoUmaVez) {
+    app->aplicar_mercado(Mercado::Binance);
+    app->aba = Aba::Opcoes;
+    // No live chain yet: nothing to describe, nothing starts.
+    app->pedir_sugestao_de_estrutura();
+    EXPECT_TRUE(threads_ia.empty());
+
+    responder(retrato_de(104000));
+    quadro();
+    app->pedir_sugestao_de_estrutura();
+    ASSERT_EQ(threads_ia, (std::vector<std::string>{"qor-ia"}));
+    EXPECT_TRUE(std::holds_alternative<ia::Rodando>(app->sugestoes.estado));
+    app->pedir_sugestao_de_estrutura();  // a second ask while it runs starts nothing
+    EXPECT_EQ(threads_ia.size(), 1u);
+
+    // The job publishes its list: the frame takes it once, for the cards and for the simulator.
+    data::EstruturaSugerida e;
+    e.estrutura = "Trava de alta";
+    gravar_estado_analise_cripto(*app->ia.analise_cripto, ia::Pronta{{e}});
+    app->ia.analise_cripto->contador.fetch_add(1);
+    app->tomar_sugestoes();
+    ASSERT_TRUE(std::holds_alternative<ia::Pronta>(app->sugestoes.estado));
+    ASSERT_TRUE(app->sugestoes.a_acompanhar);
+    EXPECT_EQ(app->sugestoes.a_acompanhar->at(0).estrutura, "Trava de alta");
+    app->sugestoes.a_acompanhar.reset();
+    app->tomar_sugestoes();
+    EXPECT_FALSE(app->sugestoes.a_acompanhar);
+    quadro();  // the cards keep the list across frames
+    EXPECT_TRUE(std::holds_alternative<ia::Pronta>(app->sugestoes.estado));
+
+    // "Fechar" forgets it in the window and in the slot.
+    app->descartar_sugestoes();
+    EXPECT_TRUE(std::holds_alternative<ia::Parada>(app->sugestoes.estado));
+    EXPECT_TRUE(std::holds_alternative<ia::Parada>(ler_estado_analise_cripto(*app->ia.analise_cripto)));
+
+    // A job thread that cannot start shows its failure at once instead of running for ever.
+    lancar_ia = false;
+    app->pedir_sugestao_de_estrutura();
+    EXPECT_TRUE(std::holds_alternative<ia::Falhou>(app->sugestoes.estado));
+}
+
+TEST_F(CriptoNoAplicativo, ContaDeOutroAmbienteNaoAparece) {
+    PosicoesDeOpcoes r;
+    r.conta.saldo = 10;
+    r.ambiente = Ambiente::Demo;
+    app->contas.aplicar(r, sys_days{2024y / March / 18} + hours{12});
+    EXPECT_TRUE(leitura_no_ambiente(app->contas, Ambiente::Demo).conta);
+    EXPECT_TRUE(leitura_no_ambiente(app->contas, Ambiente::Demo).lida_em);
+    const auto real = leitura_no_ambiente(app->contas, Ambiente::Real);
+    EXPECT_FALSE(real.conta);
+    EXPECT_FALSE(real.lida_em);
+    EXPECT_TRUE(real.posicoes->empty());
+    EXPECT_FALSE(leitura_no_ambiente(ContasBinance{}, Ambiente::Papel).conta);
 }
 
 }  // namespace

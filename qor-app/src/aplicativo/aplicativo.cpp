@@ -542,6 +542,7 @@ void Aplicativo::atualizar(JanelaDoQuadro& janela) {
     agenda_da_lista(janela);
     tomar_analises_prontas();
     conferir_envio_concluido();
+    tomar_sugestoes();
     painel_lateral(janela);
     dialogos_da_analise(janela);
 

@@ -23,6 +23,7 @@
 #include "aplicativo/pontas.hpp"
 #include "pontas/acoes.hpp"
 #include "futuros/registros.hpp"
+#include "aplicativo/sugestoes.hpp"
 #include "plataforma/credenciais.hpp"
 #include "plataforma/dialogos.hpp"
 #include "renko/estado.hpp"
@@ -187,6 +188,14 @@ public:
     // Asked when the user closes the window: true (with a notice) while a job runs, so the window stays.
     bool segurar_fechamento();
     EstadoDosEnvios envios;
+    // ---- structures suggested by the Bitcoin analysis (aplicativo/sugestoes.cpp) ----
+    EstadoDasSugestoes sugestoes;
+    // The analysis input from the live chain, and the job started with it.
+    void pedir_sugestao_de_estrutura();
+    // The analysis outcome, once per publication of its slot.
+    void tomar_sugestoes();
+    // Forgets the outcome shown, in the window and in the slot.
+    void descartar_sugestoes();
 
     // ---- shared subscriptions ----
     std::shared_ptr<AssinaturaCandles> assinatura_candles;

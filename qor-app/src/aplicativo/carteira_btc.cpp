@@ -57,10 +57,12 @@ void Aplicativo::trocar_carteira_btc(Mercado novo) {
 }
 
 void Aplicativo::seguir_analise_cripto() {
-    auto estado = tomar_analise_cripto();
-    if (!estado) return;
-    auto* pronta = std::get_if<ia::Pronta>(&*estado);
-    if (!pronta) return;
+    // The frame took the analysis slot once (`tomar_sugestoes`) and left a new list here: the slot's
+    // counter is read by one taker only.
+    if (!sugestoes.a_acompanhar) return;
+    const ia::Pronta lista{std::move(*sugestoes.a_acompanhar)};
+    sugestoes.a_acompanhar.reset();
+    const ia::Pronta* pronta = &lista;
     estruturas_btc.sugeridas = pronta->estruturas;
     if (!cripto.retrato) return;  // nothing to price them with: dropped
     const bool deribit = estruturas_btc.carteira.deribit;

@@ -50,6 +50,13 @@ void ContasBinance::aplicar(PosicoesDeOpcoes r, system_clock::time_point agora) 
     conta_opcoes = std::move(r.conta);
     posicoes_opcoes = std::move(r.posicoes);
     conta_lida_em = agora;
+    ambiente = r.ambiente;
+}
+
+LeituraDaConta leitura_no_ambiente(const ContasBinance& contas, Ambiente atual) {
+    static const std::vector<data::PosicaoOpcao> nenhuma;
+    if (!contas.conta_opcoes || contas.ambiente != atual) return {nullptr, &nenhuma, std::nullopt};
+    return {&*contas.conta_opcoes, &contas.posicoes_opcoes, contas.conta_lida_em};
 }
 
 std::optional<std::string> ContasBinance::aplicar(SituacaoDeFuturos r, system_clock::time_point agora,

@@ -16,6 +16,8 @@ struct ContasBinance {
     std::optional<data::ContaOpcoes> conta_opcoes;
     std::vector<data::PosicaoOpcao> posicoes_opcoes;
     std::optional<std::chrono::system_clock::time_point> conta_lida_em;  // UTC
+    // The environment the options account was read in: a reading is shown and compared only under it.
+    Ambiente ambiente = Ambiente::Papel;
     std::optional<SituacaoDeFuturos> situacao_futuros;  // kept whole
     std::optional<std::chrono::steady_clock::time_point> saldo_futuros_lido_em;
     bool futuros_pendente = false;  // a futures-account request is on its way
@@ -31,6 +33,15 @@ struct ContasBinance {
     // Gives the failure's text, the real setup's new account message.
     std::string aplicar(RecadoDeFuturos r);
 };
+
+// The options-account reading taken under `atual`; none before the first or when it came from another
+// environment (its positions would be another account's).
+struct LeituraDaConta {
+    const data::ContaOpcoes* conta = nullptr;
+    const std::vector<data::PosicaoOpcao>* posicoes = nullptr;
+    std::optional<std::chrono::system_clock::time_point> lida_em;
+};
+LeituraDaConta leitura_no_ambiente(const ContasBinance& contas, Ambiente atual);
 
 // Whether the options account is read now: always when forced or never read yet, else once
 // at least 30 whole seconds have passed (a clock that reads earlier counts as not passed).

@@ -63,11 +63,11 @@ void Aplicativo::esquecer_mercado_cripto() {
 
 void Aplicativo::aba_opcoes() {
     const auto agora = DataHora{duration_cast<nanoseconds>(system_clock::now().time_since_epoch())};
-    // The Bitcoin analysis that fills the suggestions comes with the structures; until then nothing runs.
-    const telas::EstadoDaSugestao sugestao{};
+    const telas::EstadoDaSugestao sugestao{.analisando = std::holds_alternative<ia::Rodando>(sugestoes.estado)};
     const auto r = telas::tela_opcoes(cripto.retrato ? &*cripto.retrato : nullptr, cripto.vencimento_das_opcoes,
                                       agora, sugestao);
     if (r.vencimento) cripto.vencimento_das_opcoes = *r.vencimento;
+    if (r.sugerir) pedir_sugestao_de_estrutura();
 }
 
 }  // namespace qor::app
