@@ -2,8 +2,11 @@
 // queues: the chain kept fresh, the live snapshot on the option tabs, their replies and the six crypto tabs.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ambiente_qor.hpp"
 #include "worker_falso.hpp"
+#include "ajustes/pastas.hpp"
 #include "aplicativo/aplicativo.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "janela_sem_tela.hpp"
@@ -191,6 +194,67 @@ TEST_F(CriptoNoAplicativo, ContaDeOutroAmbienteNaoAparece) {
     EXPECT_FALSE(real.lida_em);
     EXPECT_TRUE(real.posicoes->empty());
     EXPECT_FALSE(leitura_no_ambiente(ContasBinance{}, Ambiente::Papel).conta);
+}
+
+TEST_F(CriptoNoAplicativo, ExcluirDoSimuladorSoANaoEnviada) {
+    app->aplicar_mercado(Mercado::Binance);
+    simulador_btc::Acompanhada papel;
+    papel.registrada = local_days{2024y / March / 1} + 123ns;
+    papel.nome = "Papel";
+    papel.vencimento = 2024y / March / 29;
+    auto enviada = papel;
+    enviada.registrada += 1ns;
+    enviada.nome = "Enviada";
+    enviada.execucao = simulador_btc::Envio{};
+    enviada.execucao->quando = enviada.registrada;
+    enviada.execucao->vencimento = enviada.vencimento;
+    app->estruturas_btc.carteira.estruturas = {papel, enviada};
+
+    app->excluir_acompanhada(enviada.registrada);
+    EXPECT_EQ(app->estruturas_btc.carteira.estruturas.size(), 2u);
+    EXPECT_EQ(app->aviso, "Não excluí: esta estrutura foi enviada à Binance e é o registro da posição real.");
+    app->aviso.reset();
+    app->excluir_acompanhada(papel.registrada + 5ns);  // gone: nothing, no notice
+    EXPECT_EQ(app->estruturas_btc.carteira.estruturas.size(), 2u);
+    EXPECT_FALSE(app->aviso);
+    app->excluir_acompanhada(papel.registrada);
+    ASSERT_EQ(app->estruturas_btc.carteira.estruturas.size(), 1u);
+    EXPECT_EQ(app->estruturas_btc.carteira.estruturas[0].nome, "Enviada");
+    // Saved at once.
+    EXPECT_EQ(simulador_btc::carregar(false, pasta_de_estado()).registro.estruturas.size(), 1u);
+}
+
+TEST_F(CriptoNoAplicativo, EnvioConfirmadoSoDaEstruturaMostradaESoNaBinance) {
+    data::EstruturaSugerida a, b;
+    a.estrutura = "Trava de alta";
+    b.estrutura = "Borboleta";
+    app->sugestoes.estado = ia::Pronta{{a, b}};
+    app->aplicar_mercado(Mercado::Deribit);
+    app->sugestoes.envio_a_confirmar = EnvioAConfirmar{1, b};
+    EXPECT_EQ(app->contexto_de_envio().confirmacao_pendente, 1u);
+    EXPECT_EQ(app->contexto_de_envio().ambiente, Ambiente::Papel);  // no orders off Binance
+    app->confirmar_envio_da_sugestao(1);
+    EXPECT_EQ(app->aviso, "O envio de ordens só existe na Binance. Na Deribit o QOR ainda só lê o mercado.");
+    EXPECT_FALSE(app->sugestoes.envio_a_confirmar);
+
+    // A new analysis put another structure at that place: the dialog closes and nothing is sent.
+    app->aplicar_mercado(Mercado::Binance);
+    app->sugestoes.envio_a_confirmar = EnvioAConfirmar{1, b};
+    app->sugestoes.estado = ia::Pronta{{b, a}};
+    EXPECT_FALSE(app->contexto_de_envio().confirmacao_pendente);
+    app->confirmar_envio_da_sugestao(1);
+    EXPECT_TRUE(std::holds_alternative<simulador_btc::andamento::Parado>(app->envios.andamento->retrato()));
+
+    // Contracts per leg: the market's setting unless below its minimum or not a number.
+    Ajustes aj = Ajustes::padrao();
+    aj.contratos_por_perna = 0.005;
+    EXPECT_EQ(contratos_por_perna(aj, Mercado::Binance), 0.01);
+    aj.contratos_por_perna = std::nan("");
+    EXPECT_EQ(contratos_por_perna(aj, Mercado::Binance), 0.01);
+    aj.contratos_por_perna_deribit = 0.2;
+    EXPECT_EQ(contratos_por_perna(aj, Mercado::Deribit), 0.2);
+    aj.contratos_por_perna_deribit = 0.05;
+    EXPECT_EQ(contratos_por_perna(aj, Mercado::Deribit), 0.1);
 }
 
 }  // namespace

@@ -144,7 +144,9 @@ TEST_F(TelaOpcoes, EscolheOutroVencimentoEODinheiroEmAmbar) {
     const auto amber = ui::para_imgui(ui::cor(false)[26]);
     EXPECT_TRUE(gui.desenhou_cor(amber));
     EXPECT_TRUE(clicar("sugerir estrutura", &r, std::nullopt).sugerir);
-    EXPECT_FALSE(clicar("sugerir estrutura", &r, std::nullopt, {.analisando = true}).sugerir);
+    EstadoDaSugestao analisando;
+    analisando.analisando = true;
+    EXPECT_FALSE(clicar("sugerir estrutura", &r, std::nullopt, analisando).sugerir);
 }
 
 }  // namespace

@@ -456,13 +456,13 @@ void Aplicativo::painel_central(JanelaDoQuadro& janela) {
         aba_renko(janela);
         break;
     case Aba::Opcoes:
-        aba_opcoes();
+        aba_opcoes(janela);
         break;
     case Aba::Simulador:
-        aba_simulador();
+        aba_simulador(janela);
         break;
     case Aba::Posicoes:
-        aba_posicoes();
+        aba_posicoes(janela);
         break;
     case Aba::Futuros:
         aba_futuros();

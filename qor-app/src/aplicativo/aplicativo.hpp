@@ -196,6 +196,16 @@ public:
     void tomar_sugestoes();
     // Forgets the outcome shown, in the window and in the slot.
     void descartar_sugestoes();
+    // What the options tab is told about sending, this frame.
+    telas::estruturas::ContextoDeEnvio contexto_de_envio() const;
+    // The send dialog dismissed.
+    void fechar_envio_das_sugestoes();
+    // The send dialog confirmed for suggestion `indice`: sent only if it is still the structure shown.
+    void confirmar_envio_da_sugestao(std::size_t indice);
+    // The simulator tab's and the positions tab's view state (aplicativo/simulador_btc.cpp, posicoes.cpp).
+    VistasDasEstruturas vistas_btc;
+    // Deletes a followed structure never sent to Binance, and saves the list.
+    void excluir_acompanhada(DataHora registrada);
 
     // ---- shared subscriptions ----
     std::shared_ptr<AssinaturaCandles> assinatura_candles;
@@ -269,9 +279,9 @@ private:
     void manter_retrato_de_opcoes(JanelaDoQuadro& janela);
     void aplicar_retrato(RetratoDeOpcoes retrato);
     void esquecer_mercado_cripto();
-    void aba_opcoes();
-    void aba_simulador();
-    void aba_posicoes();
+    void aba_opcoes(JanelaDoQuadro& janela);
+    void aba_simulador(JanelaDoQuadro& janela);
+    void aba_posicoes(JanelaDoQuadro& janela);
     void aba_futuros();
     void carregar_setup_futuros();
     void aplicar_mapa_ao_setup(const CalculoDoAtivo& calculo);

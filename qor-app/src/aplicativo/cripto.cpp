@@ -61,13 +61,25 @@ void Aplicativo::esquecer_mercado_cripto() {
     cripto.ultimo_retrato.reset();
 }
 
-void Aplicativo::aba_opcoes() {
+void Aplicativo::aba_opcoes(JanelaDoQuadro& janela) {
     const auto agora = DataHora{duration_cast<nanoseconds>(system_clock::now().time_since_epoch())};
-    const telas::EstadoDaSugestao sugestao{.analisando = std::holds_alternative<ia::Rodando>(sugestoes.estado)};
+    telas::EstadoDaSugestao sugestao{.analisando = std::holds_alternative<ia::Rodando>(sugestoes.estado),
+                                     .resultado = &sugestoes.estado,
+                                     .envio = contexto_de_envio(),
+                                     .modal = {janela.repintura(), true}};
     const auto r = telas::tela_opcoes(cripto.retrato ? &*cripto.retrato : nullptr, cripto.vencimento_das_opcoes,
                                       agora, sugestao);
     if (r.vencimento) cripto.vencimento_das_opcoes = *r.vencimento;
+    if (r.descartar) descartar_sugestoes();
     if (r.sugerir) pedir_sugestao_de_estrutura();
+    if (r.abrir_confirmacao) {
+        const auto* pronta = std::get_if<ia::Pronta>(&sugestoes.estado);
+        if (pronta && *r.abrir_confirmacao < pronta->estruturas.size()) {
+            sugestoes.envio_a_confirmar = EnvioAConfirmar{*r.abrir_confirmacao, pronta->estruturas[*r.abrir_confirmacao]};
+        }
+    }
+    if (r.fechar) fechar_envio_das_sugestoes();
+    if (r.enviar) confirmar_envio_da_sugestao(*r.enviar);
 }
 
 }  // namespace qor::app

@@ -2,6 +2,8 @@
 // suggestion cards.
 #include "aplicativo/sugestoes.hpp"
 
+#include <cmath>
+
 #include "analise/contexto_btc.hpp"
 #include "aplicativo/aplicativo.hpp"
 #include "binance/fluxo_candles.hpp"
@@ -71,6 +73,50 @@ void Aplicativo::tomar_sugestoes() {
 void Aplicativo::descartar_sugestoes() {
     sugestoes.estado = ia::Parada{};
     gravar_estado_analise_cripto(*ia.analise_cripto, ia::Parada{});
+}
+
+telas::estruturas::ContextoDeEnvio Aplicativo::contexto_de_envio() const {
+    telas::estruturas::ContextoDeEnvio c;
+    // The dialog opens only while the list still holds, at its place, the structure that was asked for.
+    if (const auto& e = sugestoes.envio_a_confirmar;
+        e && sugerida_confirmada(sugestoes.estado, e->indice, e->estrutura)) {
+        c.confirmacao_pendente = e->indice;
+    }
+    const bool binance = mercado == Mercado::Binance;
+    c.ambiente = binance ? ajustes.binance_ambiente : Ambiente::Papel;
+    c.contratos_por_perna = contratos_por_perna(ajustes, mercado);
+    c.tem_chave = chaves_binance(ajustes);
+    c.andamento = envios.andamento->retrato();
+    if (const auto* pronta = std::get_if<ia::Pronta>(&sugestoes.estado)) {
+        for (const auto& e : pronta->estruturas) {
+            c.ja_enviadas.push_back(simulador_btc::sugerida_ja_enviada(estruturas_btc.carteira, e));
+        }
+    }
+    return c;
+}
+
+void Aplicativo::fechar_envio_das_sugestoes() {
+    sugestoes.envio_a_confirmar.reset();
+    fechar_painel_do_envio();
+}
+
+void Aplicativo::confirmar_envio_da_sugestao(std::size_t indice) {
+    auto pedido = std::move(sugestoes.envio_a_confirmar);
+    sugestoes.envio_a_confirmar.reset();
+    if (!pedido || pedido->indice != indice) return;
+    if (mercado != Mercado::Binance) {
+        aviso = "O envio de ordens só existe na Binance. Na " + std::string(nome_do_mercado(mercado)) +
+                " o QOR ainda só lê o mercado.";
+        return;
+    }
+    enviar_sugerida(indice, pedido->estrutura);
+}
+
+double contratos_por_perna(const Ajustes& ajustes, Mercado mercado) {
+    const bool deribit = mercado == Mercado::Deribit;
+    const double minimo = deribit ? 0.1 : 0.01;
+    const double v = deribit ? ajustes.contratos_por_perna_deribit : ajustes.contratos_por_perna;
+    return std::isfinite(v) && v >= minimo ? v : minimo;
 }
 
 }  // namespace qor::app

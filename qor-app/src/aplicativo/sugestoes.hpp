@@ -10,8 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "ajustes/ajustes.hpp"
 #include "analise/trabalhos_ia.hpp"
+#include "aplicativo/mercado.hpp"
 #include "openai/analise_btc.hpp"
+#include "telas/estruturas/sugeridas.hpp"
 #include "worker/mensagens.hpp"
 
 namespace qor::app {
@@ -31,6 +34,14 @@ struct EstadoDasSugestoes {
     std::optional<EnvioAConfirmar> envio_a_confirmar;
 };
 
+// What the simulator and positions tabs keep between frames (none of it saved).
+struct VistasDasEstruturas {
+    std::uint8_t filtro_simulador = 0;  // "Somente abertas"
+    std::optional<core::DataHora> excluir_pendente;
+    std::uint8_t filtro_posicoes = 0;
+    std::optional<core::DataHora> zerar_pendente;
+};
+
 // The series of the live snapshot as the analysis reads them, in the snapshot's order.
 std::vector<data::LinhaCadeiaIa> linhas_para_a_ia(const std::vector<data::SerieCripto>& series);
 
@@ -44,5 +55,9 @@ data::DadosAnaliseBtc dados_da_analise_btc(const RetratoDeOpcoes& retrato, doubl
 // The structure at `indice` of a finished list, when it is still exactly `confirmada`.
 const data::EstruturaSugerida* sugerida_confirmada(const EstadoAnaliseCripto& estado, std::size_t indice,
                                                    const data::EstruturaSugerida& confirmada);
+
+// The quantity multiplier of a structure's legs: the market's setting when finite and not below the market's
+// minimum (0.01 on Binance, 0.1 on Deribit), else that minimum.
+double contratos_por_perna(const Ajustes& ajustes, Mercado mercado);
 
 }  // namespace qor::app

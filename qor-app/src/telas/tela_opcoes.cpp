@@ -110,6 +110,32 @@ void seletor_de_vencimentos(const RetratoDeOpcoes& r, std::span<const Data> venc
     }
 }
 
+// The suggested structures above the chain. Taller than about half the tab, they scroll in a region of their
+// own so that the chain keeps its room.
+void estruturas_sugeridas(const EstadoAnaliseCripto& resultado, const RetratoDeOpcoes& r,
+                          const EstadoDaSugestao& sugestao, RespostaOpcoes& resposta) {
+    if (std::holds_alternative<ia::Parada>(resultado) || std::holds_alternative<ia::Rodando>(resultado)) return;
+    const ImGuiID id = ImGui::GetID("##altura_das_sugestoes");
+    const float anterior = ImGui::GetStateStorage()->GetFloat(id, ui::pt(120.0f));
+    const float maxima = std::max(ui::pt(160.0f), ImGui::GetContentRegionAvail().y * 0.45f);
+    const float altura = std::min(anterior, maxima);
+    estruturas::RespostaDasSugestoes rs;
+    if (ImGui::BeginChild("##sugestoes", {0.0f, altura}, false, ImGuiWindowFlags_NoBackground)) {
+        estruturas::area_das_sugestoes(resultado, r.series, sugestao.envio, sugestao.modal, rs);
+        const float conteudo = ImGui::GetCursorPosY();
+        ImGui::EndChild();
+        ImGui::GetStateStorage()->SetFloat(id, conteudo);
+    } else {
+        ImGui::EndChild();
+    }
+    // A clipped list ends on a rule, so its last lines read as scrolled away rather than cut.
+    if (anterior > maxima) ImGui::Separator();
+    resposta.abrir_confirmacao = rs.abrir_confirmacao;
+    resposta.enviar = rs.enviar;
+    resposta.descartar = rs.descartar;
+    resposta.fechar = rs.fechar;
+}
+
 }  // namespace
 
 void tabela_cadeia_de_opcoes(const RetratoDeOpcoes& r, Data vencimento, const ui::Paleta& p) {
@@ -139,6 +165,9 @@ void tabela_cadeia_de_opcoes(const RetratoDeOpcoes& r, Data vencimento, const ui
                                                        {"Código", kLarguraCodigo}}};
     ui::LayoutDaTabela layout;
     layout.listras = true;
+    // Too narrow for every column at its least width (a 1280-point window beside the open menu): the table
+    // scrolls sideways instead of cutting the puts.
+    layout.rolagem_horizontal = !cabe;
     const float resto = ImGui::GetContentRegionAvail().y / ui::pt(1.0f);
     layout.altura = std::max(resto - 12.0f, 200.0f);
     ui::Tabela tabela("##cadeia_de_opcoes", colunas, layout);
@@ -201,7 +230,7 @@ RespostaOpcoes tela_opcoes(const RetratoDeOpcoes* retrato, std::optional<Data> p
     seletor_de_vencimentos(*retrato, vencimentos, escolhido, resposta);
     ImGui::Dummy({0.0f, ui::pt(8.0f)});
     if (!escolhido) return resposta;
-    // The suggested structures of the Bitcoin analysis take their place here, above the table.
+    if (sugestao.resultado) estruturas_sugeridas(*sugestao.resultado, *retrato, sugestao, resposta);
     tabela_cadeia_de_opcoes(*retrato, *escolhido, p);
     return resposta;
 }

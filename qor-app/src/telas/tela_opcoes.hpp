@@ -8,7 +8,10 @@
 #include <optional>
 
 #include "mapa.hpp"
+#include "analise/trabalhos_ia.hpp"
+#include "modal/modal.hpp"
 #include "telas/cadeia_de_opcoes.hpp"
+#include "telas/estruturas/sugeridas.hpp"
 #include "ui/paleta.hpp"
 #include "worker/mensagens.hpp"
 
@@ -23,9 +26,12 @@ struct RespostaOpcoes {
     bool fechar = false;                           // the send dialog or job panel dismissed
 };
 
-// What the suggestion control needs of the Bitcoin analysis.
+// What the suggestion control and the suggested structures need of the Bitcoin analysis.
 struct EstadoDaSugestao {
     bool analisando = false;  // the analysis is running: "Sugerindo..." and no click
+    const EstadoAnaliseCripto* resultado = nullptr;  // its last outcome; none draws no structure
+    estruturas::ContextoDeEnvio envio;
+    modal::AmbienteModal modal;
 };
 
 // One frame of the tab. `retrato` is the last live snapshot of the selected market (none before the first);

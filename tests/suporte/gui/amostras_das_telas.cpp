@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include <fmt/format.h>
+#include "precificacao.hpp"
 #include "telas/candidatos/textos.hpp"
 
 namespace qor::teste {
@@ -338,6 +340,194 @@ app::telas::analise::ListaDeAtivos amostra_da_lista_de_ativos() {
         ++i;
     }
     return l;
+}
+
+}  // namespace qor::teste
+
+namespace qor::teste {
+
+namespace {
+
+using namespace std::chrono;
+
+std::string simbolo_btc(year_month_day v, double k, bool put) {
+    return fmt::format("BTC-{:02}{:02}{:02}-{}-{}", static_cast<int>(v.year()) % 100, static_cast<unsigned>(v.month()),
+                       static_cast<unsigned>(v.day()), static_cast<int>(k), put ? "P" : "C");
+}
+
+const app::RetratoDeOpcoes& retrato_btc() {
+    static const app::RetratoDeOpcoes r = amostra_do_retrato_btc();
+    return r;
+}
+
+data::PernaSugerida perna_sugerida(year_month_day v, double k, bool put, bool vendida, double quantidade = 1) {
+    data::PernaSugerida p;
+    p.simbolo = simbolo_btc(v, k, put);
+    for (const auto& s : retrato_btc().series) {
+        if (s.simbolo == p.simbolo) {
+            p.strike = s.strike;
+            p.oi = s.open_interest;
+            p.iv = s.iv_marca;
+            p.delta = s.delta;
+            p.bid = s.bid;
+            p.ask = s.ask;
+        }
+    }
+    p.strike = k;
+    p.vencimento = v;
+    p.put = put;
+    p.vendida = vendida;
+    p.quantidade = quantidade;
+    return p;
+}
+
+app::simulador_btc::PernaGravada gravada(const data::PernaSugerida& p) {
+    return {p.simbolo, p.strike, !p.put, !p.vendida, p.quantidade, p.vendida ? p.bid : p.ask};
+}
+
+data::Preenchimento preenchimento(const app::simulador_btc::PernaGravada& p, double quantidade, double preco,
+                                  std::string situacao = "FILLED") {
+    data::Preenchimento f;
+    f.simbolo = p.simbolo;
+    f.comprada = p.comprada;
+    f.id = 4611686018427387904 + static_cast<std::int64_t>(p.strike);
+    f.id_cliente = "qorTravadea1765713600000";
+    f.situacao = std::move(situacao);
+    f.quantidade = quantidade;
+    f.preco = preco;
+    f.taxa = 0.03 * preco * quantidade / 10.0;
+    return f;
+}
+
+app::simulador_btc::Acompanhada acompanhada(const data::EstruturaSugerida& e, core::DataHora quando) {
+    app::simulador_btc::Acompanhada a;
+    a.registrada = quando;
+    a.vencimento = e.vencimento;
+    a.nome = e.estrutura;
+    a.vies = e.vies;
+    a.modelo = e.modelo;
+    a.motivo = e.motivo;
+    a.risco = e.risco;
+    a.spot = 104250.37;
+    double caixa = 0.0;
+    for (const auto& p : e.pernas) {
+        a.pernas.push_back(gravada(p));
+        caixa += (p.vendida ? 1.0 : -1.0) * p.quantidade * a.pernas.back().preco;
+    }
+    a.caixa = caixa;
+    return a;
+}
+
+}  // namespace
+
+app::RetratoDeOpcoes amostra_do_retrato_btc() {
+    app::RetratoDeOpcoes r;
+    r.indice = 104250.37;
+    r.vivo = true;
+    for (const year_month_day v : {2026y / 12 / 18, 2026y / 12 / 25, 2027y / 1 / 29}) {
+        const double t = duration_cast<seconds>(local_days{v} + 8h - AGORA_BTC).count() / 86400.0 / 365.0;
+        for (double k = 86000; k <= 124000; k += 2000) {
+            for (const bool put : {false, true}) {
+                const double m = std::log(k / r.indice);
+                const double iv = 0.48 + 0.9 * m * m + (put ? 0.02 : 0.0);
+                const core::EntradaPreco e{r.indice, k, 0.0, 0.0, iv, t};
+                data::SerieCripto s;
+                s.simbolo = simbolo_btc(v, k, put);
+                s.strike = k;
+                s.put = put;
+                s.vencimento = v;
+                s.iv_marca = iv;
+                s.marca = *core::calcular_preco(e, put);
+                const double meio_spread = std::max(5.0, s.marca * (std::abs(m) > 0.12 ? 0.14 : 0.03));
+                s.bid = s.marca > 2 * meio_spread ? s.marca - meio_spread : 0.0;
+                s.ask = s.marca + meio_spread;
+                s.delta = *core::calcular_delta(e, put);
+                s.gamma = *core::calcular_gamma(e);
+                s.open_interest = std::round(400.0 * std::exp(-40.0 * m * m) * (put ? 0.8 : 1.0) * 4) / 4;
+                r.series.push_back(std::move(s));
+            }
+        }
+    }
+    return r;
+}
+
+std::vector<data::EstruturaSugerida> amostra_de_sugestoes() {
+    const year_month_day v = 2026y / 12 / 25;
+    data::EstruturaSugerida trava;
+    trava.estrutura = "Trava de alta com calls";
+    trava.vies = "alta moderada";
+    trava.modelo = "gpt-4o";
+    trava.vencimento = v;
+    trava.motivo = "O preço está acima da virada e a parede de call mais forte fica em 110 mil: há espaço para subir "
+                   "até lá antes do vencimento, com o gamma positivo amortecendo as quedas.";
+    trava.risco = "Perde o débito inteiro se o BTC fechar abaixo de 104 mil no vencimento.";
+    trava.pernas = {perna_sugerida(v, 104000, false, false), perna_sugerida(v, 110000, false, true)};
+    data::EstruturaSugerida strangle;
+    strangle.estrutura = "Strangle vendido";
+    strangle.vies = "lateral";
+    strangle.modelo = "gpt-4o";
+    strangle.vencimento = v;
+    strangle.motivo = "Volatilidade implícita acima da realizada de 7 dias e paredes dos dois lados.";
+    strangle.risco = "Perda sem limite numa ruptura forte de qualquer lado.";
+    strangle.pernas = {perna_sugerida(v, 96000, true, true), perna_sugerida(v, 112000, false, true)};
+    data::EstruturaSugerida condor;
+    condor.estrutura = "Condor de ferro";
+    condor.vies = "";
+    condor.modelo = "gpt-4o";
+    condor.vencimento = v;
+    condor.motivo = "";
+    condor.risco = "Perda limitada à largura das asas menos o crédito.";
+    condor.pernas = {perna_sugerida(v, 94000, true, false, 2), perna_sugerida(v, 98000, true, true, 2),
+                     perna_sugerida(v, 110000, false, true, 2), perna_sugerida(v, 116000, false, false, 2)};
+    return {trava, strangle, condor};
+}
+
+app::simulador_btc::Carteira amostra_da_carteira_btc() {
+    using app::simulador_btc::Envio;
+    const auto sugestoes = amostra_de_sugestoes();
+    app::simulador_btc::Carteira c;
+    const core::DataHora dia = AGORA_BTC - 26h;
+
+    // Settled in the blue and in the red, at an earlier expiry.
+    auto ganhou = acompanhada(sugestoes[0], dia - 240h + 1234567ns);
+    ganhou.vencimento = 2026y / 12 / 11;
+    ganhou.liquidacao = app::simulador_btc::Liquidacao{108400.0, 1844.5};
+    auto perdeu = acompanhada(sugestoes[1], dia - 230h + 7654321ns);
+    perdeu.vencimento = 2026y / 12 / 11;
+    perdeu.liquidacao = app::simulador_btc::Liquidacao{91200.0, -2310.7};
+
+    // Sent in demo and still open.
+    auto aberta = acompanhada(sugestoes[0], dia + 300ns);
+    Envio montar;
+    montar.ambiente = data::Ambiente::Demo;
+    montar.quando = aberta.registrada + 2min;
+    montar.vencimento = aberta.vencimento;
+    montar.alvo = aberta.registrada;
+    for (const auto& p : aberta.pernas) montar.pernas.push_back(preenchimento(p, 0.01, p.preco * 1.01));
+    aberta.execucao = montar;
+
+    // Sent in real, the second leg refused and the first undone, later zeroed.
+    auto zerada = acompanhada(sugestoes[2], dia + 2h + 700ns);
+    Envio real = montar;
+    real.ambiente = data::Ambiente::Real;
+    real.quando = zerada.registrada + 1min;
+    real.vencimento = zerada.vencimento;
+    real.alvo = zerada.registrada;
+    real.pernas = {preenchimento(zerada.pernas[0], 0.02, zerada.pernas[0].preco),
+                   preenchimento(zerada.pernas[2], 0.0, 0.0, "EXPIRED")};
+    auto volta = zerada.pernas[0];
+    volta.comprada = false;
+    real.desmontadas = {preenchimento(volta, 0.02, zerada.pernas[0].preco * 0.97)};
+    real.falha = zerada.pernas[2].simbolo + " não casou (EXPIRED): a estrutura não entrou inteira.";
+    zerada.execucao = real;
+
+    // Followed on paper only, one with a leg that left the chain.
+    auto papel = acompanhada(sugestoes[1], dia + 5h + 100ns);
+    auto fora = acompanhada(sugestoes[2], dia + 6h + 200ns);
+    fora.pernas[3].simbolo = "BTC-261225-150000-C";
+
+    c.estruturas = {ganhou, perdeu, aberta, zerada, papel, fora};
+    return c;
 }
 
 }  // namespace qor::teste

@@ -8,6 +8,10 @@
 
 #include "analise/carteira_ia.hpp"
 #include "candidatos/operacao.hpp"
+#include "worker/mensagens.hpp"
+#include "simulador_btc/carteira.hpp"
+#include "openai/analise_ia.hpp"
+#include "mapa.hpp"
 #include "candle.hpp"
 #include "telas/analise/estado.hpp"
 #include "futuros/registros.hpp"
@@ -36,6 +40,19 @@ app::telas::analise::ListaDeAtivos amostra_da_lista_de_ativos();
 // A morning of the gamma-map setup from 08:00 UTC on 14/12/2026: range trades at the walls, a breakout once
 // the regime turned, a short still open at 11:39, and the last map behind it (the picture's now is 11:42:14).
 app::futuros::Carteira amostra_do_setup_futuros();
+// The moment the Bitcoin samples are taken at: 14/12/2026 13:00 UTC.
+inline constexpr core::DataHora AGORA_BTC{std::chrono::local_days{std::chrono::year_month_day{
+                                              std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{14}}} +
+                                          std::chrono::hours{13}};
+// A live snapshot of three expiries (18/12, 25/12, 29/01) around an index of 104 250,37, priced with the option
+// math on a smile, open interest heavier near the money.
+app::RetratoDeOpcoes amostra_do_retrato_btc();
+// Three structures suggested on the 25/12 expiry of that snapshot: a call spread, a short strangle (unbounded
+// loss) and an iron condor, with long texts of reason and risk.
+std::vector<data::EstruturaSugerida> amostra_de_sugestoes();
+// Followed structures of every kind: open on paper, sent (demo) and still open, sent (real) and zeroed, settled
+// in the blue and in the red, one sent whose second leg failed and was undone.
+app::simulador_btc::Carteira amostra_da_carteira_btc();
 inline const std::string NOTA_LONGA =
     "11/12/2026 18:00 — fechamento (D-1) (B3, pregão de 11/12/2026 (arquivo de reserva: sem opções de índice))";
 
