@@ -1,0 +1,176 @@
+#include "telas/estruturas/enviadas_na_conta.hpp"
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <cmath>
+
+#include "fmt.hpp"
+#include "simulador_btc/acompanhamento.hpp"
+#include "simulador_btc/envio_de_pernas.hpp"
+#include "simulador_btc/payoff.hpp"
+#include "telas/estruturas/dialogos.hpp"
+#include "telas/estruturas/estilo.hpp"
+#include "telas/estruturas/textos.hpp"
+#include "ui/tema.hpp"
+
+namespace qor::app::telas::estruturas {
+
+namespace {
+
+using core::formatar_numero;
+
+const data::PosicaoOpcao* posicao_na_conta(const std::vector<data::PosicaoOpcao>& posicoes, std::string_view simbolo) {
+    for (const auto& p : posicoes) {
+        if (p.simbolo == simbolo) return &p;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+BlocoEnviado bloco_enviado(const simulador_btc::Acompanhada& a, const std::vector<data::SerieCripto>& linhas,
+                           const std::vector<data::PosicaoOpcao>& posicoes, bool mesmo_ambiente,
+                           core::DataHora agora, bool enviando) {
+    BlocoEnviado b;
+    b.nome = a.nome;
+    b.vencimento = fmt::format("{:02}/{:02}", unsigned(a.vencimento.day()), unsigned(a.vencimento.month()));
+    const auto aberta = simulador_btc::posicao_aberta(a);
+    b.de_pe = !aberta.empty();
+    b.estado = b.de_pe ? "de pé" : a.zeragem ? "zerada" : "encerrada";
+    if (b.de_pe) {
+        b.resultado = simulador_btc::resultado_se_zerar_agora(a, linhas);
+        b.prazo = texto_do_vencimento(a.vencimento, agora);
+    } else {
+        b.resultado = simulador_btc::resultado_real(a);
+    }
+    b.zerar_habilitado = b.de_pe && !enviando;
+    if (!a.execucao) return b;
+    const simulador_btc::Envio& envio = *a.execucao;
+    b.hora_do_envio = hora_em_brasilia(envio.quando);
+
+    // A reading of another environment's account says nothing about these orders.
+    const std::vector<data::PosicaoOpcao> nenhuma;
+    const auto& conta = mesmo_ambiente ? posicoes : nenhuma;
+    for (const auto& p : envio.pernas) {
+        if (!simulador_btc::executada(p)) continue;
+        LinhaEnviada l;
+        l.comprou = p.comprada;
+        l.simbolo = p.simbolo;
+        l.contratos = formatar_numero(p.quantidade, 2);
+        l.entrada = formatar_numero(p.preco, 1);
+        const data::SerieCripto* linha = linha_da_cadeia(linhas, p.simbolo);
+        l.agora = linha ? formatar_numero(p.comprada ? linha->bid : linha->ask, 1) : "—";
+        const data::PosicaoOpcao* na_conta = posicao_na_conta(conta, p.simbolo);
+        l.na_conta = na_conta ? formatar_numero(na_conta->quantidade, 2) : "—";
+        b.linhas.push_back(std::move(l));
+    }
+
+    b.caixa = formatar_numero(simulador_btc::soma_preenchidas(envio), 2);
+    b.papel = formatar_numero(a.caixa, 2);
+    b.taxas = formatar_numero(taxas_do_envio(envio) + (a.zeragem ? taxas_do_envio(*a.zeragem) : 0.0), 2);
+    if (envio.falha) b.falhas.push_back(*envio.falha);
+    if (a.zeragem && a.zeragem->falha) b.falhas.push_back(*a.zeragem->falha);
+
+    if (b.de_pe && !conta.empty()) {
+        std::string itens;
+        for (const auto& [simbolo, esperada] : aberta) {
+            const data::PosicaoOpcao* p = posicao_na_conta(conta, simbolo);
+            const double na_conta = p ? p->quantidade : 0.0;
+            if (!(std::abs(na_conta - esperada) > 1e-6)) continue;
+            if (!itens.empty()) itens += "; ";
+            itens += fmt::format("{}: a conta tem {}, o app esperava {}", simbolo, formatar_numero(na_conta, 2),
+                                 formatar_numero(esperada, 2));
+        }
+        if (!itens.empty()) b.diferenca_da_conta = "Posição diferente da conta — " + itens;
+    }
+    return b;
+}
+
+namespace {
+
+void desenhar_bloco(const BlocoEnviado& b, const simulador_btc::Acompanhada& a, AcoesPosicoes& acoes) {
+    const ui::Paleta& p = ui::estado_da_ui().paleta;
+    const ui::Cor positiva = p[1];
+    const ui::Cor negativa = p[24];
+    const ui::Cor alerta = p[26];
+    const std::string chave = texto_data_hora_chave(a.registrada);
+    ImGui::PushID(chave.c_str());
+    Grupo grupo;
+    {
+        Fila f("enviada " + chave);
+        f.texto(b.nome, Estilo::Forte);
+        f.texto(b.vencimento, Estilo::Normal, positiva);
+        f.texto(b.estado, Estilo::PequenoFraco);
+        f.espaco(12.0f);
+        if (b.de_pe) {
+            f.texto("desmontando agora", Estilo::PequenoFraco);
+            if (b.resultado) {
+                f.texto(formatar_numero(*b.resultado, 2), Estilo::Forte, *b.resultado >= 0.0 ? positiva : negativa);
+            } else {
+                f.texto("—", Estilo::Fraco);
+            }
+            f.texto(b.prazo, Estilo::PequenoFraco);
+        } else if (b.resultado) {
+            f.texto("resultado real", Estilo::PequenoFraco);
+            f.texto(formatar_numero(*b.resultado, 2), Estilo::Forte, *b.resultado >= 0.0 ? positiva : negativa);
+        } else {
+            f.texto("sem resultado fechado", Estilo::PequenoFraco);
+        }
+        // From the right end: "Zerar" while a position is open, then the time of the sending run.
+        float largura = medida(b.hora_do_envio, Estilo::PequenoFraco).x;
+        if (b.de_pe) largura += ImGui::GetStyle().ItemSpacing.x + largura_do_botao("Zerar");
+        f.a_direita(largura);
+        f.texto(b.hora_do_envio, Estilo::PequenoFraco);
+        if (b.de_pe) {
+            f.antes_do_botao();
+            if (botao("Zerar", b.zerar_habilitado,
+                      b.zerar_habilitado ? "Fechar na Binance o que esta estrutura ainda tem aberto"
+                                         : "Espere o envio em andamento terminar")) {
+                acoes.pedir_zerar = a.registrada;
+            }
+        }
+    }
+    if (Grade g("pernas_enviadas", chave, 6); g) {
+        g.cabecalho({"", "Código", "Contratos", "Entrada", "Agora", "Na conta"});
+        for (const auto& l : b.linhas) {
+            g.linha();
+            g.celula(l.comprou ? "comprou" : "vendeu", Estilo::Forte, l.comprou ? positiva : negativa);
+            g.celula(l.simbolo);
+            g.celula(l.contratos);
+            g.celula(l.entrada);
+            g.celula(l.agora);
+            g.celula(l.na_conta);
+        }
+    }
+    {
+        Fila f("caixa " + chave);
+        f.texto("caixa", Estilo::PequenoFraco);
+        f.texto(b.caixa, Estilo::Normal);
+        f.texto("vs. papel", Estilo::PequenoFraco);
+        f.texto(b.papel, Estilo::Normal);
+        f.texto("taxas", Estilo::PequenoFraco);
+        f.texto(b.taxas, Estilo::Normal);
+    }
+    for (const auto& falha : b.falhas) texto_quebrado(falha, Estilo::Pequeno, negativa);
+    if (b.diferenca_da_conta) texto_quebrado(*b.diferenca_da_conta, Estilo::PequenoForte, alerta);
+    ImGui::PopID();
+}
+
+}  // namespace
+
+void estruturas_enviadas_na_conta(const EnviadasNaConta& e, AcoesPosicoes& acoes) {
+    const bool enviando = simulador_btc::enviando(e.andamento);
+    for (const simulador_btc::Acompanhada* a : e.estruturas) {
+        if (!a || !a->execucao) continue;
+        const bool mesmo_ambiente = a->execucao->ambiente == e.ambiente;
+        desenhar_bloco(bloco_enviado(*a, e.linhas, e.posicoes, mesmo_ambiente, e.agora, enviando), *a, acoes);
+        ImGui::Spacing();
+        if (e.zerar_pendente && *e.zerar_pendente == a->registrada) {
+            modal_zerar_estrutura(e.ambiente_modal, e.ambiente, *a, simulador_btc::pernas_para_zerar(*a, e.linhas),
+                                  e.linhas, {acoes.fechar, acoes.zerar_confirmado});
+        }
+    }
+}
+
+}  // namespace qor::app::telas::estruturas

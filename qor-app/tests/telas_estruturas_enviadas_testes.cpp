@@ -1,0 +1,199 @@
+// The blocks of the structures sent to Binance: what each says, worked out without a window,
+// then drawn headless and in a real window under Xvfb.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "aplicativo/localizador.hpp"
+#include "gui/imgui_sem_janela.hpp"
+#include "gui/janela_de_teste.hpp"
+#include "telas/estruturas/enviadas_na_conta.hpp"
+
+namespace qor::app::telas::estruturas {
+namespace {
+
+using namespace std::chrono;
+using simulador_btc::Acompanhada;
+using simulador_btc::Envio;
+using simulador_btc::Proposito;
+
+constexpr simulador_btc::Data kVencimento{year{2026}, month{12}, day{25}};
+const core::DataHora kAgora{local_days{2026y / 12 / 14} + 13h};  // UTC
+const std::string kA = "BTC-261225-100000-C", kB = "BTC-261225-110000-C";
+
+data::Preenchimento ordem(std::string simbolo, bool comprada, double quantidade, double preco, double taxa,
+                          std::string situacao = "FILLED") {
+    return {std::move(simbolo), comprada, 1, "qorTrava", std::move(situacao), quantidade, preco, taxa};
+}
+
+data::SerieCripto linha(std::string simbolo, double bid, double ask) {
+    data::SerieCripto l;
+    l.simbolo = std::move(simbolo);
+    l.bid = bid;
+    l.ask = ask;
+    l.vencimento = kVencimento;
+    return l;
+}
+
+// A call spread sent in demo: bought 1 A at 1200, sold 1 B at 700, a third order that did not fill.
+Acompanhada trava() {
+    Acompanhada a;
+    a.registrada = core::DataHora{local_days{2026y / 12 / 10} + 15h + 30min};
+    a.vencimento = kVencimento;
+    a.nome = "Trava de alta";
+    a.caixa = -480.0;
+    a.execucao = Envio{data::Ambiente::Demo,
+                       core::DataHora{local_days{2026y / 12 / 10} + 15h + 31min},
+                       kVencimento,
+                       {ordem(kA, true, 1, 1200, 0.5), ordem(kB, false, 1, 700, 0.25),
+                        ordem("BTC-261225-120000-C", false, 0, 300, 0.1, "EXPIRED")},
+                       {},
+                       std::nullopt,
+                       Proposito::Montar,
+                       a.registrada};
+    return a;
+}
+
+const std::vector<data::SerieCripto> kCadeia = {linha(kA, 1300, 1350), linha(kB, 650, 680)};
+
+TEST(BlocoEnviado, DePeContraOLivroEAConta) {
+    const Acompanhada a = trava();
+    const BlocoEnviado b = bloco_enviado(a, kCadeia, {{kA, 1.0}, {kB, -1.0}}, true, kAgora, false);
+    EXPECT_EQ(b.vencimento, "25/12");
+    EXPECT_TRUE(b.de_pe);
+    EXPECT_EQ(b.estado, "de pé");
+    ASSERT_TRUE(b.resultado);
+    EXPECT_DOUBLE_EQ(*b.resultado, -1200 - 0.5 + 700 - 0.25 + 1300 - 680);  // closing at the book now
+    EXPECT_EQ(b.prazo, "vence em 11 dias");
+    EXPECT_EQ(b.hora_do_envio, "10/12 12:31");
+    EXPECT_TRUE(b.zerar_habilitado);
+    const std::vector<LinhaEnviada> linhas = {{true, kA, "1,00", "1.200,0", "1.300,0", "1,00"},
+                                              {false, kB, "1,00", "700,0", "680,0", "-1,00"}};
+    EXPECT_EQ(b.linhas, linhas);  // the order that did not fill is not listed...
+    EXPECT_EQ(b.caixa, "-500,75");
+    EXPECT_EQ(b.papel, "-480,00");
+    EXPECT_EQ(b.taxas, "0,85");  // ...but its fee counts
+    EXPECT_TRUE(b.falhas.empty());
+    EXPECT_EQ(b.diferenca_da_conta, std::nullopt);
+}
+
+TEST(BlocoEnviado, ContaQueDifereDoEsperado) {
+    const Acompanhada a = trava();
+    const struct {
+        const char* nome;
+        std::vector<data::PosicaoOpcao> conta;
+        bool mesmo_ambiente;
+        std::optional<std::string> diferenca;
+    } casos[] = {
+        {"dois contratos onde o app esperava um", {{kA, 2.0}, {kB, -1.0}}, true,
+         "Posição diferente da conta — " + kA + ": a conta tem 2,00, o app esperava 1,00"},
+        {"diferença de 5e-7 não conta", {{kA, 1.0000005}, {kB, -1.0}}, true, std::nullopt},
+        {"dois símbolos, na ordem da posição aberta", {{"OUTRO", 3.0}}, true,
+         "Posição diferente da conta — " + kA + ": a conta tem 0,00, o app esperava 1,00; " + kB +
+             ": a conta tem 0,00, o app esperava -1,00"},
+        {"conta de outro ambiente não é usada", {{kA, 2.0}}, false, std::nullopt},
+        {"sem leitura da conta", {}, true, std::nullopt},
+    };
+    for (const auto& c : casos) {
+        const BlocoEnviado b = bloco_enviado(a, kCadeia, c.conta, c.mesmo_ambiente, kAgora, false);
+        EXPECT_EQ(b.diferenca_da_conta, c.diferenca) << c.nome;
+        if (!c.mesmo_ambiente) {
+            for (const auto& l : b.linhas) {
+                EXPECT_EQ(l.na_conta, "—") << c.nome;
+            }
+        }
+    }
+}
+
+TEST(BlocoEnviado, ForaDaCadeiaZeradaEEncerrada) {
+    Acompanhada a = trava();
+    BlocoEnviado b = bloco_enviado(a, {linha(kA, 1300, 1350)}, {}, true, kAgora, true);
+    EXPECT_EQ(b.resultado, std::nullopt);  // one open symbol left the chain
+    EXPECT_EQ(b.linhas[1].agora, "—");
+    EXPECT_EQ(b.linhas[0].na_conta, "—");
+    EXPECT_FALSE(b.zerar_habilitado);  // a job runs
+
+    // Undone at once after a failure: flat, "encerrada", its result the cash.
+    a.execucao->desmontadas = {ordem(kB, true, 1, 690, 0.25), ordem(kA, false, 1, 1290, 0.5)};
+    a.execucao->falha = "BTC-261225-120000-C não casou (EXPIRED): a estrutura não entrou inteira.";
+    b = bloco_enviado(a, kCadeia, {}, true, kAgora, false);
+    EXPECT_FALSE(b.de_pe);
+    EXPECT_EQ(b.estado, "encerrada");
+    EXPECT_FALSE(b.zerar_habilitado);
+    ASSERT_TRUE(b.resultado);
+    EXPECT_DOUBLE_EQ(*b.resultado, -1200 - 0.5 + 700 - 0.25 - 690 - 0.25 + 1290 - 0.5);
+    EXPECT_EQ(b.falhas, std::vector<std::string>{*a.execucao->falha});
+
+    a = trava();
+    a.zeragem = Envio{data::Ambiente::Demo, kAgora, kVencimento, {ordem(kB, true, 1, 680, 0.3), ordem(kA, false, 1, 1300, 0.2)},
+                      {}, std::nullopt, Proposito::Zerar, a.registrada};
+    b = bloco_enviado(a, kCadeia, {}, true, kAgora, false);
+    EXPECT_EQ(b.estado, "zerada");
+    EXPECT_EQ(b.taxas, "1,35");  // both runs
+    EXPECT_EQ(b.caixa, "-500,75");  // the sending run alone
+    EXPECT_EQ(b.prazo, "");
+}
+
+std::vector<const Acompanhada*> ponteiros(const std::vector<Acompanhada>& v) {
+    std::vector<const Acompanhada*> r;
+    for (const auto& a : v) r.push_back(&a);
+    return r;
+}
+
+TEST(EstruturasEnviadasNaConta, ZerarPedeEEsperaOEnvioEmAndamento) {
+    const std::vector<Acompanhada> lista = {trava()};
+    const auto estruturas = ponteiros(lista);
+    const std::vector<data::PosicaoOpcao> conta = {{kA, 2.0}};
+    for (const bool enviando : {false, true}) {
+        const simulador_btc::EstadoAndamento andamento =
+            enviando ? simulador_btc::EstadoAndamento{simulador_btc::andamento::Enviando{}}
+                     : simulador_btc::EstadoAndamento{simulador_btc::andamento::Parado{}};
+        const modal::AmbienteModal modal{};
+        EnviadasNaConta e{estruturas, kCadeia, conta, kAgora, andamento, std::nullopt, data::Ambiente::Demo, modal};
+        teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
+        AcoesPosicoes acoes;
+        const auto desenhar = [&] { estruturas_enviadas_na_conta(e, acoes); };
+        LocalizadorDeItens onde;
+        instalar_localizador(&onde);
+        gui.quadro(desenhar);
+        const auto zerar = onde.itens.find("Zerar");
+        ASSERT_NE(zerar, onde.itens.end());
+        gui.clicar(zerar->second.GetCenter(), desenhar);
+        instalar_localizador(nullptr);
+        EXPECT_EQ(acoes.pedir_zerar.has_value(), !enviando);
+        if (!enviando) {
+            EXPECT_EQ(acoes.pedir_zerar, lista[0].registrada);
+        }
+    }
+}
+
+TEST(FotografiaDasEnviadas, BlocosAo1280EMaior) {
+    if (!teste::ha_tela()) GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
+    std::vector<Acompanhada> lista = {trava(), trava()};
+    lista[1].registrada += 1h;
+    lista[1].nome = "Borboleta de venda";
+    lista[1].execucao->desmontadas = {ordem(kB, true, 1, 690, 0.25)};
+    lista[1].execucao->falha = "BTC-261225-110000-C não casou (EXPIRED): a estrutura não entrou inteira. Ficou na "
+                               "conta, para resolver na Binance: BTC-261225-100000-C 1.";
+    const auto estruturas = ponteiros(lista);
+    const std::vector<data::PosicaoOpcao> conta = {{kA, 2.0}, {kB, -1.0}};
+    const simulador_btc::EstadoAndamento andamento = simulador_btc::andamento::Parado{};
+    const modal::AmbienteModal modal{};
+    EnviadasNaConta e{estruturas, kCadeia, conta, kAgora, andamento, std::nullopt, data::Ambiente::Demo, modal};
+    teste::Fotografia foto;
+    foto.largura = 1280;
+    foto.altura = 800;
+    foto.tema_escuro = true;
+    AcoesPosicoes acoes;
+    auto r = teste::fotografar(foto, [&] { estruturas_enviadas_na_conta(e, acoes); }, "estruturas-enviadas.png");
+    ASSERT_TRUE(r) << r.error();
+    foto.largura = 1600;
+    foto.altura = 1000;
+    foto.tema_escuro = false;
+    r = teste::fotografar(foto, [&] { estruturas_enviadas_na_conta(e, acoes); }, "estruturas-enviadas-grande.png");
+    ASSERT_TRUE(r) << r.error();
+}
+
+}  // namespace
+}  // namespace qor::app::telas::estruturas
