@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "aplicativo/aplicativo.hpp"
+#include "telas/estruturas/enviadas_na_conta.hpp"
 #include "telas/estruturas/tela_posicoes.hpp"
 
 namespace qor::app {
@@ -33,8 +34,7 @@ void Aplicativo::aba_posicoes(JanelaDoQuadro& janela) {
     e.filtro_posicoes = vistas_btc.filtro_posicoes;
     const auto r = telas::estruturas::tela_posicoes_binance(
         e, estruturas_btc.carteira, cripto.retrato ? cripto.retrato->series : sem_linhas, agora,
-        {},
-        {janela.repintura(), true});
+        telas::estruturas::estruturas_enviadas_na_conta, {janela.repintura(), true});
     vistas_btc.filtro_posicoes = r.filtro_posicoes;
     if (r.atualizar) pedir_conta_de_opcoes(true);
     if (r.pedir_zerar) vistas_btc.zerar_pendente = r.pedir_zerar;
