@@ -313,6 +313,7 @@ TEST_P(GuardaDeLayout, AbaDaAnaliseSemCorteNemSobreposicao) {
         }
         EXPECT_TRUE(problemas.empty()) << rotulo_da_subaba(estado.subaba) << juntar(problemas);
     }
+}
 
 TEST_P(GuardaDeLayout, EstruturasSemCorteNemSobreposicao) {
     const RetratoDeOpcoes r = teste::amostra_do_retrato_btc();
