@@ -61,7 +61,8 @@ void linha_da_conta(const EstadoPosicoes& e, const ui::Paleta& p) {
 TextoDoResultado texto_do_envio_concluido(const simulador_btc::Envio& envio) {
     if (envio.falha) return {*envio.falha, false};
     bool todas = !envio.pernas.empty();
-    for (const auto& p : envio.pernas) todas = todas && simulador_btc::executada(p);
+    // The panel reads a success only when every forward order filled whole.
+    for (const auto& p : envio.pernas) todas = todas && p.situacao == "FILLED" && p.quantidade > 0.0;
     if (!todas) return {"As ordens não saíram todas.", false};
     double taxas = 0.0;
     for (const auto& p : envio.pernas) taxas += p.taxa;
