@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "janela_sem_tela.hpp"
 #include "ajustes/pastas.hpp"
 #include "ambiente_qor.hpp"
 #include "aplicativo/aplicativo.hpp"
@@ -144,18 +145,6 @@ TEST(ContratosDoEnvio, MinimoDeUmCentesimo) {
 
 // ---- in the application ----
 
-class JanelaDeTeste : public JanelaDoQuadro {
-public:
-    explicit JanelaDeTeste(teste::ImguiSemJanela& gui) : gui_(gui) {}
-    void mudar_titulo(std::string_view) override {}
-    void mudar_escala(float) override {}
-    ui::EstadoDaUi& estado_da_ui() override { return gui_.estado(); }
-    ui::PedidosDeRepintura* repintura() override { return nullptr; }
-
-private:
-    teste::ImguiSemJanela& gui_;
-};
-
 const std::string kA = "BTC-261225-90000-C", kB = "BTC-261225-100000-C";
 
 data::SerieCripto linha(std::string simbolo, double bid, double ask) {
@@ -231,7 +220,7 @@ protected:
     teste::CorretoraFalsa corretora;
     std::vector<std::function<void()>> trabalhos;
     teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
-    JanelaDeTeste janela{gui};
+    teste::JanelaSemTela janela{gui};
     Canal<Pedido>::Receptor pedidos;
     Canal<Retorno>::Remetente retornos;
     std::unique_ptr<Aplicativo> app;

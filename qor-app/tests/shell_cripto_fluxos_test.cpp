@@ -4,6 +4,7 @@
 // time limit fails it).
 #include <gtest/gtest.h>
 
+#include "janela_sem_tela.hpp"
 #include "ambiente_qor.hpp"
 #include "aplicativo/aplicativo.hpp"
 #include "aplicativo/programa.hpp"
@@ -19,18 +20,6 @@ namespace qor::app {
 namespace {
 
 using namespace std::chrono;
-
-class JanelaDoTeste : public JanelaDoQuadro {
-public:
-    explicit JanelaDoTeste(teste::ImguiSemJanela& gui) : gui_(gui) {}
-    void mudar_titulo(std::string_view) override {}
-    void mudar_escala(float) override {}
-    ui::EstadoDaUi& estado_da_ui() override { return gui_.estado(); }
-    ui::PedidosDeRepintura* repintura() override { return nullptr; }
-
-private:
-    teste::ImguiSemJanela& gui_;
-};
 
 class FluxosNaTrocaDeMercado : public teste::AmbienteQor {};
 
@@ -51,7 +40,7 @@ TEST_F(FluxosNaTrocaDeMercado, BinanceParaDeribitSoltaOFluxoEFecharOAppParaTodos
     servicos.lancar = threads.lancar();
 
     teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
-    JanelaDoTeste janela{gui};
+    teste::JanelaSemTela janela{gui};
     AmbienteDoAplicativo a;
     a.iniciar_worker = [servicos](std::shared_ptr<const ContextoJanela> j) { return iniciar_worker(std::move(j), servicos); };
     a.iniciar_pulsos = [](const Canal<Pedido>::Remetente&, std::shared_ptr<AssinaturaCandles>, std::shared_ptr<EstadoFluxo>) {};

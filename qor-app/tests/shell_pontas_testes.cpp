@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "janela_sem_tela.hpp"
 #include "ambiente_qor.hpp"
 #include "aplicativo/aplicativo.hpp"
 #include "gui/imgui_sem_janela.hpp"
@@ -14,18 +15,6 @@ namespace qor::app {
 namespace {
 
 using namespace std::chrono;
-
-class JanelaDasPontas : public JanelaDoQuadro {
-public:
-    explicit JanelaDasPontas(teste::ImguiSemJanela& gui) : gui_(gui) {}
-    void mudar_titulo(std::string_view) override {}
-    void mudar_escala(float) override {}
-    ui::EstadoDaUi& estado_da_ui() override { return gui_.estado(); }
-    ui::PedidosDeRepintura* repintura() override { return nullptr; }
-
-private:
-    teste::ImguiSemJanela& gui_;
-};
 
 class PontasNoAplicativo : public teste::AmbienteQor {
 protected:
@@ -53,7 +42,7 @@ protected:
     // 14/12/2026 13:06:00 UTC: 10:06 on the UTC−3 clock.
     system_clock::time_point agora = sys_days{2026y / December / 14} + 13h + 6min;
     teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
-    JanelaDasPontas janela{gui};
+    teste::JanelaSemTela janela{gui};
     Canal<Pedido>::Receptor pedidos;
     Canal<Retorno>::Remetente retornos;
     std::unique_ptr<Aplicativo> app;

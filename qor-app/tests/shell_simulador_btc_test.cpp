@@ -3,6 +3,7 @@
 // exchange's own prices, asked of the loopback fakes through the worker's handler.
 #include <gtest/gtest.h>
 
+#include "janela_sem_tela.hpp"
 #include "ambiente_qor.hpp"
 #include "aplicativo/aplicativo.hpp"
 #include "ajustes/pastas.hpp"
@@ -20,18 +21,6 @@ namespace {
 
 using namespace std::chrono;
 namespace sb = simulador_btc;
-
-class JanelaSimples : public JanelaDoQuadro {
-public:
-    explicit JanelaSimples(teste::ImguiSemJanela& gui) : gui_(gui) {}
-    void mudar_titulo(std::string_view) override {}
-    void mudar_escala(float) override {}
-    ui::EstadoDaUi& estado_da_ui() override { return gui_.estado(); }
-    ui::PedidosDeRepintura* repintura() override { return nullptr; }
-
-private:
-    teste::ImguiSemJanela& gui_;
-};
 
 const sb::Data kVenc = 2026y / December / 11d;
 const std::string kC = "BTC-261211-100000-C";
@@ -119,7 +108,7 @@ protected:
 
     system_clock::time_point agora = sys_days{2026y / December / 14d} + 12h;
     teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
-    JanelaSimples janela{gui};
+    teste::JanelaSemTela janela{gui};
     Canal<Pedido>::Receptor pedidos;
     Canal<Retorno>::Remetente retornos;
     std::unique_ptr<Aplicativo> app;
