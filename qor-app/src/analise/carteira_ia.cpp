@@ -16,40 +16,16 @@ namespace {
 
 // ---- writing ----
 
-void numero_opcional(js::Escritor& e, const std::optional<double>& v) {
-    if (v) {
-        e.numero(*v);
-    } else {
-        e.nulo();
-    }
-}
-
-void data_hora_opcional(js::Escritor& e, const std::optional<DataHora>& v) {
-    if (v) {
-        e.data_hora(*v);
-    } else {
-        e.nulo();
-    }
-}
-
-void data_opcional(js::Escritor& e, const std::optional<Data>& v) {
-    if (v) {
-        e.data(*v);
-    } else {
-        e.nulo();
-    }
-}
-
 void escrever_tocado(js::Escritor& e, const Tocado& t) {
     e.abrir_objeto();
     e.chave("tocado");
     e.booleano(t.tocado);
     e.chave("hora");
-    data_hora_opcional(e, t.hora);
+    e.data_hora_ou_nulo(t.hora);
     e.chave("reacao_30");
-    numero_opcional(e, t.reacao_30);
+    e.numero_ou_nulo(t.reacao_30);
     e.chave("reacao_60");
-    numero_opcional(e, t.reacao_60);
+    e.numero_ou_nulo(t.reacao_60);
     e.chave("rompeu");
     e.booleano(t.rompeu);
     e.chave("abriu_alem");
@@ -62,9 +38,9 @@ void escrever_disparado(js::Escritor& e, const Disparado& d) {
     e.chave("disparou");
     e.booleano(d.disparou);
     e.chave("hora");
-    data_hora_opcional(e, d.hora);
+    e.data_hora_ou_nulo(d.hora);
     e.chave("preco");
-    numero_opcional(e, d.preco);
+    e.numero_ou_nulo(d.preco);
     e.chave("invalidado");
     e.booleano(d.invalidado);
     e.chave("ja_estava");
@@ -183,7 +159,7 @@ void escrever_acompanhada(js::Escritor& e, const Acompanhada& a) {
         e.chave("nome");
         e.texto(g.nome);
         e.chave("invalida_em");
-        numero_opcional(e, g.invalida_em);
+        e.numero_ou_nulo(g.invalida_em);
         e.chave("porque");
         e.texto(g.porque);
         e.chave("pernas");
@@ -208,20 +184,15 @@ void escrever_acompanhada(js::Escritor& e, const Acompanhada& a) {
     e.chave("ressalvas");
     e.texto(a.ressalvas);
     e.chave("proximo_pregao");
-    data_opcional(e, a.proximo_pregao);
+    e.data_ou_nulo(a.proximo_pregao);
     e.chave("conferido_ate");
-    data_opcional(e, a.conferido_ate);
+    e.data_ou_nulo(a.conferido_ate);
     e.fechar_objeto();
 }
 
 // ---- reading ----
 
-template <class T, class R>
-js::Resultado<void> guardar(R r, T& campo) {
-    if (!r) return std::unexpected(r.error());
-    campo = std::move(*r);
-    return {};
-}
+using js::guardar;
 
 // Numbers read through `ler_numero`, which turns a null into NaN: a value that was not
 // finite when written comes back as one instead of making the whole file unreadable.

@@ -25,12 +25,7 @@ constexpr std::string_view kCamposPerna[] = {"simbolo", "call", "strike", "venci
 constexpr std::string_view kCamposFechada[] = {"entrada", "entrada_estimada", "saida", "data_saida", "ret_ativo"};
 constexpr std::string_view kCamposSemNegocio[] = {"motivo"};
 
-template <class T, class U>
-js::Resultado<void> guardar(js::Resultado<T> r, U& destino) {
-    if (!r) return std::unexpected(r.error());
-    destino = std::move(*r);
-    return {};
-}
+using js::guardar;
 
 void escrever_perna(js::Escritor& e, const Perna& p) {
     e.abrir_objeto();

@@ -32,12 +32,7 @@ constexpr std::string_view kCamposAberta[] = {"quando", "lado",  "tese",   "prec
                                               "stop",   "alvo",  "parede", "amortecia"};
 constexpr std::string_view kCamposMapa[] = {"quando", "spot", "parede_call", "parede_put", "virada", "qor_total"};
 
-template <class T, class U>
-js::Resultado<void> guardar(js::Resultado<T> r, U& destino) {
-    if (!r) return std::unexpected(r.error());
-    destino = std::move(*r);
-    return {};
-}
+using js::guardar;
 
 template <class E, std::size_t N>
 js::Resultado<void> guardar_enum(js::Leitor& l, std::string_view tipo, const std::string_view (&nomes)[N], E& destino) {

@@ -36,34 +36,13 @@ constexpr std::string_view kRecadoDaRestauracao =
     "O app foi fechado com o setup ligado. No modo real ele volta desligado de propósito: ligue de novo quando "
     "quiser que ele mande ordem. O que estiver no livro da Binance continua lá.";
 
-template <class T, class U>
-js::Resultado<void> guardar(js::Resultado<T> r, U& destino) {
-    if (!r) return std::unexpected(r.error());
-    destino = std::move(*r);
-    return {};
-}
+using js::guardar;
 
 template <class E>
 js::Resultado<void> guardar_enum(js::Resultado<std::size_t> r, E& destino) {
     if (!r) return std::unexpected(r.error());
     destino = static_cast<E>(*r);
     return {};
-}
-
-void numero_opcional(js::Escritor& e, const std::optional<double>& v) {
-    if (v) {
-        e.numero(*v);
-    } else {
-        e.nulo();
-    }
-}
-
-void data_hora_opcional(js::Escritor& e, const std::optional<DataHora>& v) {
-    if (v) {
-        e.data_hora(*v);
-    } else {
-        e.nulo();
-    }
 }
 
 void escrever_setup(js::Escritor& e, const Setup& s) {
@@ -110,9 +89,9 @@ void escrever_armadas(js::Escritor& e, const Armadas& a) {
     e.chave("minima");
     e.numero(a.minima);
     e.chave("compra");
-    numero_opcional(e, a.compra);
+    e.numero_ou_nulo(a.compra);
     e.chave("venda");
-    numero_opcional(e, a.venda);
+    e.numero_ou_nulo(a.venda);
     e.chave("recado");
     e.texto(a.recado);
     e.fechar_objeto();
@@ -144,9 +123,9 @@ void escrever_operacao(js::Escritor& e, const Operacao& o) {
     e.chave("porque");
     e.texto(o.porque);
     e.chave("fim");
-    data_hora_opcional(e, o.fim);
+    e.data_hora_ou_nulo(o.fim);
     e.chave("preco_saida");
-    numero_opcional(e, o.preco_saida);
+    e.numero_ou_nulo(o.preco_saida);
     e.chave("motivo");
     if (o.motivo) {
         e.texto(kNomesMotivo[static_cast<std::size_t>(*o.motivo)]);
@@ -154,13 +133,13 @@ void escrever_operacao(js::Escritor& e, const Operacao& o) {
         e.nulo();
     }
     e.chave("resultado");
-    numero_opcional(e, o.resultado);
+    e.numero_ou_nulo(o.resultado);
     e.chave("apurado");
     e.booleano(o.apurado);
     e.chave("inicio_ms");
     e.inteiro_sem_sinal(o.inicio_ms);
     e.chave("taxas");
-    numero_opcional(e, o.taxas);
+    e.numero_ou_nulo(o.taxas);
     e.fechar_objeto();
 }
 
@@ -333,7 +312,7 @@ std::string texto_das_pontas(const Carteira& c) {
     e.chave("ligado");
     e.booleano(c.ligado);
     e.chave("desde");
-    data_hora_opcional(e, c.desde);
+    e.data_hora_ou_nulo(c.desde);
     e.chave("operacoes");
     e.abrir_lista();
     for (const Operacao& o : c.operacoes) escrever_operacao(e, o);

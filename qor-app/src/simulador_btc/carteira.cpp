@@ -22,12 +22,7 @@ constexpr std::string_view kCamposAcompanhada[] = {"registrada", "vencimento", "
 constexpr std::string_view kCamposPerna[] = {"simbolo", "strike", "call", "comprada", "quantidade", "preco"};
 constexpr std::string_view kCamposLiquidacao[] = {"preco", "resultado"};
 
-template <class T, class U>
-js::Resultado<void> guardar(js::Resultado<T> r, U& destino) {
-    if (!r) return std::unexpected(r.error());
-    destino = std::move(*r);
-    return {};
-}
+using js::guardar;
 
 void escrever_acompanhada(js::Escritor& e, const Acompanhada& a) {
     e.abrir_objeto();

@@ -26,12 +26,7 @@ constexpr std::string_view kCamposEnvio[] = {"ambiente",    "quando", "venciment
 // ambiente, quando, vencimento and pernas; older files may lack the rest.
 constexpr std::uint64_t kObrigatoriosEnvio = 0b1111;
 
-template <class T, class U>
-js::Resultado<void> guardar(js::Resultado<T> r, U& destino) {
-    if (!r) return std::unexpected(r.error());
-    destino = std::move(*r);
-    return {};
-}
+using js::guardar;
 
 void escrever_preenchimento(js::Escritor& e, const Preenchimento& p) {
     e.abrir_objeto();

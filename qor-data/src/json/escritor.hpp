@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,10 @@ public:
     void texto(std::string_view s);
     void data(std::chrono::year_month_day d);
     void data_hora(DataHora t);
+    // The value, or null when absent.
+    void numero_ou_nulo(const std::optional<double>& v) { v ? numero(*v) : nulo(); }
+    void data_ou_nulo(const std::optional<std::chrono::year_month_day>& d) { d ? data(*d) : nulo(); }
+    void data_hora_ou_nulo(const std::optional<DataHora>& t) { t ? data_hora(*t) : nulo(); }
 
     const std::string& resultado() const& { return saida_; }
     std::string texto() && { return std::move(saida_); }

@@ -28,6 +28,14 @@ Resultado<std::uint64_t> ler_registro(Leitor& l, std::string_view tipo, std::spa
                                       std::uint64_t obrigatorios,
                                       const std::function<Resultado<void>(std::size_t)>& ler_campo);
 
+// Stores a successful read into `destino`, or passes the error on: one field of a record.
+template <class T, class U>
+Resultado<void> guardar(Resultado<T> r, U& destino) {
+    if (!r) return std::unexpected(r.error());
+    destino = std::move(*r);
+    return {};
+}
+
 // A whole text holding exactly one value read by `ler`; only whitespace may follow it.
 template <class T, class F>
 Resultado<T> ler_documento(std::string_view texto, F&& ler) {

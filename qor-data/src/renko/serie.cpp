@@ -16,13 +16,7 @@ constexpr std::string_view kCamposRenko[] = {"passo", "reversao", "borda", "dir"
                                              "baixo", "hora",     "ultimo", "aproximado", "tijolos"};
 constexpr std::string_view kCamposTijolo[] = {"abre", "alto", "baixo", "fecha", "subiu", "fim", "aproximado"};
 
-// Stores a successful read into `destino`, or passes the error on.
-template <class T, class U>
-js::Resultado<void> guardar(js::Resultado<T> r, U& destino) {
-    if (!r) return std::unexpected(r.error());
-    destino = std::move(*r);
-    return {};
-}
+using js::guardar;
 
 js::Resultado<Tijolo> ler_tijolo(js::Leitor& l) {
     Tijolo t;
