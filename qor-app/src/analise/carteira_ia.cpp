@@ -4,8 +4,7 @@
 #include <cmath>
 
 #include "b3/calendario.hpp"
-#include "json/escritor.hpp"
-#include "json/registro.hpp"
+#include "ajustes/campos_de_estado.hpp"
 
 namespace qor::app::ia {
 
@@ -14,350 +13,69 @@ namespace js = data::json;
 
 namespace {
 
-// ---- writing ----
+namespace e = estado;
 
-void escrever_tocado(js::Escritor& e, const Tocado& t) {
-    e.abrir_objeto();
-    e.chave("tocado");
-    e.booleano(t.tocado);
-    e.chave("hora");
-    e.data_hora_ou_nulo(t.hora);
-    e.chave("reacao_30");
-    e.numero_ou_nulo(t.reacao_30);
-    e.chave("reacao_60");
-    e.numero_ou_nulo(t.reacao_60);
-    e.chave("rompeu");
-    e.booleano(t.rompeu);
-    e.chave("abriu_alem");
-    e.booleano(t.abriu_alem);
-    e.fechar_objeto();
-}
+// Numbers here read a null as NaN (`NumeroOuNan`): a value that was not finite when
+// written comes back as one instead of making the whole file unreadable.
+constexpr e::NumeroOuNan kNan{};
 
-void escrever_disparado(js::Escritor& e, const Disparado& d) {
-    e.abrir_objeto();
-    e.chave("disparou");
-    e.booleano(d.disparou);
-    e.chave("hora");
-    e.data_hora_ou_nulo(d.hora);
-    e.chave("preco");
-    e.numero_ou_nulo(d.preco);
-    e.chave("invalidado");
-    e.booleano(d.invalidado);
-    e.chave("ja_estava");
-    e.booleano(d.ja_estava);
-    e.chave("entrada");
-    if (d.entrada) {
-        e.abrir_objeto();
-        e.chave("data");
-        e.data(d.entrada->data);
-        e.chave("precos");
-        e.abrir_lista();
-        for (double p : d.entrada->precos) e.numero(p);
-        e.fechar_lista();
-        e.chave("caixa");
-        e.numero(d.entrada->caixa);
-        e.fechar_objeto();
-    } else {
-        e.nulo();
-    }
-    e.chave("liquidacao");
-    if (d.liquidacao) {
-        e.abrir_objeto();
-        e.chave("data");
-        e.data(d.liquidacao->data);
-        e.chave("preco_do_ativo");
-        e.numero(d.liquidacao->preco_do_ativo);
-        e.chave("resultado");
-        e.numero(d.liquidacao->resultado);
-        e.fechar_objeto();
-    } else {
-        e.nulo();
-    }
-    e.fechar_objeto();
-}
+const auto kTocado = e::registro<Tocado>(
+    "struct Tocado", 0b010001, e::campo("tocado", &Tocado::tocado), e::campo("hora", &Tocado::hora),
+    e::campo("reacao_30", &Tocado::reacao_30), e::campo("reacao_60", &Tocado::reacao_60),
+    e::campo("rompeu", &Tocado::rompeu), e::campo("abriu_alem", &Tocado::abriu_alem));
 
-void escrever_perna(js::Escritor& e, const PernaGravada& p) {
-    e.abrir_objeto();
-    e.chave("simbolo");
-    e.texto(p.simbolo);
-    e.chave("strike");
-    e.numero(p.strike);
-    e.chave("call");
-    e.booleano(p.call);
-    e.chave("comprada");
-    e.booleano(p.comprada);
-    e.chave("quantidade");
-    e.numero(p.quantidade);
-    e.chave("referencia");
-    e.numero(p.referencia);
-    e.chave("negocios");
-    e.inteiro_sem_sinal(p.negocios);
-    e.chave("iv");
-    e.numero(p.iv);
-    e.chave("delta");
-    e.numero(p.delta);
-    e.chave("vencimento");
-    e.data(p.vencimento);
-    e.fechar_objeto();
-}
+const auto kEntrada = e::registro<Entrada>("struct Entrada", 0b111, e::campo("data", &Entrada::data),
+                                           e::campo("precos", &Entrada::precos, e::lista(kNan)),
+                                           e::campo("caixa", &Entrada::caixa, kNan));
 
-void escrever_acompanhada(js::Escritor& e, const Acompanhada& a) {
-    e.abrir_objeto();
-    e.chave("registrada");
-    e.data_hora(a.registrada);
-    e.chave("retrospectiva");
-    e.booleano(a.retrospectiva);
-    e.chave("pregao");
-    e.data(a.pregao);
-    e.chave("ticker");
-    e.texto(a.ticker);
-    e.chave("modelo");
-    e.texto(a.modelo);
-    e.chave("prompt_versao");
-    e.texto(a.prompt_versao);
-    e.chave("analise");
-    e.texto(a.analise);
-    e.chave("spot");
-    e.numero(a.spot);
-    e.chave("fechamento");
-    e.numero(a.fechamento);
-    e.chave("pontos");
-    e.abrir_lista();
-    for (const auto& p : a.pontos) {
-        e.abrir_objeto();
-        e.chave("proximo");
-        e.booleano(p.proximo);
-        e.chave("preco");
-        e.numero(p.preco);
-        e.chave("tipo");
-        e.texto(p.tipo);
-        e.chave("porque");
-        e.texto(p.porque);
-        e.chave("esperado");
-        e.texto(p.esperado);
-        e.chave("toque");
-        if (p.toque) {
-            escrever_tocado(e, *p.toque);
-        } else {
-            e.nulo();
-        }
-        e.fechar_objeto();
-    }
-    e.fechar_lista();
-    e.chave("gatilhos");
-    e.abrir_lista();
-    for (const auto& g : a.gatilhos) {
-        e.abrir_objeto();
-        e.chave("proximo");
-        e.booleano(g.proximo);
-        e.chave("acima");
-        e.booleano(g.acima);
-        e.chave("nivel");
-        e.numero(g.nivel);
-        e.chave("confirmacao");
-        e.texto(g.confirmacao);
-        e.chave("nome");
-        e.texto(g.nome);
-        e.chave("invalida_em");
-        e.numero_ou_nulo(g.invalida_em);
-        e.chave("porque");
-        e.texto(g.porque);
-        e.chave("pernas");
-        e.abrir_lista();
-        for (const auto& p : g.pernas) escrever_perna(e, p);
-        e.fechar_lista();
-        e.chave("disparo");
-        if (g.disparo) {
-            escrever_disparado(e, *g.disparo);
-        } else {
-            e.nulo();
-        }
-        e.fechar_objeto();
-    }
-    e.fechar_lista();
-    e.chave("cenario_alta");
-    e.texto(a.cenario_alta);
-    e.chave("cenario_baixa");
-    e.texto(a.cenario_baixa);
-    e.chave("cenario_lateral");
-    e.texto(a.cenario_lateral);
-    e.chave("ressalvas");
-    e.texto(a.ressalvas);
-    e.chave("proximo_pregao");
-    e.data_ou_nulo(a.proximo_pregao);
-    e.chave("conferido_ate");
-    e.data_ou_nulo(a.conferido_ate);
-    e.fechar_objeto();
-}
+const auto kLiquidacao = e::registro<Liquidacao>("struct Liquidacao", 0b111, e::campo("data", &Liquidacao::data),
+                                                 e::campo("preco_do_ativo", &Liquidacao::preco_do_ativo, kNan),
+                                                 e::campo("resultado", &Liquidacao::resultado, kNan));
 
-// ---- reading ----
+const auto kDisparado = e::registro<Disparado>(
+    "struct Disparado", 0b0001001, e::campo("disparou", &Disparado::disparou), e::campo("hora", &Disparado::hora),
+    e::campo("preco", &Disparado::preco), e::campo("invalidado", &Disparado::invalidado),
+    e::campo("ja_estava", &Disparado::ja_estava), e::campo("entrada", &Disparado::entrada, e::opcional(kEntrada)),
+    e::campo("liquidacao", &Disparado::liquidacao, e::opcional(kLiquidacao)));
 
-using js::guardar;
+const auto kPerna = e::registro<PernaGravada>(
+    "struct PernaGravada", 0b1000111111, e::campo("simbolo", &PernaGravada::simbolo),
+    e::campo("strike", &PernaGravada::strike, kNan), e::campo("call", &PernaGravada::call),
+    e::campo("comprada", &PernaGravada::comprada), e::campo("quantidade", &PernaGravada::quantidade, kNan),
+    e::campo("referencia", &PernaGravada::referencia, kNan), e::campo("negocios", &PernaGravada::negocios),
+    e::campo("iv", &PernaGravada::iv, kNan), e::campo("delta", &PernaGravada::delta, kNan),
+    e::campo("vencimento", &PernaGravada::vencimento));
 
-// Numbers read through `ler_numero`, which turns a null into NaN: a value that was not
-// finite when written comes back as one instead of making the whole file unreadable.
-js::Resultado<void> numero(js::Leitor& l, double& campo) { return guardar(l.ler_numero(), campo); }
+const auto kPonto = e::registro<PontoGravado>(
+    "struct PontoGravado", 0b011111, e::campo("proximo", &PontoGravado::proximo),
+    e::campo("preco", &PontoGravado::preco, kNan), e::campo("tipo", &PontoGravado::tipo),
+    e::campo("porque", &PontoGravado::porque), e::campo("esperado", &PontoGravado::esperado),
+    e::campo("toque", &PontoGravado::toque, e::opcional(kTocado)));
 
-js::Resultado<void> numero_opt(js::Leitor& l, std::optional<double>& campo) {
-    return guardar(js::ler_numero_opcional(l), campo);
-}
+const auto kGatilho = e::registro<GatilhoGravado>(
+    "struct GatilhoGravado", 0b011011111, e::campo("proximo", &GatilhoGravado::proximo),
+    e::campo("acima", &GatilhoGravado::acima), e::campo("nivel", &GatilhoGravado::nivel, kNan),
+    e::campo("confirmacao", &GatilhoGravado::confirmacao), e::campo("nome", &GatilhoGravado::nome),
+    e::campo("invalida_em", &GatilhoGravado::invalida_em), e::campo("porque", &GatilhoGravado::porque),
+    e::campo("pernas", &GatilhoGravado::pernas, e::lista(kPerna)),
+    e::campo("disparo", &GatilhoGravado::disparo, e::opcional(kDisparado)));
 
-js::Resultado<Tocado> ler_tocado(js::Leitor& l) {
-    static constexpr std::string_view kCampos[] = {"tocado", "hora", "reacao_30", "reacao_60", "rompeu", "abriu_alem"};
-    Tocado t;
-    auto r = js::ler_registro(l, "struct Tocado", kCampos, 0b010001, [&](std::size_t i) -> js::Resultado<void> {
-        switch (i) {
-            case 0: return guardar(l.ler_booleano(), t.tocado);
-            case 1: return guardar(js::ler_data_hora_opcional(l), t.hora);
-            case 2: return numero_opt(l, t.reacao_30);
-            case 3: return numero_opt(l, t.reacao_60);
-            case 4: return guardar(l.ler_booleano(), t.rompeu);
-            default: return guardar(l.ler_booleano(), t.abriu_alem);
-        }
-    });
-    if (!r) return std::unexpected(r.error());
-    return t;
-}
+// registrada, pregao, ticker, modelo, analise and spot must be there.
+const auto kAcompanhada = e::registro<Acompanhada>(
+    "struct Acompanhada", (1u << 0) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 6) | (1u << 7),
+    e::campo("registrada", &Acompanhada::registrada), e::campo("retrospectiva", &Acompanhada::retrospectiva),
+    e::campo("pregao", &Acompanhada::pregao), e::campo("ticker", &Acompanhada::ticker),
+    e::campo("modelo", &Acompanhada::modelo), e::campo("prompt_versao", &Acompanhada::prompt_versao),
+    e::campo("analise", &Acompanhada::analise), e::campo("spot", &Acompanhada::spot, kNan),
+    e::campo("fechamento", &Acompanhada::fechamento, kNan),
+    e::campo("pontos", &Acompanhada::pontos, e::lista(kPonto)),
+    e::campo("gatilhos", &Acompanhada::gatilhos, e::lista(kGatilho)),
+    e::campo("cenario_alta", &Acompanhada::cenario_alta), e::campo("cenario_baixa", &Acompanhada::cenario_baixa),
+    e::campo("cenario_lateral", &Acompanhada::cenario_lateral), e::campo("ressalvas", &Acompanhada::ressalvas),
+    e::campo("proximo_pregao", &Acompanhada::proximo_pregao), e::campo("conferido_ate", &Acompanhada::conferido_ate));
 
-js::Resultado<Entrada> ler_entrada(js::Leitor& l) {
-    static constexpr std::string_view kCampos[] = {"data", "precos", "caixa"};
-    Entrada en;
-    auto r = js::ler_registro(l, "struct Entrada", kCampos, 0b111, [&](std::size_t i) -> js::Resultado<void> {
-        switch (i) {
-            case 0: return guardar(l.ler_data(), en.data);
-            case 1: return guardar(js::ler_lista<double>(l, [](js::Leitor& x) { return x.ler_numero(); }), en.precos);
-            default: return numero(l, en.caixa);
-        }
-    });
-    if (!r) return std::unexpected(r.error());
-    return en;
-}
-
-js::Resultado<Liquidacao> ler_liquidacao(js::Leitor& l) {
-    static constexpr std::string_view kCampos[] = {"data", "preco_do_ativo", "resultado"};
-    Liquidacao q;
-    auto r = js::ler_registro(l, "struct Liquidacao", kCampos, 0b111, [&](std::size_t i) -> js::Resultado<void> {
-        switch (i) {
-            case 0: return guardar(l.ler_data(), q.data);
-            case 1: return numero(l, q.preco_do_ativo);
-            default: return numero(l, q.resultado);
-        }
-    });
-    if (!r) return std::unexpected(r.error());
-    return q;
-}
-
-js::Resultado<Disparado> ler_disparado(js::Leitor& l) {
-    static constexpr std::string_view kCampos[] = {"disparou",  "hora",    "preco",     "invalidado",
-                                                   "ja_estava", "entrada", "liquidacao"};
-    Disparado d;
-    auto r = js::ler_registro(l, "struct Disparado", kCampos, 0b0001001, [&](std::size_t i) -> js::Resultado<void> {
-        switch (i) {
-            case 0: return guardar(l.ler_booleano(), d.disparou);
-            case 1: return guardar(js::ler_data_hora_opcional(l), d.hora);
-            case 2: return numero_opt(l, d.preco);
-            case 3: return guardar(l.ler_booleano(), d.invalidado);
-            case 4: return guardar(l.ler_booleano(), d.ja_estava);
-            case 5: return guardar(js::ler_opcional<Entrada>(l, ler_entrada), d.entrada);
-            default: return guardar(js::ler_opcional<Liquidacao>(l, ler_liquidacao), d.liquidacao);
-        }
-    });
-    if (!r) return std::unexpected(r.error());
-    return d;
-}
-
-js::Resultado<PernaGravada> ler_perna(js::Leitor& l) {
-    static constexpr std::string_view kCampos[] = {"simbolo",    "strike",   "call", "comprada", "quantidade",
-                                                   "referencia", "negocios", "iv",   "delta",    "vencimento"};
-    PernaGravada p;
-    auto r = js::ler_registro(l, "struct PernaGravada", kCampos, 0b1000111111, [&](std::size_t i) -> js::Resultado<void> {
-        switch (i) {
-            case 0: return guardar(l.ler_texto(), p.simbolo);
-            case 1: return numero(l, p.strike);
-            case 2: return guardar(l.ler_booleano(), p.call);
-            case 3: return guardar(l.ler_booleano(), p.comprada);
-            case 4: return numero(l, p.quantidade);
-            case 5: return numero(l, p.referencia);
-            case 6: return guardar(l.ler_u32(), p.negocios);
-            case 7: return numero(l, p.iv);
-            case 8: return numero(l, p.delta);
-            default: return guardar(l.ler_data(), p.vencimento);
-        }
-    });
-    if (!r) return std::unexpected(r.error());
-    return p;
-}
-
-js::Resultado<PontoGravado> ler_ponto(js::Leitor& l) {
-    static constexpr std::string_view kCampos[] = {"proximo", "preco", "tipo", "porque", "esperado", "toque"};
-    PontoGravado p;
-    auto r = js::ler_registro(l, "struct PontoGravado", kCampos, 0b011111, [&](std::size_t i) -> js::Resultado<void> {
-        switch (i) {
-            case 0: return guardar(l.ler_booleano(), p.proximo);
-            case 1: return numero(l, p.preco);
-            case 2: return guardar(l.ler_texto(), p.tipo);
-            case 3: return guardar(l.ler_texto(), p.porque);
-            case 4: return guardar(l.ler_texto(), p.esperado);
-            default: return guardar(js::ler_opcional<Tocado>(l, ler_tocado), p.toque);
-        }
-    });
-    if (!r) return std::unexpected(r.error());
-    return p;
-}
-
-js::Resultado<GatilhoGravado> ler_gatilho(js::Leitor& l) {
-    static constexpr std::string_view kCampos[] = {"proximo",     "acima", "nivel",  "confirmacao", "nome",
-                                                   "invalida_em", "porque", "pernas", "disparo"};
-    GatilhoGravado g;
-    auto r = js::ler_registro(l, "struct GatilhoGravado", kCampos, 0b011011111, [&](std::size_t i) -> js::Resultado<void> {
-        switch (i) {
-            case 0: return guardar(l.ler_booleano(), g.proximo);
-            case 1: return guardar(l.ler_booleano(), g.acima);
-            case 2: return numero(l, g.nivel);
-            case 3: return guardar(l.ler_texto(), g.confirmacao);
-            case 4: return guardar(l.ler_texto(), g.nome);
-            case 5: return numero_opt(l, g.invalida_em);
-            case 6: return guardar(l.ler_texto(), g.porque);
-            case 7: return guardar(js::ler_lista<PernaGravada>(l, ler_perna), g.pernas);
-            default: return guardar(js::ler_opcional<Disparado>(l, ler_disparado), g.disparo);
-        }
-    });
-    if (!r) return std::unexpected(r.error());
-    return g;
-}
-
-js::Resultado<Acompanhada> ler_acompanhada(js::Leitor& l) {
-    static constexpr std::string_view kCampos[] = {
-        "registrada", "retrospectiva", "pregao",       "ticker",        "modelo",          "prompt_versao",
-        "analise",    "spot",          "fechamento",   "pontos",        "gatilhos",        "cenario_alta",
-        "cenario_baixa", "cenario_lateral", "ressalvas", "proximo_pregao", "conferido_ate"};
-    Acompanhada a;
-    // registrada, pregao, ticker, modelo, analise and spot must be there.
-    constexpr std::uint64_t kObrigatorios = (1u << 0) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 6) | (1u << 7);
-    auto r = js::ler_registro(l, "struct Acompanhada", kCampos, kObrigatorios, [&](std::size_t i) -> js::Resultado<void> {
-        switch (i) {
-            case 0: return guardar(l.ler_data_hora(), a.registrada);
-            case 1: return guardar(l.ler_booleano(), a.retrospectiva);
-            case 2: return guardar(l.ler_data(), a.pregao);
-            case 3: return guardar(l.ler_texto(), a.ticker);
-            case 4: return guardar(l.ler_texto(), a.modelo);
-            case 5: return guardar(l.ler_texto(), a.prompt_versao);
-            case 6: return guardar(l.ler_texto(), a.analise);
-            case 7: return numero(l, a.spot);
-            case 8: return numero(l, a.fechamento);
-            case 9: return guardar(js::ler_lista<PontoGravado>(l, ler_ponto), a.pontos);
-            case 10: return guardar(js::ler_lista<GatilhoGravado>(l, ler_gatilho), a.gatilhos);
-            case 11: return guardar(l.ler_texto(), a.cenario_alta);
-            case 12: return guardar(l.ler_texto(), a.cenario_baixa);
-            case 13: return guardar(l.ler_texto(), a.cenario_lateral);
-            case 14: return guardar(l.ler_texto(), a.ressalvas);
-            case 15: return guardar(js::ler_data_opcional(l), a.proximo_pregao);
-            default: return guardar(js::ler_data_opcional(l), a.conferido_ate);
-        }
-    });
-    if (!r) return std::unexpected(r.error());
-    return a;
-}
+const auto kArquivo = e::arquivo<Carteira>(
+    e::registro<Carteira>("struct Carteira", 0, e::campo("analises", &Carteira::analises, e::lista(kAcompanhada))));
 
 double finito_ou_zero(double x) { return std::isfinite(x) ? x : 0.0; }
 
@@ -540,39 +258,20 @@ std::vector<VencidaParaConferir> liquidacoes_pendentes(const Carteira& c, Data h
     return r;
 }
 
-std::string texto_do_simulador_ia(const Carteira& c) {
-    js::Escritor e{js::Escritor::Estilo::Bonito};
-    e.abrir_objeto();
-    e.chave("analises");
-    e.abrir_lista();
-    for (const auto& a : c.analises) escrever_acompanhada(e, a);
-    e.fechar_lista();
-    e.fechar_objeto();
-    return std::move(e).texto();
-}
+std::string texto_do_simulador_ia(const Carteira& c) { return kArquivo.texto(c); }
 
-js::Resultado<Carteira> ler_texto_do_simulador_ia(std::string_view texto) {
-    return js::ler_documento<Carteira>(texto, [](js::Leitor& l) -> js::Resultado<Carteira> {
-        static constexpr std::string_view kCampos[] = {"analises"};
-        Carteira c;
-        auto r = js::ler_registro(l, "struct Carteira", kCampos, 0, [&](std::size_t) -> js::Resultado<void> {
-            return guardar(js::ler_lista<Acompanhada>(l, ler_acompanhada), c.analises);
-        });
-        if (!r) return std::unexpected(r.error());
-        return c;
-    });
-}
+js::Resultado<Carteira> ler_texto_do_simulador_ia(std::string_view texto) { return kArquivo.ler(texto); }
 
 std::filesystem::path caminho_simulador_ia(const std::filesystem::path& pasta_de_estado) {
     return pasta_de_estado / "simulador-ia.json";
 }
 
 EstadoLido<Carteira> ler_simulador_ia(const std::filesystem::path& pasta_de_estado) {
-    return carregar_arquivo_de_estado(caminho_simulador_ia(pasta_de_estado), ler_texto_do_simulador_ia, Carteira{});
+    return kArquivo.carregar(caminho_simulador_ia(pasta_de_estado));
 }
 
 std::expected<void, std::string> gravar_simulador_ia(const std::filesystem::path& pasta_de_estado, const Carteira& c) {
-    return gravar_arquivo_de_estado(caminho_simulador_ia(pasta_de_estado), texto_do_simulador_ia(c));
+    return kArquivo.gravar(caminho_simulador_ia(pasta_de_estado), c);
 }
 
 }  // namespace qor::app::ia

@@ -5,8 +5,7 @@
 #include <fmt/format.h>
 
 #include "ajustes/pastas.hpp"
-#include "json/escritor.hpp"
-#include "json/registro.hpp"
+#include "ajustes/campos_de_estado.hpp"
 
 namespace qor::app::pontas {
 
@@ -18,237 +17,45 @@ constexpr std::string_view kNomesLados[] = {"AsDuas", "SoComprado", "SoVendido"}
 constexpr std::string_view kNomesMotivo[] = {"Alvo", "Stop", "Tempo", "Mao"};
 constexpr std::string_view kNomesLado[] = {"Comprado", "Vendido"};
 
-constexpr std::string_view kCamposSetup[] = {
-    "minutos", "alvo_pct", "stop_pct",           "lados",          "recuo_pct",      "furo_pct",
-    "distancia_minima_pct", "minutos_maximos", "risco_pct", "capital", "alavancagem_maxima",
-    "taxa_maker_pct", "taxa_taker_pct", "escorregada_pct", "funding_pct"};
-constexpr std::string_view kCamposArmadas[] = {"candle", "maxima", "minima", "compra", "venda", "recado"};
-constexpr std::string_view kCamposAberta[] = {"quando", "lado", "preco", "quantidade", "stop", "alvo"};
-constexpr std::string_view kCamposOperacao[] = {"aberta", "candle",    "maxima",  "minima",
-                                                "porque", "fim",       "preco_saida", "motivo",
-                                                "resultado", "apurado", "inicio_ms", "taxas"};
-constexpr std::string_view kCamposCarteira[] = {"setup",         "ligado",           "desde",
-                                                "operacoes",     "candles_sem_execucao", "candles_ambiguos",
-                                                "ultimo_recado", "ultimo_preco",     "no_livro",
-                                                "negocios_desde_ms"};
-
 constexpr std::string_view kRecadoDaRestauracao =
     "O app foi fechado com o setup ligado. No modo real ele volta desligado de propósito: ligue de novo quando "
     "quiser que ele mande ordem. O que estiver no livro da Binance continua lá.";
 
-using js::guardar;
+const auto kSetup = estado::registro<Setup>(
+    "struct Setup", 0, estado::campo("minutos", &Setup::minutos), estado::campo("alvo_pct", &Setup::alvo_pct),
+    estado::campo("stop_pct", &Setup::stop_pct),
+    estado::campo("lados", &Setup::lados, estado::enumeracao<Lados>("enum Lados", kNomesLados)),
+    estado::campo("recuo_pct", &Setup::recuo_pct), estado::campo("furo_pct", &Setup::furo_pct),
+    estado::campo("distancia_minima_pct", &Setup::distancia_minima_pct),
+    estado::campo("minutos_maximos", &Setup::minutos_maximos), estado::campo("risco_pct", &Setup::risco_pct),
+    estado::campo("capital", &Setup::capital), estado::campo("alavancagem_maxima", &Setup::alavancagem_maxima),
+    estado::campo("taxa_maker_pct", &Setup::taxa_maker_pct), estado::campo("taxa_taker_pct", &Setup::taxa_taker_pct),
+    estado::campo("escorregada_pct", &Setup::escorregada_pct), estado::campo("funding_pct", &Setup::funding_pct));
 
-template <class E>
-js::Resultado<void> guardar_enum(js::Resultado<std::size_t> r, E& destino) {
-    if (!r) return std::unexpected(r.error());
-    destino = static_cast<E>(*r);
-    return {};
-}
+// The array form must hold all six values: `compra` and `venda` may be null there, not left off.
+const auto kArmadas = estado::registro_em_lista<Armadas>(
+    "struct Armadas", (1ULL << 0) | (1ULL << 1) | (1ULL << 2) | (1ULL << 5), js::todos_os_campos(6),
+    estado::campo("candle", &Armadas::candle), estado::campo("maxima", &Armadas::maxima),
+    estado::campo("minima", &Armadas::minima), estado::campo("compra", &Armadas::compra),
+    estado::campo("venda", &Armadas::venda), estado::campo("recado", &Armadas::recado));
 
-void escrever_setup(js::Escritor& e, const Setup& s) {
-    e.abrir_objeto();
-    e.chave("minutos");
-    e.inteiro_sem_sinal(s.minutos);
-    e.chave("alvo_pct");
-    e.numero(s.alvo_pct);
-    e.chave("stop_pct");
-    e.numero(s.stop_pct);
-    e.chave("lados");
-    e.texto(kNomesLados[static_cast<std::size_t>(s.lados)]);
-    e.chave("recuo_pct");
-    e.numero(s.recuo_pct);
-    e.chave("furo_pct");
-    e.numero(s.furo_pct);
-    e.chave("distancia_minima_pct");
-    e.numero(s.distancia_minima_pct);
-    e.chave("minutos_maximos");
-    e.inteiro(s.minutos_maximos);
-    e.chave("risco_pct");
-    e.numero(s.risco_pct);
-    e.chave("capital");
-    e.numero(s.capital);
-    e.chave("alavancagem_maxima");
-    e.numero(s.alavancagem_maxima);
-    e.chave("taxa_maker_pct");
-    e.numero(s.taxa_maker_pct);
-    e.chave("taxa_taker_pct");
-    e.numero(s.taxa_taker_pct);
-    e.chave("escorregada_pct");
-    e.numero(s.escorregada_pct);
-    e.chave("funding_pct");
-    e.numero(s.funding_pct);
-    e.fechar_objeto();
-}
+const auto kAberta = estado::registro<Aberta>(
+    "struct Aberta", js::todos_os_campos(6), estado::campo("quando", &Aberta::quando),
+    estado::campo("lado", &Aberta::lado, estado::enumeracao<Lado>("enum Lado", kNomesLado)),
+    estado::campo("preco", &Aberta::preco), estado::campo("quantidade", &Aberta::quantidade),
+    estado::campo("stop", &Aberta::stop), estado::campo("alvo", &Aberta::alvo));
 
-void escrever_armadas(js::Escritor& e, const Armadas& a) {
-    e.abrir_objeto();
-    e.chave("candle");
-    e.data_hora(a.candle);
-    e.chave("maxima");
-    e.numero(a.maxima);
-    e.chave("minima");
-    e.numero(a.minima);
-    e.chave("compra");
-    e.numero_ou_nulo(a.compra);
-    e.chave("venda");
-    e.numero_ou_nulo(a.venda);
-    e.chave("recado");
-    e.texto(a.recado);
-    e.fechar_objeto();
-}
-
-void escrever_operacao(js::Escritor& e, const Operacao& o) {
-    e.abrir_objeto();
-    e.chave("aberta");
-    e.abrir_objeto();
-    e.chave("quando");
-    e.data_hora(o.aberta.quando);
-    e.chave("lado");
-    e.texto(kNomesLado[static_cast<std::size_t>(o.aberta.lado)]);
-    e.chave("preco");
-    e.numero(o.aberta.preco);
-    e.chave("quantidade");
-    e.numero(o.aberta.quantidade);
-    e.chave("stop");
-    e.numero(o.aberta.stop);
-    e.chave("alvo");
-    e.numero(o.aberta.alvo);
-    e.fechar_objeto();
-    e.chave("candle");
-    e.data_hora(o.candle);
-    e.chave("maxima");
-    e.numero(o.maxima);
-    e.chave("minima");
-    e.numero(o.minima);
-    e.chave("porque");
-    e.texto(o.porque);
-    e.chave("fim");
-    e.data_hora_ou_nulo(o.fim);
-    e.chave("preco_saida");
-    e.numero_ou_nulo(o.preco_saida);
-    e.chave("motivo");
-    if (o.motivo) {
-        e.texto(kNomesMotivo[static_cast<std::size_t>(*o.motivo)]);
-    } else {
-        e.nulo();
-    }
-    e.chave("resultado");
-    e.numero_ou_nulo(o.resultado);
-    e.chave("apurado");
-    e.booleano(o.apurado);
-    e.chave("inicio_ms");
-    e.inteiro_sem_sinal(o.inicio_ms);
-    e.chave("taxas");
-    e.numero_ou_nulo(o.taxas);
-    e.fechar_objeto();
-}
-
-// A number field also reads an integer; null is a wrong type.
-js::Resultado<double> numero(js::Leitor& l) { return l.ler_numero_estrito(); }
-
-js::Resultado<Setup> ler_setup(js::Leitor& l) {
-    Setup s;
-    auto r = js::ler_registro(l, "struct Setup", kCamposSetup, 0, [&](std::size_t i) -> js::Resultado<void> {
-        switch (i) {
-            case 0: return guardar(l.ler_u32(), s.minutos);
-            case 1: return guardar(numero(l), s.alvo_pct);
-            case 2: return guardar(numero(l), s.stop_pct);
-            case 3: return guardar_enum(js::ler_enumeracao(l, "enum Lados", kNomesLados), s.lados);
-            case 4: return guardar(numero(l), s.recuo_pct);
-            case 5: return guardar(numero(l), s.furo_pct);
-            case 6: return guardar(numero(l), s.distancia_minima_pct);
-            case 7: return guardar(l.ler_i64(), s.minutos_maximos);
-            case 8: return guardar(numero(l), s.risco_pct);
-            case 9: return guardar(numero(l), s.capital);
-            case 10: return guardar(numero(l), s.alavancagem_maxima);
-            case 11: return guardar(numero(l), s.taxa_maker_pct);
-            case 12: return guardar(numero(l), s.taxa_taker_pct);
-            case 13: return guardar(numero(l), s.escorregada_pct);
-            default: return guardar(numero(l), s.funding_pct);
-        }
-    });
-    if (!r) return std::unexpected(r.error());
-    return s;
-}
-
-js::Resultado<Armadas> ler_armadas(js::Leitor& l) {
-    Armadas a;
-    constexpr std::uint64_t kObrigatorios = (1ULL << 0) | (1ULL << 1) | (1ULL << 2) | (1ULL << 5);
-    // The array form must hold all six values: `compra` and `venda` may be null there, not left off.
-    auto forma = l.espiar();
-    if (!forma) return std::unexpected(forma.error());
-    const std::uint64_t obrigatorios =
-        *forma == js::Leitor::Tipo::Lista ? js::todos_os_campos(6) : kObrigatorios;
-    auto r = js::ler_registro(l, "struct Armadas", kCamposArmadas, obrigatorios,
-                              [&](std::size_t i) -> js::Resultado<void> {
-                                  switch (i) {
-                                      case 0: return guardar(l.ler_data_hora(), a.candle);
-                                      case 1: return guardar(numero(l), a.maxima);
-                                      case 2: return guardar(numero(l), a.minima);
-                                      case 3: return guardar(js::ler_numero_opcional(l), a.compra);
-                                      case 4: return guardar(js::ler_numero_opcional(l), a.venda);
-                                      default: return guardar(l.ler_texto(), a.recado);
-                                  }
-                              });
-    if (!r) return std::unexpected(r.error());
-    return a;
-}
-
-js::Resultado<Aberta> ler_aberta(js::Leitor& l) {
-    Aberta a;
-    auto r = js::ler_registro(l, "struct Aberta", kCamposAberta, js::todos_os_campos(6),
-                              [&](std::size_t i) -> js::Resultado<void> {
-                                  switch (i) {
-                                      case 0: return guardar(l.ler_data_hora(), a.quando);
-                                      case 1: return guardar_enum(js::ler_enumeracao(l, "enum Lado", kNomesLado), a.lado);
-                                      case 2: return guardar(numero(l), a.preco);
-                                      case 3: return guardar(numero(l), a.quantidade);
-                                      case 4: return guardar(numero(l), a.stop);
-                                      default: return guardar(numero(l), a.alvo);
-                                  }
-                              });
-    if (!r) return std::unexpected(r.error());
-    return a;
-}
-
-js::Resultado<std::optional<Motivo>> ler_motivo_opcional(js::Leitor& l) {
-    return js::ler_opcional<Motivo>(l, [](js::Leitor& x) -> js::Resultado<Motivo> {
-        auto i = js::ler_enumeracao(x, "enum Motivo", kNomesMotivo);
-        if (!i) return std::unexpected(i.error());
-        return static_cast<Motivo>(*i);
-    });
-}
-
-js::Resultado<Operacao> ler_operacao(js::Leitor& l) {
-    Operacao o;
-    // The first five keys are required; the others may be missing (none, false, 0).
-    constexpr std::uint64_t kObrigatorios = js::todos_os_campos(5);
-    auto forma = l.espiar();
-    if (!forma) return std::unexpected(forma.error());
-    // In the array form only `apurado`, `inicio_ms` and `taxas` may be left off at the end.
-    const std::uint64_t obrigatorios = *forma == js::Leitor::Tipo::Lista ? js::todos_os_campos(9) : kObrigatorios;
-    auto r = js::ler_registro(l, "struct Operacao", kCamposOperacao, obrigatorios,
-                              [&](std::size_t i) -> js::Resultado<void> {
-                                  switch (i) {
-                                      case 0: return guardar(ler_aberta(l), o.aberta);
-                                      case 1: return guardar(l.ler_data_hora(), o.candle);
-                                      case 2: return guardar(numero(l), o.maxima);
-                                      case 3: return guardar(numero(l), o.minima);
-                                      case 4: return guardar(l.ler_texto(), o.porque);
-                                      case 5: return guardar(js::ler_data_hora_opcional(l), o.fim);
-                                      case 6: return guardar(js::ler_numero_opcional(l), o.preco_saida);
-                                      case 7: return guardar(ler_motivo_opcional(l), o.motivo);
-                                      case 8: return guardar(js::ler_numero_opcional(l), o.resultado);
-                                      case 9: return guardar(l.ler_booleano(), o.apurado);
-                                      case 10: return guardar(l.ler_u64(), o.inicio_ms);
-                                      default: return guardar(js::ler_numero_opcional(l), o.taxas);
-                                  }
-                              });
-    if (!r) return std::unexpected(r.error());
-    return o;
-}
-
-bool finito(const std::optional<double>& v) { return !v || std::isfinite(*v); }
+// The first five keys are required; the others may be missing (none, false, 0). In the
+// array form only `apurado`, `inicio_ms` and `taxas` may be left off at the end.
+const auto kOperacao = estado::registro_em_lista<Operacao>(
+    "struct Operacao", js::todos_os_campos(5), js::todos_os_campos(9), estado::campo("aberta", &Operacao::aberta, kAberta),
+    estado::campo("candle", &Operacao::candle), estado::campo("maxima", &Operacao::maxima),
+    estado::campo("minima", &Operacao::minima), estado::campo("porque", &Operacao::porque),
+    estado::campo("fim", &Operacao::fim), estado::campo("preco_saida", &Operacao::preco_saida),
+    estado::campo("motivo", &Operacao::motivo,
+                  estado::opcional(estado::enumeracao<Motivo>("enum Motivo", kNomesMotivo))),
+    estado::campo("resultado", &Operacao::resultado), estado::campo("apurado", &Operacao::apurado),
+    estado::campo("inicio_ms", &Operacao::inicio_ms), estado::campo("taxas", &Operacao::taxas));
 
 // The first stored number that could not be read back, described for the user.
 std::optional<std::string> numero_invalido(const Carteira& c) {
@@ -259,7 +66,7 @@ std::optional<std::string> numero_invalido(const Carteira& c) {
     }
     if (!std::isfinite(c.ultimo_preco)) return std::string("o último preço lido não é um número válido");
     if (c.no_livro && !(std::isfinite(c.no_livro->maxima) && std::isfinite(c.no_livro->minima) &&
-                        finito(c.no_livro->compra) && finito(c.no_livro->venda))) {
+                        estado::finito(c.no_livro->compra) && estado::finito(c.no_livro->venda))) {
         return std::string("as pontas no livro têm um número inválido");
     }
     for (std::size_t i = 0; i < c.operacoes.size(); ++i) {
@@ -267,11 +74,22 @@ std::optional<std::string> numero_invalido(const Carteira& c) {
         const Aberta& a = o.aberta;
         const bool ok = std::isfinite(a.preco) && std::isfinite(a.quantidade) && std::isfinite(a.stop) &&
                         std::isfinite(a.alvo) && std::isfinite(o.maxima) && std::isfinite(o.minima) &&
-                        finito(o.preco_saida) && finito(o.resultado) && finito(o.taxas);
+                        estado::finito(o.preco_saida) && estado::finito(o.resultado) && estado::finito(o.taxas);
         if (!ok) return fmt::format("a operação {} tem um número inválido", i + 1);
     }
     return std::nullopt;
 }
+
+const auto kArquivo = estado::arquivo<Carteira>(
+    estado::registro<Carteira>(
+        "struct Carteira", 0, estado::campo("setup", &Carteira::setup, kSetup), estado::campo("ligado", &Carteira::ligado),
+        estado::campo("desde", &Carteira::desde), estado::campo("operacoes", &Carteira::operacoes, estado::lista(kOperacao)),
+        estado::campo("candles_sem_execucao", &Carteira::candles_sem_execucao),
+        estado::campo("candles_ambiguos", &Carteira::candles_ambiguos),
+        estado::campo("ultimo_recado", &Carteira::ultimo_recado), estado::campo("ultimo_preco", &Carteira::ultimo_preco),
+        estado::campo("no_livro", &Carteira::no_livro, estado::opcional(kArmadas)),
+        estado::campo("negocios_desde_ms", &Carteira::negocios_desde_ms)),
+    numero_invalido);
 
 }  // namespace
 
@@ -304,65 +122,14 @@ std::filesystem::path caminho_das_pontas(bool modo_real) {
     return pasta_de_estado() / (modo_real ? "pontas-btc-real.json" : "pontas-btc.json");
 }
 
-std::string texto_das_pontas(const Carteira& c) {
-    js::Escritor e;
-    e.abrir_objeto();
-    e.chave("setup");
-    escrever_setup(e, c.setup);
-    e.chave("ligado");
-    e.booleano(c.ligado);
-    e.chave("desde");
-    e.data_hora_ou_nulo(c.desde);
-    e.chave("operacoes");
-    e.abrir_lista();
-    for (const Operacao& o : c.operacoes) escrever_operacao(e, o);
-    e.fechar_lista();
-    e.chave("candles_sem_execucao");
-    e.inteiro_sem_sinal(c.candles_sem_execucao);
-    e.chave("candles_ambiguos");
-    e.inteiro_sem_sinal(c.candles_ambiguos);
-    e.chave("ultimo_recado");
-    e.texto(c.ultimo_recado);
-    e.chave("ultimo_preco");
-    e.numero(c.ultimo_preco);
-    e.chave("no_livro");
-    if (c.no_livro) {
-        escrever_armadas(e, *c.no_livro);
-    } else {
-        e.nulo();
-    }
-    e.chave("negocios_desde_ms");
-    e.inteiro_sem_sinal(c.negocios_desde_ms);
-    e.fechar_objeto();
-    return std::move(e).texto();
-}
+std::string texto_das_pontas(const Carteira& c) { return kArquivo.texto(c); }
 
-js::Resultado<Carteira> ler_pontas(std::string_view texto) {
-    return js::ler_documento<Carteira>(texto, [](js::Leitor& l) -> js::Resultado<Carteira> {
-        Carteira c;
-        auto r = js::ler_registro(l, "struct Carteira", kCamposCarteira, 0, [&](std::size_t i) -> js::Resultado<void> {
-            switch (i) {
-                case 0: return guardar(ler_setup(l), c.setup);
-                case 1: return guardar(l.ler_booleano(), c.ligado);
-                case 2: return guardar(js::ler_data_hora_opcional(l), c.desde);
-                case 3: return guardar(js::ler_lista<Operacao>(l, ler_operacao), c.operacoes);
-                case 4: return guardar(l.ler_u64(), c.candles_sem_execucao);
-                case 5: return guardar(l.ler_u64(), c.candles_ambiguos);
-                case 6: return guardar(l.ler_texto(), c.ultimo_recado);
-                case 7: return guardar(numero(l), c.ultimo_preco);
-                case 8: return guardar(js::ler_opcional<Armadas>(l, ler_armadas), c.no_livro);
-                default: return guardar(l.ler_u64(), c.negocios_desde_ms);
-            }
-        });
-        if (!r) return std::unexpected(r.error());
-        return c;
-    });
-}
+js::Resultado<Carteira> ler_pontas(std::string_view texto) { return kArquivo.ler(texto); }
 
 EstadoLido<Carteira> carregar(bool modo_real) { return carregar(modo_real, caminho_das_pontas(modo_real)); }
 
 EstadoLido<Carteira> carregar(bool modo_real, const std::filesystem::path& caminho) {
-    EstadoLido<Carteira> lido = carregar_arquivo_de_estado(caminho, ler_pontas, Carteira{});
+    EstadoLido<Carteira> lido = kArquivo.carregar(caminho);
     Carteira& c = lido.registro;
     c.modo_real = modo_real;
     if (modo_real && c.ligado) {
@@ -380,8 +147,7 @@ std::expected<void, std::string> gravar(const Carteira& carteira) {
 }
 
 std::expected<void, std::string> gravar(const Carteira& carteira, const std::filesystem::path& caminho) {
-    if (auto invalido = numero_invalido(carteira)) return std::unexpected(*invalido);
-    return gravar_arquivo_de_estado(caminho, texto_das_pontas(carteira));
+    return kArquivo.gravar(caminho, carteira);
 }
 
 }  // namespace qor::app::pontas

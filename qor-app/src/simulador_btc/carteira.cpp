@@ -6,8 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "json/escritor.hpp"
-#include "json/registro.hpp"
+#include "ajustes/campos_de_estado.hpp"
 
 namespace qor::app::simulador_btc {
 
@@ -15,133 +14,33 @@ namespace js = data::json;
 
 namespace {
 
-constexpr std::string_view kCamposCarteira[] = {"estruturas"};
-constexpr std::string_view kCamposAcompanhada[] = {"registrada", "vencimento", "nome",   "vies",       "modelo",
-                                                   "motivo",     "risco",      "spot",   "caixa",      "pernas",
-                                                   "liquidacao", "execucao",   "zeragem"};
-constexpr std::string_view kCamposPerna[] = {"simbolo", "strike", "call", "comprada", "quantidade", "preco"};
-constexpr std::string_view kCamposLiquidacao[] = {"preco", "resultado"};
+// The runs are written by the order module's own description.
+struct FormaEnvio {
+    void escrever(js::Escritor& e, const Envio& v) const { escrever_envio(e, v); }
+    js::Resultado<Envio> ler(js::Leitor& l) const { return ler_envio(l); }
+};
 
-using js::guardar;
+const auto kPerna = estado::registro<PernaGravada>(
+    "struct PernaGravada", js::todos_os_campos(6), estado::campo("simbolo", &PernaGravada::simbolo),
+    estado::campo("strike", &PernaGravada::strike), estado::campo("call", &PernaGravada::call),
+    estado::campo("comprada", &PernaGravada::comprada), estado::campo("quantidade", &PernaGravada::quantidade),
+    estado::campo("preco", &PernaGravada::preco));
 
-void escrever_acompanhada(js::Escritor& e, const Acompanhada& a) {
-    e.abrir_objeto();
-    e.chave("registrada");
-    e.data_hora(a.registrada);
-    e.chave("vencimento");
-    e.data(a.vencimento);
-    e.chave("nome");
-    e.texto(a.nome);
-    e.chave("vies");
-    e.texto(a.vies);
-    e.chave("modelo");
-    e.texto(a.modelo);
-    e.chave("motivo");
-    e.texto(a.motivo);
-    e.chave("risco");
-    e.texto(a.risco);
-    e.chave("spot");
-    e.numero(a.spot);
-    e.chave("caixa");
-    e.numero(a.caixa);
-    e.chave("pernas");
-    e.abrir_lista();
-    for (const PernaGravada& p : a.pernas) {
-        e.abrir_objeto();
-        e.chave("simbolo");
-        e.texto(p.simbolo);
-        e.chave("strike");
-        e.numero(p.strike);
-        e.chave("call");
-        e.booleano(p.call);
-        e.chave("comprada");
-        e.booleano(p.comprada);
-        e.chave("quantidade");
-        e.numero(p.quantidade);
-        e.chave("preco");
-        e.numero(p.preco);
-        e.fechar_objeto();
-    }
-    e.fechar_lista();
-    e.chave("liquidacao");
-    if (a.liquidacao) {
-        e.abrir_objeto();
-        e.chave("preco");
-        e.numero(a.liquidacao->preco);
-        e.chave("resultado");
-        e.numero(a.liquidacao->resultado);
-        e.fechar_objeto();
-    } else {
-        e.nulo();
-    }
-    e.chave("execucao");
-    if (a.execucao) {
-        escrever_envio(e, *a.execucao);
-    } else {
-        e.nulo();
-    }
-    e.chave("zeragem");
-    if (a.zeragem) {
-        escrever_envio(e, *a.zeragem);
-    } else {
-        e.nulo();
-    }
-    e.fechar_objeto();
-}
+const auto kLiquidacao =
+    estado::registro<Liquidacao>("struct Liquidacao", js::todos_os_campos(2), estado::campo("preco", &Liquidacao::preco),
+                                 estado::campo("resultado", &Liquidacao::resultado));
 
-js::Resultado<PernaGravada> ler_perna(js::Leitor& l) {
-    PernaGravada p;
-    auto r = js::ler_registro(l, "struct PernaGravada", kCamposPerna, js::todos_os_campos(6),
-                              [&](std::size_t i) -> js::Resultado<void> {
-                                  switch (i) {
-                                      case 0: return guardar(l.ler_texto(), p.simbolo);
-                                      case 1: return guardar(l.ler_numero_estrito(), p.strike);
-                                      case 2: return guardar(l.ler_booleano(), p.call);
-                                      case 3: return guardar(l.ler_booleano(), p.comprada);
-                                      case 4: return guardar(l.ler_numero_estrito(), p.quantidade);
-                                      default: return guardar(l.ler_numero_estrito(), p.preco);
-                                  }
-                              });
-    if (!r) return std::unexpected(r.error());
-    return p;
-}
-
-js::Resultado<Liquidacao> ler_liquidacao(js::Leitor& l) {
-    Liquidacao q;
-    auto r = js::ler_registro(l, "struct Liquidacao", kCamposLiquidacao, js::todos_os_campos(2),
-                              [&](std::size_t i) -> js::Resultado<void> {
-                                  if (i == 0) return guardar(l.ler_numero_estrito(), q.preco);
-                                  return guardar(l.ler_numero_estrito(), q.resultado);
-                              });
-    if (!r) return std::unexpected(r.error());
-    return q;
-}
-
-js::Resultado<Acompanhada> ler_acompanhada(js::Leitor& l) {
-    Acompanhada a;
-    // The ten keys before the settlement are required; the settlement and both runs may be absent.
-    auto r = js::ler_registro(
-        l, "struct Acompanhada", kCamposAcompanhada, js::todos_os_campos(10),
-        [&](std::size_t i) -> js::Resultado<void> {
-            switch (i) {
-                case 0: return guardar(l.ler_data_hora(), a.registrada);
-                case 1: return guardar(l.ler_data(), a.vencimento);
-                case 2: return guardar(l.ler_texto(), a.nome);
-                case 3: return guardar(l.ler_texto(), a.vies);
-                case 4: return guardar(l.ler_texto(), a.modelo);
-                case 5: return guardar(l.ler_texto(), a.motivo);
-                case 6: return guardar(l.ler_texto(), a.risco);
-                case 7: return guardar(l.ler_numero_estrito(), a.spot);
-                case 8: return guardar(l.ler_numero_estrito(), a.caixa);
-                case 9: return guardar(js::ler_lista<PernaGravada>(l, ler_perna), a.pernas);
-                case 10: return guardar(js::ler_opcional<Liquidacao>(l, ler_liquidacao), a.liquidacao);
-                case 11: return guardar(js::ler_opcional<Envio>(l, ler_envio), a.execucao);
-                default: return guardar(js::ler_opcional<Envio>(l, ler_envio), a.zeragem);
-            }
-        });
-    if (!r) return std::unexpected(r.error());
-    return a;
-}
+// The ten keys before the settlement are required; the settlement and both runs may be absent.
+const auto kAcompanhada = estado::registro<Acompanhada>(
+    "struct Acompanhada", js::todos_os_campos(10), estado::campo("registrada", &Acompanhada::registrada),
+    estado::campo("vencimento", &Acompanhada::vencimento), estado::campo("nome", &Acompanhada::nome),
+    estado::campo("vies", &Acompanhada::vies), estado::campo("modelo", &Acompanhada::modelo),
+    estado::campo("motivo", &Acompanhada::motivo), estado::campo("risco", &Acompanhada::risco),
+    estado::campo("spot", &Acompanhada::spot), estado::campo("caixa", &Acompanhada::caixa),
+    estado::campo("pernas", &Acompanhada::pernas, estado::lista(kPerna)),
+    estado::campo("liquidacao", &Acompanhada::liquidacao, estado::opcional(kLiquidacao)),
+    estado::campo("execucao", &Acompanhada::execucao, estado::opcional(FormaEnvio{})),
+    estado::campo("zeragem", &Acompanhada::zeragem, estado::opcional(FormaEnvio{})));
 
 bool finitos(const std::vector<Preenchimento>& lista) {
     return std::ranges::all_of(lista, [](const Preenchimento& p) {
@@ -172,6 +71,11 @@ bool corresponde(const Acompanhada& a, const data::EstruturaSugerida& s) {
     });
 }
 
+const auto kArquivo = estado::arquivo<Carteira>(
+    estado::registro<Carteira>("struct Carteira", 0,
+                               estado::campo("estruturas", &Carteira::estruturas, estado::lista(kAcompanhada))),
+    numero_invalido);
+
 }  // namespace
 
 const Acompanhada* Carteira::achar(DataHora registrada) const {
@@ -187,37 +91,18 @@ std::filesystem::path caminho_da_carteira(bool deribit, const std::filesystem::p
     return pasta / (deribit ? "simulador-btc-deribit.json" : "simulador-btc.json");
 }
 
-std::string texto_da_carteira(const Carteira& c) {
-    js::Escritor e;
-    e.abrir_objeto();
-    e.chave("estruturas");
-    e.abrir_lista();
-    for (const Acompanhada& a : c.estruturas) escrever_acompanhada(e, a);
-    e.fechar_lista();
-    e.fechar_objeto();
-    return std::move(e).texto();
-}
+std::string texto_da_carteira(const Carteira& c) { return kArquivo.texto(c); }
 
-js::Resultado<Carteira> ler_carteira(std::string_view texto) {
-    return js::ler_documento<Carteira>(texto, [](js::Leitor& l) -> js::Resultado<Carteira> {
-        Carteira c;
-        auto r = js::ler_registro(l, "struct Carteira", kCamposCarteira, 0, [&](std::size_t) {
-            return guardar(js::ler_lista<Acompanhada>(l, ler_acompanhada), c.estruturas);
-        });
-        if (!r) return std::unexpected(r.error());
-        return c;
-    });
-}
+js::Resultado<Carteira> ler_carteira(std::string_view texto) { return kArquivo.ler(texto); }
 
 EstadoLido<Carteira> carregar(bool deribit, const std::filesystem::path& pasta) {
-    EstadoLido<Carteira> lido = carregar_arquivo_de_estado(caminho_da_carteira(deribit, pasta), ler_carteira, Carteira{});
+    EstadoLido<Carteira> lido = kArquivo.carregar(caminho_da_carteira(deribit, pasta));
     lido.registro.deribit = deribit;
     return lido;
 }
 
 std::expected<void, std::string> gravar(const Carteira& carteira, const std::filesystem::path& pasta) {
-    if (auto invalido = numero_invalido(carteira)) return std::unexpected(*invalido);
-    return gravar_arquivo_de_estado(caminho_da_carteira(carteira.deribit, pasta), texto_da_carteira(carteira));
+    return kArquivo.gravar(caminho_da_carteira(carteira.deribit, pasta), carteira);
 }
 
 const Acompanhada* achar_acompanhada(const Carteira& carteira, const data::EstruturaSugerida& sugerida) {
