@@ -165,6 +165,52 @@ TEST(PontasPasso, CenariosDeSaida) {
     }
 }
 
+TEST(PontasPasso, LeituraQueExecutaEPassaDoStopFechaNelaMesma) {
+    // The pair of candle 0: buy 99 500 (stop 98 813.45, target 99 748.75), sell 100 500 (stop 101 193.45).
+    const double stop_compra = 99500 * (1 - 0.0069), stop_venda = 100500 * 1.0069;
+    struct Caso {
+        const char* nome;
+        Candle execucao;  // the reading that fills a tip
+        Candle depois;    // the next reading, a new candle whose price came back past the target
+        std::optional<Motivo> motivo;
+        double preco_saida;
+    };
+    const Caso casos[] = {
+        {"compra: a mínima passa do stop e o preço volta", candle(1, 100000, 100010, 98800, 99600),
+         candle(2, 99600, 99800, 99550, 99790), Motivo::Stop, stop_compra * 0.9998},
+        {"venda: a máxima passa do stop e o preço volta", candle(1, 100000, 101200, 99990, 100400),
+         candle(2, 100400, 100400, 100200, 100210), Motivo::Stop, stop_venda * 1.0002},
+        {"compra que para antes do stop segue aberta e vai ao alvo", candle(1, 100000, 100010, 98900, 99600),
+         candle(2, 99600, 99800, 99550, 99790), Motivo::Alvo, 99500 * 1.0025},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        // Filled in a later reading of candle 1, and filled in the very reading that arms the pair.
+        for (const bool na_armacao : {false, true}) {
+            SCOPED_TRACE(na_armacao ? "na leitura que arma" : "numa leitura seguinte");
+            Carteira c = ligada();
+            if (na_armacao) {
+                ASSERT_FALSE(c.passo_simulado(candle(-1, 100000, 100100, 99900, 100000), kFechado, as(4min)));
+                ASSERT_TRUE(c.passo_simulado(kFechado, caso.execucao, as(5min, 30s)));
+            } else {
+                armar_no_candle_1(c, candle(1, 100000, 100010, 99990, 100000));
+                ASSERT_TRUE(c.passo_simulado(kFechado, caso.execucao, as(5min, 30s)));
+            }
+            ASSERT_EQ(c.operacoes.size(), 1u);
+            c.passo_simulado(caso.execucao, caso.depois, as(10min, 30s));
+            const Operacao& o = c.operacoes.back();
+            EXPECT_EQ(o.motivo, caso.motivo);
+            if (caso.motivo && o.preco_saida) {
+                EXPECT_DOUBLE_EQ(*o.preco_saida, caso.preco_saida);
+            }
+            if (caso.motivo == Motivo::Stop) {
+                EXPECT_EQ(o.fim, as(5min, 30s)) << "closed on the reading that filled";
+                EXPECT_LT(*o.resultado, 0.0);
+            }
+        }
+    }
+}
+
 TEST(PontasPasso, StopJaPassadoFechaNaPrimeiraLeituraEComAjustesInvalidos) {
     // A long of 0.1 BTC at 100 000 with its stop at 99 310, left open in the file.
     auto com_operacao = [] {

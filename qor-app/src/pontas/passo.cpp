@@ -157,13 +157,14 @@ std::optional<Saida> stop_ja_passado(const Aberta& a, double preco, double escor
     return Saida{Motivo::Stop, contra(a.lado, preco, e)};
 }
 
+std::optional<Saida> stop_tocado(const Setup& s, const Aberta& a, const Leitura& l) {
+    const bool tocou = a.lado == Lado::Vendido ? l.subiu && l.maxima >= a.stop : l.desceu && l.minima <= a.stop;
+    if (tocou) return Saida{Motivo::Stop, contra(a.lado, a.stop, s.escorregada_pct)};
+    return stop_ja_passado(a, l.preco, s.escorregada_pct);
+}
+
 std::optional<Saida> verificar_saida(const Setup& s, const Aberta& a, const Leitura& l, DataHora agora) {
-    if (a.lado == Lado::Vendido) {
-        if (l.subiu && l.maxima >= a.stop) return Saida{Motivo::Stop, contra(a.lado, a.stop, s.escorregada_pct)};
-    } else {
-        if (l.desceu && l.minima <= a.stop) return Saida{Motivo::Stop, contra(a.lado, a.stop, s.escorregada_pct)};
-    }
-    if (auto passado = stop_ja_passado(a, l.preco, s.escorregada_pct)) return passado;
+    if (auto stop = stop_tocado(s, a, l)) return stop;
     if (a.lado == Lado::Vendido) {
         if (l.desceu && l.minima <= a.alvo) return Saida{Motivo::Alvo, a.alvo};
     } else {
@@ -340,6 +341,10 @@ bool Carteira::passo_simulado(const data::Candle& anterior, const data::Candle& 
     o.porque = std::move(e.porque);
     operacoes.push_back(std::move(o));
     armadas.reset();
+    // The stop lies beyond the tip on the side the price came from, so an extreme of this reading past the
+    // stop was made after the fill: the stop fired in this reading. The target is left for the next one,
+    // since this reading cannot tell whether its other extreme came before the fill.
+    if (auto s = stop_tocado(setup, operacoes.back().aberta, l)) fechar_operacao(s->motivo, s->preco, agora);
     return true;
 }
 

@@ -67,6 +67,10 @@ double quantidade_da_ponta(const Setup& setup, double p, double stop);
 std::optional<Saida> verificar_saida(const Setup& setup, const Aberta& aberta, const Leitura& leitura,
                                      DataHora agora);
 
+// The stop of one reading: its extreme moved through the stop (closed at the stop, slipped), or the
+// last price lies beyond it. Also applied on the reading that fills a tip.
+std::optional<Saida> stop_tocado(const Setup& setup, const Aberta& aberta, const Leitura& leitura);
+
 // The stop check alone, from the last price: what is still done while the candle reading
 // starts over (after a restart or a settings edit) or the parameters fail validation.
 std::optional<Saida> stop_ja_passado(const Aberta& aberta, double preco, double escorregada_pct);
