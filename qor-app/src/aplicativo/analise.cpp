@@ -99,7 +99,7 @@ void Aplicativo::pedir_conferencia_das_analises() {
     enviar_pedido(std::move(p));
 }
 
-void Aplicativo::aplicar_dados_do_ativo(DadosDoAtivo r) {
+void Aplicativo::receber(DadosDoAtivo r) {
     status.reset();
     if (r.lote != ia.trabalhos->lote()) return;  // the data of an earlier request
     if (auto* texto = std::get_if<std::string>(&r.resultado)) {
@@ -110,7 +110,7 @@ void Aplicativo::aplicar_dados_do_ativo(DadosDoAtivo r) {
                          contexto_ia(data::OrigemIa::B3), r.lote, servicos_ia(), repintar_ia());
 }
 
-void Aplicativo::aplicar_planos_acompanhados(PlanosAcompanhados r) {
+void Aplicativo::receber(PlanosAcompanhados r) {
     status.reset();
     bool mudou = !r.planos.empty();
     for (const auto& p : r.planos) ia.carteira.aplicar_conferencia(p);
@@ -150,14 +150,14 @@ void Aplicativo::pedir_lista_de_ativos() {
     enviar_pedido(ListarAtivos{ajustes.cache});
 }
 
-void Aplicativo::aplicar_lista_de_ativos(AtivosListados r) {
+void Aplicativo::receber(AtivosListados r) {
     ia.lista_pedida = false;
     ia.falha_da_lista.reset();
     status.reset();
     ia.lista_de_ativos = telas::analise::lista_de_ativos(std::move(r));
 }
 
-void Aplicativo::aplicar_barras_da_analise(CandlesDoAtivo r) {
+void Aplicativo::receber(CandlesDoAtivo r) {
     if (!ia.ticker_das_barras || r.ativo != *ia.ticker_das_barras) return;  // asked for another asset
     ia.barras_da_analise = std::move(r);
 }

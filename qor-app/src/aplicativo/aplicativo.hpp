@@ -253,7 +253,28 @@ public:
 
 private:
     Aplicativo() = default;
+    // Hands a worker reply to the subsystem that asked for it: one `receber` per reply kind, each in
+    // its subsystem's file, so a new kind adds an overload and touches no other subsystem.
     void aplicar(Retorno r);
+    void receber(Progresso r);                // aplicativo/avisos.cpp
+    void receber(Erro r);                     // aplicativo/avisos.cpp
+    void receber(PregaoCarregado r);          // aplicativo/pregao.cpp
+    void receber(AtivoCalculado r);           // aplicativo/pregao.cpp
+    void receber(RankingPronto r);            // aplicativo/pregao.cpp
+    void receber(Candles r);                  // aplicativo/grafico.cpp
+    void receber(CriptoCarregada r);          // aplicativo/cripto.cpp
+    void receber(RetratoDeOpcoes r);          // aplicativo/cripto.cpp
+    void receber(PosicoesDeOpcoes r);         // aplicativo/contas.cpp
+    void receber(Liquidacoes r);              // aplicativo/carteira_btc.cpp
+    void receber(UltimosCandles r);           // aplicativo/pontas.cpp
+    void receber(SituacaoDeFuturos r);        // aplicativo/pontas_real.cpp
+    void receber(RecadoDeFuturos r);          // aplicativo/pontas_real.cpp
+    void receber(ListaDoDia r);               // aplicativo/candidatos.cpp
+    void receber(FechamentosConferidos r);    // aplicativo/candidatos.cpp
+    void receber(DadosDoAtivo r);             // aplicativo/analise.cpp
+    void receber(PlanosAcompanhados r);       // aplicativo/analise.cpp
+    void receber(AtivosListados r);           // aplicativo/analise.cpp
+    void receber(CandlesDoAtivo r);           // aplicativo/analise.cpp
     void painel_lateral(JanelaDoQuadro& janela);
     void reescrever_assinaturas();
     void painel_central(JanelaDoQuadro& janela);
@@ -269,15 +290,12 @@ private:
     std::chrono::year_month_day hoje() const;
     void carregar_simulador();
     void depois_do_pregao_carregado(bool no_b3);
-    void aplicar_lista_do_dia(ListaDoDia& r);
-    void aplicar_fechamentos(FechamentosConferidos& r);
     void agenda_da_lista(JanelaDoQuadro& janela);
     void aba_candidatos();
 
     // The crypto markets (aplicativo/cripto.cpp) and their tabs, one block per subsystem in its own file.
     void manter_cadeia_cripto(JanelaDoQuadro& janela);
     void manter_retrato_de_opcoes(JanelaDoQuadro& janela);
-    void aplicar_retrato(RetratoDeOpcoes retrato);
     void esquecer_mercado_cripto();
     void aba_opcoes(JanelaDoQuadro& janela);
     void aba_simulador(JanelaDoQuadro& janela);
@@ -293,9 +311,6 @@ private:
     // The options account re-read on the Posições tab.
     void manter_conta_de_opcoes();
     void carregar_pontas();
-    void aplicar_ultimos_candles(UltimosCandles r);
-    void aplicar_situacao_de_futuros(SituacaoDeFuturos r);
-    void aplicar_recado_de_futuros(RecadoDeFuturos r);
     bool encerrando_modo_real_ = false;
     DataHora agora_local() const;
     data::ContextoIa contexto_ia(data::OrigemIa origem) const;
@@ -303,19 +318,16 @@ private:
     Repintar repintar_ia() const;
     void gravar_simulador_ia_com_aviso();
     void carregar_simulador_ia();
-    void aplicar_dados_do_ativo(DadosDoAtivo r);
-    void aplicar_planos_acompanhados(PlanosAcompanhados r);
     void tomar_analises_prontas();
     void dialogos_da_analise(JanelaDoQuadro& janela);
     void carregar_carteira_btc(bool deribit);
     void trocar_carteira_btc(Mercado novo);
     void seguir_analise_cripto();
     void pedir_liquidacoes();
-    void aplicar_liquidacoes(Liquidacoes& v);
+    // Settles the followed structures of the exchange the prices belong to.
+    void liquidar_acompanhadas(const Liquidacoes& v);
     void manter_simulador_btc();
     void aba_analise(JanelaDoQuadro& janela);
-    void aplicar_lista_de_ativos(AtivosListados r);
-    void aplicar_barras_da_analise(CandlesDoAtivo r);
     void ciclo_das_barras(const std::optional<std::string>& mostrado, JanelaDoQuadro& janela);
 
     AmbienteDoAplicativo ambiente_;

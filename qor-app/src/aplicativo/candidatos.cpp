@@ -120,7 +120,7 @@ void Aplicativo::depois_do_pregao_carregado(bool no_b3) {
     }
 }
 
-void Aplicativo::aplicar_lista_do_dia(ListaDoDia& r) {
+void Aplicativo::receber(ListaDoDia r) {
     status.reset();
     aviso.reset();
     if (candidatos.carteira.juntar_lista(r.resultado.info(), std::move(r.resultado.operacoes))) {
@@ -131,7 +131,7 @@ void Aplicativo::aplicar_lista_do_dia(ListaDoDia& r) {
     }
 }
 
-void Aplicativo::aplicar_fechamentos(FechamentosConferidos& r) {
+void Aplicativo::receber(FechamentosConferidos r) {
     status.reset();
     candidatos.carteira.atualizar_operacoes(std::move(r.operacoes));
     gravar_simulador_com_aviso();

@@ -88,7 +88,12 @@ void Aplicativo::pedir_liquidacoes() {
     enviar_pedido(BuscarLiquidacoes{estruturas_btc.carteira.deribit, std::move(vencimentos)});
 }
 
-void Aplicativo::aplicar_liquidacoes(Liquidacoes& v) {
+void Aplicativo::receber(Liquidacoes v) {
+    liquidar_acompanhadas(v);
+    cripto.liquidacoes = std::move(v.precos);
+}
+
+void Aplicativo::liquidar_acompanhadas(const Liquidacoes& v) {
     // A reply asked for the other exchange's list before a switch settles nothing here.
     if (v.deribit != estruturas_btc.carteira.deribit) return;
     const auto agora = em_utc(ambiente_.relogio());

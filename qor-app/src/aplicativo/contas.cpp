@@ -80,6 +80,12 @@ std::string ContasBinance::aplicar(RecadoDeFuturos r) {
     return std::move(r.texto);
 }
 
+void Aplicativo::receber(PosicoesDeOpcoes r) {
+    status.reset();
+    resumo_conta_opcoes = resumo_da_conta_opcoes(r.conta, r.ambiente);
+    contas.aplicar(std::move(r), ambiente_.relogio());
+}
+
 void Aplicativo::pedir_conta_de_opcoes(bool forcar) {
     auto pedido = pedido_de_conta_de_opcoes(ajustes);
     if (!pedido) return;

@@ -31,6 +31,19 @@ std::vector<std::string> linhas_do_retrato(const std::optional<RetratoDeOpcoes>&
 
 bool aba_com_retrato(Aba aba) { return aba == Aba::Opcoes || aba == Aba::Simulador || aba == Aba::Posicoes; }
 
+void Aplicativo::pedir_cadeia_cripto() {
+    ultima_cadeia = steady_clock::now();
+    aviso.reset();
+    status = std::string("Baixando as opções de BTC da ") + (mercado == Mercado::Deribit ? "Deribit" : "Binance") + "...";
+    enviar_pedido(CarregarCripto{mercado == Mercado::Deribit});
+}
+
+void Aplicativo::receber(CriptoCarregada r) {
+    if (mercado == Mercado::B3) return;
+    resumo_fonte = {std::move(r.resumo.rotulo), std::move(r.resumo.fonte), std::move(r.resumo.selic), r.resumo.taxa};
+    enviar_pedido(CalcularAtivo{retrato_ajustes(ajustes), ativo_escolhido, escolha_vencimento});
+}
+
 void Aplicativo::manter_cadeia_cripto(JanelaDoQuadro& janela) {
     if (!mercado_cripto(mercado)) return;
     if (cadeia_vencida(ultima_cadeia, steady_clock::now()) && !status) {
@@ -50,7 +63,7 @@ void Aplicativo::manter_retrato_de_opcoes(JanelaDoQuadro& janela) {
     if (auto* r = janela.repintura()) r->repintar_depois(milliseconds{900});
 }
 
-void Aplicativo::aplicar_retrato(RetratoDeOpcoes retrato) {
+void Aplicativo::receber(RetratoDeOpcoes retrato) {
     // A snapshot asked for on a crypto market that the user has since left belongs to no screen.
     if (!mercado_cripto(mercado)) return;
     cripto.retrato = std::move(retrato);

@@ -46,7 +46,7 @@ void Aplicativo::gravar_pontas_com_aviso(bool real) {
     }
 }
 
-void Aplicativo::aplicar_ultimos_candles(UltimosCandles r) {
+void Aplicativo::receber(UltimosCandles r) {
     pontas::Carteira& sim = estado_pontas.simulado;
     if (!r.anterior || !r.atual) {
         if (r.minutos == sim.setup.minutos) sim.ultimo_recado = "Esperando o fluxo de candles juntar um candle fechado.";

@@ -71,7 +71,7 @@ void Aplicativo::conferir_modo_real(std::vector<ComandoFuturos> comandos, bool f
                                     ler_negocios, ler_saldo, ajustes.binance_ambiente});
 }
 
-void Aplicativo::aplicar_situacao_de_futuros(SituacaoDeFuturos r) {
+void Aplicativo::receber(SituacaoDeFuturos r) {
     pontas::Carteira& real = estado_pontas.real;
     // A position left without its stop is said where it is seen from any tab, not only in the
     // Pontas tab's account line.
@@ -103,7 +103,7 @@ void Aplicativo::aplicar_situacao_de_futuros(SituacaoDeFuturos r) {
     if (!todos.empty()) conferir_modo_real(std::move(todos), false);
 }
 
-void Aplicativo::aplicar_recado_de_futuros(RecadoDeFuturos r) {
+void Aplicativo::receber(RecadoDeFuturos r) {
     estado_pontas.real.relato_da_conta = contas.aplicar(std::move(r));
     if (!contas.comandos_em_espera.empty()) conferir_modo_real(std::exchange(contas.comandos_em_espera, {}), false);
 }
@@ -144,9 +144,9 @@ void Aplicativo::encerrar_modo_real(milliseconds prazo) {
         auto r = retornos.receber_ate(fim);
         if (!r) break;
         if (auto* s = std::get_if<SituacaoDeFuturos>(&*r)) {
-            aplicar_situacao_de_futuros(std::move(*s));
+            receber(std::move(*s));
         } else if (auto* f = std::get_if<RecadoDeFuturos>(&*r)) {
-            aplicar_recado_de_futuros(std::move(*f));
+            receber(std::move(*f));
         }
     }
     encerrando_modo_real_ = false;

@@ -1,0 +1,76 @@
+// The Ajustes tab: the settings saved as they change, the package export and import, the connection test.
+#include "ajustes/pacote.hpp"
+#include "ajustes/pastas.hpp"
+#include "aplicativo/aplicativo.hpp"
+
+namespace qor::app {
+
+namespace {
+
+const plataforma::FiltroDeArquivo& filtro_exportar() {
+    static const plataforma::FiltroDeArquivo f{kFiltroExportado, {"json"}};
+    return f;
+}
+const plataforma::FiltroDeArquivo& filtro_importar() {
+    static const plataforma::FiltroDeArquivo f{kFiltroExportado, {"json", "toml"}};
+    return f;
+}
+
+}  // namespace
+
+void Aplicativo::gravar_ajustes_com_aviso() {
+    if (auto g = ambiente_.gravar_ajustes(ajustes); !g) aviso = "Não consegui gravar os ajustes: " + g.error();
+}
+
+void Aplicativo::exportar() {
+    auto escolha = ambiente_.dialogos->escolher_para_gravar(kTituloExportar, kNomeExportado, filtro_exportar());
+    if (!escolha) {
+        resultado_exportacao = "Não consegui gravar: " + escolha.error();
+        return;
+    }
+    if (!*escolha) return;
+    const std::filesystem::path caminho = **escolha;
+    resultado_exportacao = mensagem_exportacao(exportar_pacote(ajustes, caminho), caminho);
+}
+
+void Aplicativo::importar() {
+    auto escolha = ambiente_.dialogos->escolher_para_abrir(kTituloImportar, filtro_importar());
+    if (!escolha) {
+        resultado_exportacao = "Não consegui ler: " + escolha.error();
+        return;
+    }
+    if (!*escolha) return;
+    const std::filesystem::path caminho = **escolha;
+    auto r = importar_pacote(caminho, ajustes);
+    resultado_exportacao = mensagem_importacao(r, caminho);
+    if (!r) return;
+    ajustes = std::move(r->ajustes);
+    gravar_ajustes_com_aviso();
+    // The state files an import brings are read again by the subsystems that own them.
+    carregar_simulador();
+    carregar_carteira_btc(mercado == Mercado::Deribit);
+    carregar_setup_futuros();
+    carregar_pontas();
+    carregar_simulador_ia();
+    recarregar_mercado();
+}
+
+void Aplicativo::aba_ajustes() {
+    TextosDosAjustes textos{resumo_fonte.selic, resumo_fonte.taxa, resumo_conta_opcoes, resultado_exportacao};
+    const AcoesAjustes acoes = tela_de_ajustes(ajustes, aba_dos_ajustes, textos);
+    if (acoes.exportar) exportar();
+    if (acoes.importar) importar();
+    if (acoes.alterou) gravar_ajustes_com_aviso();
+    if (acoes.testar_conexao) {
+        status = "Falando com a Binance...";
+        resumo_conta_opcoes.clear();
+        enviar_pedido(LerContaDeOpcoes{variavel_de_ambiente(ajustes.binance_chave, "BINANCE_API_KEY"),
+                                       variavel_de_ambiente(ajustes.binance_segredo, "BINANCE_API_SECRET"),
+                                       ajustes.binance_ambiente});
+    }
+    if (acoes.recalcular) recarregar_mercado();
+}
+
+void Aplicativo::gravar_ajustes_em_silencio() { (void)ambiente_.gravar_ajustes(ajustes); }
+
+}  // namespace qor::app

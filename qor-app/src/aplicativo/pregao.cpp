@@ -1,0 +1,116 @@
+// The B3 session: loading it, the chosen asset's result, the ranking, and the Ranking and Detalhe tabs.
+#include <algorithm>
+
+#include "aplicativo/aplicativo.hpp"
+#include "telas/filtros_do_ranking.hpp"
+#include "telas/tela_detalhe.hpp"
+
+namespace qor::app {
+
+using namespace std::chrono;
+
+void Aplicativo::pedir_calculo_do_ativo() {
+    if (ativo_escolhido.empty()) return;
+    aviso.reset();
+    status = "Calculando " + ativo_escolhido + "...";
+    enviar_pedido(CalcularAtivo{retrato_ajustes(ajustes), ativo_escolhido, escolha_vencimento});
+}
+
+void Aplicativo::recarregar_mercado() {
+    if (mercado_cripto(mercado)) {
+        calculo_do_ativo.reset();
+        pedir_cadeia_cripto();
+        return;
+    }
+    status = "Recarregando...";
+    aviso.reset();
+    calculo_do_ativo.reset();
+    ultimo_pedido_de_candles.reset();
+    enviar_pedido(CarregarPregao{retrato_ajustes(ajustes), data_do_pregao});
+}
+
+void Aplicativo::receber(PregaoCarregado r) {
+    ResumoDaFonte& s = r.resumo;
+    if (mercado_cripto(mercado)) {
+        std::string ativo;
+        if (ajustes.ultimo_ativo && std::ranges::find(s.ativos, *ajustes.ultimo_ativo) != s.ativos.end()) {
+            ativo = *ajustes.ultimo_ativo;
+        } else if (!s.ativos.empty()) {
+            ativo = s.ativos.front();
+        }
+        b3_guardado = B3Guardado{std::move(s.ativos), std::move(s.rotulo), std::move(s.fonte),
+                                 std::move(ativo),    std::move(s.selic),  s.taxa};
+        depois_do_pregao_carregado(false);
+        return;
+    }
+    ativos_do_pregao = std::move(s.ativos);
+    resumo_fonte = {std::move(s.rotulo), std::move(s.fonte), std::move(s.selic), s.taxa};
+    data_do_pregao = s.data;
+    status.reset();
+    if (std::ranges::find(ativos_do_pregao, ativo_escolhido) == ativos_do_pregao.end()) {
+        ativo_escolhido = ativos_do_pregao.empty() ? std::string() : ativos_do_pregao.front();
+    }
+    escolha_vencimento = EscolhaVencimento::maior_oi();
+    // The analysis tab's list belongs to the session it was built from.
+    ia.lista_de_ativos.reset();
+    ia.falha_da_lista.reset();
+    ia.data_da_lista_de_ativos.reset();
+    pedir_calculo_do_ativo();
+    enviar_pedido(CalcularRanking{retrato_ajustes(ajustes)});
+    depois_do_pregao_carregado(true);
+}
+
+void Aplicativo::receber(AtivoCalculado r) {
+    if (r.calculo.ativo != ativo_escolhido) return;
+    status.reset();
+    aviso.reset();
+    escolha_vencimento = r.calculo.vencimento == year_month_day{} ? EscolhaVencimento::todos()
+                                                                  : EscolhaVencimento::na_data(r.calculo.vencimento);
+    if (mercado == Mercado::Binance && r.calculo.ativo == "BTC") aplicar_mapa_ao_setup(r.calculo);
+    calculo_do_ativo = std::move(r.calculo);
+}
+
+void Aplicativo::receber(RankingPronto r) {
+    status.reset();
+    linhas_ranking = std::move(r.linhas);
+}
+
+void Aplicativo::aba_ranking() {
+    const auto r = telas::tela_ranking(linhas_ranking, filtros_na_tela, vista_ranking,
+                                       {resumo_fonte.rotulo, resumo_fonte.fonte}, status.has_value());
+    if (auto novos = telas::filtros_a_gravar(filtros_na_tela, ajustes.ranking)) {
+        ajustes.ranking = std::move(*novos);
+        gravar_ajustes_em_silencio();
+    }
+    if (r.recarregar && !status) recarregar_mercado();
+    if (r.abrir) {
+        ativo_escolhido = *r.abrir;
+        ajustes.ultimo_ativo = ativo_escolhido;
+        gravar_ajustes_em_silencio();
+        escolha_vencimento = EscolhaVencimento::maior_oi();
+        aba = Aba::Detalhe;
+        pedir_calculo_do_ativo();
+    }
+}
+
+void Aplicativo::aba_detalhe() {
+    // The previous result stays on screen, under the busy line, until the chosen ticker's own arrives.
+    const CalculoDoAtivo* resultado = calculo_do_ativo ? &*calculo_do_ativo : nullptr;
+    const auto r = telas::tela_detalhe(ativos_do_pregao, ativo_escolhido, resultado, resumo_fonte.rotulo);
+    if (r.ativo) {
+        ativo_escolhido = *r.ativo;
+        if (mercado == Mercado::B3) {
+            ajustes.ultimo_ativo = ativo_escolhido;
+            gravar_ajustes_em_silencio();
+        }
+        escolha_vencimento = EscolhaVencimento::maior_oi();
+        pedir_calculo_do_ativo();
+    }
+    if (r.vencimento) {
+        escolha_vencimento = *r.vencimento;
+        status = "Calculando...";
+        enviar_pedido(CalcularAtivo{retrato_ajustes(ajustes), ativo_escolhido, escolha_vencimento});
+    }
+}
+
+}  // namespace qor::app
