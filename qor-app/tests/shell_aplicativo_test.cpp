@@ -485,6 +485,44 @@ TEST_F(AnaliseDaIaTeste, DoPedidoAoArquivoEAoAcompanhamento) {
     EXPECT_NE(novo, lote);
 }
 
+// What every request needs is checked before anything is asked, collected or paid for, and
+// the notice names what is missing and where to enter it.
+TEST_F(AnaliseDaIaTeste, FaltaDeChaveTokenOuEnderecoEDitaAntesDeQualquerPedido) {
+    struct Caso {
+        std::string chave, acesso, prompt;
+        std::string aviso;
+    } casos[] = {
+        {"", kAcessoIa, "p", "Falta a chave da IA para a análise: informe nos Ajustes, em \"Análise da IA\"."},
+        {"  ", "", "p", "Falta a chave da IA e o acesso ao serviço de prompts para a análise: informe nos Ajustes, em "
+                        "\"Análise da IA\"."},
+        {kChaveIa, kAcessoIa, "", "Falta o endereço do serviço de prompts para a análise: informe nos Ajustes, em "
+                                  "\"Análise da IA\"."},
+    };
+    for (const auto& c : casos) {
+        app->ajustes.ia_chave = c.chave;
+        app->ajustes.ia_acesso = c.acesso;
+        app->ajustes.ia_servidor_prompt = c.prompt.empty() ? "" : prompt.endereco();
+        app->ia.aba.marcados = {"PETR4"};
+        app->pedir_confirmacao_da_analise();
+        EXPECT_FALSE(app->ia.confirmar_analise || app->ia.confirmar_mercado_fechado);
+        app->pedir_analise_da_ia();
+        EXPECT_EQ(app->aviso, c.aviso);
+        EXPECT_TRUE(postados().empty());
+    }
+    // Data already on its way meets the same check in the job: no request with an empty token.
+    app->ajustes.ia_chave = kChaveIa;
+    app->ajustes.ia_servidor_prompt = prompt.endereco();
+    const auto lote = pedir({"PETR4"});
+    app->ajustes.ia_chave.clear();
+    responder(DadosDoAtivo{"PETR4", lote, dados_de("PETR4")});
+    quadro();
+    ASSERT_FALSE(app->ia.trabalhos->trabalho_pendente());
+    EXPECT_EQ(app->ia.trabalhos->copiar_mapa().at("PETR4"),
+              (SituacaoItem{Mensagem{"Falta a chave da IA para a análise: informe nos Ajustes, em \"Análise da IA\"."}}));
+    EXPECT_EQ(prompt.chamadas(), 0u);
+    EXPECT_EQ(chat.chamadas(), 0u);
+}
+
 TEST_F(AnaliseDaIaTeste, SegredosDaIaNuncaVaoParaArquivoExportacaoOuTexto) {
     // Servers that echo the key and the token back in their refusals.
     chat.responder_em_sequencia({teste::ChatFalso::recusa(401, "{\"error\":\"" + kChaveIa + "\"}"),
@@ -508,6 +546,53 @@ TEST_F(AnaliseDaIaTeste, SegredosDaIaNuncaVaoParaArquivoExportacaoOuTexto) {
         if (const auto* m = std::get_if<Mensagem>(&s)) textos += m->texto + "\n";
     }
     EXPECT_NE(textos.find("vencido"), std::string::npos) << textos;
+
+    // A successful reply that holds the token in a field of the wrong type, which the
+    // reader quotes in its refusal.
+    prompt.responder({200, {}, R"({"prompt":"p","dias":")" + kAcessoIa + R"("})", {}});
+    app->ia.aba.marcados = {"BBAS3"};
+    app->pedir_analise_da_ia();
+    responder(DadosDoAtivo{"BBAS3", app->ia.trabalhos->lote(), dados_de("BBAS3")});
+    quadro();
+    const auto mapa = app->ia.trabalhos->copiar_mapa();
+    const auto* estranha = std::get_if<Mensagem>(&mapa.at("BBAS3"));
+    ASSERT_NE(estranha, nullptr);
+    EXPECT_TRUE(estranha->texto.starts_with("resposta estranha do servidor: ")) << estranha->texto;
+    textos += estranha->texto + "\n";
+
+    // An address with a user before the host sends nothing, not even to this machine.
+    prompt.responder(teste::PromptFalso::prompt("siga o método", "v2"));
+    const auto pedidos_ao_chat = chat.chamadas();
+    app->ajustes.ia_servidor_chat = "http://usuario:senha@" + chat.endereco().substr(std::string("http://").size());
+    app->ia.aba.marcados = {"ABEV3"};
+    app->pedir_analise_da_ia();
+    responder(DadosDoAtivo{"ABEV3", app->ia.trabalhos->lote(), dados_de("ABEV3")});
+    quadro();
+    const auto mapa_usuario = app->ia.trabalhos->copiar_mapa();
+    const auto* com_usuario = std::get_if<Mensagem>(&mapa_usuario.at("ABEV3"));
+    ASSERT_NE(com_usuario, nullptr);
+    EXPECT_NE(com_usuario->texto.find("usuário ou senha"), std::string::npos) << com_usuario->texto;
+    EXPECT_EQ(chat.chamadas(), pedidos_ao_chat);
+    app->ajustes.ia_servidor_chat = chat.endereco();
+
+    // A settings file that moves the AI addresses: an address in the clear is refused, and a
+    // new server does not inherit the key and the token entered for the old one.
+    escrever(dados() / "inseguro.toml", "ia_servidor_chat = \"http://ia.example.com\"\n");
+    auto inseguro = importar_pacote(dados() / "inseguro.toml", app->ajustes);
+    ASSERT_FALSE(inseguro);
+    EXPECT_NE(inseguro.error().find("https://"), std::string::npos) << inseguro.error();
+    escrever(dados() / "outro.toml", "ia_servidor_chat = \"https://ia.example.com\"\n"
+                                     "ia_servidor_prompt = \"https://prompts.example.com/APIApp\"\n");
+    auto outro = importar_pacote(dados() / "outro.toml", app->ajustes);
+    ASSERT_TRUE(outro) << outro.error();
+    EXPECT_EQ(outro->ajustes.ia_chave, "");
+    EXPECT_EQ(outro->ajustes.ia_acesso, "");
+    EXPECT_NE(mensagem_importacao(outro, dados() / "outro.toml").find("a chave da IA foi apagada"), std::string::npos);
+    escrever(dados() / "mesmo.toml", "ia_servidor_chat = \"" + chat.endereco() + "/\"\n");
+    auto mesmo = importar_pacote(dados() / "mesmo.toml", app->ajustes);
+    ASSERT_TRUE(mesmo) << mesmo.error();
+    EXPECT_EQ(mesmo->ajustes.ia_chave, kChaveIa);
+    EXPECT_EQ(mesmo->ajustes.ia_acesso, kAcessoIa);
 
     // The settings saved as the window saves them, and exported.
     GuardaDosAjustes guarda(cofre);

@@ -94,6 +94,90 @@ TEST(PedirChat, SemChaveNaoSaiDaqui_LentoEsgotaOTempo_RedirecionamentoNaoESeguid
     EXPECT_EQ(outro.chamadas(), 0u);
 }
 
+// One rule for both AI addresses, read by the client's own URL parser: the key and the token
+// go over HTTPS, or over plain HTTP only to this machine, and never to a host written after
+// a user or password.
+TEST(EnderecoDaIa, SoHttpsOuHttpLocalSemUsuarioNoEndereco) {
+    struct Caso {
+        std::string url;
+        bool aceito;
+        std::string motivo;  // part of the refusal
+    } casos[] = {
+        {"https://api.openai.com/v1/chat/completions", true, ""},
+        {"HTTPS://Exemplo.com.br:8443/APIApp/x", true, ""},
+        {"http://127.0.0.1:8080/v1", true, ""},
+        {"http://127.9.8.7/v1", true, ""},
+        {"http://localhost:1234/APIApp", true, ""},
+        {"http://[::1]:99/APIApp", true, ""},
+        {"http://api.openai.com/v1/chat/completions", false, "precisa começar com https://"},
+        {"http://127.0.0.1.example.com/v1", false, "precisa começar com https://"},
+        {"http://localhost.example.com/v1", false, "precisa começar com https://"},
+        {"ftp://127.0.0.1/v1", false, "precisa começar com https://"},
+        {"http://127.0.0.1:x@elsewhere.example/APIApp/p", false, "usuário ou senha"},
+        {"https://usuario@api.openai.com/v1", false, "usuário ou senha"},
+        {"http://127.0.0.1:@localhost/v1", false, "usuário ou senha"},
+        {"127.0.0.1/v1", false, "inválido"},
+        {"", false, "inválido"},
+    };
+    for (const auto& c : casos) {
+        auto r = conferir_endereco_com_segredo(c.url, "da IA");
+        EXPECT_EQ(r.has_value(), c.aceito) << c.url;
+        if (!r) {
+            EXPECT_NE(r.error().find(c.motivo), std::string::npos) << c.url << " → " << r.error();
+        }
+    }
+
+    // Neither client sends anything to an address the rule refuses.
+    ChatFalso chat;
+    chat.responder(ChatFalso::resposta("{}"));
+    PromptFalso prompt;
+    prompt.responder(PromptFalso::prompt("p"));
+    const std::string porta = chat.endereco().substr(chat.endereco().rfind(':') + 1);
+    for (const std::string& base : std::vector<std::string>{"http://api.openai.com", "http://usuario:senha@127.0.0.1:" + porta,
+                                    "http://127.0.0.1:" + porta + "@elsewhere.example"}) {
+        auto r = pedir_chat({kChave, "", "", ""}, "s", "u", {base, 1000ms, 1000ms});
+        ASSERT_FALSE(r) << base;
+        EXPECT_TRUE(r.error().texto().starts_with("falha ao buscar a IA: o endereço da IA ")) << r.error().texto();
+    }
+    const std::string porta_prompt = prompt.endereco().substr(prompt.endereco().rfind(':') + 1);
+    for (const std::string& base : std::vector<std::string>{"http://example.com/APIApp", "http://u:s@127.0.0.1:" + porta_prompt,
+                                    "http://127.0.0.1:x@elsewhere.example/APIApp"}) {
+        auto r = buscar_prompt_ia(kToken, OrigemIa::B3, "X", {base, 1000ms});
+        ASSERT_FALSE(r) << base;
+        EXPECT_TRUE(r.error().starts_with("o endereço do serviço de prompts ")) << r.error();
+    }
+    EXPECT_EQ(chat.chamadas(), 0u);
+    EXPECT_EQ(prompt.chamadas(), 0u);
+}
+
+// A server may echo the secret in any reply, a successful one included: in a field of the
+// wrong type that the reader quotes, or written with JSON escapes in the text it returns.
+TEST(SegredoEcoado, NaoSaiEmNenhumTextoDeRespostaBemSucedida) {
+    PromptFalso tipo_errado;
+    tipo_errado.responder({200, {}, R"({"prompt":"p","dias":")" + kToken + R"("})", {}});
+    auto p = buscar_prompt_ia(kToken, OrigemIa::B3, "X", {tipo_errado.endereco()});
+    ASSERT_FALSE(p);
+    EXPECT_TRUE(p.error().starts_with("resposta estranha do servidor: ")) << p.error();
+    EXPECT_EQ(p.error().find(kToken), std::string::npos) << p.error();
+
+    PromptFalso escapado;  // "t" written as \u0074: the plain token appears only once read
+    escapado.responder({200, {}, R"({"prompt":"use \u0074)" + kToken.substr(1) + R"(","versao":"v"})", {}});
+    auto q = buscar_prompt_ia(kToken, OrigemIa::B3, "X", {escapado.endereco()});
+    ASSERT_TRUE(q) << q.error();
+    EXPECT_EQ(q->prompt, "use ***");
+
+    ChatFalso chat;
+    chat.responder({200, {}, R"({"choices":[{"message":{"content":"a chave \u0073)" + kChave.substr(1) + R"("}}]})", {}});
+    auto c = pedir_chat({kChave, "", "", ""}, "s", "u", servico(chat));
+    ASSERT_TRUE(c) << c.error().texto();
+    EXPECT_EQ(*c, "a chave ***");
+    ChatFalso tipo;
+    tipo.responder({200, {}, R"({"choices":[{"message":{"content":5,"eco":")" + kChave + R"("}}]})", {}});
+    auto d = pedir_chat({kChave, "", "", ""}, "s", "u", servico(tipo));
+    ASSERT_FALSE(d);
+    EXPECT_EQ(d.error().texto().find(kChave), std::string::npos) << d.error().texto();
+}
+
 TEST(BuscarPromptIa, LeOPromptEMontaOPedido) {
     PromptFalso f;
     f.responder({200, {}, R"({"prompt":"  siga  ","versao":" v9 "})", {}});

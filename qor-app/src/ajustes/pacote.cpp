@@ -11,6 +11,8 @@
 #include "arquivo_atomico.hpp"
 #include "json/registro.hpp"
 #include "json/valor.hpp"
+#include "http/endereco.hpp"
+#include "openai/chat.hpp"
 #include "utf8.hpp"
 
 namespace qor::app {
@@ -59,6 +61,51 @@ bool e_arquivo_de_estado(std::string_view nome) {
     return std::find(kArquivosDeEstado.begin(), kArquivosDeEstado.end(), nome) != kArquivosDeEstado.end();
 }
 
+// The origin (scheme, host, port) an address sends to; empty when it cannot be read.
+std::string origem_do_endereco(std::string_view url) {
+    auto e = data::http::ler_endereco(url);
+    return e ? e->esquema + "://" + e->host + ":" + e->porta : std::string();
+}
+
+// The AI addresses a package brings pass the rule every request checks, and the local key or
+// token is kept only for the origin it was entered for: a package must not redirect them.
+std::expected<std::vector<std::string>, std::string> proteger_segredos_da_ia(Ajustes& a, const Ajustes& local) {
+    struct Servico {
+        std::string* endereco;
+        const std::string& antes;
+        const char* pagina;
+        const char* qual;
+        std::string* segredo;
+        const char* nome_do_segredo;
+    } servicos[] = {
+        {&a.ia_servidor_chat, local.ia_servidor_chat, "/v1/chat/completions", "da IA", &a.ia_chave, "a chave da IA foi apagada"},
+        {&a.ia_servidor_prompt, local.ia_servidor_prompt, "/qor-ia-prompt.php", "do serviço de prompts",
+         &a.ia_acesso, "o acesso ao serviço de prompts foi apagado"},
+    };
+    std::vector<std::string> apagados;
+    for (const Servico& s : servicos) {
+        if (s.endereco->empty() || *s.endereco == s.antes) continue;
+        if (auto ok = data::conferir_endereco_com_segredo(*s.endereco + s.pagina, s.qual); !ok) {
+            return std::unexpected("o pacote traz um endereço inseguro: " + ok.error());
+        }
+        if (s.segredo->empty() || origem_do_endereco(*s.endereco + s.pagina) == origem_do_endereco(s.antes + s.pagina)) {
+            continue;
+        }
+        s.segredo->clear();
+        apagados.emplace_back(s.nome_do_segredo);
+    }
+    return apagados;
+}
+
+// The merged settings of a package or a bare settings file.
+std::expected<Importado, std::string> importados(std::string_view texto, const Ajustes& local) {
+    auto a = ajustes_importados(texto, local);
+    if (!a) return std::unexpected(a.error());
+    auto apagados = proteger_segredos_da_ia(*a, local);
+    if (!apagados) return std::unexpected(apagados.error());
+    return Importado{std::move(*a), 0, std::move(*apagados)};
+}
+
 }  // namespace
 
 std::expected<std::size_t, std::string> exportar_pacote(const Ajustes& ajustes, const fs::path& caminho) {
@@ -101,16 +148,12 @@ std::expected<Importado, std::string> importar_pacote(const fs::path& caminho, c
     if (auto f = data::falha_utf8(*texto)) return std::unexpected(f->descricao);
 
     const auto inicio = texto->find_first_not_of(" \t\r\n");
-    if (inicio == std::string::npos || (*texto)[inicio] != '{') {
-        auto a = ajustes_importados(*texto, local);
-        if (!a) return std::unexpected(a.error());
-        return Importado{std::move(*a), 0};
-    }
+    if (inicio == std::string::npos || (*texto)[inicio] != '{') return importados(*texto, local);
 
     auto pacote = js::ler_documento<Pacote>(*texto, ler_pacote);
     if (!pacote) return std::unexpected(fmt::format("não é um arquivo exportado pelo QOR ({})", pacote.error().texto()));
-    auto a = ajustes_importados(pacote->ajustes, local);
-    if (!a) return std::unexpected(a.error());
+    auto a = importados(pacote->ajustes, local);
+    if (!a) return a;
 
     const fs::path estado = pasta_de_estado();
     std::error_code ec;
@@ -176,7 +219,8 @@ std::expected<Importado, std::string> importar_pacote(const fs::path& caminho, c
         }
     }
     if (!preparados.empty()) (void)data::sincronizar_pasta(estado);
-    return Importado{std::move(*a), preparados.size()};
+    a->arquivos = preparados.size();
+    return a;
 }
 
 std::string mensagem_exportacao(const std::expected<std::size_t, std::string>& r, const fs::path& caminho) {
@@ -187,12 +231,16 @@ std::string mensagem_exportacao(const std::expected<std::size_t, std::string>& r
 
 std::string mensagem_importacao(const std::expected<Importado, std::string>& r, const fs::path& caminho) {
     if (!r) return fmt::format("Não consegui ler: {}", r.error());
-    if (r->arquivos > 0) {
-        return fmt::format(
-            "Ajustes, carteiras e análises lidos de {}. O que havia aqui ficou guardado ao lado, com \"{}\" no nome.",
-            caminho.string(), kSufixoAntesDaImportacao);
+    std::string m =
+        r->arquivos > 0
+            ? fmt::format(
+                  "Ajustes, carteiras e análises lidos de {}. O que havia aqui ficou guardado ao lado, com \"{}\" no nome.",
+                  caminho.string(), kSufixoAntesDaImportacao)
+            : fmt::format("Ajustes lidos de {}.", caminho.string());
+    for (const auto& s : r->segredos_apagados) {
+        m += fmt::format(" O endereço da IA aponta para outro servidor, então {}: informe de novo nos Ajustes.", s);
     }
-    return fmt::format("Ajustes lidos de {}.", caminho.string());
+    return m;
 }
 
 }  // namespace qor::app

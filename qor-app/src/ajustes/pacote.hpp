@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ajustes/ajustes.hpp"
 
@@ -24,6 +25,8 @@ std::expected<std::size_t, std::string> exportar_pacote(const Ajustes& ajustes, 
 struct Importado {
     Ajustes ajustes;          // the merged settings, for the caller to put in place and save
     std::size_t arquivos = 0;  // state files written
+    // The AI secrets dropped because the package moved their address to another server.
+    std::vector<std::string> segredos_apagados;
 };
 
 // Reads a package (first non-blank character "{") or a bare settings file. The state

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "openai_b3/analise_b3.hpp"
+#include "utf8.hpp"
 #include "worker/worker.hpp"
 
 namespace qor::app {
@@ -31,10 +32,33 @@ bool limite_de_uso(const data::ErroDados& e) {
     return m && m->recusa == data::RecusaIa::LimiteDeUso;
 }
 
+// Every text a job hands to the window goes through here: a server may echo the key or the
+// token in any field of any reply, and the window shows and keeps what it is given.
+std::string sem_segredos(std::string texto, const data::ContextoIa& contexto) {
+    for (const std::string* s : {&contexto.chave, &contexto.acesso}) {
+        const auto segredo = data::aparar(*s);
+        texto = data::sem_segredo(texto, segredo);
+        if (segredo.size() != s->size()) texto = data::sem_segredo(texto, *s);
+    }
+    return texto;
+}
+
 }  // namespace
+
+std::optional<std::string> falta_para_a_ia(const data::ContextoIa& contexto, const data::ServicoPrompt& prompt) {
+    std::vector<std::string> falta;
+    if (data::aparar(contexto.chave).empty()) falta.push_back("a chave da IA");
+    if (data::aparar(contexto.acesso).empty()) falta.push_back("o acesso ao serviço de prompts");
+    if (data::aparar(prompt.base).empty()) falta.push_back("o endereço do serviço de prompts");
+    if (falta.empty()) return std::nullopt;
+    std::string lista = falta[0];
+    for (std::size_t i = 1; i < falta.size(); ++i) lista += (i + 1 == falta.size() ? " e " : ", ") + falta[i];
+    return fmt::format("Falta {} para a análise: informe nos Ajustes, em \"Análise da IA\".", lista);
+}
 
 std::expected<data::PedidoIa, std::string> preparar_pedido_ia(const data::ContextoIa& contexto, std::string_view ticker,
                                                               const data::ServicoPrompt& servico) {
+    if (auto falta = falta_para_a_ia(contexto, servico)) return std::unexpected(std::move(*falta));
     auto prompt = data::buscar_prompt_ia(contexto.acesso, contexto.origem, ticker, servico);
     if (!prompt) return std::unexpected(std::move(prompt.error()));
     return data::montar_pedido_ia(contexto, contexto.origem, *prompt);
@@ -64,7 +88,7 @@ void executar_analises_lote(const data::ContextoIa& contexto, const std::shared_
 
         auto pedido = preparar_pedido_ia(contexto, item->ticker, servicos.prompt);
         if (!pedido) {
-            trabalhos->falhar(item->ticker, std::move(pedido.error()));
+            trabalhos->falhar(item->ticker, sem_segredos(std::move(pedido.error()), contexto));
             continue;
         }
         std::string espera;
@@ -75,7 +99,7 @@ void executar_analises_lote(const data::ContextoIa& contexto, const std::shared_
                 break;
             }
             if (!limite_de_uso(analise.error())) {
-                trabalhos->falhar(item->ticker, analise.error().texto());
+                trabalhos->falhar(item->ticker, sem_segredos(analise.error().texto(), contexto));
                 break;
             }
             if (chamada == kChamadas) {
@@ -127,11 +151,11 @@ void executar_analise_cripto(const data::ContextoIa& contexto, const data::Dados
     EstadoAnaliseCripto resultado;
     auto pedido = preparar_pedido_ia(contexto, "BTC", servicos.prompt);
     if (!pedido) {
-        resultado = ia::Falhou{std::move(pedido.error())};
+        resultado = ia::Falhou{sem_segredos(std::move(pedido.error()), contexto)};
     } else if (auto e = data::sugerir_estruturas_btc(*pedido, dados, servicos.chat)) {
         resultado = ia::Pronta{std::move(*e)};
     } else {
-        resultado = ia::Falhou{e.error().texto()};
+        resultado = ia::Falhou{sem_segredos(e.error().texto(), contexto)};
     }
     gravar_estado_analise_cripto(*slot, std::move(resultado));
     slot->contador.fetch_add(1);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -38,8 +39,13 @@ struct ServicosIa {
 // Asks the window to repaint; may be called from any thread.
 using Repintar = std::function<void()>;
 
+// What the analysis still lacks before anything may be sent (the AI key, the prompt
+// service's token or its address, which has no default), said with where to enter it;
+// nothing when all is there.
+std::optional<std::string> falta_para_a_ia(const data::ContextoIa& contexto, const data::ServicoPrompt& prompt);
+
 // Fetches the analysis prompt and builds the request settings, or the prompt request's
-// failure text. Blocks.
+// failure text (also what `falta_para_a_ia` finds missing: then nothing is sent). Blocks.
 std::expected<data::PedidoIa, std::string> preparar_pedido_ia(const data::ContextoIa& contexto, std::string_view ticker,
                                                               const data::ServicoPrompt& servico);
 

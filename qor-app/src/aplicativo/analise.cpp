@@ -66,6 +66,11 @@ void Aplicativo::carregar_simulador_ia() {
 
 void Aplicativo::pedir_confirmacao_da_analise() {
     if (ia.aba.marcados.empty()) return;
+    // Nothing is asked, collected or paid for while the settings lack what every request needs.
+    if (auto falta = falta_para_a_ia(contexto_ia(data::OrigemIa::B3), servicos_ia().prompt)) {
+        aviso = std::move(*falta);
+        return;
+    }
     const DataHora agora = agora_local();
     if (!ia.aba.usar_horario && !ia::mercado_aberto(agora)) {
         ia.confirmar_mercado_fechado = true;
@@ -76,6 +81,10 @@ void Aplicativo::pedir_confirmacao_da_analise() {
 
 void Aplicativo::pedir_analise_da_ia() {
     if (ia.aba.marcados.empty()) return;
+    if (auto falta = falta_para_a_ia(contexto_ia(data::OrigemIa::B3), servicos_ia().prompt)) {
+        aviso = std::move(*falta);
+        return;
+    }
     const std::vector<std::string> tickers(ia.aba.marcados.begin(), ia.aba.marcados.end());
     DataHora instante = agora_local();
     if (ia.aba.usar_horario && ia.aba.hora < 24 && ia.aba.minuto < 60) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "http/cliente.hpp"
+#include "http/endereco.hpp"
 #include "json/escritor.hpp"
 #include "json/valor.hpp"
 #include "utf8.hpp"
@@ -72,6 +73,17 @@ std::string sem_segredo(std::string_view texto, std::string_view segredo) {
     return r;
 }
 
+std::expected<void, std::string> conferir_endereco_com_segredo(std::string_view url, std::string_view qual) {
+    auto e = http::ler_endereco(url);
+    if (!e) return std::unexpected(fmt::format("o endereço {} é inválido ({})", qual, e.error()));
+    if (e->com_usuario) {
+        return std::unexpected(fmt::format("o endereço {} não pode ter usuário ou senha antes do servidor", qual));
+    }
+    if (e->esquema == "https" || (e->esquema == "http" && http::host_local(e->host))) return {};
+    return std::unexpected(
+        fmt::format("o endereço {} precisa começar com https:// (http:// só vale para este computador)", qual));
+}
+
 ErroDados erro_resposta_sem_conteudo(std::string_view corpo) {
     return ErroDados::formato(kFonteIa, "resposta sem conteúdo — " + trecho_do_corpo(corpo));
 }
@@ -125,6 +137,10 @@ std::expected<std::string, ErroDados> pedir_chat(const PedidoIa& pedido, std::st
         return std::unexpected(
             ErroDados::formato(kFonteIa, "não há chave da IA para a análise; informe a chave nos Ajustes"));
     }
+    const std::string url = servico.base + "/v1/chat/completions";
+    if (auto ok = conferir_endereco_com_segredo(url, "da IA"); !ok) {
+        return std::unexpected(ErroDados::busca(kFonteIa, ok.error()));
+    }
     std::string corpo = corpo_do_chat(pedido, sistema, usuario);
 
     http::OpcoesCliente opcoes;
@@ -137,12 +153,13 @@ std::expected<std::string, ErroDados> pedir_chat(const PedidoIa& pedido, std::st
 
     http::Pedido p;
     p.metodo = http::Metodo::Post;
-    p.url = servico.base + "/v1/chat/completions";
+    p.url = url;
     p.cabecalhos.push_back({"Authorization", "Bearer " + pedido.chave});
     p.corpo = std::move(corpo);
     auto resposta = cliente->enviar(p);
-    if (!resposta) return std::unexpected(ErroDados::busca(kFonteIa, resposta.error().descricao));
+    if (!resposta) return std::unexpected(ErroDados::busca(kFonteIa, sem_segredo(resposta.error().descricao, pedido.chave)));
 
+    // Everything read from here on comes from the server, which may echo the key anywhere.
     const std::string bruto = sem_segredo(resposta->corpo, pedido.chave);
     if (!resposta->sucesso()) {
         return std::unexpected(erro_da_ia(recusa_do_status(resposta->status, bruto), resposta->status, bruto));
@@ -150,7 +167,8 @@ std::expected<std::string, ErroDados> pedir_chat(const PedidoIa& pedido, std::st
     auto valor = json::Valor::ler(bruto);
     if (!valor) {
         return std::unexpected(ErroDados::formato(
-            kFonteIa, fmt::format("resposta não é JSON: {} — {}", valor.error().texto(), trecho_do_corpo(bruto))));
+            kFonteIa, sem_segredo(fmt::format("resposta não é JSON: {} — {}", valor.error().texto(), trecho_do_corpo(bruto)),
+                                  pedido.chave)));
     }
     const json::Valor* escolhas = valor->membro("choices");
     const auto* lista = escolhas ? escolhas->como_lista() : nullptr;
@@ -159,7 +177,8 @@ std::expected<std::string, ErroDados> pedir_chat(const PedidoIa& pedido, std::st
     const json::Valor* conteudo = mensagem ? mensagem->membro("content") : nullptr;
     const std::string* texto = conteudo ? conteudo->como_texto() : nullptr;
     if (!texto) return std::unexpected(erro_resposta_sem_conteudo(bruto));
-    return *texto;
+    // The key written with JSON escapes is plain again once read.
+    return sem_segredo(*texto, pedido.chave);
 }
 
 }  // namespace qor::data

@@ -59,27 +59,15 @@ json::Resultado<Prompt> ler_prompt(std::string_view texto) {
     });
 }
 
-bool endereco_aceita_segredo(std::string_view base) {
-    if (base.starts_with("https://")) return true;
-    for (std::string_view local : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
-        if (base.starts_with(local)) {
-            const auto resto = base.substr(local.size());
-            if (resto.empty() || resto.front() == ':' || resto.front() == '/') return true;
-        }
-    }
-    return false;
-}
-
 std::expected<Prompt, std::string> buscar_prompt_ia(const std::string& acesso, OrigemIa origem,
                                                     std::string_view ticker, const ServicoPrompt& servico) {
     if (servico.base.empty()) {
         return std::unexpected("falta o endereço do serviço de prompts da análise nos Ajustes");
     }
-    if (!endereco_aceita_segredo(servico.base)) {
-        return std::unexpected("o endereço do serviço de prompts precisa começar com https://");
-    }
     const std::string pagina =
         std::string("qor-ia-prompt.php?origem=") + texto_origem(origem) + "&ativo=" + limpar_ticker(ticker);
+    const std::string url = servico.base + "/" + pagina;
+    if (auto ok = conferir_endereco_com_segredo(url, "do serviço de prompts"); !ok) return std::unexpected(ok.error());
 
     http::OpcoesCliente opcoes;
     opcoes.agente = "QOR/0.1.1";
@@ -89,18 +77,21 @@ std::expected<Prompt, std::string> buscar_prompt_ia(const std::string& acesso, O
     if (!cliente) return std::unexpected("não consegui preparar a conexão: " + cliente.error());
 
     http::Pedido p;
-    p.url = servico.base + "/" + pagina;
+    p.url = url;
     p.cabecalhos.push_back({"Authorization", "Bearer " + acesso});
     auto resposta = cliente->enviar(p);
     if (!resposta) {
         const auto& f = resposta.error();
         if (f.tempo_esgotado()) return std::unexpected("o servidor não respondeu a tempo");
         if (f.sem_conexao()) return std::unexpected("não consegui falar com o servidor; verifique a internet");
-        return std::unexpected("falha de conexão: " + f.descricao);
+        return std::unexpected("falha de conexão: " + sem_segredo(f.descricao, acesso));
     }
 
+    // Everything read from here on comes from the server, which may echo the token anywhere:
+    // in an error, in a field of the wrong type that the reader quotes, in the prompt itself.
+    const std::string bruto = sem_segredo(resposta->corpo, acesso);
     if (!resposta->sucesso()) {
-        if (auto v = json::Valor::ler(resposta->corpo)) {
+        if (auto v = json::Valor::ler(bruto)) {
             const json::Valor* erro = v->membro("error");
             if (const std::string* texto = erro ? erro->como_texto() : nullptr) {
                 // The server's own words, kept short: it is shown in a table cell.
@@ -111,12 +102,14 @@ std::expected<Prompt, std::string> buscar_prompt_ia(const std::string& acesso, O
     }
 
     // A body that is not JSON reads as a null, which is no prompt.
-    const bool e_json = json::Valor::ler(resposta->corpo).has_value();
-    auto prompt = ler_prompt(e_json ? std::string_view(resposta->corpo) : std::string_view("null"));
-    if (!prompt) return std::unexpected("resposta estranha do servidor: " + prompt.error().texto());
+    const bool e_json = json::Valor::ler(bruto).has_value();
+    auto prompt = ler_prompt(e_json ? std::string_view(bruto) : std::string_view("null"));
+    if (!prompt) return std::unexpected(sem_segredo("resposta estranha do servidor: " + prompt.error().texto(), acesso));
     if (aparar(prompt->prompt).empty()) {
         return std::unexpected("A análise está indisponível neste momento. Tente mais tarde.");
     }
+    // The token written with JSON escapes is plain again once read.
+    for (std::string* t : {&prompt->prompt, &prompt->versao, &prompt->modelo}) *t = sem_segredo(*t, acesso);
     return std::move(*prompt);
 }
 

@@ -37,7 +37,4 @@ PedidoIa novo_pedido_ia(const ContextoIa& contexto, std::string_view modelo);
 // Changes the request only when the prompt text is not blank.
 PedidoIa aplicar_prompt(PedidoIa pedido, std::string_view versao, std::string_view prompt);
 
-// Whether an address may carry a key or a token: HTTPS, or plain HTTP to this machine.
-bool endereco_aceita_segredo(std::string_view base);
-
 }  // namespace qor::data

@@ -1,0 +1,69 @@
+#include "http/endereco.hpp"
+
+#include <algorithm>
+#include <memory>
+
+#include <curl/curl.h>
+
+namespace qor::data::http {
+
+namespace {
+
+struct LiberarUrl {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+
+// One part of the address; empty when the address has none.
+std::string parte(CURLU* u, CURLUPart qual) {
+    char* valor = nullptr;
+    if (curl_url_get(u, qual, &valor, 0) != CURLUE_OK || !valor) return {};
+    std::string r(valor);
+    curl_free(valor);
+    return r;
+}
+
+std::string minusculas(std::string s) {
+    std::ranges::transform(s, s.begin(), [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return s;
+}
+
+}  // namespace
+
+std::expected<Endereco, std::string> ler_endereco(std::string_view url) {
+    std::unique_ptr<CURLU, LiberarUrl> u(curl_url());
+    if (!u) return std::unexpected("sem memória para ler o endereço");
+    const std::string texto(url);
+    if (texto.find('\0') != std::string::npos) return std::unexpected("endereço inválido");
+    if (const CURLUcode c = curl_url_set(u.get(), CURLUPART_URL, texto.c_str(), 0); c != CURLUE_OK) {
+        return std::unexpected(std::string("endereço inválido: ") + curl_url_strerror(c));
+    }
+    Endereco e;
+    e.esquema = minusculas(parte(u.get(), CURLUPART_SCHEME));
+    e.host = minusculas(parte(u.get(), CURLUPART_HOST));
+    e.porta = parte(u.get(), CURLUPART_PORT);
+    e.com_usuario = !parte(u.get(), CURLUPART_USER).empty() || !parte(u.get(), CURLUPART_PASSWORD).empty() ||
+                    !parte(u.get(), CURLUPART_OPTIONS).empty();
+    if (e.host.empty()) return std::unexpected("endereço sem servidor");
+    return e;
+}
+
+bool host_local(std::string_view host) {
+    if (host == "localhost" || host == "[::1]") return true;
+    // 127.0.0.0/8 as four decimal parts; curl has already normalised other spellings.
+    if (!host.starts_with("127.")) return false;
+    int partes = 0;
+    std::size_t i = 0;
+    while (i <= host.size()) {
+        const std::size_t fim = std::min(host.find('.', i), host.size());
+        const auto p = host.substr(i, fim - i);
+        if (p.empty() || p.size() > 3 || !std::ranges::all_of(p, [](char c) { return c >= '0' && c <= '9'; }) ||
+            std::stoi(std::string(p)) > 255) {
+            return false;
+        }
+        ++partes;
+        i = fim + 1;
+    }
+    return partes == 4;
+}
+
+}  // namespace qor::data::http

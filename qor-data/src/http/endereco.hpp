@@ -1,0 +1,24 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace qor::data::http {
+
+// An address read by the same URL parser the HTTP client connects with, so what a check
+// looks at is the host the request really goes to.
+struct Endereco {
+    std::string esquema;  // lower case: "https", "http"
+    std::string host;     // lower case; an IPv6 address keeps its brackets
+    std::string porta;    // empty when the address names none
+    bool com_usuario = false;  // "user[:password]@" before the host
+};
+
+// The parts of an absolute address, or why it is not one.
+std::expected<Endereco, std::string> ler_endereco(std::string_view url);
+
+// Whether the host is this machine: "localhost", 127.0.0.0/8 or [::1].
+bool host_local(std::string_view host);
+
+}  // namespace qor::data::http
