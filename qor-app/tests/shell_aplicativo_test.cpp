@@ -14,6 +14,7 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -674,6 +675,81 @@ TEST_F(AplicativoTeste, AbaDaAnaliseMontaAListaPedeAsBarrasEGuardaOAtivoFixo) {
     EXPECT_EQ(app->aviso, "sem fechamentos");
     quadro();
     EXPECT_TRUE(postados().empty());  // no new request for the same session by itself
+}
+
+}  // namespace
+}  // namespace qor::app
+
+namespace qor::app {
+namespace {
+
+// Whether a request reads an exchange (the crypto chain, its snapshot, settlements, the accounts, Bitcoin bars).
+bool le_corretora(const Pedido& p) {
+    if (const auto* c = std::get_if<BuscarCandles>(&p)) return c->ativo == "BTC";
+    if (const auto* c = std::get_if<CalcularAtivo>(&p)) return c->ativo == "BTC";
+    return std::holds_alternative<CarregarCripto>(p) || std::holds_alternative<LerRetratoDeOpcoes>(p) ||
+           std::holds_alternative<BuscarLiquidacoes>(p) || std::holds_alternative<LerContaDeOpcoes>(p) ||
+           std::holds_alternative<LerContaDeFuturos>(p) || std::holds_alternative<LerFluxoDeCandles>(p);
+}
+
+// B3 → Binance → Deribit → B3 with the exchange unreachable: every tab shown is one the menu offers, and
+// back on B3 nothing reads an exchange, whatever tab the state holds.
+TEST_F(AplicativoTeste, VoltaParaAB3SemNadaDaCorretora) {
+    carregar_pregao({"PETR4"});
+    postados();
+    app->ajustes.binance_ambiente = Ambiente::Real;
+    app->ajustes.binance_chave = "chave";
+    app->ajustes.binance_segredo = "segredo";
+    const auto na_tela = [&] { return mercado_oferece(app->mercado, app->aba); };
+
+    clicar("mercado Binance");
+    EXPECT_TRUE(na_tela());
+    clicar("aba Posições");
+    ASSERT_EQ(app->aba, Aba::Posicoes);
+    const auto na_binance = postados();
+    EXPECT_TRUE(std::ranges::any_of(na_binance, [](const Pedido& p) {
+        return std::holds_alternative<LerContaDeOpcoes>(p);
+    }));  // the account timer runs where its market is shown
+
+    clicar("mercado Deribit");
+    EXPECT_EQ(app->aba, Aba::Detalhe);  // Deribit has no positions tab
+    app->aba = Aba::Opcoes;
+    quadro();
+    clicar("mercado B3");
+    EXPECT_TRUE(na_tela()) << rotulo_da_aba(app->aba);
+    EXPECT_EQ(app->aba, Aba::Ranking);
+    postados();
+
+    // Even a tab of another market left in the state reads no exchange on B3.
+    for (const Aba a : {Aba::Posicoes, Aba::Opcoes, Aba::Simulador}) {
+        app->aba = a;
+        app->ultima_consulta_conta.reset();
+        quadro();
+        quadro();
+        for (const auto& p : postados()) EXPECT_FALSE(le_corretora(p)) << rotulo_da_aba(a) << " " << tipo_do_pedido(p);
+        app->aba = Aba::Ranking;
+    }
+}
+
+// Actions that cannot run say why instead of doing nothing in silence.
+TEST_F(AplicativoTeste, AcaoQueNaoPodeRodarDizPorQue) {
+    carregar_pregao({"PETR4"});
+    app->aviso.reset();
+    app->zerar_acompanhada(DataHora{});
+    ASSERT_TRUE(app->aviso.has_value());
+    EXPECT_NE(app->aviso->find("Binance"), std::string::npos);
+    postados();
+
+    clicar("mercado Binance");
+    app->aviso.reset();
+    app->zerar_acompanhada(DataHora{});  // a structure no longer in the list
+    EXPECT_EQ(app->aviso, "Essa estrutura não está mais na lista; não enviei nada.");
+
+    app->aviso.reset();
+    app->pedir_conta_de_opcoes(true);  // paper environment: no account to read
+    ASSERT_TRUE(app->aviso.has_value());
+    EXPECT_NE(app->aviso->find("demo ou real"), std::string::npos);
+    for (const auto& p : postados()) EXPECT_FALSE(std::holds_alternative<LerContaDeOpcoes>(p));
 }
 
 }  // namespace

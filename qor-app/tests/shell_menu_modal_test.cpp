@@ -96,14 +96,24 @@ TEST(TrocaDeMercado, AbaDepoisDaTroca) {
     const Caso casos[] = {
         {Aba::Ranking, Mercado::B3, Mercado::Binance, Aba::Detalhe},
         {Aba::Pontas, Mercado::Binance, Mercado::Deribit, Aba::Detalhe},
-        {Aba::Renko, Mercado::Binance, Mercado::Deribit, Aba::Renko},
-        {Aba::Posicoes, Mercado::Binance, Mercado::B3, Aba::Posicoes},
-        {Aba::Futuros, Mercado::Binance, Mercado::B3, Aba::Detalhe},
+        // A tab the new market's menu lacks becomes that menu's first.
+        {Aba::Renko, Mercado::Binance, Mercado::Deribit, Aba::Detalhe},
+        {Aba::Posicoes, Mercado::Binance, Mercado::B3, Aba::Ranking},
+        {Aba::Futuros, Mercado::Binance, Mercado::B3, Aba::Ranking},
+        {Aba::Opcoes, Mercado::Deribit, Mercado::B3, Aba::Ranking},
+        {Aba::Simulador, Mercado::Binance, Mercado::B3, Aba::Ranking},
+        {Aba::Renko, Mercado::Binance, Mercado::B3, Aba::Ranking},
         {Aba::Grafico, Mercado::B3, Mercado::Deribit, Aba::Grafico},
+        {Aba::Detalhe, Mercado::Deribit, Mercado::B3, Aba::Detalhe},
         {Aba::Ajustes, Mercado::B3, Mercado::Binance, Aba::Ajustes},
         {Aba::AnaliseIa, Mercado::B3, Mercado::Deribit, Aba::Detalhe},
+        {Aba::Posicoes, Mercado::Deribit, Mercado::Binance, Aba::Posicoes},
     };
-    for (const Caso& c : casos) EXPECT_EQ(aba_depois_da_troca(c.aba, c.de, c.para), c.esperada) << rotulo_da_aba(c.aba);
+    for (const Caso& c : casos) {
+        const Aba nova = aba_depois_da_troca(c.aba, c.para);
+        EXPECT_EQ(nova, c.esperada) << rotulo_da_aba(c.aba) << " de " << nome_do_mercado(c.de);
+        EXPECT_TRUE(mercado_oferece(c.para, nova)) << rotulo_da_aba(c.aba);
+    }
 }
 
 TEST(TrocaDeMercado, TitulosELarguraDoMenu) {

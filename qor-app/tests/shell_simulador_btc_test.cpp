@@ -263,7 +263,11 @@ TEST_F(SimuladorBtcNoAplicativo, BinanceLiquidaNoVencimentoMesmoForaDaJanelaDoHi
     linhas.push_back({duration_cast<milliseconds>((sys_days{kVenc} + 8h).time_since_epoch()).count(), 103000.0});
     b.exercicios(linhas);
 
-    quadro();  // on B3: the list of the last crypto exchange is settled all the same
+    quadro();  // on B3 no exchange is read: the list waits for its market
+    EXPECT_TRUE(pedidos_de_liquidacao().empty());
+    app->aplicar_mercado(Mercado::Binance);
+    postados();
+    quadro();
     auto v = pedidos_de_liquidacao();
     ASSERT_EQ(v.size(), 1u);
     EXPECT_FALSE(v[0].deribit);
@@ -327,6 +331,8 @@ TEST_F(SimuladorBtcNoAplicativo, VencimentoSemPrecoNaCorretoraParaDePedirComAvis
     iniciar();
     teste::BinanceFalsa b;
     b.exercicios({});
+    app->aplicar_mercado(Mercado::Binance);
+    postados();
 
     quadro();
     auto v = pedidos_de_liquidacao();
@@ -356,6 +362,8 @@ TEST_F(SimuladorBtcNoAplicativo, VencimentoDeHojeSoAPartirDasOitoUtc) {
     gravar_arquivo(false, {seguida(2026y / December / 14d, "Hoje")});
     agora = sys_days{2026y / December / 14d} + 7h + 59min + 59s;
     iniciar();
+    app->aplicar_mercado(Mercado::Binance);
+    postados();
     quadro();
     EXPECT_TRUE(pedidos_de_liquidacao().empty());
     agora += 1s;

@@ -80,6 +80,8 @@ void Aplicativo::seguir_analise_cripto() {
 }
 
 void Aplicativo::pedir_liquidacoes() {
+    // Settling asks an exchange: only while one is shown. On B3 the list waits for the next switch.
+    if (!mercado_cripto(mercado)) return;
     auto vencimentos = vencimentos_para_pedir(estruturas_btc, em_utc(ambiente_.relogio()));
     if (vencimentos.empty()) return;
     const auto agora = steady_clock::now();

@@ -88,7 +88,14 @@ void Aplicativo::receber(PosicoesDeOpcoes r) {
 
 void Aplicativo::pedir_conta_de_opcoes(bool forcar) {
     auto pedido = pedido_de_conta_de_opcoes(ajustes);
-    if (!pedido) return;
+    if (!pedido) {
+        // Asked by hand, the user must learn why nothing happens.
+        if (forcar) {
+            aviso = "A conta de opções da Binance só é lida no ambiente demo ou real, com a chave e o segredo nos "
+                    "Ajustes.";
+        }
+        return;
+    }
     const auto agora = std::chrono::steady_clock::now();
     if (!hora_de_ler_a_conta(ultima_consulta_conta, agora, forcar)) return;
     ultima_consulta_conta = agora;

@@ -158,9 +158,19 @@ void Aplicativo::enviar_sugerida(std::size_t indice, const data::EstruturaSugeri
 }
 
 void Aplicativo::zerar_acompanhada(DataHora registrada) {
-    if (mercado != Mercado::Binance || estruturas_btc.carteira.deribit) return;
+    if (mercado != Mercado::Binance || estruturas_btc.carteira.deribit) {
+        aviso = "Zerar só existe na Binance: escolha o mercado Binance e confirme de novo; não enviei nada.";
+        return;
+    }
     const Acompanhada* estrutura = estruturas_btc.carteira.achar(registrada);
-    if (!estrutura || !estrutura->execucao) return;
+    if (!estrutura) {
+        aviso = "Essa estrutura não está mais na lista; não enviei nada.";
+        return;
+    }
+    if (!estrutura->execucao) {
+        aviso = "Essa estrutura nunca foi enviada à Binance: não há posição para zerar.";
+        return;
+    }
     // A second zeroing could not be recorded beside the first, and an unrecorded run of real
     // orders is a position nobody sees.
     if (estrutura->zeragem) {
@@ -251,7 +261,8 @@ void Aplicativo::conferir_envio_concluido() {
 }
 
 void Aplicativo::manter_conta_de_opcoes() {
-    if (aba == Aba::Posicoes) pedir_conta_de_opcoes(false);
+    // The options account is Binance's: no other market's screen reads it.
+    if (mercado == Mercado::Binance && aba == Aba::Posicoes) pedir_conta_de_opcoes(false);
 }
 
 }  // namespace qor::app

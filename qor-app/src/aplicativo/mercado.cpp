@@ -1,5 +1,7 @@
 #include "aplicativo/mercado.hpp"
 
+#include <algorithm>
+
 namespace qor::app {
 
 std::string_view nome_do_mercado(Mercado m) {
@@ -62,23 +64,13 @@ std::span<const EntradaDoMenu> entradas_do_menu(Mercado m) {
     return kB3;
 }
 
-Aba aba_depois_da_troca(Aba aba, Mercado de, Mercado para) {
-    if (de == para) return aba;
-    if (para == Mercado::B3) {
-        return (aba == Aba::Futuros || aba == Aba::Pontas) ? Aba::Detalhe : aba;
-    }
-    switch (aba) {
-    case Aba::Futuros:
-    case Aba::Pontas:
-    case Aba::Posicoes:
-        return para == Mercado::Binance ? aba : Aba::Detalhe;
-    case Aba::Ranking:
-    case Aba::Candidatos:
-    case Aba::AnaliseIa:
-        return Aba::Detalhe;
-    default:
-        return aba;
-    }
+bool mercado_oferece(Mercado m, Aba aba) {
+    return std::ranges::any_of(entradas_do_menu(m), [aba](const EntradaDoMenu& e) { return e.aba == aba; });
+}
+
+Aba aba_depois_da_troca(Aba aba, Mercado para) {
+    // A tab the menu does not offer would keep drawing, and reading, another market's screen.
+    return mercado_oferece(para, aba) ? aba : entradas_do_menu(para).front().aba;
 }
 
 }  // namespace qor::app

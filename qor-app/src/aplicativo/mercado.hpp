@@ -40,7 +40,10 @@ struct EntradaDoMenu {
 // The tabs a market offers, in menu order.
 std::span<const EntradaDoMenu> entradas_do_menu(Mercado m);
 
-// The tab shown after a switch from `de` to `para`: kept when the new market can show it, else Detalhe.
-Aba aba_depois_da_troca(Aba aba, Mercado de, Mercado para);
+// Whether the menu of market `m` has an entry for `aba`.
+bool mercado_oferece(Mercado m, Aba aba);
+
+// The tab shown after a switch to `para`: kept when its menu offers it, else the menu's first.
+Aba aba_depois_da_troca(Aba aba, Mercado para);
 
 }  // namespace qor::app

@@ -11,6 +11,8 @@ void Aplicativo::aplicar_mercado(Mercado novo) {
     escolha_vencimento = EscolhaVencimento::maior_oi();
     aviso.reset();
     esquecer_mercado_cripto();
+    // A confirmation asked on one market's positions tab must not reappear over another's.
+    vistas_btc.zerar_pendente.reset();
     trocar_carteira_btc(novo);
     const Mercado antigo = mercado;
     if (mercado_cripto(novo)) {
@@ -27,12 +29,12 @@ void Aplicativo::aplicar_mercado(Mercado novo) {
         mercado = novo;
         ativo_escolhido = "BTC";
         ativos_do_pregao = {"BTC"};
-        aba = aba_depois_da_troca(aba, antigo, novo);
+        aba = aba_depois_da_troca(aba, novo);
         pedir_cadeia_cripto();
         return;
     }
     mercado = Mercado::B3;
-    aba = aba_depois_da_troca(aba, antigo, novo);
+    aba = aba_depois_da_troca(aba, novo);
     if (b3_guardado) {
         B3Guardado g = std::move(*b3_guardado);
         b3_guardado.reset();
