@@ -102,6 +102,12 @@ TEST(PontasModoReal, ArmaNoCandleNovoComUmaQuantidadeParaAsDuasPontas) {
                                                      .count()));
 }
 
+Carteira sem_livro_no_mesmo_candle() {
+    Carteira c = lido_antes();
+    c.candle_lido = DataHora{kAtual.hora};
+    return c;
+}
+
 TEST(PontasModoReal, ContaSemPosicaoCasosDoCandle) {
     struct Caso {
         const char* nome;
@@ -145,6 +151,11 @@ TEST(PontasModoReal, ContaSemPosicaoCasosDoCandle) {
          "Nenhuma ponta ficou no livro neste candle."},
         {"alavancagem 2,5 vira 3", meia, conta(0, 0, 1.0), kAnterior, kAtual, {AL, AP}},
         {"alavancagem 0,4 vira 1", pouca, conta(0, 0, 2.0), kAnterior, kAtual, {AL, AP}},
+        // Tips the setup no longer counts as resting were left by a lost cancel.
+        {"primeira leitura com ponta que sobrou", real_ligado(), com_ordens(conta(), {PapelOrdem::PontaCompra}),
+         kAnterior, kAtual, {CP}},
+        {"mesmo candle, ponta que sobrou", sem_livro_no_mesmo_candle(),
+         com_ordens(conta(), {PapelOrdem::PontaVenda}), kAnterior, kAtual, {CP}},
     };
     for (Caso c : casos) {
         auto cmds = c.carteira.passo_real(c.conta, c.anterior, c.atual, kAgora);
@@ -325,6 +336,87 @@ TEST(PontasModoReal, DesligadoSoCuidaDoQueEDeleNaCorretora) {
     EXPECT_TRUE(e<ComandoFuturos::Proteger>(cmds[1]));
     EXPECT_EQ(corrida.operacoes.size(), 1u);
     EXPECT_FALSE(corrida.ligado);
+}
+
+// A position grown by hand on the same side while the setup's trade is open: the setup
+// protects and closes only its own quantity, and books its exit when only the user's part is left.
+TEST(PontasModoReal, PosicaoCrescidaAMaoFicaComAParteDoUsuario) {
+    auto ordem_de = [](PapelOrdem papel, double q) {
+        OrdemAberta o = ordem(papel);
+        o.quantidade = q;
+        return o;
+    };
+    {
+        // A stop that closes the whole position (listed without a quantity) is not the setup's
+        // protection of a grown position: it is put back for the trade's quantity.
+        Carteira c = lido_antes();
+        c.operacoes.push_back(aberta(Lado::Comprado, 60000.0, 0.01));
+        data::ContaFuturos cf = conta(0.03, 60100.0);
+        cf.ordens = {ordem_de(PapelOrdem::Alvo, 0.01), ordem_de(PapelOrdem::Stop, 0.0)};
+        auto cmds = c.passo_real(cf, kAnterior, kAtual, kAgora);
+        ASSERT_EQ(cmds.size(), 2u);
+        EXPECT_TRUE(e<ComandoFuturos::CancelarTudo>(cmds[0]));
+        EXPECT_EQ(std::get<ComandoFuturos::Proteger>(cmds[1].valor).quantidade, 0.01);
+        EXPECT_NE(c.ultimo_recado.find("0.02 BTC além dos 0.01 do setup são seus"), std::string::npos)
+            << c.ultimo_recado;
+    }
+    {
+        Carteira c = lido_antes();
+        c.operacoes.push_back(aberta(Lado::Comprado, 60000.0, 0.01));
+        data::ContaFuturos cf = conta(0.03, 60100.0);
+        cf.ordens = {ordem_de(PapelOrdem::Alvo, 0.01), ordem_de(PapelOrdem::Stop, 0.01)};
+        EXPECT_TRUE(c.passo_real(cf, kAnterior, kAtual, kAgora).empty());
+        // The time limit closes the trade's quantity only.
+        c.setup.minutos_maximos = 1;
+        auto cmds = c.passo_real(cf, kAnterior, kAtual, kAgora);
+        ASSERT_EQ(cmds.size(), 2u);
+        EXPECT_EQ(std::get<ComandoFuturos::FecharAMercado>(cmds[1].valor).quantidade, 0.01);
+    }
+    {
+        // The setup's stop filled (0.01 sold as taker); 0.02 of the user's stay.
+        Carteira c = lido_antes();
+        c.operacoes.push_back(aberta(Lado::Comprado, 60000.0, 0.01));
+        data::ContaFuturos cf = conta(0.02, 60100.0);
+        cf.ordens = {ordem_de(PapelOrdem::Alvo, 0.01)};
+        cf.negocios = {negocio(6000, 59586.0, 0.01, false, false, 0.3, -4.14)};
+        auto cmds = c.passo_real(cf, kAnterior, kAtual, kAgora);
+        ASSERT_EQ(cmds.size(), 1u);
+        EXPECT_TRUE(e<ComandoFuturos::CancelarTudo>(cmds[0]));
+        const Operacao& o = c.operacoes.back();
+        ASSERT_TRUE(o.fim);
+        EXPECT_EQ(o.motivo, Motivo::Stop);
+        EXPECT_EQ(o.preco_saida, 59586.0);
+        EXPECT_NE(c.ultimo_recado.find("não é do setup"), std::string::npos) << c.ultimo_recado;
+    }
+}
+
+// An entry tip whose cancel was lost goes on the next reading, whatever the trade is doing.
+TEST(PontasModoReal, PontaQueSobrouECanceladaNaLeituraSeguinte) {
+    auto protegida = [] {
+        data::ContaFuturos cf = conta(0.01, 60000.0);
+        cf.ordens = {ordem(PapelOrdem::Alvo), ordem(PapelOrdem::Stop), ordem(PapelOrdem::PontaVenda)};
+        return cf;
+    };
+    Carteira c = lido_antes();
+    c.operacoes.push_back(aberta(Lado::Comprado, 60000.0, 0.01));
+    auto cmds = c.passo_real(protegida(), kAnterior, kAtual, kAgora);
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_TRUE(e<ComandoFuturos::CancelarPontas>(cmds[0]));
+
+    // Unprotected: the protection first, then the tip.
+    data::ContaFuturos sem_protecao = conta(0.01, 60000.0);
+    sem_protecao.ordens = {ordem(PapelOrdem::PontaVenda)};
+    cmds = c.passo_real(sem_protecao, kAnterior, kAtual, kAgora);
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_TRUE(e<ComandoFuturos::Proteger>(cmds[0]));
+    EXPECT_TRUE(e<ComandoFuturos::CancelarPontas>(cmds[1]));
+
+    // Flat after the exit, with the tip still resting.
+    data::ContaFuturos plana = conta();
+    plana.ordens = {ordem(PapelOrdem::PontaVenda)};
+    cmds = c.passo_real(plana, kAnterior, kAtual, kAgora);
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_TRUE(e<ComandoFuturos::CancelarTudo>(cmds[0]));
 }
 
 }  // namespace

@@ -92,12 +92,15 @@ TEST(ComandosFuturos, Execucao) {
          {armar(60000, 61000), {ComandoFuturos::Alavancagem{3}}},
          {"armar 0.003 BTC: compra em 60000.00 e venda em 61000.00[0]: " + margem}},
         {"armar nada", [](CorretoraFalsa&) {}, {armar(std::nullopt, std::nullopt)}, {"armar nada[0]"}},
-        {"proteção recusada para a lista",
+        // A refused target still lets the stop in: the command placed an order, so the list goes on.
+        {"alvo recusado, o stop entra",
          [](CorretoraFalsa& c) { c.recusar_proximo("POST", "/fapi/v1/order", -2022, "ReduceOnly Order is rejected."); },
          {{ComandoFuturos::CancelarPontas{}}, {ComandoFuturos::Proteger{0.003, 62000, 59000, Lado::Comprado}}, armar(60000, 61000)},
          {"cancelar as pontas[0]",
-          "proteger 0.003 BTC comprado: alvo 62000.00, stop 59000.00[0]: recusado (-2022): `reduceOnly` recusada: não há "
-          "posição para reduzir (Binance -2022: ReduceOnly Order is rejected.)"}},
+          "proteger 0.003 BTC comprado: alvo 62000.00, stop 59000.00[1]: o alvo não entrou (recusado (-2022): "
+          "`reduceOnly` recusada: não há posição para reduzir (Binance -2022: ReduceOnly Order is rejected.)); o stop "
+          "está no livro",
+          "armar 0.003 BTC: compra em 60000.00 e venda em 61000.00[2]"}},
         {"alavancagem recusada",
          [](CorretoraFalsa&) {},
          {{ComandoFuturos::Alavancagem{0}}, {ComandoFuturos::CancelarTudo{}}},

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -233,9 +234,11 @@ TEST(OrdensFuturos, ProtegerPosicao) {
               "newClientOrderId=qorp-al-1700000000000&newOrderRespType=RESULT");
     EXPECT_EQ(pedidos[1].caminho, "/fapi/v1/algoOrder");
     EXPECT_EQ(consulta(pedidos[1]),
-              "symbol=BTCUSDT&side=SELL&algoType=CONDITIONAL&type=STOP_MARKET&triggerPrice=59000.0&closePosition=true&"
-              "workingType=MARK_PRICE&clientAlgoId=qorp-st-1700000000000&newOrderRespType=RESULT");
-    EXPECT_EQ(r->alvo.papel, PapelOrdem::Alvo);
+              "symbol=BTCUSDT&side=SELL&algoType=CONDITIONAL&type=STOP_MARKET&quantity=0.004&triggerPrice=59000.0&"
+              "reduceOnly=true&workingType=MARK_PRICE&clientAlgoId=qorp-st-1700000000000&newOrderRespType=RESULT");
+    ASSERT_TRUE(r->alvo);
+    EXPECT_EQ(r->alvo->papel, PapelOrdem::Alvo);
+    EXPECT_FALSE(r->recusa_do_alvo);
     EXPECT_EQ(r->stop, (OrdemFuturos{"qorp-st-1700000000000", "NEW", 1001, 0, 0, 59000, PapelOrdem::Stop}));
 }
 
@@ -270,6 +273,58 @@ TEST(OrdensFuturos, StopRecusadoFechaAPosicao) {
         EXPECT_NE(r.error().texto.find("A POSIÇÃO ESTÁ SEM STOP NA BINANCE"), std::string::npos) << r.error().texto;
         EXPECT_EQ(corretora.contar("DELETE", "/fapi/v1/order"), 1u);
     }
+}
+
+// A refused take-profit (the price band, a rate limit, an exchange that errs) never keeps the
+// stop from going in; when the stop is refused too the position is closed at market.
+TEST(OrdensFuturos, AlvoRecusadoAindaPoeOStop) {
+    const struct {
+        const char* nome;
+        RespostaFalsa resposta;
+    } recusas[] = {
+        {"faixa de preço", {400, {}, R"({"code":-4016,"msg":"Limit price can't be higher than 62000.00."})", {}}},
+        {"reduce-only recusada", {400, {}, R"({"code":-2022,"msg":"ReduceOnly Order is rejected."})", {}}},
+    };
+    for (const auto& recusa : recusas) {
+        SCOPED_TRACE(recusa.nome);
+        {
+            CorretoraFalsa corretora;
+            corretora.posicao_futuros(0.004, 60000);
+            corretora.responder_proximo("POST", "/fapi/v1/order", recusa.resposta);
+            auto r = proteger_posicao(cliente(corretora), "BTCUSDT", filtro(), Lado::Comprado, 0.004, 61000, 59000);
+            ASSERT_TRUE(r) << r.error().texto;
+            EXPECT_FALSE(r->alvo);
+            ASSERT_TRUE(r->recusa_do_alvo);
+            EXPECT_EQ(r->stop.papel, PapelOrdem::Stop);
+            ASSERT_TRUE(corretora.ordem("qorp-st-1700000000000"));
+            EXPECT_TRUE(corretora.ordem("qorp-st-1700000000000")->aberta);
+            EXPECT_DOUBLE_EQ(corretora.quantidade_da_posicao(), 0.004);
+        }
+        {
+            CorretoraFalsa corretora;
+            corretora.posicao_futuros(0.004, 60000);
+            corretora.responder_proximo("POST", "/fapi/v1/order", recusa.resposta);
+            corretora.recusar_proximo("POST", "/fapi/v1/algoOrder", -2021, "Order would immediately trigger.");
+            auto r = proteger_posicao(cliente(corretora), "BTCUSDT", filtro(), Lado::Comprado, 0.004, 61000, 59000);
+            ASSERT_FALSE(r);
+            ASSERT_TRUE(r.error().fechamento);
+            EXPECT_DOUBLE_EQ(corretora.quantidade_da_posicao(), 0.0);
+            EXPECT_NE(r.error().texto.find("o alvo não entrou"), std::string::npos) << r.error().texto;
+            EXPECT_NE(r.error().texto.find("fechei a posição a mercado"), std::string::npos) << r.error().texto;
+            EXPECT_TRUE(corretora.canceladas().empty());
+        }
+    }
+}
+
+// The stop reduces only by the setup's quantity: a position grown by hand keeps the user's part.
+TEST(OrdensFuturos, StopFechaSoAQuantidadeDoSetup) {
+    CorretoraFalsa corretora;
+    corretora.posicao_futuros(0.004, 60000);
+    auto r = proteger_posicao(cliente(corretora), "BTCUSDT", filtro(), Lado::Comprado, 0.004, 61000, 59000);
+    ASSERT_TRUE(r) << r.error().texto;
+    corretora.posicao_futuros(0.014, 60000);  // 0.010 bought by hand
+    ASSERT_TRUE(corretora.disparar_stop(r->stop.id_cliente, 59000));
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.010, 1e-12);
 }
 
 TEST(OrdensFuturos, CancelarSoOQueENosso) {
@@ -418,4 +473,75 @@ TEST(ContaFuturos, NegociosPaginados) {
     ASSERT_EQ(pedidos.size(), 3u);
     EXPECT_EQ(consulta(pedidos[1]), "symbol=BTCUSDT&fromId=201&limit=200");
     EXPECT_EQ(consulta(pedidos[2]), "symbol=BTCUSDT&fromId=401&limit=200");
+}
+
+// A status 200 whose body is not the exchange's list is no reading: the snapshot fails
+// instead of showing an account with no orders and no trades.
+TEST(ContaFuturos, RespostaQueNaoELista) {
+    const struct {
+        const char* nome;
+        RespostaFalsa resposta;
+    } formas[] = {
+        {"página HTML", qor::teste::pagina_html_200()},
+        {"corpo vazio", qor::teste::corpo_vazio_200()},
+        {"objeto", qor::teste::objeto_200()},
+    };
+    for (const char* caminho : {"/fapi/v1/openOrders", "/fapi/v1/openAlgoOrders", "/fapi/v1/userTrades"}) {
+        for (const auto& forma : formas) {
+            SCOPED_TRACE(std::string(caminho) + " " + forma.nome);
+            CorretoraFalsa corretora;
+            corretora.posicao_futuros(0.004, 60000);
+            corretora.ordem_aberta("qorp-st-6", true);
+            corretora.responder_proximo("GET", caminho, forma.resposta);
+            auto conta = consultar_conta_futuros(cliente(corretora), "BTCUSDT", 0, true, true);
+            ASSERT_FALSE(conta);
+            EXPECT_NE(conta.error().texto().find("não é a lista esperada"), std::string::npos) << conta.error();
+            EXPECT_NE(conta.error().texto().find(std::string(caminho).substr(5)), std::string::npos);
+        }
+    }
+}
+
+// Paging the trades goes on past any page count a busy account reaches; a page that ends at
+// the largest id is the last one, never wrapped into a negative id.
+TEST(ContaFuturos, NegociosPaginamAteOFimSemEstourarOId) {
+    {
+        CorretoraFalsa corretora;
+        corretora.negocios_futuros(26 * 200 + 3, 1, 1700000000000);
+        auto negocios = consultar_negocios_futuros(cliente(corretora), "BTCUSDT", 1700000000000);
+        ASSERT_TRUE(negocios) << negocios.error();
+        EXPECT_EQ(negocios->size(), 26u * 200 + 3);
+        EXPECT_EQ(negocios->back().id, 26 * 200 + 3);
+        EXPECT_EQ(corretora.contar("GET", "/fapi/v1/userTrades"), 27u);
+    }
+    {
+        CorretoraFalsa corretora;
+        constexpr auto kMaior = std::numeric_limits<std::int64_t>::max();
+        std::string pagina = "[";
+        for (int i = 199; i >= 0; --i) {
+            pagina += fmt::format(R"({{"id":{},"orderId":1,"time":1700000000000,"price":"60000","qty":"0.001"}})",
+                                  kMaior - i);
+            if (i > 0) pagina += ',';
+        }
+        pagina += ']';
+        corretora.responder_proximo("GET", "/fapi/v1/userTrades", {200, {}, pagina, {}});
+        auto negocios = consultar_negocios_futuros(cliente(corretora), "BTCUSDT", 0);
+        ASSERT_TRUE(negocios) << negocios.error();
+        EXPECT_EQ(negocios->size(), 200u);
+        EXPECT_EQ(corretora.contar("GET", "/fapi/v1/userTrades"), 1u);
+    }
+    {
+        // An exchange (or a proxy) that answers the same full page again.
+        CorretoraFalsa corretora;
+        std::string pagina = "[";
+        for (int i = 1; i <= 200; ++i) {
+            pagina += fmt::format(R"({{"id":{},"time":1700000000000,"price":"60000","qty":"0.001"}})", i);
+            if (i < 200) pagina += ',';
+        }
+        pagina += ']';
+        corretora.responder_proximo("GET", "/fapi/v1/userTrades", {200, {}, pagina, {}});
+        corretora.responder_proximo("GET", "/fapi/v1/userTrades", {200, {}, pagina, {}});
+        auto negocios = consultar_negocios_futuros(cliente(corretora), "BTCUSDT", 0);
+        ASSERT_FALSE(negocios);
+        EXPECT_EQ(corretora.contar("GET", "/fapi/v1/userTrades"), 2u);
+    }
 }

@@ -311,6 +311,16 @@ struct CorretoraFalsa::Estado {
     }
 };
 
+RespostaFalsa pagina_html_200() {
+    return RespostaFalsa{200,
+                         {{"Content-Type", "text/html"}},
+                         "<!DOCTYPE html><html><head><title>Wi-Fi</title></head><body>Aceite os termos para "
+                         "navegar.</body></html>",
+                         {}};
+}
+RespostaFalsa corpo_vazio_200() { return RespostaFalsa{200, {{"Content-Type", "application/json"}}, "", {}}; }
+RespostaFalsa objeto_200() { return json(200, R"({"code":200,"msg":"success"})"); }
+
 CorretoraFalsa::CorretoraFalsa(std::string chave, std::string segredo) : estado_(std::make_shared<Estado>()) {
     estado_->chave = std::move(chave);
     estado_->segredo = std::move(segredo);
@@ -410,7 +420,10 @@ bool CorretoraFalsa::disparar_stop(std::string_view id_cliente, double preco) {
     if (!o || !o->aberta || !o->algo) return false;
     o->aberta = false;
     o->situacao = "FINISHED";
-    estado_->preencher(*o, std::abs(estado_->posicao), preco, false);
+    // A stop with a quantity reduces only by it; one that closes the position takes it all.
+    double q = std::abs(estado_->posicao);
+    if (valor(o->parametros, "closePosition") != "true") q = std::min(q, o->quantidade);
+    estado_->preencher(*o, q, preco, false);
     return true;
 }
 void CorretoraFalsa::peso(std::string valor) {

@@ -18,6 +18,13 @@ namespace qor::teste {
 inline constexpr const char* kChaveFalsa = "chave-de-teste";
 inline constexpr const char* kSegredoFalso = "segredo-de-teste-que-nunca-aparece";
 
+// Replies with status 200 that are not the exchange's: what a captive portal, a proxy or a
+// broken connection hands back. For `responder_proximo`.
+RespostaFalsa pagina_html_200();
+RespostaFalsa corpo_vazio_200();
+// A JSON object where the exchange answers a list.
+RespostaFalsa objeto_200();
+
 // One order as the fake exchange keeps it, options and futures alike.
 struct OrdemGuardada {
     std::string caminho;  // "/eapi/v1/order", "/fapi/v1/order", "/fapi/v1/algoOrder"

@@ -10,9 +10,6 @@ namespace qor::app::pontas {
 
 namespace {
 
-// Half the lot of 0.001 BTC.
-constexpr double kMeioLote = 0.0005;
-
 // How far the exchange may put a fill from the tip's own price: the tip was sent rounded to
 // the symbol's tick (0.10 on BTCUSDT), well inside this.
 double folga_de_preco(double ponta) { return std::max(std::abs(ponta) * 1e-5, 0.05); }
@@ -82,6 +79,7 @@ SaidaNaConta apurar_saida(const std::vector<data::NegocioFuturos>& negocios, std
     }
     if (s.negocios_de_saida) {
         s.todos_maker = todos_maker;
+        s.quantidade = quantidade;
         s.preco = quantidade > 0.0 ? valor / quantidade : preco_entrada;
     } else if (std::isnan(preco_marca)) {
         s.preco = ultimo_preco;

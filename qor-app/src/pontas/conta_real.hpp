@@ -17,6 +17,9 @@ namespace qor::app::pontas {
 // away from zero, limited to 0 … 4294967295 (NaN gives 0). Callers that set it keep it ≥ 1.
 std::uint32_t alavancagem_inteira(double alavancagem_maxima);
 
+// Half the lot of 0.001 BTC: two quantities closer than this are the same.
+inline constexpr double kMeioLote = 0.0005;
+
 // Which of the system's orders the account lists, by role.
 struct OrdensNossas {
     bool ponta_compra = false;
@@ -49,6 +52,7 @@ struct SaidaNaConta {
     double preco = 0.0;
     bool negocios_de_saida = false;  // the exit trades are in the reading
     bool todos_maker = false;        // every exit trade rested on the book (the target)
+    double quantidade = 0.0;         // the exit trades' total quantity
     double taxas = 0.0;              // commissions of the trade's trades
     double pnl = 0.0;                // their realized result
     std::optional<std::uint64_t> ultimo_ms;  // the latest trade of the reading

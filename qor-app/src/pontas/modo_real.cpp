@@ -27,7 +27,19 @@ std::string dia_e_hora(DataHora t) {
 
 Lado lado_da_posicao(double posicao) { return posicao < 0.0 ? Lado::Vendido : Lado::Comprado; }
 
-// A position and an open trade of the same side: the time limit, then the protection.
+// The stop of ours the account lists closes about `quantidade`: a stop that closes the whole
+// position (listed without a quantity) would take a part grown by hand along with it.
+bool stop_da_quantidade(const std::vector<data::OrdemAberta>& ordens, double quantidade) {
+    return std::ranges::any_of(ordens, [&](const data::OrdemAberta& o) {
+        return o.papel == data::PapelOrdem::Stop && std::abs(o.quantidade - quantidade) <= kMeioLote;
+    });
+}
+
+std::vector<ComandoFuturos> saida_na_conta(Carteira& c, const data::ContaFuturos& conta, Operacao& op,
+                                           const OrdensNossas& nossas, DataHora agora);
+
+// A position and an open trade of the same side: the time limit, then the protection. Every
+// order acts on the trade's own quantity: a position grown by hand keeps the user's part.
 std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::ContaFuturos& conta, Operacao& op,
                                                    const OrdensNossas& nossas, DataHora agora) {
     const Aberta& a = op.aberta;
@@ -37,22 +49,52 @@ std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::Cont
                                       texto_do_lado(a.lado), texto_do_lado(na_conta));
         return {};
     }
+    const double na_conta_qtd = std::abs(conta.posicao.quantidade);
+    const bool cresceu = na_conta_qtd > a.quantidade + kMeioLote;
+    if (cresceu) {
+        // The setup's part may have left already, its target or stop filled, leaving the
+        // user's part: the reading's exit trades then cover the trade's quantity.
+        const SaidaNaConta s = apurar_saida(conta.negocios, op.inicio_ms, a.lado, a.preco, conta.posicao.preco_marca,
+                                            c.ultimo_preco);
+        if (s.quantidade >= a.quantidade - kMeioLote) {
+            auto comandos = saida_na_conta(c, conta, op, nossas, agora);
+            c.ultimo_recado += fmt::format(" A posição que ficou na Binance ({} BTC) não é do setup.",
+                                           core::texto_numero(na_conta_qtd));
+            return comandos;
+        }
+    }
+    const std::string de_quem =
+        cresceu ? fmt::format(" A posição na Binance tem {} BTC: {} BTC além dos {} do setup são seus, e o setup não "
+                              "mexe neles.",
+                              core::texto_numero(na_conta_qtd), core::texto_numero(std::round((na_conta_qtd - a.quantidade) * 1000.0) / 1000.0),
+                              core::texto_numero(a.quantidade))
+                : std::string();
     if (c.setup.minutos_maximos > 0 && op.minutos(agora) >= c.setup.minutos_maximos && !c.motivo_pedido) {
         c.motivo_pedido = Motivo::Tempo;
-        c.ultimo_recado = "Tempo máximo em posição: fechando a mercado.";
+        c.ultimo_recado = "Tempo máximo em posição: fechando a mercado." + de_quem;
         return {{ComandoFuturos::CancelarTudo{}}, {ComandoFuturos::FecharAMercado{a.quantidade, a.lado}}};
     }
-    if (nossas.alvo && nossas.stop) {
+    // In a grown position only a stop of the trade's quantity protects the setup's part alone.
+    const bool stop_certo = nossas.stop && (!cresceu || stop_da_quantidade(conta.ordens, a.quantidade));
+    if (nossas.alvo && stop_certo) {
         c.ultimo_recado = fmt::format("{} a {:.2f} na Binance, alvo em {:.2f} ({:.2f}% daqui), stop em {:.2f}, os dois no livro.",
                                       texto_do_lado(a.lado), a.preco, a.alvo,
-                                      std::abs(a.alvo - c.ultimo_preco) / c.ultimo_preco * 100.0, a.stop);
+                                      std::abs(a.alvo - c.ultimo_preco) / c.ultimo_preco * 100.0, a.stop) +
+                          de_quem;
+        // An entry tip of ours still resting (its cancel was lost) would trade against the
+        // position: it goes now.
+        if (nossas.alguma_ponta()) return {{ComandoFuturos::CancelarPontas{}}};
         return {};
     }
-    const char* falta = nossas.stop ? "sem alvo" : nossas.alvo ? "sem stop" : "sem alvo e sem stop";
-    c.ultimo_recado = fmt::format("{} a {:.2f}, {} no livro: repondo a proteção.", texto_do_lado(a.lado), a.preco, falta);
+    const char* falta = stop_certo ? "sem alvo" : nossas.alvo ? "sem stop" : "sem alvo e sem stop";
+    c.ultimo_recado =
+        fmt::format("{} a {:.2f}, {} no livro: repondo a proteção.", texto_do_lado(a.lado), a.preco, falta) + de_quem;
     std::vector<ComandoFuturos> comandos;
     if (nossas.protecao()) comandos.push_back({ComandoFuturos::CancelarTudo{}});
     comandos.push_back({ComandoFuturos::Proteger{a.quantidade, a.alvo, a.stop, a.lado}});
+    // Without a target or stop to cancel, tips left over are cancelled after the protection
+    // is in, so that a failed cancel never holds the protection back.
+    if (!nossas.protecao() && nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarPontas{}});
     return comandos;
 }
 
@@ -115,7 +157,8 @@ std::vector<ComandoFuturos> saida_na_conta(Carteira& c, const data::ContaFuturos
     c.ultimo_recado = fmt::format("Fechou por {} a {:.2f} na Binance: {:+.2f} USDT, com {:.2f} de taxa.",
                                   texto_do_motivo(motivo), s.preco, resultado, s.taxas);
     if (!s.negocios_de_saida) c.ultimo_recado += " (o extrato da conta ainda não trouxe o negócio de saída)";
-    if (nossas.protecao()) return {{ComandoFuturos::CancelarTudo{}}};
+    // Protection left over, and an entry tip whose cancel was lost, go with the trade.
+    if (nossas.protecao() || nossas.alguma_ponta()) return {{ComandoFuturos::CancelarTudo{}}};
     return {};
 }
 
@@ -173,8 +216,12 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
         l = std::max<std::uint32_t>(l, 1);
         if (conta.posicao.alavancagem != double(l)) comandos.push_back({ComandoFuturos::Alavancagem{l}});
     }
+    // Entry tips of ours the setup no longer counts as resting were left by a cancel that
+    // was lost: they go on this reading, not at the next "cancelar tudo".
+    const bool pontas_perdidas = !c.no_livro && nossas.alguma_ponta();
     if (primeira) {
         c.ultimo_recado = "Primeira leitura depois de abrir: o setup arma no candle que vem.";
+        if (pontas_perdidas) comandos.push_back({ComandoFuturos::CancelarPontas{}});
         return comandos;
     }
     if (novo && candles.anterior) {
@@ -184,6 +231,7 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
     }
     if (!c.no_livro) {
         if (c.ultimo_recado.empty()) c.ultimo_recado = "Esperando o candle novo para armar as ordens.";
+        if (pontas_perdidas) comandos.push_back({ComandoFuturos::CancelarPontas{}});
         return comandos;
     }
     if (nossas.alguma_ponta()) return comandos;

@@ -78,7 +78,11 @@ ResultadoComando executar_um(const ClienteFuturos& cliente, std::string_view sim
             } else if constexpr (std::is_same_v<T, ComandoFuturos::Proteger>) {
                 auto r = proteger_posicao(cliente, simbolo, filtro, c.lado, c.quantidade, c.alvo, c.stop);
                 if (r) {
-                    resultado.ordens = {std::move(r->alvo), std::move(r->stop)};
+                    if (r->alvo) resultado.ordens.push_back(std::move(*r->alvo));
+                    resultado.ordens.push_back(std::move(r->stop));
+                    if (r->recusa_do_alvo) {
+                        resultado.erro = fmt::format("o alvo não entrou ({}); o stop está no livro", *r->recusa_do_alvo);
+                    }
                 } else {
                     if (r.error().fechamento) resultado.ordens.push_back(std::move(*r.error().fechamento));
                     resultado.erro = std::move(r.error().texto);

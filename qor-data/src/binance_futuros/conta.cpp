@@ -2,11 +2,24 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+
 namespace qor::data {
 
 namespace {
 
 constexpr std::size_t kTamanhoDaPagina = 200;
+
+// A status 2xx whose body is not a list (a captive portal's page, a proxy's, an empty body:
+// the client hands these over as JSON null, or an object) is no reading: taking it for "no
+// rows" would let the setup act on an account it did not see.
+std::expected<const std::vector<json::Valor>*, ErroDados> lista_da_resposta(const json::Valor& resposta,
+                                                                            std::string_view caminho) {
+    if (const auto* lista = resposta.como_lista()) return lista;
+    return std::unexpected(ErroDados::formato(
+        "Binance", fmt::format("a resposta de {} não é a lista esperada (página que não é da Binance, ou vazia)",
+                               caminho)));
+}
 
 std::uint64_t sem_sinal(const json::Valor* v) {
     if (!v) return 0;
@@ -111,16 +124,18 @@ std::expected<std::vector<OrdemAberta>, ErroDados> listar_ordens_abertas(const C
     if (!abertas) return std::unexpected(std::move(abertas.error()));
     auto algos = cliente.pedido_assinado(http::Metodo::Get, "/v1/openAlgoOrders", {{"symbol", s}});
     if (!algos) return std::unexpected(std::move(algos.error()));
+    auto lista_abertas = lista_da_resposta(*abertas, "/v1/openOrders");
+    if (!lista_abertas) return std::unexpected(std::move(lista_abertas.error()));
+    auto lista_algos = lista_da_resposta(*algos, "/v1/openAlgoOrders");
+    if (!lista_algos) return std::unexpected(std::move(lista_algos.error()));
     std::vector<OrdemAberta> nossas;
-    const auto juntar = [&](const json::Valor& resposta, auto ler) {
-        if (const auto* lista = resposta.como_lista()) {
-            for (const json::Valor& linha : *lista) {
-                if (auto o = ler(linha); o && o->papel) nossas.push_back(std::move(*o));
-            }
+    const auto juntar = [&](const std::vector<json::Valor>& lista, auto ler) {
+        for (const json::Valor& linha : lista) {
+            if (auto o = ler(linha); o && o->papel) nossas.push_back(std::move(*o));
         }
     };
-    juntar(*abertas, ler_ordem_aberta);
-    juntar(*algos, ler_ordem_algo);
+    juntar(**lista_abertas, ler_ordem_aberta);
+    juntar(**lista_algos, ler_ordem_algo);
     return nossas;
 }
 
@@ -130,19 +145,35 @@ std::expected<std::vector<NegocioFuturos>, ErroDados> consultar_negocios_futuros
     const std::string s(simbolo);
     std::vector<NegocioFuturos> negocios;
     Parametros parametros{{"symbol", s}, {"startTime", std::to_string(desde_ms)}, {"limit", "200"}};
-    for (std::size_t pagina = 0; pagina < kPaginasDeNegocios; ++pagina) {
+    std::optional<std::int64_t> id_anterior;
+    for (std::size_t pagina = 0;; ++pagina) {
+        if (pagina == kPaginasDeNegocios) {
+            // A list cut short would book an exit without its newest trades: the reading fails
+            // and says so instead.
+            return std::unexpected(ErroDados::formato(
+                "Binance", fmt::format("a conta tem mais de {} negócios de {} desde o início pedido: a lista foi "
+                                       "cortada e a leitura não vale",
+                                       kPaginasDeNegocios * kTamanhoDaPagina, simbolo)));
+        }
         auto r = cliente.pedido_assinado(http::Metodo::Get, "/v1/userTrades", parametros);
         if (!r) return std::unexpected(std::move(r.error()));
-        const auto* lista = r->como_lista();
-        if (!lista) break;
+        auto lista = lista_da_resposta(*r, "/v1/userTrades");
+        if (!lista) return std::unexpected(std::move(lista.error()));
         std::optional<std::int64_t> ultimo_id;
-        for (const json::Valor& linha : *lista) {
+        for (const json::Valor& linha : **lista) {
             if (auto id = inteiro_i64(linha.membro("id"))) ultimo_id = std::max(ultimo_id.value_or(*id), *id);
             if (auto n = ler_negocio_futuros(linha)) negocios.push_back(std::move(*n));
         }
         // A short page is the last; a full one goes on after its newest trade (the exchange
-        // takes no start time together with a starting id).
-        if (lista->size() < kTamanhoDaPagina || !ultimo_id) break;
+        // takes no start time together with a starting id). No id after the largest one
+        // exists, and a page that does not move forward would be asked for again forever.
+        if ((*lista)->size() < kTamanhoDaPagina || !ultimo_id) break;
+        if (*ultimo_id == std::numeric_limits<std::int64_t>::max()) break;
+        if (id_anterior && *ultimo_id <= *id_anterior) {
+            return std::unexpected(ErroDados::formato(
+                "Binance", "a lista de negócios voltou a mesma página: a leitura não vale"));
+        }
+        id_anterior = ultimo_id;
         parametros = {{"symbol", s}, {"fromId", std::to_string(*ultimo_id + 1)}, {"limit", "200"}};
     }
     return negocios;

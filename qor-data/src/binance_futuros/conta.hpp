@@ -86,15 +86,17 @@ std::expected<ContaFuturos, ErroDados> consultar_conta_futuros(const ClienteFutu
 
 std::expected<PosicaoFuturos, ErroDados> consultar_posicao_futuros(const ClienteFuturos& cliente,
                                                                    std::string_view simbolo);
-// Open orders and open algo orders whose client id is the system's.
+// Open orders and open algo orders whose client id is the system's; a reply that is not a
+// list (an HTML page or an empty body with status 200) fails the listing.
 std::expected<std::vector<OrdemAberta>, ErroDados> listar_ordens_abertas(const ClienteFuturos& cliente,
                                                                          std::string_view simbolo);
 
-// The most trades one snapshot reads: pages of 200 until a page comes short.
-inline constexpr std::size_t kPaginasDeNegocios = 25;
+// The most pages of 200 trades one snapshot reads (100 000 trades); a longer list fails the
+// reading rather than being cut.
+inline constexpr std::size_t kPaginasDeNegocios = 500;
 
-// The trades since `desde_ms`, every page of them (up to `kPaginasDeNegocios` pages): a busy
-// day never loses its newest trades to the exchange's 200-trade page.
+// The trades since `desde_ms`, every page of them, until a page comes short: a busy day never
+// loses its newest trades to the exchange's 200-trade page. A reply that is not a list fails.
 std::expected<std::vector<NegocioFuturos>, ErroDados> consultar_negocios_futuros(const ClienteFuturos& cliente,
                                                                                  std::string_view simbolo,
                                                                                  std::uint64_t desde_ms);

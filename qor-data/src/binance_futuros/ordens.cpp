@@ -245,43 +245,52 @@ std::expected<Protecao, FalhaDeProtecao> proteger_posicao(const ClienteFuturos& 
                                      {"newClientOrderId", id_alvo},
                                      {"newOrderRespType", "RESULT"}},
                                     {{"symbol", s}, {"origClientOrderId", id_alvo}}, id_alvo);
-    if (!r_alvo) {
-        std::string texto = r_alvo.error().texto();
-        return std::unexpected(FalhaDeProtecao{std::move(r_alvo.error()), std::nullopt, std::move(texto)});
+    // A refused take-profit (the price band, a rate limit) never keeps the stop from going in:
+    // the stop is what protects the position.
+    std::optional<OrdemFuturos> ordem_alvo;
+    std::optional<std::string> recusa_do_alvo;
+    if (r_alvo) {
+        ordem_alvo = ler_ordem_futuros(*r_alvo, PapelOrdem::Alvo, id_alvo, preco_alvo);
+    } else {
+        recusa_do_alvo = r_alvo.error().texto();
     }
-    OrdemFuturos ordem_alvo = ler_ordem_futuros(*r_alvo, PapelOrdem::Alvo, id_alvo, preco_alvo);
 
+    // The stop closes the setup's own quantity, reducing only: a position grown by hand on the
+    // same account keeps the part that is not the setup's.
     const std::string id_stop = id_cliente_futuros(PapelOrdem::Stop, milissegundos_utc(cliente.servico.agora()));
     auto r_stop = enviar_e_conferir(cliente, "/v1/algoOrder",
                                     {{"symbol", s},
                                      {"side", lado_de_saida(lado)},
                                      {"algoType", "CONDITIONAL"},
                                      {"type", "STOP_MARKET"},
+                                     {"quantity", texto_fixo(q, filtro.casas_qtd)},
                                      {"triggerPrice", texto_fixo(preco_stop, filtro.casas_preco)},
-                                     {"closePosition", "true"},
+                                     {"reduceOnly", "true"},
                                      {"workingType", "MARK_PRICE"},
                                      {"clientAlgoId", id_stop},
                                      {"newOrderRespType", "RESULT"}},
                                     {{"clientAlgoId", id_stop}}, id_stop);
-    if (r_stop) return Protecao{std::move(ordem_alvo), ler_ordem_algo_aceita(*r_stop, id_stop, preco_stop)};
+    if (r_stop) {
+        return Protecao{std::move(ordem_alvo), ler_ordem_algo_aceita(*r_stop, id_stop, preco_stop),
+                        std::move(recusa_do_alvo)};
+    }
 
     // The stop did not go in. The take-profit goes (a reduce-only order alone is no
     // protection) and the position is closed now, since without a stop it would be open to
     // any move; if even the close fails the user must hear that the position has no stop.
-    (void)cancelar_ordem_futuros(cliente, simbolo, id_alvo);
+    if (ordem_alvo) (void)cancelar_ordem_futuros(cliente, simbolo, id_alvo);
     FalhaDeProtecao falha{std::move(r_stop.error()), std::nullopt, {}};
-    const std::string recusa_do_stop = falha.erro.texto();
+    std::string recusas = fmt::format("o stop não entrou ({})", falha.erro.texto());
+    if (recusa_do_alvo) recusas = fmt::format("o alvo não entrou ({}) e {}", *recusa_do_alvo, recusas);
     auto fechamento = fechar_a_mercado_futuros(cliente, simbolo, filtro, lado, q);
     if (fechamento) {
         falha.fechamento = std::move(*fechamento);
-        falha.texto = fmt::format(
-            "o stop não entrou ({}); para a posição não ficar sem stop, cancelei o alvo e fechei a posição a mercado",
-            recusa_do_stop);
+        falha.texto = fmt::format("{}; para a posição não ficar sem stop, {}fechei a posição a mercado", recusas,
+                                  ordem_alvo ? "cancelei o alvo e " : "");
     } else {
         falha.texto = fmt::format(
-            "o stop não entrou ({}) e não consegui fechar a posição ({}): A POSIÇÃO ESTÁ SEM STOP NA BINANCE — "
-            "feche-a ou proteja-a à mão",
-            recusa_do_stop, fechamento.error().texto());
+            "{} e não consegui fechar a posição ({}): A POSIÇÃO ESTÁ SEM STOP NA BINANCE — feche-a ou proteja-a à mão",
+            recusas, fechamento.error().texto());
     }
     return std::unexpected(std::move(falha));
 }

@@ -81,24 +81,27 @@ std::expected<OrdemFuturos, ErroDados> fechar_a_mercado_futuros(const ClienteFut
                                                                 std::string_view simbolo, const FiltroFuturos& filtro,
                                                                 Lado lado, double quantidade);
 
-// The take-profit and the stop of a position.
+// The take-profit and the stop of a position. The stop goes in even when the take-profit was
+// refused: then `alvo` is absent and `recusa_do_alvo` says why.
 struct Protecao {
-    OrdemFuturos alvo;
+    std::optional<OrdemFuturos> alvo;
     OrdemFuturos stop;
+    std::optional<std::string> recusa_do_alvo;
 };
 
-// Why a position could not be protected. When the stop was refused the take-profit is
-// cancelled and, so that the position is never left without a stop, it is closed at market:
-// `fechamento` is that close; when the close fails too, the text says loudly that the
-// position has no stop.
+// Why a position could not be protected: the stop was refused. The take-profit (when it went
+// in) is cancelled and, so that the position is never left without a stop, `quantidade` is
+// closed at market: `fechamento` is that close; when the close fails too, the text says
+// loudly that the position has no stop.
 struct FalhaDeProtecao {
-    ErroDados erro;  // the refusal of the take-profit or of the stop
+    ErroDados erro;  // the refusal of the stop
     std::optional<OrdemFuturos> fechamento;
     std::string texto;
 };
 
-// Take-profit (LIMIT GTC reduce-only) then stop (conditional STOP_MARKET closing the
-// position, at the mark price).
+// Take-profit (LIMIT GTC reduce-only), then, whatever became of it, the stop (conditional
+// STOP_MARKET at the mark price, reduce-only with `quantidade`: never the whole position,
+// which may hold more than the setup's own part).
 std::expected<Protecao, FalhaDeProtecao> proteger_posicao(const ClienteFuturos& cliente, std::string_view simbolo,
                                                           const FiltroFuturos& filtro, Lado lado, double quantidade,
                                                           double alvo, double stop);
