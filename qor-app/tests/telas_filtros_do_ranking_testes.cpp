@@ -30,6 +30,36 @@ std::vector<std::string> tickers(const std::vector<const LinhaRanking*>& v) {
     return r;
 }
 
+TEST(PassoDasSetas, UmaLinhaPorToqueERepeticaoSoDepoisDoAtraso) {
+    // ImGui's default delay and rate; each case is a run of frames (arrow held, frame length).
+    constexpr float kAtraso = 0.275f, kTaxa = 0.05f, kQuadro = 1.0f / 60.0f;
+    struct Caso {
+        const char* nome;
+        std::vector<std::pair<int, float>> quadros;
+        int linhas;
+    };
+    std::vector<std::pair<int, float>> segurada_meio_segundo(30, {1, kQuadro});
+    segurada_meio_segundo.push_back({0, kQuadro});
+    const Caso casos[] = {
+        {"toque de 120 ms a 60 quadros por segundo", {{1, 2.0f}, {1, kQuadro}, {1, kQuadro}, {1, kQuadro}, {1, kQuadro},
+                                                       {1, kQuadro}, {1, kQuadro}, {1, kQuadro}, {0, kQuadro}}, 1},
+        {"toque de 120 ms com um quadro lento no meio", {{1, 2.0f}, {1, 0.001f}, {1, 0.4f}, {1, 0.3f}, {0, 0.1f}}, 1},
+        {"dois toques", {{1, kQuadro}, {0, kQuadro}, {1, kQuadro}, {0, kQuadro}}, 2},
+        {"para cima", {{-1, kQuadro}, {-1, kQuadro}, {0, kQuadro}}, -1},
+        {"meio segundo segurada repete", segurada_meio_segundo, 1 + 5},
+    };
+    for (const Caso& c : casos) {
+        SetaSegurada seta;
+        int linhas = 0;
+        for (const auto& [direcao, dt] : c.quadros) {
+            const int passo = passo_das_setas(seta, direcao, dt, kAtraso, kTaxa);
+            EXPECT_LE(std::abs(passo), 1) << c.nome;
+            linhas += passo;
+        }
+        EXPECT_EQ(linhas, c.linhas) << c.nome;
+    }
+}
+
 TEST(FiltroDoRanking, BuscaAparaEspacosUnicodeEPoeEmMaiusculas) {
     EXPECT_EQ(normalizar_busca("  abcd "), "ABCD");
     EXPECT_EQ(normalizar_busca("\xC2\xA0petr\xE3\x80\x80"), "PETR");  // no-break and ideographic spaces

@@ -272,6 +272,44 @@ TEST_F(TelaRanking, EnterNaBuscaNaoAbreALinhaEscolhida) {
     EXPECT_EQ(filtros.busca, "A");
 }
 
+TEST_F(TelaRanking, ToqueCurtoComQuadroLentoAndaUmaLinhaETabSaiDaBusca) {
+    gui.quadro(desenho());
+    gui.quadro(desenho());
+    // A 120 ms press whose second frame came late (the window was busy): one row, not a run of them.
+    ImGuiIO& io = ImGui::GetIO();
+    gui.tecla(ImGuiKey_DownArrow, true);
+    gui.quadro(desenho());
+    io.DeltaTime = 0.4f;
+    gui.quadro(desenho());
+    io.DeltaTime = 0.05f;
+    gui.quadro(desenho());
+    gui.tecla(ImGuiKey_DownArrow, false);
+    io.DeltaTime = 1.0f / 60.0f;
+    gui.quadro(desenho());
+    EXPECT_EQ(vista.selecionado, std::optional<std::string>("BBBB4"));
+
+    // Tab takes the keyboard out of the search field, and the arrows move the table again.
+    LocalizadorDeItens onde;
+    instalar_localizador(&onde);
+    gui.quadro(desenho());
+    ASSERT_TRUE(onde.itens.contains("busca"));
+    gui.clicar(onde.itens["busca"].GetCenter(), desenho());
+    instalar_localizador(nullptr);
+    ASSERT_NE(ImGui::GetActiveID(), 0u);
+    gui.tecla(ImGuiKey_Tab, true);
+    gui.quadro(desenho());
+    gui.tecla(ImGuiKey_Tab, false);
+    gui.quadro(desenho());
+    gui.quadro(desenho());
+    EXPECT_EQ(ImGui::GetActiveID(), 0u);
+    EXPECT_FALSE(io.WantTextInput);
+    gui.tecla(ImGuiKey_DownArrow, true);
+    gui.quadro(desenho());
+    gui.tecla(ImGuiKey_DownArrow, false);
+    gui.quadro(desenho());
+    EXPECT_EQ(vista.selecionado, std::optional<std::string>("AAAA3"));
+}
+
 TEST_F(TelaRanking, SetaLevaALinhaEscolhidaParaAVista) {
     linhas.clear();
     for (int i = 0; i < 300; ++i) {

@@ -288,6 +288,20 @@ std::array<float, 8> larguras_do_ranking(float largura_disponivel) {
     return r;
 }
 
+int passo_das_setas(SetaSegurada& seta, int direcao, float dt, float atraso, float taxa) {
+    if (direcao != seta.direcao) {
+        seta = SetaSegurada{};
+        seta.direcao = direcao;
+        return direcao;
+    }
+    if (direcao == 0) return 0;
+    seta.segurada += std::clamp(dt, 0.0f, SetaSegurada::kQuadroMaisLongo);
+    if (seta.segurada < atraso) return 0;
+    if (seta.ultimo_passo >= atraso && seta.segurada - seta.ultimo_passo < taxa) return 0;
+    seta.ultimo_passo = seta.segurada;
+    return direcao;
+}
+
 std::optional<std::size_t> linha_vizinha(std::span<const LinhaRanking* const> mostradas,
                                          const std::optional<std::string>& selecionado, int passo) {
     if (mostradas.empty()) {

@@ -79,6 +79,20 @@ std::array<float, 8> larguras_do_ranking(float largura_disponivel);
 std::optional<std::size_t> linha_vizinha(std::span<const LinhaRanking* const> mostradas,
                                          const std::optional<std::string>& selecionado, int passo);
 
+// An arrow key held over frames, kept in the ranking's view.
+struct SetaSegurada {
+    int direcao = 0;            // +1 down, -1 up, 0 none held
+    float segurada = 0.0f;      // seconds held, a frame counting at most `kQuadroMaisLongo`
+    float ultimo_passo = 0.0f;  // `segurada` at the last repeated row
+    static constexpr float kQuadroMaisLongo = 0.05f;
+};
+
+// Rows to move this frame for the arrow held now (`direcao`, 0 for none) after a frame of `dt` seconds: one
+// on the press, then, once held past `atraso`, one every `taxa`, never more than one a frame. A frame that
+// took long (the program was busy, or the window slept until the key arrived) counts as a short one, so a
+// short press never runs on by several rows.
+int passo_das_setas(SetaSegurada& seta, int direcao, float dt, float atraso, float taxa);
+
 // The near-flip chip: "Próximo ao flip" when off; with the distance and "  ⏷" when on.
 std::string texto_do_chip_perto(bool so_perto_do_flip, double perto_pct);
 // "até 0,5%", "até 1%", …

@@ -166,6 +166,11 @@ bool filtros_do_ranking(FiltrosRanking& f, bool algum_neg, bool algum_filtro, co
     ImGui::SetNextItemWidth(ui::pt(170.0f));
     ImGui::InputTextWithHint("##busca", "Buscar ativo...", &f.busca);
     marcar_item("busca");
+    // Tab leaves the search for the table (the arrow keys), instead of tabbing back into the only field.
+    if (ImGui::IsItemActive() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), false)) {
+        ImGui::NavMoveRequestCancel();
+        ImGui::ClearActiveID();
+    }
     ImGui::PopStyleVar();
 
     ImGui::SameLine(0.0f, espaco);
@@ -416,12 +421,33 @@ void desenhar_tabela_ranking(const std::array<float, 8>& larguras, const ui::Pal
 std::optional<std::size_t> teclado_do_ranking(std::span<const LinhaRanking* const> mostradas, VistaDoRanking& vista,
                                               RespostaDoRanking& resposta) {
     // `WantTextInput` still tells of the search field on the frame its Enter lets it go.
+    // The held arrow lives in the toolkit's memory, under the screen's window.
+    ImGuiStorage* memoria = ImGui::GetStateStorage();
+    const ImGuiID id_direcao = ImGui::GetID("seta_direcao");
+    const ImGuiID id_segurada = ImGui::GetID("seta_segurada");
+    const ImGuiID id_ultimo = ImGui::GetID("seta_ultimo_passo");
+    SetaSegurada seta;
+    seta.direcao = memoria->GetInt(id_direcao, 0);
+    seta.segurada = memoria->GetFloat(id_segurada, 0.0f);
+    seta.ultimo_passo = memoria->GetFloat(id_ultimo, 0.0f);
+    const auto guardar = [&] {
+        memoria->SetInt(id_direcao, seta.direcao);
+        memoria->SetFloat(id_segurada, seta.segurada);
+        memoria->SetFloat(id_ultimo, seta.ultimo_passo);
+    };
     if (ImGui::IsAnyItemActive() || ImGui::GetIO().WantTextInput ||
         ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
+        seta = {};
+        guardar();
         return std::nullopt;
     }
     const auto tecla = [](ImGuiKey_ k) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(k)); };
-    const int passo = (tecla(ImGuiKey_DownArrow) ? 1 : 0) - (tecla(ImGuiKey_UpArrow) ? 1 : 0);
+    const auto baixa = [](ImGuiKey_ k) { return ImGui::IsKeyDown(ImGui::GetKeyIndex(k)); };
+    const ImGuiIO& io = ImGui::GetIO();
+    // The repeat is our own: ImGui's counts the whole length of a slow frame as holding the key.
+    const int passo = passo_das_setas(seta, (baixa(ImGuiKey_DownArrow) ? 1 : 0) - (baixa(ImGuiKey_UpArrow) ? 1 : 0),
+                                      io.DeltaTime, io.KeyRepeatDelay, io.KeyRepeatRate);
+    guardar();
     std::optional<std::size_t> mostrar;
     if (passo != 0) {
         if (const auto i = linha_vizinha(mostradas, vista.selecionado, passo)) {
