@@ -210,29 +210,34 @@ TEST_F(TelaDeAjustesTeste, ArrastarOMinimoRecarregaUmaVezQuandoOArrasteTermina) 
     EXPECT_EQ(recargas, 1);
 }
 
-TEST_F(TelaDeAjustesTeste, TaxaInformadaComecaNaDoPregaoEArrastaSemRecarregarNoMeio) {
+TEST_F(TelaDeAjustesTeste, TaxaInformadaComecaNaDoPregaoENaoSeArrasta) {
     textos.taxa = 0.1;
     AcoesAjustes r = clicar("Informar");
     ASSERT_TRUE(a.taxa_manual.has_value());
     EXPECT_DOUBLE_EQ(*a.taxa_manual, 0.1);
     EXPECT_TRUE(r.recalcular);
 
+    // A small drag over the rate changes nothing: the rate moves every price, it is only typed.
     const ImVec2 de = meio("taxa_manual");
     gui.mover(de);
     quadro();
     gui.apertar();
     quadro();
-    recargas = 0;
+    recargas = alteracoes = 0;
     for (int i = 1; i <= 4; ++i) {
         gui.mover({de.x + 5.0f * static_cast<float>(i), de.y});
         quadro();
     }
-    EXPECT_GT(*a.taxa_manual, 0.1);
-    EXPECT_EQ(recargas, 0);
     gui.soltar();
     quadro();
     quadro();
-    EXPECT_EQ(recargas, 1);
+    EXPECT_DOUBLE_EQ(*a.taxa_manual, 0.1);
+    EXPECT_EQ(recargas, 0);
+    EXPECT_EQ(alteracoes, 0);
+    gui.tecla(ImGuiKey_Escape, true);
+    quadro();
+    gui.tecla(ImGuiKey_Escape, false);
+    quadro();
 
     r = clicar("Selic do dia");
     EXPECT_FALSE(a.taxa_manual.has_value());
@@ -262,8 +267,8 @@ TEST_F(TelaDeAjustesTeste, AmbientePapelEscondeChavesEAsVariaveisOferecemOTeste)
 }
 
 TEST_F(TelaDeAjustesTeste, NumerosDigitadosComVirgula) {
-    // A double click on the field opens the typing, which starts from the value written with a comma, takes
-    // one and gets the keyboard at once.
+    // A single click on the field opens the typing, which starts from the value written with a comma (no
+    // thousands separator, no trailing zeros), takes one and gets the keyboard at once.
     struct Caso {
         AbaAjustes aba;
         const char* campo;
@@ -275,20 +280,19 @@ TEST_F(TelaDeAjustesTeste, NumerosDigitadosComVirgula) {
     a.taxa_manual = 0.1;
     const Caso casos[] = {
         {AbaAjustes::Ordens, "contratos Binance", "0,01", "0,5", [&] { return a.contratos_por_perna; }, 0.5},
-        {AbaAjustes::Ordens, "contratos Deribit", "0,10", "1,25", [&] { return a.contratos_por_perna_deribit; }, 1.25},
-        {AbaAjustes::Calculo, "taxa_manual", "10,00", "12,8", [&] { return *a.taxa_manual; }, 0.128},
+        {AbaAjustes::Ordens, "contratos Deribit", "0,1", "1,25", [&] { return a.contratos_por_perna_deribit; }, 1.25},
+        {AbaAjustes::Calculo, "taxa_manual", "10", "12,8", [&] { return *a.taxa_manual; }, 0.128},
+        {AbaAjustes::Calculo, "min_oi", "1", "0,5", [&] { return a.min_oi; }, 0.5},
     };
     for (const Caso& c : casos) {
         ir_para(c.aba);
         const ImVec2 campo = meio(c.campo);
         gui.mover(campo);
         quadro();
-        for (int i = 0; i < 2; ++i) {
-            gui.apertar();
-            quadro();
-            gui.soltar();
-            quadro();
-        }
+        gui.apertar();
+        quadro();
+        gui.soltar();
+        quadro();
         quadro();  // the text field takes the keyboard over the next frames
         quadro();
         const ImGuiInputTextState& estado = ImGui::GetCurrentContext()->InputTextState;
@@ -305,33 +309,6 @@ TEST_F(TelaDeAjustesTeste, NumerosDigitadosComVirgula) {
         EXPECT_GE(alteracoes, 1) << c.campo;
         gui.mover({1, 799});
         quadro();
-    }
-}
-
-TEST(LerNumero, VirgulaOuPonto) {
-    EXPECT_EQ(ler_numero("0,5"), 0.5);
-    EXPECT_EQ(ler_numero(" 0.25 "), 0.25);
-    EXPECT_EQ(ler_numero("2"), 2.0);
-    EXPECT_FALSE(ler_numero("meio").has_value());
-    EXPECT_FALSE(ler_numero("").has_value());
-}
-
-TEST(LerPercentual, FormasAceitasERecusadas) {
-    struct Caso {
-        const char* texto;
-        std::optional<double> esperado;
-    };
-    const Caso casos[] = {
-        {"12,8", 0.128},  {"12.8", 0.128},     {" 12,8 % ", 0.128}, {"12,8%%", 0.128}, {"150", 1.5},
-        {"-1", -0.01},    {"1e1", 0.1},        {"abc", std::nullopt}, {"", std::nullopt},
-        {"1.000,5", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"12,8 x", std::nullopt},
-    };
-    for (const Caso& c : casos) {
-        const auto r = ler_percentual(c.texto);
-        ASSERT_EQ(r.has_value(), c.esperado.has_value()) << c.texto;
-        if (r) {
-            EXPECT_NEAR(*r, *c.esperado, 1e-12) << c.texto;
-        }
     }
 }
 

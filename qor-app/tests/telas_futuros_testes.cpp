@@ -44,9 +44,9 @@ TEST(TextosDoFuturos, GradeDoMapa) {
     const auto p = pares_do_mapa(mapa(100000, 98000, 102350, 1234567.4, 101000));
     EXPECT_EQ(p[0], (ParDaGrade{"Spot", "100.000,00", Tom::Forte, ""}));
     EXPECT_EQ(p[1], (ParDaGrade{"Regime", "amortece — a faixa segura", Tom::Azul, ""}));
-    EXPECT_EQ(p[2], (ParDaGrade{"Parede de call", "102.350 (+2.35%)", Tom::Azul, ""}));
-    EXPECT_EQ(p[3], (ParDaGrade{"Parede de put", "98.000 (-2.00%)", Tom::Vermelho, ""}));
-    EXPECT_EQ(p[4], (ParDaGrade{"Virada", "101.000 (+1.00%)", Tom::Normal, ""}));
+    EXPECT_EQ(p[2], (ParDaGrade{"Parede de call", "102.350 (+2,35%)", Tom::Azul, ""}));
+    EXPECT_EQ(p[3], (ParDaGrade{"Parede de put", "98.000 (-2,00%)", Tom::Vermelho, ""}));
+    EXPECT_EQ(p[4], (ParDaGrade{"Virada", "101.000 (+1,00%)", Tom::Normal, ""}));
     EXPECT_EQ(p[5], (ParDaGrade{"QOR total", "1.234.567", Tom::Normal, ""}));
     EXPECT_EQ(p[6], (ParDaGrade{"Faixa entre as paredes", "4,35%", Tom::Normal, ""}));
     EXPECT_EQ(p[7], (ParDaGrade{"Spot", "dentro das paredes", Tom::Normal, ""}));
@@ -297,6 +297,45 @@ TEST_F(TelaFuturos, AlvoEVoltarAoPadraoMudamOsParametros) {
     EXPECT_EQ(carteira.setup, Parametros{});
     EXPECT_TRUE(acoes.ajustes_mudaram);
     EXPECT_EQ(carteira.operacoes[0].resultado, 12.5);
+}
+
+TEST_F(TelaFuturos, NumerosDigitadosComVirgulaEmCadaCampo) {
+    // Tall enough for the whole settings panel to be in view.
+    ImGui::GetIO().DisplaySize = {1280.0f, 2000.0f};
+    Parametros& s = carteira.setup;
+    struct Caso {
+        const char* campo;
+        const char* digitado;
+        double* real;
+        std::uint64_t* inteiro;
+        double esperado;
+    };
+    const Caso casos[] = {
+        {"gatilho_pct", "0,5", &s.gatilho_pct, nullptr, 0.5},
+        {"furo_pct", "0,5", &s.furo_pct, nullptr, 0.5},
+        {"stop_pct", "0,5", &s.stop_pct, nullptr, 0.5},
+        {"alvo_r", "0,5", &s.alvo_r, nullptr, 0.5},
+        {"faixa_minima_pct", "0,5", &s.faixa_minima_pct, nullptr, 0.5},
+        {"tolerancia_parede_pct", "0,5", &s.tolerancia_parede_pct, nullptr, 0.5},
+        {"minutos_maximos", "3", nullptr, &s.minutos_maximos, 3},
+        {"espera_minutos", "15", nullptr, &s.espera_minutos, 15},
+        {"risco_pct", "0,5", &s.risco_pct, nullptr, 0.5},
+        {"capital", "12345,5", &s.capital, nullptr, 12345.5},
+        {"alavancagem_maxima", "2,5", &s.alavancagem_maxima, nullptr, 2.5},
+        {"taxa_pct", "0,07", &s.taxa_pct, nullptr, 0.07},
+        {"escorregada_pct", "0,5", &s.escorregada_pct, nullptr, 0.5},
+        {"funding_pct", "-0,5", &s.funding_pct, nullptr, -0.5},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.campo);
+        olhar();
+        ASSERT_TRUE(onde.itens.contains(c.campo));
+        acoes = {};
+        gui.digitar(onde.itens[c.campo].GetCenter(), c.digitado, desenho());
+        const double lido = c.real ? *c.real : static_cast<double>(*c.inteiro);
+        EXPECT_DOUBLE_EQ(lido, c.esperado);
+        EXPECT_TRUE(acoes.ajustes_mudaram);
+    }
 }
 
 TEST_F(TelaFuturos, VinteOperacoesRolamNaAlturaDeQuinzeLinhas) {

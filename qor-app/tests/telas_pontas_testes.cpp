@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "aplicativo/localizador.hpp"
+#include "fmt.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "gui/janela_de_teste.hpp"
 #include "pontas/estatisticas.hpp"
@@ -109,7 +110,7 @@ TEST(TextosDasPontas, Linhas) {
     EXPECT_EQ(linha_da_posicao(std::nullopt).texto, "Posição: zerada.");
     EXPECT_EQ(linha_da_posicao(data::PosicaoFuturos{"BTCUSDT", 0.0, 1, 1, 1, 1}).texto, "Posição: zerada.");
     const LinhaDaPosicao v = linha_da_posicao(data::PosicaoFuturos{"BTCUSDT", -0.01, 100000, 100100, -1.5, 3});
-    EXPECT_EQ(v.texto, "Posição: vendido 0.01 BTC a 100000.00 (-1.50 USDT).");
+    EXPECT_EQ(v.texto, "Posição: vendido 0,010 BTC a 100.000,00 (-1,50 USDT).");
     EXPECT_TRUE(v.negativa);
     data::OrdemAberta stop;
     stop.tipo = "STOP_MARKET";
@@ -117,13 +118,13 @@ TEST(TextosDasPontas, Linhas) {
     stop.preco_gatilho = 99310;
     stop.quantidade = 0.1;
     stop.papel = data::PapelOrdem::Stop;
-    EXPECT_EQ(linha_da_ordem(stop), "No livro: stop STOP_MARKET a 99310.00 (0.1 BTC).");
+    EXPECT_EQ(linha_da_ordem(stop), "No livro: stop STOP_MARKET a 99.310,00 (0,100 BTC).");
     stop.papel.reset();
     stop.preco_gatilho = 0;
     stop.preco = 5;
-    EXPECT_EQ(linha_da_ordem(stop), "No livro: ordem STOP_MARKET a 5.00 (0.1 BTC).");
+    EXPECT_EQ(linha_da_ordem(stop), "No livro: ordem STOP_MARKET a 5,00 (0,100 BTC).");
     EXPECT_EQ(linha_da_razao(pontas::Setup{}),
-              "Razão de 2.76 para 1: precisa de 78.8% de acerto para empatar com os custos, e de 73.4% sem custo "
+              "Razão de 2,76 para 1: precisa de 78,8% de acerto para empatar com os custos, e de 73,4% sem custo "
               "nenhum.");
     EXPECT_EQ(largura_da_coluna(1000), 488.0f);
     EXPECT_EQ(largura_da_coluna(664), 320.0f);
@@ -136,12 +137,15 @@ TEST(TextosDasPontas, TamanhoDaPonta) {
     EXPECT_EQ(valor_do_tamanho(c, f, 0).dica, "Sem preço ainda.");
     const ValorDoTamanho cabe = valor_do_tamanho(c, f, 100000);
     EXPECT_EQ(cabe.estilo, ValorDoTamanho::Estilo::Forte);
+    // At the exchange's lot step, with a comma: "0,144 BTC", never "0.14400000000000002 BTC".
+    ASSERT_EQ(cabe.texto.size(), std::string("0,144 BTC").size()) << cabe.texto;
+    EXPECT_EQ(cabe.texto.substr(1, 1), ",") << cabe.texto;
     EXPECT_TRUE(cabe.texto.ends_with(" BTC")) << cabe.texto;
     c.setup.capital = 10;
     const ValorDoTamanho risco = valor_do_tamanho(c, f, 100000);
     EXPECT_EQ(risco.texto, "não cabe: o risco não paga");
-    EXPECT_EQ(risco.dica, "O lote mínimo de 0.001 BTC arrisca 0.69 USDT neste stop, e 1% de 10,00 USDT dá 0.10. "
-                          "Precisa de 6.9% de risco por operação, ou de mais capital.");
+    EXPECT_EQ(risco.dica, "O lote mínimo de 0,001 BTC arrisca 0,69 USDT neste stop, e 1% de 10,00 USDT dá 0,10. "
+                          "Precisa de 6,9% de risco por operação, ou de mais capital.");
     c.setup.risco_pct = 20;
     c.setup.alavancagem_maxima = 1;
     c.setup.capital = 50;
@@ -166,7 +170,7 @@ TEST(EstatisticasDasPontas, Placar) {
     EXPECT_EQ(e.expectativa, 10.0);
     EXPECT_EQ(e.sobre_capital, 0.3);
     EXPECT_EQ(e.duracao_media, 40.0 / 3.0);
-    EXPECT_EQ(curto(e.duracao_media), "13.333333333333334");
+    EXPECT_EQ(qor::core::formatar_numero_enxuto(e.duracao_media, 0, 1), "13,3");
     EXPECT_EQ(e.por_motivo[0].second, 1u);
     EXPECT_EQ(e.por_motivo[3].second, 0u);
     EXPECT_EQ(por_lado(c), (std::pair<std::uint64_t, std::uint64_t>{3, 1}));
@@ -246,6 +250,108 @@ TEST_F(TelaDasPontas, VistaEBotoesDoSimulador) {
     EXPECT_EQ(sim.setup, pontas::Setup{});
     clicar("vista/Real");
     EXPECT_EQ(vista, 1);
+}
+
+TEST_F(TelaDasPontas, NumerosDigitadosComVirgulaNasRegrasDosDoisModos) {
+    // Tall enough for the whole rules panel to be in view.
+    ImGui::GetIO().DisplaySize = {1600.0f, 3000.0f};
+    real.ligado = false;
+    for (const std::uint8_t v : {std::uint8_t{0}, std::uint8_t{1}}) {
+        vista = v;
+        Carteira& c = v == 0 ? sim : real;
+        const std::string prefixo = v == 0 ? "simulador/" : "real/";
+        struct Caso {
+            const char* campo;
+            const char* digitado;
+            double* valor;
+            double esperado;
+        };
+        pontas::Setup& s = c.setup;
+        double minutos = 0.0;
+        const Caso casos[] = {
+            {"Alvo (% do preço)", "0,5", &s.alvo_pct, 0.5},
+            {"Stop (% do preço)", "0,5", &s.stop_pct, 0.5},
+            {"Recuo da ordem (%)", "0,5", &s.recuo_pct, 0.5},
+            {"Furo para executar (%)", "0,05", &s.furo_pct, 0.05},
+            {"Distância mínima da ponta (%)", "0,5", &s.distancia_minima_pct, 0.5},
+            {"Tempo máximo (min, 0 desliga)", "3", &minutos, 3.0},
+            {"Risco por operação (%)", "0,5", &s.risco_pct, 0.5},
+            {"Capital (USDT)", "12345,5", &s.capital, 12345.5},
+            {"Alavancagem máxima (×)", "2,5", &s.alavancagem_maxima, 2.5},
+            {"Taxa de maker (%)", "0,03", &s.taxa_maker_pct, 0.03},
+            {"Taxa de taker (%)", "0,06", &s.taxa_taker_pct, 0.06},
+            {"Escorregada (%)", "0,5", &s.escorregada_pct, 0.5},
+            {"Funding por 8 h (%)", "-0,5", &s.funding_pct, -0.5},
+        };
+        for (const Caso& caso : casos) {
+            SCOPED_TRACE(prefixo + caso.campo);
+            onde.itens.clear();
+            gui.quadro(desenho());
+            gui.quadro(desenho());
+            const std::string item = prefixo + caso.campo;
+            ASSERT_TRUE(onde.itens.contains(item));
+            gui.digitar(onde.itens[item].GetCenter(), caso.digitado, desenho());
+            minutos = static_cast<double>(s.minutos_maximos);
+            EXPECT_DOUBLE_EQ(*caso.valor, caso.esperado);
+            EXPECT_TRUE(acoes[v].ajustes_mudaram || *caso.valor == caso.esperado);
+        }
+    }
+}
+
+TEST_F(TelaDasPontas, RealLigadoNaoArrastaEPedeAMarcaQuandoOTamanhoCresce) {
+    ImGui::GetIO().DisplaySize = {1600.0f, 3000.0f};
+    vista = 1;
+    ASSERT_TRUE(real.ligado);
+    real.setup.capital = 2500;
+    const auto olhar = [&] {
+        onde.itens.clear();
+        gui.quadro(desenho());
+        gui.quadro(desenho());
+    };
+    olhar();
+    const std::string capital = "real/Capital (USDT)";
+    ASSERT_TRUE(onde.itens.contains(capital));
+    // A drag over the capital moves nothing.
+    const ImVec2 c = onde.itens[capital].GetCenter();
+    gui.arrastar(c, {c.x + 60.0f, c.y}, desenho(), 6);
+    EXPECT_EQ(real.setup.capital, 2500.0);
+    gui.tecla(ImGuiKey_Escape, true);
+    gui.quadro(desenho());
+    gui.tecla(ImGuiKey_Escape, false);
+    gui.quadro(desenho());
+
+    // A larger capital waits for the tick.
+    olhar();
+    gui.digitar(onde.itens[capital].GetCenter(), "50000", desenho());
+    EXPECT_EQ(real.setup.capital, 2500.0);
+    olhar();
+    ASSERT_TRUE(onde.itens.contains("real/aplicar_tamanho"));
+    clicar("real/aplicar_tamanho");  // disabled without the tick
+    EXPECT_EQ(real.setup.capital, 2500.0);
+    olhar();
+    clicar("real/manda_ordem_tamanho");
+    olhar();
+    clicar("real/aplicar_tamanho");
+    EXPECT_EQ(real.setup.capital, 50000.0);
+    EXPECT_TRUE(acoes[1].ajustes_mudaram);
+    olhar();
+    EXPECT_FALSE(onde.itens.contains("real/aplicar_tamanho"));
+
+    // A smaller size needs no tick; neither does a rule that does not size.
+    gui.digitar(onde.itens[capital].GetCenter(), "5000", desenho());
+    EXPECT_EQ(real.setup.capital, 5000.0);
+    olhar();
+    gui.digitar(onde.itens["real/Alvo (% do preço)"].GetCenter(), "0,5", desenho());
+    EXPECT_EQ(real.setup.alvo_pct, 0.5);
+    // A tighter stop grows the size: it waits, and "Desfazer" drops it.
+    olhar();
+    gui.digitar(onde.itens["real/Stop (% do preço)"].GetCenter(), "0,2", desenho());
+    EXPECT_EQ(real.setup.stop_pct, pontas::Setup{}.stop_pct);
+    olhar();
+    clicar("real/desfazer_tamanho");
+    olhar();
+    EXPECT_FALSE(onde.itens.contains("real/aplicar_tamanho"));
+    EXPECT_EQ(real.setup.stop_pct, pontas::Setup{}.stop_pct);
 }
 
 TEST(FotografiaDasPontas, OsDoisLadoALado) {

@@ -72,12 +72,12 @@ TEST(RenkoRegras, SoOsTijolosPertoDaJanelaViramCaixas) {
 
 TEST(RenkoRegras, RotuloDoTijolo) {
     Tijolo t{60000, 60061.25, 59990, 60060, true, kFim, false};
-    EXPECT_EQ(rotulo_do_tijolo(t, false), "05/03 14:03:09\nabe 60000.0  fec 60060.0\nmáx 60061.2  mín 59990.0");
+    EXPECT_EQ(rotulo_do_tijolo(t, false), "05/03 14:03:09\nabe 60.000,0  fec 60.060,0\nmáx 60.061,2  mín 59.990,0");
     t.aproximado = true;
     EXPECT_EQ(rotulo_do_tijolo(t, false),
-              "de candle, aproximado\n05/03 14:03:09\nabe 60000.0  fec 60060.0\nmáx 60061.2  mín 59990.0");
+              "de candle, aproximado\n05/03 14:03:09\nabe 60.000,0  fec 60.060,0\nmáx 60.061,2  mín 59.990,0");
     EXPECT_EQ(rotulo_do_tijolo(t, true),
-              "em formação\n05/03 14:03:09\nabe 60000.0  fec 60060.0\nmáx 60061.2  mín 59990.0");
+              "em formação\n05/03 14:03:09\nabe 60.000,0  fec 60.060,0\nmáx 60.061,2  mín 59.990,0");
 }
 
 TEST(RenkoRegras, TextosDaMontagem) {

@@ -100,6 +100,23 @@ TEST_F(TelaRenkoTeste, PrimeiroQuadroMontaUmaVezEMontarFicaApagado) {
     EXPECT_FALSE(onde.itens.contains("renko Parar"));
 }
 
+TEST_F(TelaRenkoTeste, NumerosDigitadosComVirgula) {
+    const auto desenho = [&] { tela(estado, pasta / "fita", ui::cor(false)[0], ui::cor(false)[24], nullptr); };
+    quadro();
+    ASSERT_TRUE(onde.itens.contains("renko_passo"));
+    gui.digitar(onde.itens["renko_passo"].GetCenter(), "0,5", desenho);
+    EXPECT_EQ(estado.passo, 0.5);
+    quadro();
+    gui.digitar(onde.itens["renko_passo"].GetCenter(), "12,25 pts", desenho);
+    EXPECT_EQ(estado.passo, 12.25);
+    quadro();
+    ASSERT_TRUE(onde.itens.contains("renko_dias"));
+    gui.digitar(onde.itens["renko_dias"].GetCenter(), "2,5", desenho);  // days are whole: refused
+    EXPECT_EQ(estado.dias, 5u);
+    gui.digitar(onde.itens["renko_dias"].GetCenter(), "12", desenho);
+    EXPECT_EQ(estado.dias, 12u);
+}
+
 TEST_F(TelaRenkoTeste, MensagensDaMontagem) {
     quadro();
     auto tx = ouvir();

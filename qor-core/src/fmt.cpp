@@ -41,6 +41,39 @@ std::string formatar_numero(double x, std::size_t casas) {
     return saida;
 }
 
+namespace {
+
+bool so_zeros(std::string_view t) {
+    return t.find_first_not_of("-0.,") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string formatar_numero_enxuto(double x, std::size_t casas_minimas, std::size_t casas) {
+    std::string t = formatar_numero(x, casas);
+    if (t == "—") return t;
+    if (const std::size_t virgula = t.find(','); virgula != std::string::npos) {
+        std::size_t decimais = t.size() - virgula - 1;
+        while (decimais > casas_minimas && t.back() == '0') {
+            t.pop_back();
+            --decimais;
+        }
+        if (decimais == 0) t.pop_back();
+    }
+    if (t.front() == '-' && so_zeros(t)) t.erase(0, 1);
+    return t;
+}
+
+std::string formatar_com_sinal(double x, std::size_t casas) {
+    std::string t = formatar_numero(x, casas);
+    if (t == "—") return t;
+    if (so_zeros(t)) {
+        if (t.front() == '-') t.erase(0, 1);
+        return t;
+    }
+    return x > 0.0 ? "+" + t : t;
+}
+
 std::string formatar_reais(double x) {
     const double a = std::fabs(x);
     if (a >= 1e9) return "R$ " + formatar_numero(x / 1e9, 2) + " bi";

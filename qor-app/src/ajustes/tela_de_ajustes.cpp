@@ -16,6 +16,7 @@
 #include "ajustes/pastas.hpp"
 #include "aplicativo/localizador.hpp"
 #include "fmt.hpp"
+#include "ui/campo_numerico.hpp"
 #include "ui/tema.hpp"
 #include "ui/widgets.hpp"
 #include "utf8.hpp"
@@ -48,16 +49,6 @@ std::string percentual(double fracao) {
     return core::formatar_numero(100.0 * fracao, 2) + "%";
 }
 
-// ImGui prints a format without a conversion as it is; its own "%" must be doubled.
-std::string como_formato(std::string_view texto) {
-    std::string f;
-    for (char c : texto) {
-        f += c;
-        if (c == '%') f += '%';
-    }
-    return f;
-}
-
 class TelaDeAjustes {
 public:
     TelaDeAjustes(Ajustes& a, AbaAjustes& aba, const TextosDosAjustes& t) : a_(a), aba_(aba), t_(t) {}
@@ -76,12 +67,8 @@ private:
     void aba_aparencia(float w);
     void aba_ordens(float w);
     void aba_conta(float w);
-    void arrastar_taxa(float c);
-    void arrastar_com_virgula(const char* id, double& v, double minimo, double maximo, float passo,
-                              const std::function<std::string(double)>& mostrar,
-                              const std::function<std::string(double)>& para_editar,
-                              const std::function<std::optional<double>(std::string_view)>& ler, float largura,
-                              bool do_calculo);
+    void campo_da_taxa(float c);
+    void campo(const char* id, double& v, const ui::FormaDoNumero& forma, float largura, bool do_calculo);
 
     Ajustes& a_;
     AbaAjustes& aba_;
@@ -243,62 +230,25 @@ void TelaDeAjustes::lista(const char* id, E& valor, const std::pair<E, const cha
     marcar_item(id);
 }
 
-void TelaDeAjustes::arrastar_com_virgula(const char* id, double& v, double minimo, double maximo, float passo,
-                                        const std::function<std::string(double)>& mostrar,
-                                        const std::function<std::string(double)>& para_editar,
-                                        const std::function<std::optional<double>(std::string_view)>& ler,
-                                        float largura, bool do_calculo) {
-    // ImGui writes and reads numbers with a decimal point; the drag shows the text it is given and the typing
-    // (double-click or Ctrl+click) goes to a text field of our own, read by `ler`, which takes the comma.
-    static std::map<ImGuiID, std::string> textos_em_edicao;
-    v = std::clamp(v, minimo, maximo);
-    const std::string id_do_arraste = std::string("##") + id;
-    // Without keeping the drag's id alive (what `ImGui::GetID` does): while the text field stands in for the
-    // drag, the drag must stop being the active item, or the field never gets the keyboard.
-    const ImGuiID chave = ImGui::GetCurrentWindow()->GetIDNoKeepAlive(id_do_arraste.c_str());
-    ImGui::SetNextItemWidth(largura);
-    auto it = textos_em_edicao.find(chave);
-    if (it == textos_em_edicao.end()) {
-        const std::string formato = como_formato(mostrar(v));
-        double valor = v;
-        ImGui::DragScalar(id_do_arraste.c_str(), ImGuiDataType_Double, &valor, passo / ui::estado_da_ui().escala,
-                          &minimo, &maximo, formato.c_str(), ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput);
-        marcar_item(id);
-        v = std::clamp(valor, minimo, maximo);
-        if (do_calculo && ImGui::IsItemActive()) editando_calculo_ = true;
-        if (do_calculo && ImGui::IsItemDeactivatedAfterEdit()) terminou_calculo_ = true;
-        const bool pediu_texto = ImGui::IsItemHovered() && (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) ||
-                                                            (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
-                                                             ImGui::GetIO().KeyCtrl));
-        if (pediu_texto) textos_em_edicao.emplace(chave, para_editar(v));
-    } else {
-        if (ImGui::IsWindowAppearing() || !ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
-        const std::string id_do_texto = id_do_arraste + "_texto";
-        const bool confirmou = ImGui::InputText(id_do_texto.c_str(), &it->second,
-                                                ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
-        marcar_item(id);
-        const bool saiu = ImGui::IsItemDeactivated();
-        if (confirmou || saiu) {
-            if (auto lida = ler(it->second)) {
-                const double antes = v;
-                v = std::clamp(*lida, minimo, maximo);
-                if (do_calculo && v != antes) terminou_calculo_ = true;
-            }
-            textos_em_edicao.erase(it);
-        } else if (do_calculo) {
-            editando_calculo_ = true;
-        }
-    }
+void TelaDeAjustes::campo(const char* id, double& v, const ui::FormaDoNumero& forma, float largura,
+                          bool do_calculo) {
+    const ui::RespostaDoNumero r = ui::campo_numerico(id, v, forma, largura);
+    marcar_item(id);
+    if (do_calculo && r.arrastando) editando_calculo_ = true;
+    if (do_calculo && r.terminou_arrasto) terminou_calculo_ = true;
 }
 
-void TelaDeAjustes::arrastar_taxa(float c) {
-    // Dragged as a fraction with its percentage shown; typed as a percentage.
-    double& v = *a_.taxa_manual;
-    arrastar_com_virgula(
-        "taxa_manual", v, 0.0, 1.0, 0.001f, [](double x) { return percentual(x); },
-        [](double x) { return core::formatar_numero(100.0 * x, 2); }, ler_percentual, c / 2.0f, true);
+void TelaDeAjustes::campo_da_taxa(float c) {
+    // Kept as a fraction, shown and typed as a percentage; typed only: a drag would move the rate of every
+    // price on the screen by accident.
+    ui::FormaDoNumero forma;
+    forma.minimo = 0.0;
+    forma.maximo = 1.0;
+    forma.escala = 100.0;
+    forma.sufixo = "%";
+    campo("taxa_manual", *a_.taxa_manual, forma, c / 2.0f, true);
     ImGui::SameLine(0.0f, pt(6.0f));
-    texto_fraco(texto_taxa_ao_ano(v));
+    texto_fraco(texto_taxa_ao_ano(*a_.taxa_manual));
 }
 
 void TelaDeAjustes::aba_calculo(float largura) {
@@ -320,15 +270,12 @@ void TelaDeAjustes::aba_calculo(float largura) {
         divisoria_de_ajuste(p_, w);
         linha("Mínimo em aberto por série", "Série com menos contratos em aberto que isso fica fora da conta.", {}, w,
               [&](float c) {
-                  a_.min_oi = std::clamp(a_.min_oi, 0.0, 1e9);
-                  const double minimo = 0.0;
-                  const double maximo = 1e9;
-                  ImGui::SetNextItemWidth(c / 2.0f);
-                  ImGui::DragScalar("##min_oi", ImGuiDataType_Double, &a_.min_oi, 50.0f / ui::estado_da_ui().escala,
-                                    &minimo, &maximo, "%.10g", ImGuiSliderFlags_AlwaysClamp);
-                  marcar_item("min_oi");
-                  if (ImGui::IsItemActive()) editando_calculo_ = true;
-                  if (ImGui::IsItemDeactivatedAfterEdit()) terminou_calculo_ = true;
+                  ui::FormaDoNumero forma;
+                  forma.minimo = 0.0;
+                  forma.maximo = 1e9;
+                  forma.casas_minimas = 0;
+                  forma.arrasto = 50.0f;
+                  campo("min_oi", a_.min_oi, forma, c / 2.0f, true);
                   ImGui::SameLine(0.0f, pt(6.0f));
                   texto_fraco("contratos");
               });
@@ -343,7 +290,7 @@ void TelaDeAjustes::aba_calculo(float largura) {
             }
             if (a_.taxa_manual) {
                 ImGui::Dummy({0.0f, pt(6.0f)});
-                arrastar_taxa(c);
+                campo_da_taxa(c);
             }
         });
     });
@@ -464,14 +411,13 @@ void TelaDeAjustes::aba_ordens(float largura) {
             const char* explicacao;
             double* valor;
             double minimo;
-            float passo;
         };
         const Tamanho tamanhos[] = {
-            {"Binance", "Contratos por perna, de 1 BTC. Mínimo {}.", &a_.contratos_por_perna, 0.01, 0.01f},
+            {"Binance", "Contratos por perna, de 1 BTC. Mínimo {}.", &a_.contratos_por_perna, 0.01},
             {"Deribit",
              "Contratos por perna, de 1 BTC. Mínimo {}. A Deribit só lê por enquanto; o campo vale para quando o envio "
              "existir.",
-             &a_.contratos_por_perna_deribit, 0.1, 0.1f},
+             &a_.contratos_por_perna_deribit, 0.1},
         };
         bool primeiro = true;
         for (const Tamanho& t : tamanhos) {
@@ -483,9 +429,10 @@ void TelaDeAjustes::aba_ordens(float largura) {
             linha(t.titulo, fmt::format(fmt::runtime(t.explicacao), core::formatar_numero(t.minimo, 2)), {}, w,
                   [&](float c) {
                       const std::string id = std::string("contratos ") + t.titulo;
-                      const auto texto = [](double x) { return core::formatar_numero(x, 2); };
-                      arrastar_com_virgula(id.c_str(), v, t.minimo, 10.0, t.passo, texto, texto, ler_numero, c / 2.0f,
-                                           false);
+                      ui::FormaDoNumero forma;
+                      forma.minimo = t.minimo;
+                      forma.maximo = 10.0;
+                      campo(id.c_str(), v, forma, c / 2.0f, false);
                   });
         }
     });
@@ -577,33 +524,6 @@ std::string explicacao_da_taxa(bool manual, double taxa, std::string_view fonte)
 
 std::string texto_taxa_ao_ano(double taxa) {
     return percentual(std::exp(taxa) - 1.0) + " a.a.";
-}
-
-std::optional<double> ler_percentual(std::string_view texto) {
-    const auto v = ler_numero(texto);
-    if (!v) return std::nullopt;
-    return *v / 100.0;
-}
-
-std::optional<double> ler_numero(std::string_view texto) {
-    std::string_view s = data::aparar(texto);
-    while (!s.empty() && s.back() == '%') s.remove_suffix(1);
-    std::string limpo(data::aparar(s));
-    std::replace(limpo.begin(), limpo.end(), ',', '.');
-    std::string_view numero = limpo;
-    bool negativo = false;
-    if (!numero.empty() && (numero.front() == '+' || numero.front() == '-')) {
-        negativo = numero.front() == '-';
-        numero.remove_prefix(1);
-    }
-    // Digits or a point must start it: no spelled-out infinities or NaN, no second sign.
-    if (numero.empty() || !(std::isdigit(static_cast<unsigned char>(numero.front())) || numero.front() == '.')) {
-        return std::nullopt;
-    }
-    double v = 0.0;
-    const auto [fim, erro] = std::from_chars(numero.data(), numero.data() + numero.size(), v);
-    if (erro != std::errc{} || fim != numero.data() + numero.size()) return std::nullopt;
-    return negativo ? -v : v;
 }
 
 bool mesmos_ajustes(const Ajustes& a, const Ajustes& b) {

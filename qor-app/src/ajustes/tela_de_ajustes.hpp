@@ -41,10 +41,6 @@ std::string explicacao_da_taxa(bool manual, double taxa, std::string_view fonte)
 // A continuous yearly rate as the yearly percentage beside the manual rate: "13,66% a.a.".
 std::string texto_taxa_ao_ano(double taxa);
 
-// A number typed with a comma or a point before the decimals ("0,5", "0.5"); nothing when it is no number.
-std::optional<double> ler_numero(std::string_view texto);
-// The manual rate typed as a percentage ("12,8", "12.8 %") as a fraction; nothing when it is no number.
-std::optional<double> ler_percentual(std::string_view texto);
 
 // Whether two settings records are the same, their floating-point fields compared bit for bit: a NaN read
 // from the file equals itself, so it never looks like a change on every frame.

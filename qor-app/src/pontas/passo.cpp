@@ -1,6 +1,7 @@
 #include "pontas/passo.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -117,6 +118,12 @@ double quantidade_da_ponta(const Setup& s, double p, double stop) {
     const double q2 = s.capital * s.alavancagem_maxima / p;
     const double q = q2 < q1 ? q2 : q1;  // q1 when the comparison is undefined
     return std::floor(q / kLote) * kLote;
+}
+
+double nocional_da_ponta(const Setup& s) {
+    const double pelo_risco = s.stop_pct > 0.0 ? s.capital * s.risco_pct / s.stop_pct
+                                               : std::numeric_limits<double>::infinity();
+    return std::min(pelo_risco, s.capital * s.alavancagem_maxima);
 }
 
 Executou abrir(const Setup& s, Lado lado, double p, const Armadas& par) {

@@ -60,6 +60,11 @@ Executou abrir(const Setup& setup, Lado lado, double p, const Armadas& par);
 // cut down to whole lots of 0.001 BTC; 0 when nothing fits.
 double quantidade_da_ponta(const Setup& setup, double p, double stop);
 
+// The tips' size as quantity × price (USDT), before the lot step: the smaller of the risk's cap (capital ×
+// risk over the stop's distance) and the leverage's (capital × leverage), whatever the price. An edit that
+// raises it makes every tip of the instance larger.
+double nocional_da_ponta(const Setup& setup);
+
 // The exit test of one reading for an open entry: stop before target, then the time limit.
 // A stop the last price has already passed closes the trade at that price even when the
 // candle's extreme did not move in this reading (the trade may have opened, or the app

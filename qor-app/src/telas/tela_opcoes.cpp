@@ -187,7 +187,7 @@ void tabela_cadeia_de_opcoes(const RetratoDeOpcoes& r, Data vencimento, const ui
             switch (qual) {
                 case 0: return core::formatar_numero(s->open_interest, 2);
                 case 1: return ui::texto_de_percentual(s->iv_marca);
-                default: return core::formatar_numero(s->delta, 3);
+                default: return core::formatar_numero_enxuto(s->delta, 3, 3);  // never "-0,000"
             }
         };
         auto spread = [&](const data::SerieCripto* s) {

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "ui/fontes.hpp"
 
@@ -138,6 +139,20 @@ void ImguiSemJanela::clicar(ImVec2 p, const std::function<void()>& desenhar) {
     apertar();
     quadro(desenhar);
     soltar();
+    quadro(desenhar);
+}
+
+void ImguiSemJanela::digitar(ImVec2 p, std::string_view texto, const std::function<void()>& desenhar) {
+    clicar(p, desenhar);
+    // The text field takes the keyboard over the next frames.
+    quadro(desenhar);
+    quadro(desenhar);
+    const std::string t(texto);
+    ImGui::GetIO().AddInputCharactersUTF8(t.c_str());
+    quadro(desenhar);
+    tecla(ImGuiKey_Enter, true);
+    quadro(desenhar);
+    tecla(ImGuiKey_Enter, false);
     quadro(desenhar);
 }
 

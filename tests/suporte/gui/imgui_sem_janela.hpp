@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include <imgui.h>
@@ -37,6 +38,8 @@ public:
 
     // Whole gestures, a frame per step: move there, press, release.
     void clicar(ImVec2 p, const std::function<void()>& desenhar);
+    // A click on the number field at `p`, `texto` typed into the text field it opens, then Enter.
+    void digitar(ImVec2 p, std::string_view texto, const std::function<void()>& desenhar);
     // Press at `de`, move to `para` in `passos` steps, release.
     void arrastar(ImVec2 de, ImVec2 para, const std::function<void()>& desenhar, int passos = 4);
 

@@ -66,7 +66,7 @@ void painel_da_estrutura(const data::EstruturaSugerida& e, std::size_t i,
             g.celula(core::formatar_numero(perna.quantidade, 0));
             g.celula(core::formatar_numero(cotacoes[j].preco, 1));
             g.celula(core::formatar_numero(cotacoes[j].iv * 100.0, 2) + "%");
-            g.celula(core::formatar_numero(cotacoes[j].delta, 3));
+            g.celula(core::formatar_numero_enxuto(cotacoes[j].delta, 3, 3));
         }
     }
     {

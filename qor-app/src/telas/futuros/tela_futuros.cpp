@@ -12,6 +12,7 @@
 #include "setups/comum.hpp"
 #include "telas/celulas.hpp"
 #include "telas/futuros/textos.hpp"
+#include "ui/campo_numerico.hpp"
 #include "ui/grupo.hpp"
 #include "ui/tabela.hpp"
 #include "ui/tema.hpp"
@@ -126,39 +127,28 @@ void botoes_a_direita(std::span<const std::pair<const char*, const char*>> botoe
     }
 }
 
-// "%.Nf" with the fewest decimals (up to 3) the value needs at 3 decimals.
-std::string formato_ate_3_casas(double v) {
-    int casas = 3;
-    const double r = std::round(v * 1000.0);
-    while (casas > 0 && std::fmod(r, std::pow(10.0, 4 - casas)) == 0.0) --casas;
-    return fmt::format("%.{}f", casas);
-}
-
 constexpr float kLarguraDoCampo = 130.0f;
 
-bool arrastar_real(const char* id, double& v, double minimo, double maximo) {
-    const float por_ponto = static_cast<float>((maximo - minimo) / 500.0);
-    ImGui::SetNextItemWidth(ui::pt(kLarguraDoCampo));
-    const std::string formato = formato_ate_3_casas(v);
-    double valor = v;
-    ImGui::DragScalar(id, ImGuiDataType_Double, &valor, por_ponto / ui::estado_da_ui().escala, &minimo, &maximo,
-                      formato.c_str(), ImGuiSliderFlags_AlwaysClamp);
-    if (!std::isfinite(valor)) return false;  // a typed "nan" changes nothing
-    valor = std::clamp(valor, minimo, maximo);
-    if (valor == v) return false;
-    v = valor;
-    return true;
+// A rule's number: typed with a comma or dragged by (maximum − minimum)/500 per point, at most 3 decimals.
+bool campo_real(const char* id, double& v, double minimo, double maximo) {
+    ui::FormaDoNumero forma;
+    forma.minimo = minimo;
+    forma.maximo = maximo;
+    forma.casas = 3;
+    forma.arrasto = static_cast<float>((maximo - minimo) / 500.0);
+    const bool mudou = ui::campo_numerico(id, v, forma, ui::pt(kLarguraDoCampo)).mudou;
+    marcar_item(id);
+    return mudou;
 }
 
-bool arrastar_inteiro(const char* id, std::uint64_t& v, ImU64 minimo, ImU64 maximo) {
-    ImGui::SetNextItemWidth(ui::pt(kLarguraDoCampo));
-    ImU64 valor = v;
-    ImGui::DragScalar(id, ImGuiDataType_U64, &valor, 1.0f / ui::estado_da_ui().escala, &minimo, &maximo, "%llu",
-                      ImGuiSliderFlags_AlwaysClamp);
-    valor = std::clamp(valor, minimo, maximo);
-    if (valor == v) return false;
-    v = valor;
-    return true;
+bool campo_inteiro(const char* id, std::uint64_t& v, std::uint64_t minimo, std::uint64_t maximo) {
+    ui::FormaDoNumero forma;
+    forma.minimo = static_cast<double>(minimo);
+    forma.maximo = static_cast<double>(maximo);
+    forma.arrasto = 1.0f;
+    const bool mudou = ui::campo_inteiro(id, v, forma, ui::pt(kLarguraDoCampo)).mudou;
+    marcar_item(id);
+    return mudou;
 }
 
 void rotulo_da_grade(const char* t) {
@@ -357,12 +347,12 @@ void painel_de_ajustes(Setup& s, bool ligado, const ui::Paleta& p, AcoesDoFuturo
     ImGui::Dummy(ImVec2(0.0f, ui::pt(4.0f)));
     if (abrir_grade("grade_ajustes", 4, 24.0f, 6.0f)) {
         rotulo_da_grade("Gatilho da faixa (% do spot)");
-        mudou |= arrastar_real("##gatilho_pct", s.gatilho_pct, 0.05, 3.0);
+        mudou |= campo_real("gatilho_pct", s.gatilho_pct, 0.05, 3.0);
         rotulo_da_grade("Furo do rompimento (%)");
-        mudou |= arrastar_real("##furo_pct", s.furo_pct, 0.05, 3.0);
+        mudou |= campo_real("furo_pct", s.furo_pct, 0.05, 3.0);
 
         rotulo_da_grade("Stop além da parede (%)");
-        mudou |= arrastar_real("##stop_pct", s.stop_pct, 0.1, 5.0);
+        mudou |= campo_real("stop_pct", s.stop_pct, 0.1, 5.0);
         rotulo_da_grade("Alvo da faixa");
         for (const Alvo a : {Alvo::Virada, Alvo::MeioDaFaixa, Alvo::ParedeOposta}) {
             if (a != Alvo::Virada) ImGui::SameLine();
@@ -380,34 +370,34 @@ void painel_de_ajustes(Setup& s, bool ligado, const ui::Paleta& p, AcoesDoFuturo
         }
 
         rotulo_da_grade("Alvo do rompimento (× risco)");
-        mudou |= arrastar_real("##alvo_r", s.alvo_r, 0.5, 10.0);
+        mudou |= campo_real("alvo_r", s.alvo_r, 0.5, 10.0);
         rotulo_da_grade("Faixa mínima entre paredes (%)");
-        mudou |= arrastar_real("##faixa_minima_pct", s.faixa_minima_pct, 0.0, 10.0);
+        mudou |= campo_real("faixa_minima_pct", s.faixa_minima_pct, 0.0, 10.0);
 
         rotulo_da_grade("Parede pode andar até (%)");
-        mudou |= arrastar_real("##tolerancia_parede_pct", s.tolerancia_parede_pct, 0.1, 10.0);
+        mudou |= campo_real("tolerancia_parede_pct", s.tolerancia_parede_pct, 0.1, 10.0);
         rotulo_da_grade("Fechar se o regime virar");
         mudou |= ImGui::Checkbox("##fechar_se_regime_virar", &s.fechar_se_regime_virar);
 
         rotulo_da_grade("Tempo máximo (min, 0 desliga)");
-        mudou |= arrastar_inteiro("##minutos_maximos", s.minutos_maximos, 0, 2880);
+        mudou |= campo_inteiro("minutos_maximos", s.minutos_maximos, 0, 2880);
         rotulo_da_grade("Espera entre operações (min)");
-        mudou |= arrastar_inteiro("##espera_minutos", s.espera_minutos, 0, 1440);
+        mudou |= campo_inteiro("espera_minutos", s.espera_minutos, 0, 1440);
 
         rotulo_da_grade("Risco por operação (%)");
-        mudou |= arrastar_real("##risco_pct", s.risco_pct, 0.1, 20.0);
+        mudou |= campo_real("risco_pct", s.risco_pct, 0.1, 20.0);
         rotulo_da_grade("Capital (USDT)");
-        mudou |= arrastar_real("##capital", s.capital, 100.0, 10'000'000.0);
+        mudou |= campo_real("capital", s.capital, 100.0, 10'000'000.0);
 
         rotulo_da_grade("Alavancagem máxima (×)");
-        mudou |= arrastar_real("##alavancagem_maxima", s.alavancagem_maxima, 1.0, 20.0);
+        mudou |= campo_real("alavancagem_maxima", s.alavancagem_maxima, 1.0, 20.0);
         rotulo_da_grade("Taxa por lado (%)");
-        mudou |= arrastar_real("##taxa_pct", s.taxa_pct, 0.0, 0.5);
+        mudou |= campo_real("taxa_pct", s.taxa_pct, 0.0, 0.5);
 
         rotulo_da_grade("Escorregada (%)");
-        mudou |= arrastar_real("##escorregada_pct", s.escorregada_pct, 0.0, 0.5);
+        mudou |= campo_real("escorregada_pct", s.escorregada_pct, 0.0, 0.5);
         rotulo_da_grade("Funding por 8 h (%)");
-        mudou |= arrastar_real("##funding_pct", s.funding_pct, -0.5, 0.5);
+        mudou |= campo_real("funding_pct", s.funding_pct, -0.5, 0.5);
         fechar_grade();
     }
     if (auto erro = validar(s)) texto_em(*erro, p[kVermelho]);

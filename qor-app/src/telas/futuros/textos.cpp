@@ -17,9 +17,9 @@ using core::formatar_numero;
 
 Tom pelo_sinal(double v) { return v >= 0.0 ? Tom::Azul : Tom::Vermelho; }
 
-// "{} ({:+.2}%)": the level without decimals and its distance from the spot with a point and a sign.
+// The level without decimals and its signed distance from the spot: "110.000 (+11,37%)".
 std::string nivel_e_distancia(double nivel, double spot) {
-    return fmt::format("{} ({:+.2f}%)", formatar_numero(nivel, 0), (nivel / spot - 1.0) * 100.0);
+    return fmt::format("{} ({}%)", formatar_numero(nivel, 0), core::formatar_com_sinal((nivel / spot - 1.0) * 100.0, 2));
 }
 
 Tom tom_do_motivo(Motivo m) {
@@ -72,7 +72,7 @@ std::vector<ParDaGrade> pares_do_placar(const EstatisticasFuturos& e, const Cart
         {"Expectativa", formatar_numero(e.expectativa, 2) + " USDT", pelo_sinal(e.expectativa),
          "Resultado médio por operação, custos descontados."},
         {"Rebaixamento", formatar_numero(e.rebaixamento, 2) + " USDT", Tom::Ambar, ""},
-        {"Duração média", formatar_numero(e.duracao_media, 0) + " min", Tom::Normal, ""},
+        {"Duração média", core::formatar_numero_enxuto(e.duracao_media, 0, 1) + " min", Tom::Normal, ""},
         {"Teses", fmt::format("{} de faixa, {} de rompimento", faixa, c.operacoes.size() - faixa), Tom::Normal, ""},
         {"Lados", fmt::format("{} comprado, {} vendido", comprado, c.operacoes.size() - comprado), Tom::Normal, ""},
         {"Saídas", saidas, Tom::Normal, ""},

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -15,6 +17,7 @@
 #include "pontas/passo.hpp"
 #include "telas/celulas.hpp"
 #include "telas/pontas/textos_das_pontas.hpp"
+#include "ui/campo_numerico.hpp"
 #include "ui/tema.hpp"
 #include "ui/widgets.hpp"
 #include "worker/listas.hpp"
@@ -173,16 +176,16 @@ void painel_da_conta(const Carteira& c, const VistaDaConta& conta, AcoesDaTela& 
         }
     } else {
         const data::SaldoFuturos& s = *conta.saldo;
-        paragrafo(fmt::format("Saldo {} USDT, livre {:.2f}, aberto {:+.2f}.", core::formatar_numero(s.saldo, 2),
-                              s.disponivel, s.pnl_aberto),
+        paragrafo(fmt::format("Saldo {} USDT, livre {}, aberto {}.", core::formatar_numero(s.saldo, 2),
+                              core::formatar_numero(s.disponivel, 2), core::formatar_com_sinal(s.pnl_aberto, 2)),
                   k.texto);
         const double b = saldo_ao_centavo(s.saldo);
         if (c.setup.capital > b) {
-            paragrafo(fmt::format("O campo Capital diz {} USDT e a conta tem {:.2f}. O tamanho sai do campo, não do "
+            paragrafo(fmt::format("O campo Capital diz {} USDT e a conta tem {}. O tamanho sai do campo, não do "
                                   "saldo: do jeito que está, a Binance recusa por margem.",
-                                  core::formatar_numero(c.setup.capital, 2), b),
+                                  core::formatar_numero(c.setup.capital, 2), core::formatar_numero(b, 2)),
                       k.ambar);
-            if (ImGui::Button(fmt::format("Pôr {:.2f} no Capital", b).c_str())) acoes.capital_da_conta = b;
+            if (ImGui::Button(fmt::format("Pôr {} no Capital", core::formatar_numero(b, 2)).c_str())) acoes.capital_da_conta = b;
             marcar_item("real/por_no_capital");
             dica_sob_o_ponteiro("Só preenche o campo. O tamanho da ponta passa a ser calculado sobre o que a conta tem de verdade.");
         }
@@ -211,7 +214,7 @@ void grade_do_candle(const data::Candle& fechado, const Carteira& c, const Vista
     if (g.par("Candle que fechou")) texto(texto_dia_hora_min(fechado.hora), k.texto, true);
     if (g.par("Amplitude")) {
         const double a = fechado.fechamento > 0.0 ? (fechado.maxima - fechado.minima) / fechado.fechamento * 100.0 : 0.0;
-        texto(fmt::format("{:.3f}%", a), k.texto);
+        texto(core::formatar_numero(a, 3) + "%", k.texto);
     }
     if (g.par("Máxima (ponta de venda)")) texto(core::formatar_numero(fechado.maxima, 2), k.vermelho);
     if (g.par("Mínima (ponta de compra)")) texto(core::formatar_numero(fechado.minima, 2), k.azul);
@@ -292,7 +295,7 @@ void grade_da_posicao(const Operacao& o, const VistaDeCandles& v, double marcado
     const Aberta& a = o.aberta;
     Grade g("grade_da_posicao", largura, 470.0f);
     if (g.par("Posição")) {
-        texto(fmt::format("{} {} BTC", texto_do_lado(a.lado), curto(a.quantidade)),
+        texto(fmt::format("{} {} BTC", texto_do_lado(a.lado), texto_btc(a.quantidade)),
               a.lado == Lado::Comprado ? k.azul : k.vermelho, true);
     }
     if (g.par("Entrada")) texto(core::formatar_numero(a.preco, 2), k.texto);
@@ -300,7 +303,7 @@ void grade_da_posicao(const Operacao& o, const VistaDeCandles& v, double marcado
     if (g.par("Stop")) texto(core::formatar_numero(a.stop, 2), k.vermelho);
     if (g.par("Risco")) texto(core::formatar_numero(std::abs(a.preco - a.stop) * a.quantidade, 2) + " USDT", k.texto);
     if (g.par("Em posição há")) texto(fmt::format("{} min", o.minutos(v.agora)), k.texto);
-    if (g.par("Marcada a mercado")) texto(fmt::format("{:+.2f} USDT", marcado), marcado >= 0.0 ? k.azul : k.vermelho, true);
+    if (g.par("Marcada a mercado")) texto(core::formatar_com_sinal(marcado, 2) + " USDT", marcado >= 0.0 ? k.azul : k.vermelho, true);
     if (g.par("Veio do candle")) {
         texto(texto_dia_hora_min(o.candle), k.texto);
         dica_sob_o_ponteiro(o.porque);
@@ -374,22 +377,22 @@ void grade_do_placar(const EstatisticasPontas& e, double empate, const Carteira&
     const Cores k = cores();
     Grade g("grade_do_placar", largura, 620.0f);
     const double acerto = static_cast<double>(e.ganhadoras) / static_cast<double>(e.fechadas) * 100.0;
-    if (g.par("Acerto")) texto(fmt::format("{:.1f}%", acerto), acerto >= empate ? k.azul : k.vermelho, true);
+    if (g.par("Acerto")) texto(core::formatar_numero(acerto, 1) + "%", acerto >= empate ? k.azul : k.vermelho, true);
     if (g.par("Precisa para empatar")) {
-        texto(fmt::format("{:.1f}%", empate), k.texto);
+        texto(core::formatar_numero(empate, 1) + "%", k.texto);
         dica_sob_o_ponteiro("Com os custos do setup. Sem custo nenhum, a razão alvo/stop pediria menos.");
     }
     if (g.par("Resultado")) {
-        texto(fmt::format("{:+.2f} USDT", e.resultado_liquido), e.resultado_liquido >= 0.0 ? k.azul : k.vermelho, true);
+        texto(core::formatar_com_sinal(e.resultado_liquido, 2) + " USDT", e.resultado_liquido >= 0.0 ? k.azul : k.vermelho, true);
     }
-    if (g.par("Sobre o capital")) texto(fmt::format("{:+.2f}%", e.sobre_capital), k.texto);
+    if (g.par("Sobre o capital")) texto(core::formatar_com_sinal(e.sobre_capital, 2) + "%", k.texto);
     if (g.par("Fator de lucro")) {
-        texto(std::isfinite(e.fator_de_lucro) ? fmt::format("{:.2f}", e.fator_de_lucro) : std::string("sem perdas"),
+        texto(std::isfinite(e.fator_de_lucro) ? core::formatar_numero(e.fator_de_lucro, 2) : std::string("sem perdas"),
               k.texto);
     }
-    if (g.par("Expectativa")) texto(fmt::format("{:+.2f} USDT", e.expectativa), k.texto);
-    if (g.par("Rebaixamento")) texto(fmt::format("{:.2f} USDT", e.rebaixamento), k.texto);
-    if (g.par("Duração média")) texto(curto(e.duracao_media) + " min", k.texto);
+    if (g.par("Expectativa")) texto(core::formatar_com_sinal(e.expectativa, 2) + " USDT", k.texto);
+    if (g.par("Rebaixamento")) texto(core::formatar_numero(e.rebaixamento, 2) + " USDT", k.texto);
+    if (g.par("Duração média")) texto(core::formatar_numero_enxuto(e.duracao_media, 0, 1) + " min", k.texto);
     if (g.par("Por motivo")) {
         const auto textos = resumo_por_motivo({e.por_motivo.begin(), e.por_motivo.end()});
         texto(textos.empty() ? std::string("—") : fmt::format("{}", fmt::join(textos, " · ")), k.texto);
@@ -447,9 +450,9 @@ void tabela_operacoes_pontas(const std::vector<Operacao>& operacoes, const Vista
             texto(fmt::format("{}", o.minutos(v.agora)), k.texto);
             ImGui::TableNextColumn();
             if (o.resultado) {
-                texto(fmt::format("{:+.2f}", *o.resultado) + (o.apurado ? " ✓" : ""),
+                texto(core::formatar_com_sinal(*o.resultado, 2) + (o.apurado ? " ✓" : ""),
                       *o.resultado >= 0.0 ? k.azul : k.vermelho);
-                if (o.taxas) dica_sob_o_ponteiro(fmt::format("Apurado pela Binance: {:.4f} USDT de taxa já descontada.", *o.taxas));
+                if (o.taxas) dica_sob_o_ponteiro(fmt::format("Apurado pela Binance: {} USDT de taxa já descontada.", core::formatar_numero(*o.taxas, 4)));
             } else {
                 texto("em aberto", k.fraco);
             }
@@ -477,24 +480,72 @@ void painel_de_resultados(const EstatisticasPontas& e, const Carteira& c, const 
 
 // ---- the rules ----
 
-bool arrastar(const char* id, double& v, double minimo, double maximo) {
-    const double antes = v;
-    v = std::clamp(v, minimo, maximo);
-    const float passo = static_cast<float>((maximo - minimo) / 500.0) / ui::estado_da_ui().escala;
-    ImGui::SetNextItemWidth(pt(120.0f));
-    ImGui::DragScalar(id, ImGuiDataType_Double, &v, passo, &minimo, &maximo, "%.3f", ImGuiSliderFlags_AlwaysClamp);
-    marcar_item(id);
-    return v != antes;
+// A parameter edit that would make the tips of the real instance larger while it is on waits for the same
+// tick as switching it on: the edited rules, what to say, and the last frame the panel was drawn.
+struct PropostaDeTamanho {
+    Setup setup;
+    std::string texto;
+    int quadro = -1;
+};
+
+// Keyed by the instance's id scope; a proposal not drawn on the previous frame is dropped.
+std::unordered_map<ImGuiID, PropostaDeTamanho>& propostas() {
+    static std::unordered_map<ImGuiID, PropostaDeTamanho> mapa;
+    return mapa;
 }
 
-bool arrastar_inteiro(const char* id, std::int64_t& v, std::int64_t minimo, std::int64_t maximo) {
-    const std::int64_t antes = v;
-    v = std::clamp(v, minimo, maximo);
-    ImGui::SetNextItemWidth(pt(120.0f));
-    ImGui::DragScalar(id, ImGuiDataType_S64, &v, 1.0f / ui::estado_da_ui().escala, &minimo, &maximo, "%lld",
-                      ImGuiSliderFlags_AlwaysClamp);
-    marcar_item(id);
-    return v != antes;
+// Puts `novo` in force, or, when it makes the real tips larger while they are live, holds it as a proposal.
+void propor_ou_aplicar(Carteira& c, ImGuiID chave, const Setup& novo, std::string_view o_que, AcoesDaTela& acoes) {
+    const double antes = nocional_da_ponta(c.setup);
+    const double depois = nocional_da_ponta(novo);
+    if (c.modo_real && c.ligado && depois > antes) {
+        const double cresce = antes > 0.0 ? (depois / antes - 1.0) * 100.0 : 100.0;
+        propostas()[chave] = {
+            novo,
+            fmt::format("{}: as pontas de verdade crescem {}%. Vale para as próximas ordens na Binance só depois "
+                        "da confirmação.",
+                        o_que, core::formatar_numero_enxuto(cresce, 0, 1)),
+            ImGui::GetFrameCount()};
+        return;
+    }
+    c.setup = novo;
+    acoes.ajustes_mudaram = true;
+}
+
+// The pending proposal of a larger size, with the tick and the two buttons.
+void confirmar_tamanho(Carteira& c, ImGuiID chave, AcoesDaTela& acoes) {
+    auto& mapa = propostas();
+    auto it = mapa.find(chave);
+    if (it == mapa.end()) return;
+    if (it->second.quadro < ImGui::GetFrameCount() - 1 || !c.ligado) {
+        mapa.erase(it);
+        return;
+    }
+    it->second.quadro = ImGui::GetFrameCount();
+    const Cores k = cores();
+    paragrafo(it->second.texto, k.ambar);
+    ImGuiStorage* memoria = ImGui::GetStateStorage();
+    const ImGuiID marca = ImGui::GetID("manda_ordem_de_verdade_tamanho");
+    bool marcado = memoria->GetBool(marca, false);
+    ImGui::Checkbox("manda ordem de verdade##tamanho", &marcado);
+    marcar_item("real/manda_ordem_tamanho");
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!marcado);
+    if (ImGui::Button("Aplicar")) {
+        c.setup = it->second.setup;
+        acoes.ajustes_mudaram = true;
+        marcado = false;
+        mapa.erase(it);
+    }
+    ImGui::EndDisabled();
+    marcar_item("real/aplicar_tamanho");
+    ImGui::SameLine();
+    if (ImGui::Button("Desfazer")) {
+        marcado = false;
+        mapa.erase(chave);
+    }
+    marcar_item("real/desfazer_tamanho");
+    memoria->SetBool(marca, marcado);
 }
 
 // The scoreboard of a live real instance is cleared only after a confirmation.
@@ -519,12 +570,11 @@ void confirmar_apagar(AcoesDaTela& acoes) {
 void painel_de_ajustes(Carteira& c, AcoesDaTela& acoes, float largura) {
     const Cores k = cores();
     Setup& s = c.setup;
+    // One id for the pending proposal, taken outside the grid's own id scope.
+    const ImGuiID proposta = ImGui::GetID("proposta_de_tamanho");
     float direita = inicio_da_linha() + largura;
     texto("As regras", k.texto, true);
-    if (botao_a_direita("Voltar ao padrão", direita)) {
-        s = Setup{};
-        acoes.ajustes_mudaram = true;
-    }
+    if (botao_a_direita("Voltar ao padrão", direita)) propor_ou_aplicar(c, proposta, Setup{}, "Voltar ao padrão", acoes);
     marcar_item(c.modo_real ? "real/voltar_ao_padrao" : "simulador/voltar_ao_padrao");
     if (botao_a_direita("Apagar o placar", direita)) {
         if (c.modo_real && real_em_jogo(c)) {
@@ -588,6 +638,7 @@ void painel_de_ajustes(Carteira& c, AcoesDaTela& acoes, float largura) {
         {"Funding por 8 h (%)", &s.funding_pct, -0.5, 0.5},
     };
     const int por_linha = largura < pt(760.0f) ? 1 : 2;
+    const bool real_ligado = c.modo_real && c.ligado;
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {pt(12.0f), pt(3.0f)});
     if (ImGui::BeginTable("parametros_pontas", 2 * por_linha, ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoPadOuterX)) {
         int contados = 0;
@@ -598,14 +649,36 @@ void painel_de_ajustes(Carteira& c, AcoesDaTela& acoes, float largura) {
             ImGui::AlignTextToFramePadding();
             texto(l.rotulo, k.texto);
             ImGui::TableNextColumn();
-            const std::string id = std::string("##") + l.rotulo;
-            const bool mudou = l.campo ? arrastar(id.c_str(), *l.campo, l.minimo, l.maximo)
-                                       : arrastar_inteiro(id.c_str(), s.minutos_maximos, 0, 2880);
-            if (mudou) acoes.ajustes_mudaram = true;
+            // While the real instance is live a cell is only typed: a drag of the capital moves thousands of
+            // USDT per point.
+            ui::FormaDoNumero forma;
+            forma.minimo = l.minimo;
+            forma.maximo = l.maximo;
+            forma.casas = l.campo == &s.capital ? 2 : 3;
+            forma.arrasto = real_ligado ? 0.0f : static_cast<float>((l.maximo - l.minimo) / 500.0);
+            forma.so_propor = real_ligado;
+            const ui::RespostaDoNumero r = l.campo ? ui::campo_numerico(l.rotulo, *l.campo, forma, pt(120.0f))
+                                                   : ui::campo_inteiro(l.rotulo, s.minutos_maximos, forma, pt(120.0f));
+            marcar_item((c.modo_real ? "real/" : "simulador/") + std::string(l.rotulo));
+            if (r.mudou) acoes.ajustes_mudaram = true;
+            if (r.proposto) {
+                Setup novo = s;
+                if (l.campo) {
+                    *l.campo = *r.proposto;
+                    std::swap(novo, s);  // `novo` holds the edit; `s` is back as it was
+                } else {
+                    novo.minutos_maximos = std::llround(*r.proposto);
+                }
+                const std::string antes = l.campo ? ui::texto_do_campo(*l.campo, forma) : "";
+                propor_ou_aplicar(c, proposta, novo, fmt::format("{} de {} para {}", l.rotulo, antes,
+                                                       ui::texto_do_campo(*r.proposto, forma)),
+                                  acoes);
+            }
         }
         ImGui::EndTable();
     }
     ImGui::PopStyleVar();
+    confirmar_tamanho(c, proposta, acoes);
     ImGui::Dummy({0.0f, pt(4.0f)});
     {
         ui::TextoEm fonte(kPequeno);

@@ -7,22 +7,30 @@
 
 #include "binance/tempo.hpp"
 #include "fmt.hpp"
-#include "numero_curto.hpp"
 #include "pontas/passo.hpp"
 
 namespace qor::app::pontas {
 
 using namespace std::chrono;
 
-std::string curto(double x) { return core::texto_numero(x); }
+std::string texto_btc(double q) { return core::formatar_numero(q, 3); }
+
+namespace {
+
+std::string usdt(double x) { return core::formatar_numero(x, 2); }
+std::string com_sinal(double x) { return core::formatar_com_sinal(x, 2); }
+// A parameter as typed: up to 3 decimals, none when whole.
+std::string parametro(double x) { return core::formatar_numero_enxuto(x, 0, 3); }
+
+}  // namespace
 
 double saldo_ao_centavo(double saldo) { return std::floor(saldo * 100.0) / 100.0; }
 
 LinhaDaPosicao linha_da_posicao(const std::optional<data::PosicaoFuturos>& p) {
     if (!p || p->quantidade == 0.0) return {"Posição: zerada.", false, false};
     const char* lado = p->quantidade > 0.0 ? "comprado" : "vendido";
-    return {fmt::format("Posição: {} {} BTC a {:.2f} ({:+.2f} USDT).", lado, curto(std::abs(p->quantidade)),
-                        p->preco_entrada, p->pnl_aberto),
+    return {fmt::format("Posição: {} {} BTC a {} ({} USDT).", lado, texto_btc(std::abs(p->quantidade)),
+                        usdt(p->preco_entrada), com_sinal(p->pnl_aberto)),
             true, p->pnl_aberto < 0.0};
 }
 
@@ -37,7 +45,7 @@ std::string linha_da_ordem(const data::OrdemAberta& o) {
         }
     }
     const double preco = o.preco_gatilho > 0.0 ? o.preco_gatilho : o.preco;
-    return fmt::format("No livro: {} {} a {:.2f} ({} BTC).", papel, o.tipo, preco, curto(o.quantidade));
+    return fmt::format("No livro: {} {} a {} ({} BTC).", papel, o.tipo, usdt(preco), texto_btc(o.quantidade));
 }
 
 std::string linha_da_razao(const Setup& s) {
@@ -47,9 +55,8 @@ std::string linha_da_razao(const Setup& s) {
     const double com_custos = d > 0.0 ? c / d * 100.0 : 100.0;
     const double sem = s.alvo_pct + s.stop_pct > 0.0 ? s.stop_pct / (s.alvo_pct + s.stop_pct) * 100.0 : 100.0;
     return fmt::format(
-        "Razão de {:.2f} para 1: precisa de {:.1f}% de acerto para empatar com os custos, e de {:.1f}% sem custo "
-        "nenhum.",
-        razao, com_custos, sem);
+        "Razão de {} para 1: precisa de {}% de acerto para empatar com os custos, e de {}% sem custo nenhum.",
+        core::formatar_numero(razao, 2), core::formatar_numero(com_custos, 1), core::formatar_numero(sem, 1));
 }
 
 float largura_da_coluna(float disponivel) { return std::max((disponivel - 24.0f) * 0.5f, 320.0f); }
@@ -61,11 +68,12 @@ ValorDoTamanho valor_do_tamanho(const Carteira& c, const data::Candle& fechado, 
     if (q > 0.0) {
         const double nocional = p * q;
         const auto vezes = std::max<std::int64_t>(data::arredondar_saturado(s.alavancagem_maxima), 1);
-        return {fmt::format("{} BTC", curto(q)),
-                fmt::format("{:.2f} USDT de nocional, margem de {:.2f} a {}×. Risco de {:.2f} USDT por stop, que é "
-                            "{:.1f}% do capital do setup.",
-                            nocional, nocional / std::max(s.alavancagem_maxima, 1.0), vezes,
-                            nocional * s.stop_pct / 100.0, nocional * s.stop_pct / std::max(s.capital, 1e-9)),
+        return {fmt::format("{} BTC", texto_btc(q)),
+                fmt::format("{} USDT de nocional, margem de {} a {}×. Risco de {} USDT por stop, que é {}% do capital "
+                            "do setup.",
+                            usdt(nocional), usdt(nocional / std::max(s.alavancagem_maxima, 1.0)), vezes,
+                            usdt(nocional * s.stop_pct / 100.0),
+                            core::formatar_numero(nocional * s.stop_pct / std::max(s.capital, 1e-9), 1)),
                 ValorDoTamanho::Estilo::Forte};
     }
     const double r = p * s.stop_pct / 100.0 * 0.001;
@@ -74,17 +82,17 @@ ValorDoTamanho valor_do_tamanho(const Carteira& c, const data::Candle& fechado, 
     if (r > b) {
         razao = "o risco não paga";
         dica = fmt::format(
-            "O lote mínimo de {} BTC arrisca {:.2f} USDT neste stop, e {}% de {} USDT dá {:.2f}. Precisa de {:.1f}% de "
-            "risco por operação, ou de mais capital.",
-            curto(0.001), r, curto(s.risco_pct), core::formatar_numero(s.capital, 2), b,
-            r / std::max(s.capital, 1e-9) * 100.0);
+            "O lote mínimo de {} BTC arrisca {} USDT neste stop, e {}% de {} USDT dá {}. Precisa de {}% de risco por "
+            "operação, ou de mais capital.",
+            texto_btc(0.001), usdt(r), parametro(s.risco_pct), usdt(s.capital), usdt(b),
+            core::formatar_numero(r / std::max(s.capital, 1e-9) * 100.0, 1));
     } else {
         razao = "a alavancagem não deixa";
         dica = fmt::format(
-            "O lote mínimo de {} BTC são {:.2f} USDT de nocional, e {} USDT a {}× dão {:.2f}. Precisa de {:.1f}× de "
-            "alavancagem máxima, ou de mais capital.",
-            curto(0.001), p * 0.001, core::formatar_numero(s.capital, 2), curto(s.alavancagem_maxima),
-            s.capital * s.alavancagem_maxima, p * 0.001 / std::max(s.capital, 1e-9));
+            "O lote mínimo de {} BTC são {} USDT de nocional, e {} USDT a {}× dão {}. Precisa de {}× de alavancagem "
+            "máxima, ou de mais capital.",
+            texto_btc(0.001), usdt(p * 0.001), usdt(s.capital), parametro(s.alavancagem_maxima),
+            usdt(s.capital * s.alavancagem_maxima), core::formatar_numero(p * 0.001 / std::max(s.capital, 1e-9), 1));
     }
     return {"não cabe: " + razao, dica, ValorDoTamanho::Estilo::Aviso};
 }

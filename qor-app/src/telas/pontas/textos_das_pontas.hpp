@@ -43,7 +43,7 @@ ValorDoTamanho valor_do_tamanho(const Carteira& carteira, const data::Candle& fe
 // slippage, taker fee, funding up to `agora`.
 double marcado_a_mercado(const Carteira& carteira, const Operacao& aberta, double preco, DataHora agora);
 
-// The number of the "{}" placeholders: shortest exact decimal, no exponent.
-std::string curto(double x);
+// A quantity of BTC at the exchange's lot step of 0.001, in the Brazilian form: "0,144".
+std::string texto_btc(double q);
 
 }  // namespace qor::app::pontas

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "fmt.hpp"
+
 #include "telas/formatadores_do_grafico.hpp"
 
 namespace qor::app::telas::renko {
@@ -65,7 +67,8 @@ std::string rotulo_do_tijolo(const data::Tijolo& t, bool em_formacao) {
         s = "de candle, aproximado\n";
     }
     s += texto_dia_mes_hora_segundo(t.fim);
-    s += fmt::format("\nabe {:.1f}  fec {:.1f}\nmáx {:.1f}  mín {:.1f}", t.abre, t.fecha, t.alto, t.baixo);
+    s += fmt::format("\nabe {}  fec {}\nmáx {}  mín {}", core::formatar_numero(t.abre, 1), core::formatar_numero(t.fecha, 1),
+                     core::formatar_numero(t.alto, 1), core::formatar_numero(t.baixo, 1));
     return s;
 }
 

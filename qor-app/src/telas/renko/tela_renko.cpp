@@ -10,9 +10,11 @@
 #include <imgui.h>
 
 #include "aplicativo/localizador.hpp"
+#include "fmt.hpp"
 #include "telas/desenho_do_grafico.hpp"
 #include "telas/formatadores_do_grafico.hpp"
 #include "telas/renko/regras_do_renko.hpp"
+#include "ui/campo_numerico.hpp"
 #include "ui/grafico.hpp"
 #include "ui/tema.hpp"
 #include "ui/widgets.hpp"
@@ -47,9 +49,14 @@ void linha_de_ajustes(rk::EstadoRenko& e, const std::filesystem::path& pasta) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Tijolo");
     ImGui::SameLine();
-    ImGui::SetNextItemWidth(ui::pt(110.0f));
-    ImGui::DragScalar("##renko_passo", ImGuiDataType_Double, &e.passo, 1.0f, &kPassoMinimo, &kPassoMaximo, "%.2f pts",
-                      ImGuiSliderFlags_AlwaysClamp);
+    ui::FormaDoNumero passo;
+    passo.minimo = kPassoMinimo;
+    passo.maximo = kPassoMaximo;
+    passo.casas_minimas = 0;
+    passo.sufixo = " pts";
+    passo.arrasto = 1.0f;
+    ui::campo_numerico("renko_passo", e.passo, passo, ui::pt(110.0f));
+    marcar_item("renko_passo");
     dica("Em pontos, não em porcentagem: é assim que a plataforma trabalha. O 7R de BTC/USD é 60.");
     ImGui::SameLine(0.0f, ui::pt(8.0f));
     ImGui::TextUnformatted("Reversão");
@@ -64,9 +71,13 @@ void linha_de_ajustes(rk::EstadoRenko& e, const std::filesystem::path& pasta) {
     ImGui::SameLine(0.0f, ui::pt(8.0f));
     ImGui::TextUnformatted("Histórico");
     ImGui::SameLine();
-    ImGui::SetNextItemWidth(ui::pt(90.0f));
-    ImGui::DragScalar("##renko_dias", ImGuiDataType_U32, &e.dias, 1.0f, &kDiasMinimo, &kDiasMaximo, "%u dias",
-                      ImGuiSliderFlags_AlwaysClamp);
+    ui::FormaDoNumero dias;
+    dias.minimo = kDiasMinimo;
+    dias.maximo = kDiasMaximo;
+    dias.sufixo = " dias";
+    dias.arrasto = 1.0f;
+    ui::campo_inteiro("renko_dias", e.dias, dias, ui::pt(90.0f));
+    marcar_item("renko_dias");
     dica("Cada dia é um ZIP do acervo da Binance, dezenas de MB.");
     ImGui::SameLine(0.0f, ui::pt(12.0f));
     ImGui::BeginDisabled(montando);
@@ -99,7 +110,7 @@ void linha_de_status(const rk::EstadoRenko& e, ui::Cor fraco) {
             } else if constexpr (std::is_same_v<T, Situacao::AoVivo>) {
                 bool primeiro = true;
                 if (auto f = s.fita.tijolo_em_formacao()) {
-                    texto(fmt::format("{:.1f}", f->fecha), ui::estado_da_ui().paleta[33], true);
+                    texto(core::formatar_numero(f->fecha, 1), ui::estado_da_ui().paleta[33], true);
                     dica("Último negócio da fita.");
                     separador_fraco(fraco);
                     primeiro = false;
@@ -160,7 +171,7 @@ void grafico(rk::EstadoRenko& e, ui::Cor sobe, ui::Cor desce) {
     o.iniciais = {inicial.first, inicial.second, faixa.minimo, faixa.maximo};
     if (quadro.impor) o.x_imposto = quadro.janela;
     o.rotulo_x = [&fins](double v) { return formatar_hora_do_tijolo(fins, v); };
-    o.rotulo_y = [](double v) { return fmt::format("{:.1f}", v); };
+    o.rotulo_y = [](double v) { return core::formatar_numero(v, 1); };
     o.rotulo_do_ponteiro = [&fins](std::string_view nome, ui::PontoDoGrafico p) {
         return rotulo_do_ponto_do_renko(fins, nome, p);
     };

@@ -1,0 +1,182 @@
+#include "ui/campo_numerico.hpp"
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include "fmt.hpp"
+#include "numero_digitado.hpp"
+#include "ui/paleta.hpp"
+#include "ui/tema.hpp"
+#include "ui/widgets.hpp"
+
+namespace qor::app::ui {
+
+namespace {
+
+// What a field keeps between frames while it is edited, or after it refused a text.
+struct Edicao {
+    bool editando = false;
+    bool pedir_foco = false;  // the text field is to take the keyboard as soon as it can
+    std::string texto;      // what is in the text field
+    std::string inicial;    // what it offered: confirming it unchanged changes nothing
+    std::string recusado;   // the last text it could not read
+    int quadro = -1;        // the last frame it was drawn
+};
+
+// Keyed by the field's id. A field that was not drawn on the previous frame (its tab was left, another
+// window took over) starts afresh: an edit never survives the field going away.
+std::unordered_map<ImGuiID, Edicao>& edicoes() {
+    static std::unordered_map<ImGuiID, Edicao> mapa;
+    return mapa;
+}
+
+// ImGui prints a format without a conversion as it is; its own "%" must be doubled.
+std::string como_formato(std::string_view texto) {
+    std::string f;
+    for (char c : texto) {
+        f += c;
+        if (c == '%') f += '%';
+    }
+    return f;
+}
+
+bool iguais(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// The frame of a field that is not being edited: the theme's frame and the text at its left. True on a click.
+bool moldura_clicavel(const char* id, std::string_view texto, float largura) {
+    ImGuiWindow* janela = ImGui::GetCurrentWindow();
+    if (janela->SkipItems) return false;
+    const ImGuiStyle& estilo = ImGui::GetStyle();
+    const ImGuiID chave = janela->GetID(id);
+    const ImVec2 inicio = janela->DC.CursorPos;
+    const ImRect caixa(inicio, {inicio.x + largura, inicio.y + ImGui::GetFrameHeight()});
+    ImGui::ItemSize(caixa, estilo.FramePadding.y);
+    if (!ImGui::ItemAdd(caixa, chave)) return false;
+    bool sobre = false;
+    bool segurado = false;
+    const bool clicou = ImGui::ButtonBehavior(caixa, chave, &sobre, &segurado);
+    if (sobre) ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
+    ImGui::RenderNavHighlight(caixa, chave);
+    const ImU32 fundo = ImGui::GetColorU32(segurado ? ImGuiCol_FrameBgActive : sobre ? ImGuiCol_FrameBgHovered : ImGuiCol_FrameBg);
+    ImGui::RenderFrame(caixa.Min, caixa.Max, fundo, true, estilo.FrameRounding);
+    const std::string t(texto);
+    ImGui::RenderTextClipped({caixa.Min.x + estilo.FramePadding.x, caixa.Min.y + estilo.FramePadding.y},
+                             {caixa.Max.x - estilo.FramePadding.x, caixa.Max.y - estilo.FramePadding.y}, t.c_str(),
+                             nullptr, nullptr, {0.0f, 0.5f});
+    return clicou;
+}
+
+void marcar_recusa(const std::string& recusado, const std::string& valor_atual) {
+    const ImVec2 a = ImGui::GetItemRectMin();
+    const ImVec2 b = ImGui::GetItemRectMax();
+    ImGui::GetWindowDrawList()->AddRect(a, b, para_imgui(estado_da_ui().paleta[24]), ImGui::GetStyle().FrameRounding,
+                                        0, pt(2.0f));
+    if (ImGui::IsItemHovered()) {
+        dica(fmt::format("Não li “{}” como número: use vírgula antes dos decimais, como em 0,5. O campo ficou em {}.",
+                         recusado, valor_atual));
+    }
+}
+
+}  // namespace
+
+std::string texto_do_campo(double valor, const FormaDoNumero& forma) {
+    return core::formatar_numero_enxuto(valor * forma.escala, forma.casas_minimas, forma.casas) +
+           std::string(forma.sufixo);
+}
+
+std::optional<double> ler_campo(std::string_view texto, const FormaDoNumero& forma) {
+    std::string_view s = texto;
+    // The suffix the field shows may come back with the text.
+    const std::string_view sufixo = core::aparar_brancos(forma.sufixo);
+    s = core::aparar_brancos(s);
+    if (!sufixo.empty() && s.ends_with(sufixo)) s.remove_suffix(sufixo.size());
+    const std::optional<double> lido = core::ler_numero(s);
+    if (!lido) return std::nullopt;
+    if (forma.inteiro && *lido != std::trunc(*lido)) return std::nullopt;
+    const double v = *lido / forma.escala;
+    if (!std::isfinite(v)) return std::nullopt;
+    return std::clamp(v, forma.minimo, forma.maximo);
+}
+
+RespostaDoNumero campo_numerico(const char* id, double& valor, const FormaDoNumero& forma, float largura) {
+    RespostaDoNumero r;
+    const double antes = valor;
+    if (!std::isfinite(valor)) valor = forma.minimo;
+    valor = std::clamp(valor, forma.minimo, forma.maximo);
+    const std::string id_do_campo = std::string("##") + id;
+    // Without keeping the id alive (what `ImGui::GetID` does): while the text field stands in for the frame,
+    // the frame must stop being the active item, or the field never gets the keyboard.
+    const ImGuiID chave = ImGui::GetCurrentWindow()->GetIDNoKeepAlive(id_do_campo.c_str());
+    const int quadro = ImGui::GetFrameCount();
+    Edicao& e = edicoes()[chave];
+    if (e.quadro != quadro && e.quadro != quadro - 1) e = Edicao{};
+    e.quadro = quadro;
+
+    if (!e.editando) {
+        const std::string mostrado = texto_do_campo(valor, forma);
+        bool pediu_texto = false;
+        if (forma.arrasto > 0.0f) {
+            const std::string formato = como_formato(mostrado);
+            double v = valor;
+            ImGui::SetNextItemWidth(largura);
+            ImGui::DragScalar(id_do_campo.c_str(), ImGuiDataType_Double, &v, forma.arrasto / estado_da_ui().escala,
+                              &forma.minimo, &forma.maximo, formato.c_str(),
+                              ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput);
+            if (forma.inteiro) v = std::round(v);
+            if (std::isfinite(v)) valor = std::clamp(v, forma.minimo, forma.maximo);
+            r.arrastando = ImGui::IsItemActive();
+            r.terminou_arrasto = ImGui::IsItemDeactivatedAfterEdit();
+            // A press released without moving the pointer past the drag threshold is a click: type.
+            const ImGuiIO& io = ImGui::GetIO();
+            pediu_texto = ImGui::IsItemDeactivated() && !ImGui::IsItemDeactivatedAfterEdit() &&
+                          io.MouseDragMaxDistanceSqr[0] < io.MouseDragThreshold * io.MouseDragThreshold;
+        } else {
+            pediu_texto = moldura_clicavel(id_do_campo.c_str(), mostrado, largura);
+        }
+        if (!e.recusado.empty()) marcar_recusa(e.recusado, mostrado);
+        if (pediu_texto) {
+            e.editando = e.pedir_foco = true;
+            e.inicial = e.texto = core::numero_para_editar(valor * forma.escala, forma.casas);
+        }
+    } else {
+        if (e.pedir_foco) ImGui::SetKeyboardFocusHere();
+        const std::string id_do_texto = id_do_campo + "_texto";
+        ImGui::SetNextItemWidth(largura);
+        const bool confirmou = ImGui::InputText(id_do_texto.c_str(), &e.texto,
+                                                ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+        if (ImGui::IsItemActive()) e.pedir_foco = false;
+        const bool saiu = ImGui::IsItemDeactivated();
+        if (confirmou || saiu) {
+            if (e.texto == e.inicial) {
+                e.recusado.clear();
+                e.editando = false;
+            } else if (const auto lido = ler_campo(e.texto, forma)) {
+                e.recusado.clear();
+                e.editando = false;
+                if (forma.so_propor) {
+                    r.proposto = *lido;
+                } else {
+                    valor = *lido;
+                }
+            } else {
+                // The old value stays, marked until a text is read.
+                e.recusado = e.texto;
+                e.editando = false;
+            }
+        }
+        if (!e.recusado.empty()) marcar_recusa(e.recusado, texto_do_campo(valor, forma));
+        r.editando = e.editando;
+    }
+    r.recusado = !e.recusado.empty();
+    r.mudou = !iguais(valor, antes);
+    return r;
+}
+
+}  // namespace qor::app::ui
