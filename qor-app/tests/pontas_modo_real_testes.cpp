@@ -93,7 +93,7 @@ TEST(PontasModoReal, ArmaNoCandleNovoComUmaQuantidadeParaAsDuasPontas) {
     EXPECT_NEAR(a->quantidade, 0.24, 1e-9);
     ASSERT_TRUE(c.no_livro);
     EXPECT_EQ(c.no_livro->venda, 60300.0);
-    EXPECT_EQ(c.ultimo_recado, "Compra em 59700.00 e venda em 60300.00, as pontas do candle de 10:00.");
+    EXPECT_EQ(c.ultimo_recado, "Compra em 59.700,00 e venda em 60.300,00, as pontas do candle de 10:00.");
     EXPECT_EQ(c.ultimo_preco, 60005.0);
     // Fills are read from the new candle's open (13:05 UTC) on.
     EXPECT_EQ(c.negocios_desde_ms, std::uint64_t(duration_cast<milliseconds>(

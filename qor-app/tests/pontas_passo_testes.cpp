@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "fmt.hpp"
 #include "numero_curto.hpp"
 #include "pontas/passo.hpp"
 
@@ -62,7 +63,7 @@ TEST(PontasPasso, ArmaNoCandleNovoEContaOsQueNaoExecutam) {
     ASSERT_TRUE(c.armadas);
     EXPECT_EQ(c.armadas->venda, 100500.0);
     EXPECT_EQ(c.armadas->compra, 99500.0);
-    EXPECT_EQ(c.ultimo_recado, "Compra em 99500.00 e venda em 100500.00, as pontas do candle de 10:00.");
+    EXPECT_EQ(c.ultimo_recado, "Compra em 99.500,00 e venda em 100.500,00, as pontas do candle de 10:00.");
     EXPECT_EQ(c.ultimo_preco, 100000.0);
 
     // Candle 2 with the pair never filled: it counts and a new pair replaces it.
@@ -93,20 +94,21 @@ TEST(PontasPasso, CompraExecutaNoMesmoCandleEFechaNoAlvo) {
     EXPECT_DOUBLE_EQ(o.aberta.alvo, 99500.0 * (1 + 0.0025));
     EXPECT_EQ(o.aberta.quando, as(6min, 500ms));
     EXPECT_EQ(o.candle, kFechado.hora);
-    EXPECT_EQ(o.porque, "Executou a ordem da mínima do candle de 14/12 10:00 (99500.00).");
+    EXPECT_EQ(o.porque, "Executou a ordem da mínima do candle de 14/12 10:00 (99.500,00).");
     EXPECT_FALSE(c.armadas);
-    EXPECT_EQ(c.ultimo_recado, fmt::format("comprado {} BTC a 99500.00. Alvo {:.2f}, stop {:.2f}.",
-                                           qor::core::texto_numero(o.aberta.quantidade), o.aberta.alvo, o.aberta.stop));
+    EXPECT_EQ(c.ultimo_recado, fmt::format("comprado {} BTC a 99.500,00. Alvo {}, stop {}.",
+                                           qor::core::formatar_numero(o.aberta.quantidade, 3),
+                                           qor::core::formatar_numero(o.aberta.alvo, 2),
+                                           qor::core::formatar_numero(o.aberta.stop, 2)));
 
     // The next reading only reports the position.
     EXPECT_FALSE(c.passo_simulado(kFechado, candle(1, 100000, 100010, 99490.05, 99700), as(7min)));
-    EXPECT_EQ(c.ultimo_recado, fmt::format("comprado a 99500.00, alvo em {:.2f} ({:.2f}% daqui), stop em {:.2f}.",
-                                           o.aberta.alvo, std::abs(o.aberta.alvo - 99700) / 99700 * 100, o.aberta.stop));
+    EXPECT_EQ(c.ultimo_recado, "comprado a 99.500,00, alvo em 99.748,75 (0,05% daqui), stop em 98.813,45.");
     // A new candle with a trade open arms nothing.
     EXPECT_FALSE(c.passo_simulado(candle(1, 100000, 100010, 99490, 99700), candle(2, 99700, 99700, 99700, 99700),
                                   as(10min)));
     EXPECT_FALSE(c.armadas);
-    EXPECT_EQ(c.ultimo_recado, "comprado a 99500.00, alvo em 99748.75 (0.05% daqui), stop em 98813.45.");
+    EXPECT_EQ(c.ultimo_recado, "comprado a 99.500,00, alvo em 99.748,75 (0,05% daqui), stop em 98.813,45.");
 
     // The high reaches the target: closed there, maker fee at both ends.
     ASSERT_TRUE(c.passo_simulado(candle(1, 100000, 100010, 99490, 99700), candle(2, 99700, 99748.75, 99700, 99740),
@@ -116,7 +118,7 @@ TEST(PontasPasso, CompraExecutaNoMesmoCandleEFechaNoAlvo) {
     EXPECT_EQ(f.preco_saida, 99748.75);
     EXPECT_EQ(f.fim, as(11min));
     EXPECT_DOUBLE_EQ(*f.resultado, f.aberta.resultado(99748.75, Motivo::Alvo, as(11min), c.setup));
-    EXPECT_EQ(c.ultimo_recado, fmt::format("Fechou por alvo a 99748.75: {:+.2f} USDT.", *f.resultado));
+    EXPECT_EQ(c.ultimo_recado, "Fechou por alvo a 99.748,75: " + qor::core::formatar_com_sinal(*f.resultado, 2) + " USDT.");
     // Flat again: the next new candle arms.
     c.passo_simulado(candle(2, 99700, 99748.75, 99700, 99740), candle(3, 99740, 99740, 99740, 99740), as(15min));
     EXPECT_TRUE(c.armadas);
@@ -308,16 +310,16 @@ TEST(PontasPasso, Armacao) {
     };
     const Caso casos[] = {
         {"as duas", Lados::AsDuas, 0, 0.02, 100000, 99500, 100500,
-         "Compra em 99500.00 e venda em 100500.00, as pontas do candle de 10:00."},
+         "Compra em 99.500,00 e venda em 100.500,00, as pontas do candle de 10:00."},
         {"recuo de 0,1%", Lados::AsDuas, 0.1, 0.02, 100000, 99500 * 0.999, 100500 * 1.001,
-         "Compra em 99400.50 e venda em 100600.50, as pontas do candle de 10:00."},
+         "Compra em 99.400,50 e venda em 100.600,50, as pontas do candle de 10:00."},
         {"só compra, recusada", Lados::SoComprado, 0, 0.02, 99510, std::nullopt, std::nullopt,
          "Nenhuma ordem neste candle: a mínima está colada no preço."},
         {"as duas recusadas", Lados::AsDuas, 0, 1.0, 100000, std::nullopt, std::nullopt,
          "Nenhuma ordem neste candle: a máxima está colada no preço e a mínima está colada no preço."},
         {"venda a exatos 0,02% do preço é recusada", Lados::AsDuas, 0, 0.02, 100500 / 1.0002, 99500, std::nullopt,
-         "Só compra, em 99500.00. Uma ponta ficou de fora: a máxima está colada no preço."},
-        {"só venda", Lados::SoVendido, 0, 0.02, 100000, std::nullopt, 100500, "Só venda, em 100500.00."},
+         "Só compra, em 99.500,00. Uma ponta ficou de fora: a máxima está colada no preço."},
+        {"só venda", Lados::SoVendido, 0, 0.02, 100000, std::nullopt, 100500, "Só venda, em 100.500,00."},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);

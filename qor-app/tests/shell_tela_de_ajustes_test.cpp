@@ -10,6 +10,7 @@
 #include "ambiente_qor.hpp"
 #include "aplicativo/localizador.hpp"
 #include "gui/imgui_sem_janela.hpp"
+#include "gui/janela_de_teste.hpp"
 
 #include <imgui_internal.h>
 
@@ -309,6 +310,39 @@ TEST_F(TelaDeAjustesTeste, NumerosDigitadosComVirgula) {
         EXPECT_GE(alteracoes, 1) << c.campo;
         gui.mover({1, 799});
         quadro();
+    }
+}
+
+TEST(FotografiaDosAjustes, CalculoComTaxaEOrdens) {
+    if (!teste::ha_tela()) GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
+    Ajustes a = Ajustes::padrao();
+    a.taxa_manual = 0.128;
+    a.min_oi = 12500;
+    a.binance_ambiente = Ambiente::Demo;
+    AbaAjustes aba = AbaAjustes::Calculo;
+    TextosDosAjustes textos;
+    textos.taxa = 0.1065;
+    textos.fonte_da_taxa = "Selic de 12/12/2026";
+    const auto desenhar = [&] { tela_de_ajustes(a, aba, textos); };
+    struct Foto {
+        AbaAjustes aba;
+        int largura, altura;
+        bool escuro;
+        const char* png;
+    };
+    const Foto fotos[] = {
+        {AbaAjustes::Calculo, 1280, 800, true, "tela-ajustes-calculo-1280x800.png"},
+        {AbaAjustes::Ordens, 1280, 800, true, "tela-ajustes-ordens-1280x800.png"},
+        {AbaAjustes::Calculo, 1600, 1000, false, "tela-ajustes-calculo-1600x1000.png"},
+        {AbaAjustes::Ordens, 1600, 1000, false, "tela-ajustes-ordens-1600x1000.png"},
+    };
+    for (const Foto& f : fotos) {
+        aba = f.aba;
+        teste::Fotografia foto;
+        foto.largura = f.largura;
+        foto.altura = f.altura;
+        foto.tema_escuro = f.escuro;
+        ASSERT_TRUE(teste::fotografar(foto, desenhar, f.png)) << f.png;
     }
 }
 

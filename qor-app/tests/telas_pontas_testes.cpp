@@ -29,7 +29,7 @@ Operacao fechada(minutes de, minutes ate, Lado lado, double resultado, Motivo mo
     o.candle = as(de - 5min);
     o.maxima = 100120;
     o.minima = 99880;
-    o.porque = "Executou a ordem da mínima do candle de 14/12 10:00 (100000.00).";
+    o.porque = "Executou a ordem da mínima do candle de 14/12 10:00 (100.000,00).";
     o.fim = as(ate);
     o.preco_saida = 100250;
     o.motivo = motivo;
@@ -50,12 +50,12 @@ Carteira amostra_simulada() {
     aberta.candle = as(-15min);
     aberta.maxima = 100500;
     aberta.minima = 100100;
-    aberta.porque = "Executou a ordem da máxima do candle de 14/12 09:45 (100500.00).";
+    aberta.porque = "Executou a ordem da máxima do candle de 14/12 09:45 (100.500,00).";
     c.operacoes.push_back(aberta);
     c.candles_sem_execucao = 4;
     c.candles_ambiguos = 1;
     c.ultimo_preco = 100380;
-    c.ultimo_recado = "vendido a 100500.00, alvo em 100248.75 (0.13% daqui), stop em 101193.45.";
+    c.ultimo_recado = "vendido a 100.500,00, alvo em 100.248,75 (0,13% daqui), stop em 101.193,45.";
     return c;
 }
 
@@ -65,7 +65,7 @@ Carteira amostra_real() {
     c.ligado = true;
     c.setup.capital = 2500;
     c.no_livro = Armadas{as(0min), 100500, 99500, 99500.0, 100500.0, ""};
-    c.ultimo_recado = "Compra em 99500.00 e venda em 100500.00, as pontas do candle de 10:00.";
+    c.ultimo_recado = "Compra em 99.500,00 e venda em 100.500,00, as pontas do candle de 10:00.";
     return c;
 }
 

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "numero_curto.hpp"
+#include "fmt.hpp"
 
 namespace qor::app::pontas {
 
@@ -96,15 +96,22 @@ Armadas armar(const Setup& s, const data::Candle& candle, double preco) {
     return a;
 }
 
+namespace {
+
+// A price in a message, as every screen writes it: "99.500,00".
+std::string texto_do_preco(double x) { return core::formatar_numero(x, 2); }
+
+}  // namespace
+
 std::string texto_das_armadas(const Armadas& a) {
     std::string t;
     if (a.compra && a.venda) {
-        t = fmt::format("Compra em {:.2f} e venda em {:.2f}, as pontas do candle de {}.", *a.compra, *a.venda,
-                        texto_hora_min(a.candle));
+        t = fmt::format("Compra em {} e venda em {}, as pontas do candle de {}.", texto_do_preco(*a.compra),
+                        texto_do_preco(*a.venda), texto_hora_min(a.candle));
     } else if (a.venda) {
-        t = fmt::format("Só venda, em {:.2f}.", *a.venda);
+        t = fmt::format("Só venda, em {}.", texto_do_preco(*a.venda));
     } else if (a.compra) {
-        t = fmt::format("Só compra, em {:.2f}.", *a.compra);
+        t = fmt::format("Só compra, em {}.", texto_do_preco(*a.compra));
     } else {
         return a.recado;
     }
@@ -138,8 +145,9 @@ Executou abrir(const Setup& s, Lado lado, double p, const Armadas& par) {
         e.alvo = p * (1.0 - s.alvo_pct / 100.0);
     }
     e.quantidade = quantidade_da_ponta(s, p, e.stop);
-    e.porque = fmt::format("Executou a ordem da {} do candle de {} ({:.2f}).",
-                           lado == Lado::Comprado ? "mínima" : "máxima", texto_dia_hora_min(par.candle), p);
+    e.porque = fmt::format("Executou a ordem da {} do candle de {} ({}).",
+                           lado == Lado::Comprado ? "mínima" : "máxima", texto_dia_hora_min(par.candle),
+                           texto_do_preco(p));
     return e;
 }
 
@@ -205,7 +213,8 @@ void Carteira::fechar_operacao(Motivo motivo, double x, DataHora agora) {
     o->preco_saida = x;
     o->motivo = motivo;
     o->resultado = o->aberta.resultado(x, motivo, agora, setup);
-    ultimo_recado = fmt::format("Fechou por {} a {:.2f}: {:+.2f} USDT.", texto_do_motivo(motivo), x, *o->resultado);
+    ultimo_recado = fmt::format("Fechou por {} a {}: {} USDT.", texto_do_motivo(motivo), texto_do_preco(x),
+                                core::formatar_com_sinal(*o->resultado, 2));
 }
 
 std::vector<data::ComandoFuturos> Carteira::fechar_a_mao(double preco, DataHora agora) {
@@ -316,8 +325,10 @@ bool Carteira::passo_simulado(const data::Candle& anterior, const data::Candle& 
             return true;
         }
         const Aberta& a = o->aberta;
-        ultimo_recado = fmt::format("{} a {:.2f}, alvo em {:.2f} ({:.2f}% daqui), stop em {:.2f}.", texto_do_lado(a.lado),
-                                    a.preco, a.alvo, std::abs(a.alvo - ultimo_preco) / ultimo_preco * 100.0, a.stop);
+        ultimo_recado = fmt::format("{} a {}, alvo em {} ({}% daqui), stop em {}.", texto_do_lado(a.lado),
+                                    texto_do_preco(a.preco), texto_do_preco(a.alvo),
+                                    core::formatar_numero(std::abs(a.alvo - ultimo_preco) / ultimo_preco * 100.0, 2),
+                                    texto_do_preco(a.stop));
         return false;
     }
     if (!armadas) {
@@ -338,8 +349,9 @@ bool Carteira::passo_simulado(const data::Candle& anterior, const data::Candle& 
         ultimo_recado = "A ponta executou, mas nem o lote mínimo cabe no risco do setup.";
         return false;
     }
-    ultimo_recado = fmt::format("{} {} BTC a {:.2f}. Alvo {:.2f}, stop {:.2f}.", texto_do_lado(e.lado),
-                                core::texto_numero(e.quantidade), e.preco, e.alvo, e.stop);
+    ultimo_recado = fmt::format("{} {} BTC a {}. Alvo {}, stop {}.", texto_do_lado(e.lado),
+                                core::formatar_numero(e.quantidade, 3), texto_do_preco(e.preco), texto_do_preco(e.alvo),
+                                texto_do_preco(e.stop));
     Operacao o;
     o.aberta = {agora, e.lado, e.preco, e.quantidade, e.stop, e.alvo};
     o.candle = armadas->candle;
