@@ -63,6 +63,18 @@ TEST(Gravador, SemCodificadorGravaInicioELogVazioESoIsso) {
     EXPECT_FALSE(std::filesystem::exists(mais(video, ".parar.ok")));
 }
 
+// Whatever QOR_GRAVAR holds, the encoder reads it as the output file's name, never as an option nor as
+// another protocol.
+TEST(Gravador, NomeDoVideoNuncaViraOpcao) {
+    const auto base = argumentos_do_codificador(640, 480, "video.mp4");
+    for (const char* nome : {"-y", "-i", "--help", "-f.mp4", "concat:a|b", "video.mp4"}) {
+        const auto args = argumentos_do_codificador(640, 480, nome);
+        ASSERT_EQ(args.size(), base.size()) << nome;
+        EXPECT_EQ(args.back(), std::string("file:") + nome);
+        for (std::size_t i = 0; i + 1 < args.size(); ++i) EXPECT_EQ(args[i], base[i]) << nome;
+    }
+}
+
 TEST(Gravador, MarcaDoPonteiro) {
     const int w = 40, h = 30;
     std::vector<std::uint8_t> q(w * h * 4, 0);

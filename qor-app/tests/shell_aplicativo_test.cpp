@@ -103,6 +103,19 @@ protected:
         quadro();
     }
 
+    // A session of PETR4 and VALE3 with PETR4's map shown on the Detalhe tab.
+    CalculoDoAtivo detalhe_com_petr4() {
+        carregar_pregao({"PETR4", "VALE3"});
+        CalculoDoAtivo petr;
+        petr.ativo = "PETR4";
+        petr.spot = 38.5;
+        petr.mapa.linhas.resize(3);
+        responder(AtivoCalculado{petr});
+        app->aba = Aba::Detalhe;
+        quadro();
+        return petr;
+    }
+
     teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
     JanelaDeTeste janela{gui};
     LocalizadorDeItens onde;
@@ -188,21 +201,16 @@ TEST_F(AplicativoTeste, PregaoSemAtivosNaoPedeCalculoMasPedeRanking) {
     EXPECT_EQ(tipos(postados()), (std::vector<std::uint32_t>{4}));
 }
 
+bool corpo_do_detalhe_desenhado() {
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+        if (w->Active && std::string_view(w->Name).find("corpo_do_detalhe") != std::string_view::npos) return true;
+    }
+    return false;
+}
+
 TEST_F(AplicativoTeste, DetalheMostraOResultadoAnteriorEnquantoCalculaOutroAtivo) {
-    carregar_pregao({"PETR4", "VALE3"});
-    CalculoDoAtivo petr;
-    petr.ativo = "PETR4";
-    petr.spot = 38.5;
-    petr.mapa.linhas.resize(3);
-    responder(AtivoCalculado{petr});
-    app->aba = Aba::Detalhe;
-    quadro();
-    const auto corpo_desenhado = [] {
-        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
-            if (w->Active && std::string_view(w->Name).find("corpo_do_detalhe") != std::string_view::npos) return true;
-        }
-        return false;
-    };
+    const CalculoDoAtivo petr = detalhe_com_petr4();
+    const auto corpo_desenhado = corpo_do_detalhe_desenhado;
     ASSERT_TRUE(corpo_desenhado());
 
     // Another asset chosen: until its map arrives, PETR4's stays on screen under the busy line.
@@ -345,7 +353,7 @@ TEST_F(AplicativoTeste, CandlesDeOutroIntervaloNaoVoltamOGrafico) {
 TEST_F(AplicativoTeste, FalhaDoPulsoDoGraficoNaoApagaStatusNemAviso) {
     carregar_pregao({"PETR4"});
     ASSERT_EQ(app->status, "Calculando PETR4...");
-    const Erro do_pulso{"HTTP 503", true};
+    const Erro do_pulso{"HTTP 503", DeFundo::Grafico};
     responder(do_pulso);
     quadro();
     EXPECT_EQ(app->status, "Calculando PETR4...");
@@ -623,12 +631,14 @@ TEST_F(AplicativoTeste, AbaDaAnaliseMontaAListaPedeAsBarrasEGuardaOAtivoFixo) {
     carregar_pregao({"PETR4", "VALE3"});
     postados();
     app->status.reset();  // the asset's calculation came back
+    app->aviso = "o mapa de VALE3 falhou";  // an old failure must not read as the list's
     app->ia.carteira = teste::amostra_de_analises();
     app->aba = Aba::AnaliseIa;
     quadro();
     // The list is asked for once for the loaded session, while the busy line stands.
     EXPECT_EQ(tipos(postados()), (std::vector<std::uint32_t>{5}));
     EXPECT_EQ(app->status, "Montando a lista de ativos...");
+    EXPECT_FALSE(app->aviso.has_value());
     quadro();
     EXPECT_TRUE(postados().empty());
 
@@ -702,23 +712,48 @@ TEST_F(AplicativoTeste, VoltaParaAB3SemNadaDaCorretora) {
     app->ajustes.binance_segredo = "segredo";
     const auto na_tela = [&] { return mercado_oferece(app->mercado, app->aba); };
 
+    // The exchange is unreachable: every request that reads it fails as the worker answers it, and
+    // the answers arrive late, after the next switch.
+    std::vector<Erro> a_caminho;
+    const auto falhar = [&](const std::vector<Pedido>& v) {
+        for (const auto& p : v) {
+            if (!le_corretora(p)) continue;
+            a_caminho.push_back(Erro{"HTTP 503", fundo_do_pedido(p),
+                                     std::holds_alternative<CarregarCripto>(p) || std::holds_alternative<CalcularAtivo>(p)});
+        }
+    };
+
     clicar("mercado Binance");
     EXPECT_TRUE(na_tela());
     clicar("aba Posições");
     ASSERT_EQ(app->aba, Aba::Posicoes);
     const auto na_binance = postados();
     EXPECT_TRUE(std::ranges::any_of(na_binance, [](const Pedido& p) {
-        return std::holds_alternative<LerContaDeOpcoes>(p);
-    }));  // the account timer runs where its market is shown
+        return std::holds_alternative<LerContaDeOpcoes>(p) && std::get<LerContaDeOpcoes>(p).de_fundo;
+    }));  // the account timer runs where its market is shown, as a background reading
+    falhar(na_binance);
 
     clicar("mercado Deribit");
     EXPECT_EQ(app->aba, Aba::Detalhe);  // Deribit has no positions tab
     app->aba = Aba::Opcoes;
     quadro();
+    falhar(postados());
     clicar("mercado B3");
     EXPECT_TRUE(na_tela()) << rotulo_da_aba(app->aba);
     EXPECT_EQ(app->aba, Aba::Ranking);
     postados();
+
+    // Back on B3, with a request running and the automatic day list pending, the late failures of the
+    // exchange's readings touch neither.
+    app->status = "Vendo se a B3 já publicou o pregão de 18/03...";
+    app->candidatos.depois_do_pregao = DepoisDoPregao::MontarListaSeFaltar;
+    app->aviso.reset();
+    ASSERT_FALSE(a_caminho.empty());
+    for (auto& e : a_caminho) responder(std::move(e));
+    quadro();
+    EXPECT_EQ(app->status, "Vendo se a B3 já publicou o pregão de 18/03...");
+    EXPECT_EQ(app->candidatos.depois_do_pregao, DepoisDoPregao::MontarListaSeFaltar);
+    EXPECT_FALSE(app->aviso.has_value());
 
     // Even a tab of another market left in the state reads no exchange on B3.
     for (const Aba a : {Aba::Posicoes, Aba::Opcoes, Aba::Simulador}) {
@@ -729,6 +764,88 @@ TEST_F(AplicativoTeste, VoltaParaAB3SemNadaDaCorretora) {
         for (const auto& p : postados()) EXPECT_FALSE(le_corretora(p)) << rotulo_da_aba(a) << " " << tipo_do_pedido(p);
         app->aba = Aba::Ranking;
     }
+}
+
+// The chosen asset's map fails: Detalhe shows that failure, never the previous asset's numbers under the
+// new name; a failure of another ticker's map changes nothing there.
+TEST_F(AplicativoTeste, DetalheMostraAFalhaDoMapaDoAtivoEscolhido) {
+    const CalculoDoAtivo petr = detalhe_com_petr4();
+    ASSERT_TRUE(corpo_do_detalhe_desenhado());
+
+    app->ativo_escolhido = "VALE3";
+    app->pedir_calculo_do_ativo();
+    responder(Erro{"PETR4 sem cadeia", DeFundo::Nao, false, "PETR4"});  // an older request's
+    quadro();
+    EXPECT_TRUE(corpo_do_detalhe_desenhado());
+    responder(Erro{"VALE3 não tem opções negociadas no pregão.", DeFundo::Nao, false, "VALE3"});
+    quadro();
+    quadro();
+    EXPECT_FALSE(corpo_do_detalhe_desenhado());
+    ASSERT_TRUE(app->falha_do_mapa.has_value());
+    EXPECT_EQ(app->falha_do_mapa->first, "VALE3");
+    EXPECT_EQ(app->aviso, "VALE3 não tem opções negociadas no pregão.");
+
+    // Asking again forgets the failure; the new map shows.
+    app->pedir_calculo_do_ativo();
+    EXPECT_FALSE(app->falha_do_mapa.has_value());
+    CalculoDoAtivo vale = petr;
+    vale.ativo = "VALE3";
+    responder(AtivoCalculado{vale});
+    quadro();
+    EXPECT_TRUE(corpo_do_detalhe_desenhado());
+}
+
+// A background reading's failure goes to its tab's own line, changes it at most every 30 s, goes away
+// when the reading succeeds, and never touches the busy line, the notice or the pending day list.
+TEST_F(AplicativoTeste, FalhaDeLeituraDeFundoFicaNaLinhaDaAba) {
+    carregar_pregao({"PETR4"});
+    clicar("mercado Binance");
+    clicar("aba Posições");
+    app->status = "Baixando as opções de BTC da Binance...";
+    app->aviso = "velho";
+    app->candidatos.depois_do_pregao = DepoisDoPregao::MontarLista;
+    responder(Erro{"A Binance não aceitou a consulta: HTTP 503", DeFundo::Conta});
+    responder(Erro{"Não consegui os preços de liquidação: HTTP 503", DeFundo::Liquidacoes});
+    quadro();
+    EXPECT_EQ(app->status, "Baixando as opções de BTC da Binance...");
+    EXPECT_EQ(app->aviso, "velho");
+    EXPECT_EQ(app->candidatos.depois_do_pregao, DepoisDoPregao::MontarLista);
+    EXPECT_EQ(app->falhas_de_fundo.da_aba(Aba::Posicoes),
+              std::vector<std::string>{"A Binance não aceitou a consulta: HTTP 503"});
+    EXPECT_TRUE(onde.itens.contains("A Binance não aceitou a consulta: HTTP 503"));
+    EXPECT_EQ(app->falhas_de_fundo.da_aba(Aba::Simulador),
+              std::vector<std::string>{"Não consegui os preços de liquidação: HTTP 503"});
+    EXPECT_TRUE(app->falhas_de_fundo.da_aba(Aba::Detalhe).empty());
+
+    // Another text within 30 s leaves the line as it was.
+    responder(Erro{"Não consegui as posições da conta: tempo esgotado", DeFundo::Conta});
+    quadro();
+    EXPECT_EQ(app->falhas_de_fundo.da_aba(Aba::Posicoes),
+              std::vector<std::string>{"A Binance não aceitou a consulta: HTTP 503"});
+
+    // The reading that succeeds clears its line.
+    responder(PosicoesDeOpcoes{});
+    quadro();
+    EXPECT_TRUE(app->falhas_de_fundo.da_aba(Aba::Posicoes).empty());
+
+    // The line follows the clock.
+    FalhasDeFundo f;
+    const auto t0 = steady_clock::now();
+    f.anotar(DeFundo::Retrato, "a", t0);
+    f.anotar(DeFundo::Retrato, "b", t0 + seconds{29});
+    EXPECT_EQ(f.da_aba(Aba::Opcoes), std::vector<std::string>{"a"});
+    f.anotar(DeFundo::Retrato, "b", t0 + seconds{30});
+    EXPECT_EQ(f.da_aba(Aba::Opcoes), std::vector<std::string>{"b"});
+}
+
+// The worker barrier's answer to a futures-account request that threw frees the real tips setup's next
+// request, and says why on its line.
+TEST_F(AplicativoTeste, FalhaInesperadaDosFuturosLiberaOProximoPedido) {
+    app->contas.futuros_pendente = true;
+    responder(falha_inesperada(true, DeFundo::Nao, "sem memória"));
+    quadro();
+    EXPECT_FALSE(app->contas.futuros_pendente);
+    EXPECT_EQ(app->estado_pontas.real.relato_da_conta, "Falha inesperada ao atender o pedido: sem memória");
 }
 
 // Actions that cannot run say why instead of doing nothing in silence.

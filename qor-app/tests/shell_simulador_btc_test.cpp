@@ -351,11 +351,21 @@ TEST_F(SimuladorBtcNoAplicativo, VencimentoSemPrecoNaCorretoraParaDePedirComAvis
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0].vencimentos, std::vector<sb::Data>{recente});
 
-    // A failed request leaves every structure as it was; the text reaches the notice slot.
-    responder(Erro{"Não consegui os preços de liquidação: falha"});
+    // A failed request (the exchange's documented 5xx) leaves every structure as it was; being a timed
+    // reading, its text goes to the simulator tab's line, not to the notice nor the busy line.
+    teste::BinanceFalsa fora;
+    fora.historico_exercicio(
+        R"({"code":-1001,"msg":"Internal error; unable to process your request. Please try again."})", 500);
+    app->aviso.reset();
+    app->status = "Calculando BTC...";
+    atender(v[0], fora.servicos());
     quadro();
     EXPECT_FALSE(app->estruturas_btc.carteira.estruturas[0].liquidacao);
-    EXPECT_EQ(*app->aviso, "Não consegui os preços de liquidação: falha");
+    EXPECT_FALSE(app->aviso.has_value());
+    EXPECT_EQ(app->status, "Calculando BTC...");
+    const auto linhas = app->falhas_de_fundo.da_aba(Aba::Simulador);
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_TRUE(linhas[0].starts_with("Não consegui os preços de liquidação: ")) << linhas[0];
 }
 
 TEST_F(SimuladorBtcNoAplicativo, VencimentoDeHojeSoAPartirDasOitoUtc) {

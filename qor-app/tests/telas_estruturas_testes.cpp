@@ -429,6 +429,25 @@ TEST_F(AreaDasSugestoes, BotaoDeEnvioConformeAmbienteChaveEAndamento) {
     EXPECT_TRUE(mostrou("Mandando as pernas para a Binance..."));
 }
 
+// Every AI-suggested card says it is no validated signal, beside the first card's "Fechar" without
+// touching it.
+TEST_F(AreaDasSugestoes, CadaCartaoDizQueNaoESinalValidado) {
+    estado = ia::Pronta{{sugerida(), sugerida(), sugerida()}};
+    ContextoDeEnvio ctx;
+    ctx.ambiente = data::Ambiente::Demo;
+    ctx.tem_chave = true;
+    quadro(ctx);
+    quadro(ctx);
+    ASSERT_TRUE(mostrou("não é sinal validado"));
+    ASSERT_TRUE(mostrou("Fechar"));
+    const ImRect legenda = onde.itens.at("não é sinal validado");
+    EXPECT_GT(legenda.Min.y, onde.itens.at("Fechar").Max.y);  // the last card's, below the first's button
+    estado = ia::Pronta{{sugerida()}};
+    onde.itens.clear();
+    quadro(ctx);
+    EXPECT_LE(onde.itens.at("não é sinal validado").Max.x, onde.itens.at("Fechar").Min.x);
+}
+
 TEST_F(AreaDasSugestoes, ErroEFecharDescartam) {
     estado = ia::Falhou{"a IA está limitando o volume de pedidos (HTTP 429)"};
     RespostaDasSugestoes r;

@@ -133,6 +133,45 @@ TEST(LoteIa, FalhaDoPromptNaoParaOLote) {
     EXPECT_EQ(a.chat.chamadas(), 0u);
 }
 
+// An exception escaping one asset's analysis fails that asset: the analysis already paid for stays,
+// the next asset is analysed, the batch ends, and the program goes on. The Bitcoin job leaves "running".
+TEST(LoteIa, ExcecaoNaAnaliseNaoEncerraOProgramaNemPerdeOJaFeito) {
+    const auto limite = ChatFalso::recusa(429, R"({"error":{"code":"rate_limit_exceeded"}})");
+    Ambiente a;
+    a.prompt.responder(PromptFalso::prompt("p"));
+    a.chat.responder_em_sequencia({ChatFalso::resposta(kPlano), limite, ChatFalso::resposta(kPlano)});
+    auto t = std::make_shared<EstadoTrabalhos>();
+    const auto lote = t->trocar_lista({"A", "B", "C"});
+    std::function<void()> corpo;
+    auto s = a.servicos();
+    s.esperar = [](seconds) { throw std::runtime_error("relógio quebrado"); };
+    s.lancar = [&](const std::string&, std::function<void()> c) {
+        corpo = std::move(c);
+        return true;
+    };
+    for (const char* x : {"A", "B", "C"}) lancar_analises_lote(t, dados(x), contexto(), lote, s, a.repintar());
+    ASSERT_TRUE(corpo);
+    corpo();
+    const auto m = t->copiar_mapa();
+    EXPECT_TRUE(std::holds_alternative<Concluida>(m.at("A")));
+    EXPECT_EQ(m.at("B"), (SituacaoItem{Mensagem{"Falha inesperada na análise: relógio quebrado"}}));
+    EXPECT_TRUE(std::holds_alternative<Concluida>(m.at("C")));
+    EXPECT_EQ(t->tomar_resultado().size(), 2u);
+    EXPECT_FALSE(t->trabalho_pendente());
+
+    // The Bitcoin job: its repaint throws once the job has run.
+    auto slot = std::make_shared<AnaliseCripto>();
+    int chamadas = 0;
+    const Repintar quebra = [&] {
+        if (++chamadas == 2) throw std::runtime_error("janela fechada");
+    };
+    a.chat.responder(ChatFalso::resposta(R"({"estruturas":[]})"));
+    lancar_analise_cripto(slot, contexto(), {}, a.servicos(), quebra);
+    EXPECT_EQ(ler_estado_analise_cripto(*slot),
+              (EstadoAnaliseCripto{ia::Falhou{"Falha inesperada na análise: janela fechada"}}));
+    EXPECT_GE(slot->contador.load(), 1u);
+}
+
 TEST(LoteIa, CancelamentoEDadosAtrasados) {
     Ambiente a;
     auto t = std::make_shared<EstadoTrabalhos>();

@@ -261,7 +261,7 @@ TEST_F(CandlesLeves, FalhaDoPulsoEDeFundoADaJanelaNao) {
         const auto rs = coletor.drenar();
         ASSERT_EQ(rs.size(), 1u);
         ASSERT_TRUE(std::holds_alternative<Erro>(rs[0]));
-        EXPECT_EQ(std::get<Erro>(rs[0]).de_fundo, do_pulso);
+        EXPECT_EQ(std::get<Erro>(rs[0]).de_fundo, do_pulso ? DeFundo::Grafico : DeFundo::Nao);
     }
 }
 
@@ -303,7 +303,7 @@ TEST_F(CandlesLeves, ExcecaoNoAtendimentoViraErroDoPedidoEOLacoSegue) {
         const auto rs = coletor.drenar();
         EXPECT_EQ(resumo(rs), (std::vector<std::string>{"R7", falha, "R8"}));
         ASSERT_EQ(rs.size(), 3u);
-        EXPECT_TRUE(std::get<Erro>(rs[1]).de_fundo);
+        EXPECT_EQ(std::get<Erro>(rs[1]).de_fundo, DeFundo::Grafico);
     }
     // "qor-worker": the same for the detail's candles, then the ranking is refused as usual.
     {
@@ -315,8 +315,34 @@ TEST_F(CandlesLeves, ExcecaoNoAtendimentoViraErroDoPedidoEOLacoSegue) {
         const auto rs = coletor.drenar();
         EXPECT_EQ(resumo(rs), (std::vector<std::string>{falha, "E:Carregue um pregão antes do ranking."}));
         ASSERT_EQ(rs.size(), 2u);
-        EXPECT_FALSE(std::get<Erro>(rs[0]).de_fundo);
+        EXPECT_EQ(std::get<Erro>(rs[0]).de_fundo, DeFundo::Nao);
     }
+}
+
+// The window's timed readings are background requests; what the user asks for is not.
+TEST(PedidosDeFundo, SoAsLeiturasCronometradas) {
+    const std::pair<Pedido, DeFundo> casos[] = {
+        {BuscarCandles{"", "PETR4", 5, std::make_shared<const FichaDoPulso>()}, DeFundo::Grafico},
+        {BuscarCandles{"", "PETR4", 5}, DeFundo::Nao},
+        {LerRetratoDeOpcoes{true}, DeFundo::Retrato},
+        {BuscarLiquidacoes{false, {}}, DeFundo::Liquidacoes},
+        {LerContaDeOpcoes{"k", "s", Ambiente::Real, true}, DeFundo::Conta},
+        {LerContaDeOpcoes{"k", "s", Ambiente::Real}, DeFundo::Nao},  // the settings' connection test
+        {CarregarCripto{false}, DeFundo::Nao},
+        {LerContaDeFuturos{}, DeFundo::Nao},
+    };
+    for (const auto& [pedido, esperado] : casos) EXPECT_EQ(fundo_do_pedido(pedido), esperado) << tipo_do_pedido(pedido);
+}
+
+// The barrier's answer to a futures-account request that threw is the message reply, the one that frees
+// the real tips setup's next request; any other request's is an error of the same background kind.
+TEST(BarreiraDoWorker, RespostaDeCadaPedidoQueFalha) {
+    const Retorno futuros = falha_inesperada(true, DeFundo::Nao, "sem memória");
+    ASSERT_TRUE(std::holds_alternative<RecadoDeFuturos>(futuros));
+    EXPECT_EQ(std::get<RecadoDeFuturos>(futuros).texto, "Falha inesperada ao atender o pedido: sem memória");
+    const Retorno conta = falha_inesperada(false, DeFundo::Conta, "x");
+    ASSERT_TRUE(std::holds_alternative<Erro>(conta));
+    EXPECT_EQ(std::get<Erro>(conta).de_fundo, DeFundo::Conta);
 }
 
 // ---- pulses ----

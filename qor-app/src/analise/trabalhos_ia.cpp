@@ -6,6 +6,7 @@
 
 #include "openai_b3/analise_b3.hpp"
 #include "utf8.hpp"
+#include "worker/barreira.hpp"
 #include "worker/worker.hpp"
 
 namespace qor::app {
@@ -43,6 +44,44 @@ std::string sem_segredos(std::string texto, const data::ContextoIa& contexto) {
     return texto;
 }
 
+std::string falha_inesperada(std::string_view causa, const data::ContextoIa& contexto) {
+    return sem_segredos(fmt::format("Falha inesperada na análise: {}", causa), contexto);
+}
+
+// One asset of the batch, its outcome filed in `trabalhos`; a refusal for volume is asked again.
+void analisar_item(const data::ContextoIa& contexto, const ItemDaFila& item, EstadoTrabalhos& trabalhos,
+                   const ServicosIa& servicos, const Repintar& repintar) {
+    auto pedido = preparar_pedido_ia(contexto, item.ticker, servicos.prompt);
+    if (!pedido) {
+        trabalhos.falhar(item.ticker, sem_segredos(std::move(pedido.error()), contexto));
+        return;
+    }
+    std::string espera;
+    for (int chamada = 1;; ++chamada) {
+        auto analise = data::analisar_ativo_b3(*pedido, item.dados, servicos.chat);
+        if (analise) {
+            trabalhos.concluir(item.ticker, std::move(*analise));
+            return;
+        }
+        if (!limite_de_uso(analise.error())) {
+            trabalhos.falhar(item.ticker, sem_segredos(analise.error().texto(), contexto));
+            return;
+        }
+        if (chamada == kChamadas) {
+            trabalhos.falhar(item.ticker, fmt::format("a IA segue recusando por limite de uso ({})", espera));
+            return;
+        }
+        const auto w = kEsperas[chamada - 1];
+        espera = fmt::format("limite de uso da IA; esperando {} s (tentativa {})", w.count(), chamada);
+        repintar_se(repintar);
+        if (servicos.esperar) {
+            servicos.esperar(w);
+        } else {
+            std::this_thread::sleep_for(w);
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> falta_para_a_ia(const data::ContextoIa& contexto, const data::ServicoPrompt& prompt) {
@@ -74,7 +113,13 @@ void lancar_analises_lote(const std::shared_ptr<EstadoTrabalhos>& trabalhos, Dad
     }
     auto falha = lancar(servicos, "qor-ia-b3",
                         [contexto = std::move(contexto), trabalhos, servicos, repintar] {
-                            executar_analises_lote(contexto, trabalhos, servicos, repintar);
+                            // Whatever escapes the items' own barrier ends the batch, never the program:
+                            // the analyses already filed stay for the window.
+                            com_barreira([&] { executar_analises_lote(contexto, trabalhos, servicos, repintar); },
+                                         [&](std::string_view causa) {
+                                             trabalhos->falhar_fila(falha_inesperada(causa, contexto));
+                                             repintar_se(repintar);
+                                         });
                         });
     if (falha) trabalhos->falhar_fila(*falha);
 }
@@ -85,36 +130,9 @@ void executar_analises_lote(const data::ContextoIa& contexto, const std::shared_
         auto item = trabalhos->proximo();
         repintar_se(repintar);
         if (!item) return;
-
-        auto pedido = preparar_pedido_ia(contexto, item->ticker, servicos.prompt);
-        if (!pedido) {
-            trabalhos->falhar(item->ticker, sem_segredos(std::move(pedido.error()), contexto));
-            continue;
-        }
-        std::string espera;
-        for (int chamada = 1;; ++chamada) {
-            auto analise = data::analisar_ativo_b3(*pedido, item->dados, servicos.chat);
-            if (analise) {
-                trabalhos->concluir(item->ticker, std::move(*analise));
-                break;
-            }
-            if (!limite_de_uso(analise.error())) {
-                trabalhos->falhar(item->ticker, sem_segredos(analise.error().texto(), contexto));
-                break;
-            }
-            if (chamada == kChamadas) {
-                trabalhos->falhar(item->ticker, fmt::format("a IA segue recusando por limite de uso ({})", espera));
-                break;
-            }
-            const auto w = kEsperas[chamada - 1];
-            espera = fmt::format("limite de uso da IA; esperando {} s (tentativa {})", w.count(), chamada);
-            repintar_se(repintar);
-            if (servicos.esperar) {
-                servicos.esperar(w);
-            } else {
-                std::this_thread::sleep_for(w);
-            }
-        }
+        // An exception in one asset fails that asset only; the batch goes on with the next.
+        com_barreira([&] { analisar_item(contexto, *item, *trabalhos, servicos, repintar); },
+                     [&](std::string_view causa) { trabalhos->falhar(item->ticker, falha_inesperada(causa, contexto)); });
         repintar_se(repintar);
     }
 }
@@ -140,7 +158,14 @@ void lancar_analise_cripto(const std::shared_ptr<AnaliseCripto>& slot, data::Con
     repintar_se(repintar);
     auto falha = lancar(servicos, "qor-ia",
                         [contexto = std::move(contexto), dados = std::move(dados), slot, servicos, repintar] {
-                            executar_analise_cripto(contexto, dados, slot, servicos, repintar);
+                            com_barreira([&] { executar_analise_cripto(contexto, dados, slot, servicos, repintar); },
+                                         [&](std::string_view causa) {
+                                             // The slot must leave "running", or no analysis could start again.
+                                             gravar_estado_analise_cripto(
+                                                 *slot, ia::Falhou{falha_inesperada(causa, contexto)});
+                                             slot->contador.fetch_add(1);
+                                             repintar_se(repintar);
+                                         });
                         });
     if (falha) gravar_estado_analise_cripto(*slot, ia::Falhou{*falha});
 }

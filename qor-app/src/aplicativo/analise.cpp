@@ -155,6 +155,8 @@ void Aplicativo::pedir_lista_de_ativos() {
     ia.data_da_lista_de_ativos = data_do_pregao;
     ia.falha_da_lista.reset();
     ia.lista_pedida = true;
+    // An old failure shown over the new request would read as its outcome.
+    aviso.reset();
     status = "Montando a lista de ativos...";
     enviar_pedido(ListarAtivos{ajustes.cache});
 }

@@ -123,10 +123,12 @@ void Aplicativo::tratar_eventos_do_worker() {
 }
 
 void Aplicativo::aplicar(Retorno r) {
+    if (const DeFundo de = fundo_do_retorno(r); de != DeFundo::Nao) falhas_de_fundo.limpar(de);
     std::visit([this](auto&& v) { receber(std::move(v)); }, std::move(r));
 }
 
 void Aplicativo::painel_central(JanelaDoQuadro& janela) {
+    falhas_de_fundo_na_aba(falhas_de_fundo.da_aba(aba), ajustes.tema_escuro);
     switch (aba) {
     case Aba::Ranking:
         aba_ranking();

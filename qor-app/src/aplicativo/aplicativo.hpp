@@ -14,6 +14,7 @@
 
 #include "ajustes/ajustes.hpp"
 #include "ajustes/tela_de_ajustes.hpp"
+#include "aplicativo/avisos.hpp"
 #include "aplicativo/candidatos.hpp"
 #include "aplicativo/carteira_btc.hpp"
 #include "aplicativo/contas.hpp"
@@ -149,6 +150,8 @@ public:
     std::string ativo_escolhido;
     std::optional<std::string> status;
     std::optional<std::string> aviso;
+    // The background readings' failures, each on the line of the tabs it belongs to.
+    FalhasDeFundo falhas_de_fundo;
     std::string titulo_enviado = "QOR";
 
     // ---- loaded market data and results ----
@@ -158,6 +161,9 @@ public:
     std::optional<B3Guardado> b3_guardado;
     std::vector<LinhaRanking> linhas_ranking;
     std::optional<CalculoDoAtivo> calculo_do_ativo;
+    // The ticker whose last map request failed, and why: Detalhe then shows that, never another
+    // ticker's map under its name.
+    std::optional<std::pair<std::string, std::string>> falha_do_mapa;
     EscolhaVencimento escolha_vencimento;
     std::optional<Candles> candles_do_grafico;
     std::optional<std::pair<std::string, std::uint32_t>> ultimo_pedido_de_candles;

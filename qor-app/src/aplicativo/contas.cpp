@@ -99,6 +99,8 @@ void Aplicativo::pedir_conta_de_opcoes(bool forcar) {
     const auto agora = std::chrono::steady_clock::now();
     if (!hora_de_ler_a_conta(ultima_consulta_conta, agora, forcar)) return;
     ultima_consulta_conta = agora;
+    // The timed reading is nobody's wait: its failure goes to the tab's line only.
+    pedido->de_fundo = !forcar;
     enviar_pedido(std::move(*pedido));
 }
 

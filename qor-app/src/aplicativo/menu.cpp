@@ -129,6 +129,19 @@ float animar_booleano(std::string_view id, bool valor, float duracao, ui::Pedido
     return e.t;
 }
 
+void falhas_de_fundo_na_aba(const std::vector<std::string>& linhas, bool tema_escuro) {
+    if (linhas.empty()) return;
+    const ui::Paleta p = ui::cor(tema_escuro);
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(p[24]));
+    ImGui::PushTextWrapPos(0.0f);
+    for (const std::string& linha : linhas) {
+        ImGui::TextWrapped("%s", linha.c_str());
+        marcar_item(linha);
+    }
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+}
+
 void avisos(const std::optional<std::string>& aviso, const std::optional<std::string>& status, bool tema_escuro,
             ui::PedidosDeRepintura* repintura) {
     ImGui::Dummy({0.0f, pt(4.0f)});

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "aplicativo/mercado.hpp"
 #include "ui/paleta.hpp"
@@ -39,6 +40,10 @@ inline constexpr float kLarguraCompacta = 130.0f;
 float animar_booleano(std::string_view id, bool valor, float duracao, ui::PedidosDeRepintura* repintura);
 
 // The bottom panel's content: "Não deu:" and the notice when there is one, else the spinner and the status.
+// The failures of the tab's background readings, one line each in the error colour, above its screen;
+// nothing when there are none.
+void falhas_de_fundo_na_aba(const std::vector<std::string>& linhas, bool tema_escuro);
+
 void avisos(const std::optional<std::string>& aviso, const std::optional<std::string>& status, bool tema_escuro,
             ui::PedidosDeRepintura* repintura);
 

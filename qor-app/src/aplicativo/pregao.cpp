@@ -1,6 +1,8 @@
 // The B3 session: loading it, the chosen asset's result, the ranking, and the Ranking and Detalhe tabs.
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "aplicativo/aplicativo.hpp"
 #include "telas/filtros_do_ranking.hpp"
 #include "telas/tela_detalhe.hpp"
@@ -12,6 +14,7 @@ using namespace std::chrono;
 void Aplicativo::pedir_calculo_do_ativo() {
     if (ativo_escolhido.empty()) return;
     aviso.reset();
+    falha_do_mapa.reset();
     status = "Calculando " + ativo_escolhido + "...";
     enviar_pedido(CalcularAtivo{retrato_ajustes(ajustes), ativo_escolhido, escolha_vencimento});
 }
@@ -62,6 +65,7 @@ void Aplicativo::receber(PregaoCarregado r) {
 
 void Aplicativo::receber(AtivoCalculado r) {
     if (r.calculo.ativo != ativo_escolhido) return;
+    falha_do_mapa.reset();
     status.reset();
     aviso.reset();
     escolha_vencimento = r.calculo.vencimento == year_month_day{} ? EscolhaVencimento::todos()
@@ -94,9 +98,15 @@ void Aplicativo::aba_ranking() {
 }
 
 void Aplicativo::aba_detalhe() {
-    // The previous result stays on screen, under the busy line, until the chosen ticker's own arrives.
+    // The previous result stays on screen, under the busy line, until the chosen ticker's own arrives;
+    // once the chosen ticker's map has failed, that failure is shown instead.
     const CalculoDoAtivo* resultado = calculo_do_ativo ? &*calculo_do_ativo : nullptr;
-    const auto r = telas::tela_detalhe(ativos_do_pregao, ativo_escolhido, resultado, resumo_fonte.rotulo);
+    std::string falha;
+    if (falha_do_mapa && falha_do_mapa->first == ativo_escolhido) {
+        falha = fmt::format("Não consegui o mapa de {}: {}", falha_do_mapa->first, falha_do_mapa->second);
+        if (resultado && resultado->ativo != ativo_escolhido) resultado = nullptr;
+    }
+    const auto r = telas::tela_detalhe(ativos_do_pregao, ativo_escolhido, resultado, resumo_fonte.rotulo, falha);
     if (r.ativo) {
         ativo_escolhido = *r.ativo;
         if (mercado == Mercado::B3) {
@@ -108,6 +118,7 @@ void Aplicativo::aba_detalhe() {
     }
     if (r.vencimento) {
         escolha_vencimento = *r.vencimento;
+        falha_do_mapa.reset();
         status = "Calculando...";
         enviar_pedido(CalcularAtivo{retrato_ajustes(ajustes), ativo_escolhido, escolha_vencimento});
     }

@@ -11,6 +11,7 @@ void Aplicativo::aplicar_mercado(Mercado novo) {
     escolha_vencimento = EscolhaVencimento::maior_oi();
     aviso.reset();
     esquecer_mercado_cripto();
+    falhas_de_fundo = {};  // the readings of the market left
     // A confirmation asked on one market's positions tab must not reappear over another's.
     vistas_btc.zerar_pendente.reset();
     trocar_carteira_btc(novo);

@@ -46,7 +46,10 @@ std::vector<std::string> argumentos_do_codificador(int largura, int altura, cons
     return {"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgba",
             "-s", std::to_string(largura) + "x" + std::to_string(altura), "-r", std::to_string(kQuadrosPorSegundo),
             "-i", "-", "-c:v", "libx264", "-preset", "veryfast", "-crf", "20",
-            "-vf", "crop=trunc(iw/2)*2:trunc(ih/2)*2", "-pix_fmt", "yuv420p", video.string()};
+            "-vf", "crop=trunc(iw/2)*2:trunc(ih/2)*2", "-pix_fmt", "yuv420p",
+            // Through the file protocol a name can never be read as an option ("-…") nor as another
+            // protocol ("x:…").
+            "file:" + video.string()};
 }
 
 void pintar_ponteiro(std::vector<std::uint8_t>& rgba, int largura, int altura, float x, float y) {

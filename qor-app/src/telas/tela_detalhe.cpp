@@ -164,17 +164,26 @@ void seletores_do_detalhe(std::span<const std::string> ativos, std::string_view 
 }  // namespace
 
 RespostaDoDetalhe tela_detalhe(std::span<const std::string> ativos, std::string_view atual,
-                               const CalculoDoAtivo* resultado, std::string_view nota) {
+                               const CalculoDoAtivo* resultado, std::string_view nota, std::string_view falha) {
     RespostaDoDetalhe resposta;
     seletores_do_detalhe(ativos, atual, resultado, nota, resposta);
     ImGui::Dummy({0.0f, ui::pt(4.0f)});
     ImGui::Separator();
     if (resultado == nullptr) {
         ImGui::Dummy({0.0f, ui::pt(24.0f)});
+        const ui::Paleta& p = ui::estado_da_ui().paleta;
+        if (!falha.empty()) {
+            ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(p[24]));
+            ImGui::PushTextWrapPos(0.0f);
+            ImGui::TextWrapped("%.*s", static_cast<int>(falha.size()), falha.data());
+            ImGui::PopTextWrapPos();
+            ImGui::PopStyleColor();
+            return resposta;
+        }
         const char* texto = "Escolha um ativo para ver o QOR.";
         const float w = ui::medir_texto(texto, 14.0f).x;
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (ImGui::GetContentRegionAvail().x - w) / 2.0f));
-        ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(ui::estado_da_ui().paleta[34]));
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(p[34]));
         ImGui::TextUnformatted(texto);
         ImGui::PopStyleColor();
         return resposta;

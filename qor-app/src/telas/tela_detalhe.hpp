@@ -29,8 +29,9 @@ std::string texto_do_vencimento(std::chrono::year_month_day data,
 std::string texto_do_vencimento_escolhido(const CalculoDoAtivo& c);
 
 // One frame of the tab at the cursor. `resultado` is shown when present (the caller passes the result of the
-// current ticker).
+// current ticker); without one, `falha` (why the current ticker has no map) when not empty, else the
+// invitation to choose an asset.
 RespostaDoDetalhe tela_detalhe(std::span<const std::string> ativos, std::string_view atual,
-                               const CalculoDoAtivo* resultado, std::string_view nota);
+                               const CalculoDoAtivo* resultado, std::string_view nota, std::string_view falha = {});
 
 }  // namespace qor::app::telas

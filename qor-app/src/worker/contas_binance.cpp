@@ -5,19 +5,20 @@
 namespace qor::app {
 
 void atender_conta_opcoes(const LerContaDeOpcoes& pedido, const Saida& saida, const data::ServicoAssinado& servico) {
+    const DeFundo fundo = pedido.de_fundo ? DeFundo::Conta : DeFundo::Nao;
     auto cliente = data::ClienteOrdens::novo(pedido.ambiente, pedido.chave, pedido.segredo, servico);
     if (!cliente) {
-        saida.enviar(Erro{cliente.error().texto()});
+        saida.enviar(Erro{cliente.error().texto(), fundo});
         return;
     }
     auto conta = data::consultar_conta_opcoes(*cliente);
     if (!conta) {
-        saida.enviar(Erro{"A Binance não aceitou a consulta: " + conta.error().texto()});
+        saida.enviar(Erro{"A Binance não aceitou a consulta: " + conta.error().texto(), fundo});
         return;
     }
     auto posicoes = data::consultar_posicoes_opcoes(*cliente);
     if (!posicoes) {
-        saida.enviar(Erro{"Não consegui as posições da conta: " + posicoes.error().texto()});
+        saida.enviar(Erro{"Não consegui as posições da conta: " + posicoes.error().texto(), fundo});
         return;
     }
     saida.enviar(PosicoesDeOpcoes{std::move(*conta), std::move(*posicoes), pedido.ambiente});

@@ -27,14 +27,14 @@ void carregar_cripto(const CarregarCripto& p, EstadoCriptoDoTrabalho& estado, co
     const char* nome = p.deribit ? "Deribit" : "Binance";
     auto cadeia = p.deribit ? data::retrato_deribit(servicos.cripto) : data::buscar_cadeia_binance(servicos.cripto);
     if (!cadeia) {
-        saida.enviar(Erro{fmt::format("Não consegui carregar a {}: {}", nome, cadeia.error().texto())});
+        saida.enviar(Erro{fmt::format("Não consegui carregar a {}: {}", nome, cadeia.error().texto()), DeFundo::Nao, true});
         return;
     }
     auto fonte = std::make_shared<const data::FonteCripto>(std::move(*cadeia), p.deribit);
     const auto carimbo = fonte->rotulo_pregao();
     auto taxa = fonte->taxa_livre_de_risco();
     if (!taxa) {
-        saida.enviar(Erro{taxa.error().texto()});
+        saida.enviar(Erro{taxa.error().texto(), DeFundo::Nao, true});
         return;
     }
     estado.fonte_cripto = fonte;
@@ -50,13 +50,13 @@ void carregar_cripto(const CarregarCripto& p, EstadoCriptoDoTrabalho& estado, co
 
 void calcular_btc(const CalcularAtivo& p, const EstadoCriptoDoTrabalho& estado, const Saida& saida) {
     if (!estado.fonte_cripto) {
-        saida.enviar(Erro{"Carregue a Binance antes de calcular."});
+        saida.enviar(Erro{"Carregue a Binance antes de calcular.", DeFundo::Nao, true, p.ativo});
         return;
     }
     auto calculo = calcular_mapa_do_ativo(*estado.fonte_cripto, p.ativo, p.vencimento,
                                           p.retrato.convencao == Convencao::Invertida, "US$", 0.01);
     if (!calculo) {
-        saida.enviar(Erro{std::move(calculo.error())});
+        saida.enviar(Erro{std::move(calculo.error()), DeFundo::Nao, true, p.ativo});
         return;
     }
     saida.enviar(AtivoCalculado{std::move(*calculo)});
@@ -109,7 +109,7 @@ void atender_cripto(const Pedido& pedido, EstadoCriptoDoTrabalho& estado, const 
         if (precos) {
             saida.enviar(std::move(*precos));
         } else {
-            saida.enviar(Erro{"Não consegui os preços de liquidação: " + precos.error().texto()});
+            saida.enviar(Erro{"Não consegui os preços de liquidação: " + precos.error().texto(), DeFundo::Liquidacoes});
         }
     } else if (const auto* o = std::get_if<LerContaDeOpcoes>(&pedido)) {
         atender_conta_opcoes(*o, saida, data::servico_opcoes_binance(servicos.cripto));
@@ -159,7 +159,7 @@ void retrato_de_opcoes(const LerRetratoDeOpcoes& p, EstadoCriptoLeve& estado, co
         if (repetido) return;
         estado.ultimo_erro = r.erro;
         estado.quando_ultimo_erro = agora;
-        saida.enviar(Erro{std::move(*r.erro)});
+        saida.enviar(Erro{std::move(*r.erro), DeFundo::Retrato});
         return;
     }
     estado.ultimo_erro.reset();
@@ -176,7 +176,7 @@ bool atender_leve_cripto(const Pedido& pedido, EstadoCriptoLeve& estado, const S
         auto candles = data::copiar_lista_do_fluxo(fluxo);
         if (candles.empty()) {
             if (auto erro = data::ler_situacao_fluxo(fluxo).erro) {
-                saida.enviar(Erro{std::move(*erro), p->do_pulso != nullptr});
+                saida.enviar(Erro{std::move(*erro), fundo_do_pedido(pedido)});
                 return true;
             }
         }

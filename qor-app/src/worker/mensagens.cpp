@@ -18,6 +18,15 @@ bool pedido_leve(const Pedido& pedido) {
     return tipo == 9 || tipo == 10 || tipo == 11;
 }
 
+DeFundo fundo_do_pedido(const Pedido& pedido) {
+    if (const auto* c = std::get_if<BuscarCandles>(&pedido)) return c->do_pulso ? DeFundo::Grafico : DeFundo::Nao;
+    if (const auto* o = std::get_if<LerContaDeOpcoes>(&pedido)) return o->de_fundo ? DeFundo::Conta : DeFundo::Nao;
+    // The snapshot and the settlement prices are asked only by the window's timers.
+    if (std::holds_alternative<LerRetratoDeOpcoes>(pedido)) return DeFundo::Retrato;
+    if (std::holds_alternative<BuscarLiquidacoes>(pedido)) return DeFundo::Liquidacoes;
+    return DeFundo::Nao;
+}
+
 std::uint32_t tipo_do_retorno(const Retorno& retorno) { return static_cast<std::uint32_t>(retorno.index()); }
 
 }  // namespace qor::app

@@ -22,6 +22,10 @@
 
 namespace qor::app {
 
+// Whose failure a background reading's is: the chart pulse's, the option snapshot's, the positions tab's
+// timed account reading's, the settlement prices'. Nobody waits for these readings.
+enum class DeFundo : std::uint8_t { Nao = 0, Grafico, Retrato, Conta, Liquidacoes };
+
 // The messages of the worker: every request the window (and the pulses) post, every reply
 // the worker threads send back. Each kind keeps a fixed number, the one the rest of the
 // program names it by; numbers 1 and 6 of the requests are not used.
@@ -89,6 +93,7 @@ struct LerContaDeOpcoes {     // 14
     std::string chave;
     std::string segredo;
     Ambiente ambiente = Ambiente::Papel;
+    bool de_fundo = false;  // the positions tab's timed reading, which nobody waits for
 };
 struct LerContaDeFuturos {  // 15
     std::string chave;
@@ -122,6 +127,9 @@ std::uint32_t tipo_do_pedido(const Pedido& pedido);
 
 // Kinds 9, 10 and 11 go to the light thread so that they never wait behind a computation.
 bool pedido_leve(const Pedido& pedido);
+
+// Whether the request is one of the window's timed readings, and whose.
+DeFundo fundo_do_pedido(const Pedido& pedido);
 
 // ---- replies ----
 
@@ -231,9 +239,14 @@ struct FechamentosConferidos {  // 17
 };
 struct Erro {  // 18
     std::string texto;
-    // A failed reading nobody waits for (the chart pulse): it neither ends the busy line
-    // nor replaces a notice.
-    bool de_fundo = false;
+    // A background reading's failure never ends the busy line, replaces a notice or cancels a pending
+    // day list: it shows on the line of the tab it belongs to.
+    DeFundo de_fundo = DeFundo::Nao;
+    // The failure of a crypto market's chain or map: like their results, it belongs to no screen once
+    // B3 is shown, and must not end B3's busy line nor cancel its pending day list.
+    bool da_corretora = false;
+    // The ticker whose map (`CalcularAtivo`) failed; empty for every other request.
+    std::string mapa_de{};
 };
 
 using Retorno = std::variant<Progresso, CriptoCarregada, PregaoCarregado, AtivoCalculado, RankingPronto,

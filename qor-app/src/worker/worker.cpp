@@ -4,13 +4,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <string_view>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "caches/candles.hpp"
+#include "worker/barreira.hpp"
 #include "worker/atender_b3.hpp"
 #include "worker/contas_binance.hpp"
 #include "worker/cripto.hpp"
@@ -29,7 +29,7 @@ std::vector<data::Candle> em_ordem(data::MapaCandles mapa) {
 }
 
 void candles_b3(const BuscarCandles& p, const Saida& saida, const ServicosWorker& servicos) {
-    const bool de_fundo = p.do_pulso != nullptr;
+    const DeFundo de_fundo = p.do_pulso ? DeFundo::Grafico : DeFundo::Nao;
     // Cached bars first, so the chart fills while fresh ones are fetched. An empty cache
     // setting reads nothing (it would be the working folder).
     if (auto caminho = data::caminho_cache_candles(p.pasta_cache, p.ativo, p.minutos); caminho && !p.pasta_cache.empty()) {
@@ -49,29 +49,14 @@ void candles_b3(const BuscarCandles& p, const Saida& saida, const ServicosWorker
     saida.enviar(Candles{p.ativo, em_ordem(std::move(*candles)), p.minutos});
 }
 
-// The answer of a request whose handler ended in an exception: that request's error, where
-// the window expects it, so that one broken request never ends the thread.
-Retorno falha_inesperada(bool futuros, bool de_fundo, std::string_view causa) {
-    std::string texto = fmt::format("Falha inesperada ao atender o pedido: {}", causa);
-    if (futuros) return RecadoDeFuturos{std::move(texto)};
-    return Erro{std::move(texto), de_fundo};
-}
-
-bool do_pulso(const Pedido& pedido) {
-    const auto* c = std::get_if<BuscarCandles>(&pedido);
-    return c != nullptr && c->do_pulso != nullptr;
-}
-
-// Runs `atender`; an exception escaping it is answered as the failure of the request.
+// Runs `atender`; an exception escaping it is answered as the failure of `pedido`.
 template <class F>
-void com_barreira(bool futuros, bool de_fundo, const Saida& saida, F&& atender) {
-    try {
-        atender();
-    } catch (const std::exception& e) {
-        saida.enviar(falha_inesperada(futuros, de_fundo, e.what()));
-    } catch (...) {
-        saida.enviar(falha_inesperada(futuros, de_fundo, "erro desconhecido"));
-    }
+void atender_com_barreira(const Pedido& pedido, const Saida& saida, F&& atender) {
+    // Read before `atender` may move the request away.
+    const bool futuros = std::holds_alternative<LerContaDeFuturos>(pedido);
+    const DeFundo de_fundo = fundo_do_pedido(pedido);
+    com_barreira(std::forward<F>(atender),
+                 [&](std::string_view causa) { saida.enviar(falha_inesperada(futuros, de_fundo, causa)); });
 }
 
 void lancar_ou_parar(const ServicosWorker& servicos, const std::string& nome, std::function<void()> corpo,
@@ -82,6 +67,12 @@ void lancar_ou_parar(const ServicosWorker& servicos, const std::string& nome, st
 }
 
 }  // namespace
+
+Retorno falha_inesperada(bool futuros, DeFundo de_fundo, std::string_view causa) {
+    std::string texto = fmt::format("Falha inesperada ao atender o pedido: {}", causa);
+    if (futuros) return RecadoDeFuturos{std::move(texto)};
+    return Erro{std::move(texto), de_fundo};
+}
 
 void rotear_pedidos(Canal<Pedido>::Receptor pedidos, Canal<Pedido>::Remetente trabalho,
                     Canal<Pedido>::Remetente leve) {
@@ -95,14 +86,15 @@ void laco_trabalho(Canal<Pedido>::Receptor trabalho, Saida saida, ServicosWorker
     std::shared_ptr<const data::Pregao> pregao_carregado;
     EstadoCriptoDoTrabalho cripto;
     while (auto pedido = trabalho.receber()) {
-        const bool futuros = std::holds_alternative<LerContaDeFuturos>(*pedido);
-        com_barreira(futuros, false, saida, [&] {
+        atender_com_barreira(*pedido, saida, [&] {
             if (pedido_cripto(*pedido)) {
                 atender_cripto(*pedido, cripto, saida, servicos);
                 return;
             }
+            const auto* mapa = std::get_if<CalcularAtivo>(&*pedido);
+            std::string mapa_de = mapa ? mapa->ativo : std::string();
             if (auto erro = atender_b3(std::move(*pedido), pregao_carregado, saida, servicos)) {
-                saida.enviar(Erro{std::move(*erro)});
+                saida.enviar(Erro{std::move(*erro), DeFundo::Nao, false, std::move(mapa_de)});
             }
         });
     }
@@ -122,7 +114,7 @@ void laco_leve(Canal<Pedido>::Receptor leve, Saida saida, ServicosWorker servico
     // Lives as long as the loop: when the queue closes, dropping it stops every feed.
     EstadoCriptoLeve cripto;
     while (auto pedido = leve.receber()) {
-        com_barreira(false, do_pulso(*pedido), saida, [&] { atender_leve(*pedido, cripto, saida, servicos); });
+        atender_com_barreira(*pedido, saida, [&] { atender_leve(*pedido, cripto, saida, servicos); });
     }
 }
 

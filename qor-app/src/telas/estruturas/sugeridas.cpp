@@ -48,8 +48,13 @@ void painel_da_estrutura(const data::EstruturaSugerida& e, std::size_t i,
         if (!e.vies.empty()) f.texto(e.vies, Estilo::Fraco);
         const auto caixa = texto_do_caixa(n);
         f.texto(caixa.texto, Estilo::Normal, caixa.credito ? call : put);
+        // Every card, whatever button it carries, says what an AI suggestion is not.
+        constexpr std::string_view kLegenda = "não é sinal validado";
+        float largura = medida(kLegenda, Estilo::Fraco).x;
+        if (i == 0) largura += ImGui::GetStyle().ItemSpacing.x + largura_do_botao("Fechar");
+        f.a_direita(largura);
+        f.texto(kLegenda, Estilo::Fraco);
         if (i == 0) {
-            f.a_direita(largura_do_botao("Fechar"));
             f.antes_do_botao();
             if (botao("Fechar", true)) resposta.descartar = true;
         }
