@@ -193,6 +193,15 @@ TEST(TempoBrasilia, RelogioFixoMilissegundosIntervalosENumeros) {
     EXPECT_EQ(brasilia_em_ms(core::DataHora{local_days{1970y / 1 / 1}}), 10'800'000);
     EXPECT_EQ(brasilia_em_ms(core::DataHora{local_days{1970y / 1 / 1}} + 1500us), 10'800'001);
     EXPECT_EQ(brasilia_de_ms(10'800'000), core::DataHora{local_days{1970y / 1 / 1}});
+    // Only the years a date-time in nanoseconds holds; never a wrapped date.
+    const std::int64_t de = duration_cast<milliseconds>((sys_days{1678y / 1 / 1} + 3h).time_since_epoch()).count();
+    const std::int64_t ate = duration_cast<milliseconds>((sys_days{2262y / 1 / 1} + 3h).time_since_epoch()).count();
+    EXPECT_EQ(brasilia_de_ms(de), core::DataHora{local_days{1678y / 1 / 1}});
+    EXPECT_EQ(brasilia_de_ms(ate - 1), core::DataHora{local_days{2262y / 1 / 1}} - 1ms);
+    for (std::int64_t fora : {de - 1, ate, std::int64_t{9'000'000'000'000'000}, std::int64_t{-9'000'000'000'000'000},
+                              std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}) {
+        EXPECT_FALSE(brasilia_de_ms(fora)) << fora;
+    }
     EXPECT_EQ(*nome_do_intervalo(1), "1m");
     EXPECT_EQ(*nome_do_intervalo(30), "30m");
     EXPECT_EQ(nome_do_intervalo(15).error().texto(), "Binance: formato inesperado — tempo gráfico de 15 min sem candle");

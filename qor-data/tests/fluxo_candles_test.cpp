@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <fstream>
 #include <thread>
 
 #include "binance/fluxo_candles.hpp"
@@ -26,7 +29,7 @@ std::vector<KlineFalsa> klines(std::int64_t inicio, std::size_t n, std::int64_t 
     return v;
 }
 
-core::DataHora brasilia(std::int64_t ms) { return brasilia_de_ms(ms); }
+core::DataHora brasilia(std::int64_t ms) { return *brasilia_de_ms(ms); }
 
 TEST(Klines, LinhasDaPaginaVolumeFracionarioENegocios) {
     const auto v = json::Valor::ler(R"([
@@ -93,6 +96,39 @@ Candle candle(local_seconds hora, double f) {
     c.hora = hora;
     c.fechamento = f;
     return c;
+}
+
+// An open time beyond the years a date-time holds is no candle, in the REST page and in the
+// stream alike, and never wraps into some other date.
+TEST(Klines, HoraForaDosAnosQueADataGuardaNaoViraCandle) {
+    for (const char* t : {"9000000000000000", "-9000000000000000", "9223372036854775807", "9214646400000000",
+                          "-9224318016000000"}) {
+        SCOPED_TRACE(t);
+        const auto pagina = json::Valor::ler(fmt::format(R"([[{},"100","110","90","105","1",0,"1",1]])", t));
+        ASSERT_TRUE(pagina);
+        const auto p = ler_pagina_klines(*pagina);
+        EXPECT_EQ(p.linhas, 1u);
+        EXPECT_TRUE(p.candles.empty());
+        const auto k = json::Valor::ler(fmt::format(R"({{"t":{},"o":"1","h":"2","l":"0.5","c":"1.5"}})", t));
+        ASSERT_TRUE(k);
+        EXPECT_FALSE(candle_do_fluxo(*k));
+    }
+}
+
+// A cached candle further out than a date-time holds is dropped on reading, so the backfill's
+// start never overflows.
+TEST(MapaDeCandles, CacheComAnoForaDaFaixaNaoEstouraOInicioDaCarga) {
+    teste::PastaTemporaria pasta;
+    const auto caminho = pasta / "BTCUSDT_1m.json";
+    const std::int64_t ano_3000 = local_days{3000y / 1 / 1}.time_since_epoch().count() * 86400;
+    {
+        std::ofstream f(caminho);
+        f << fmt::format(R"([{{"t":{},"a":1,"h":2,"l":0.5,"f":1.5,"q":1}}])", ano_3000);
+    }
+    const MapaCandles mapa = ler_cache_candles(caminho);
+    EXPECT_TRUE(mapa.empty());
+    const core::DataHora agora{local_days{2025y / 6 / 10} + 12h};
+    EXPECT_EQ(inicio_da_carga(mapa, agora, 1), agora - janela_de_carga(1));
 }
 
 TEST(MapaDeCandles, MesclaSubstituiAcrescentaEmOrdemEApara) {

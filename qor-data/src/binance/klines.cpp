@@ -24,11 +24,11 @@ std::optional<std::int64_t> inteiro(const json::Valor* v) {
     return std::nullopt;
 }
 
-// An open time the calendar can hold (years within ±32 767).
+// An open time the system's date-times can hold; none for any other.
 std::optional<local_seconds> hora_de(std::int64_t ms) {
-    constexpr std::int64_t limite = 900'000'000'000'000LL;  // about ±28 500 years in ms
-    if (ms > limite || ms < -limite) return std::nullopt;
-    return floor<seconds>(brasilia_de_ms(ms));
+    const auto hora = brasilia_de_ms(ms);
+    if (!hora) return std::nullopt;
+    return floor<seconds>(*hora);
 }
 
 }  // namespace

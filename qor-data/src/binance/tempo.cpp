@@ -19,7 +19,16 @@ core::DataHora agora_brasilia(system_clock::time_point agora) {
     return core::DataHora{ns} - kFuso;
 }
 
-core::DataHora brasilia_de_ms(std::int64_t ms_utc) { return core::DataHora{milliseconds{ms_utc}} - kFuso; }
+std::optional<core::DataHora> brasilia_de_ms(std::int64_t ms_utc) {
+    constexpr std::int64_t kDe = duration_cast<milliseconds>(
+                                     (sys_days{json::kPrimeiroAnoDataHora / January / 1} + kFuso).time_since_epoch())
+                                     .count();
+    constexpr std::int64_t kAte = duration_cast<milliseconds>(
+                                      (sys_days{(json::kUltimoAnoDataHora + years{1}) / January / 1} + kFuso).time_since_epoch())
+                                      .count();
+    if (ms_utc < kDe || ms_utc >= kAte) return std::nullopt;
+    return core::DataHora{milliseconds{ms_utc}} - kFuso;
+}
 
 std::int64_t brasilia_em_ms(core::DataHora hora) {
     // floor: the sub-millisecond remainder is dropped also before 1970.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "erro_dados.hpp"
+#include "json/data_hora.hpp"
 #include "json/valor.hpp"
 #include "mapa.hpp"
 
@@ -16,8 +17,10 @@ namespace qor::data {
 // three hours, as a date-time without zone.
 core::DataHora agora_brasilia(std::chrono::system_clock::time_point agora = std::chrono::system_clock::now());
 
-// A UTC moment (Unix milliseconds) moved to the UTC−3 clock, and back.
-core::DataHora brasilia_de_ms(std::int64_t ms_utc);
+// A UTC moment (Unix milliseconds) moved to the UTC−3 clock; none when it does not fall in
+// the years above (an exchange's time out there is no date the system can hold, and never
+// wraps into one). And back.
+std::optional<core::DataHora> brasilia_de_ms(std::int64_t ms_utc);
 std::int64_t brasilia_em_ms(core::DataHora hora);
 
 // "1m", "5m", "30m"; other minutes have no candle at the exchange.

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "arquivo_atomico.hpp"
+#include "json/data_hora.hpp"
 #include "json/escritor.hpp"
 #include "json/registro.hpp"
 
@@ -51,8 +52,10 @@ js::Resultado<LinhaLida> ler_linha(js::Leitor& l) {
 }
 
 // The calendar range a row's day may fall in.
-const long long kPrimeiroDia = local_days{year{-32767} / January / 1}.time_since_epoch().count();
-const long long kUltimoDia = local_days{year{32767} / December / 31}.time_since_epoch().count();
+// Only the days a date-time in nanoseconds holds: a candle further out would overflow the
+// backfill's start and every comparison with the clock.
+const long long kPrimeiroDia = local_days{json::kPrimeiroAnoDataHora / January / 1}.time_since_epoch().count();
+const long long kUltimoDia = local_days{json::kUltimoAnoDataHora / December / 31}.time_since_epoch().count();
 
 }  // namespace
 

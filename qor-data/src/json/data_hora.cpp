@@ -142,7 +142,7 @@ std::expected<DataHora, std::string> ler_texto_data_hora(std::string_view s) {
     if (!c.fim()) return std::unexpected(kSobra);
     if (*hora > 23 || *minuto > 59 || *segundo > 59) return std::unexpected(kForaDaFaixa);
     // Nanoseconds in 64 bits reach only a few centuries around 1970.
-    if (p->ano < 1678 || p->ano > 2261) return std::unexpected(kForaDaFaixa);
+    if (p->ano < int(kPrimeiroAnoDataHora) || p->ano > int(kUltimoAnoDataHora)) return std::unexpected(kForaDaFaixa);
     auto d = montar_data(*p);
     if (!d) return std::unexpected(d.error());
     return DataHora{local_days{*d}.time_since_epoch() + hours{*hora} + minutes{*minuto} + seconds{*segundo} +

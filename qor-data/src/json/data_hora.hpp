@@ -10,6 +10,10 @@ namespace qor::data::json {
 // A date and time of day without zone; which clock it follows is the record's business.
 using DataHora = std::chrono::local_time<std::chrono::nanoseconds>;
 
+// The years a `DataHora` (64-bit nanoseconds) holds whole, on either side of 1970.
+inline constexpr std::chrono::year kPrimeiroAnoDataHora{1678};
+inline constexpr std::chrono::year kUltimoAnoDataHora{2261};
+
 // "2024-03-15"
 std::string texto_data(std::chrono::year_month_day d);
 // "2024-03-15T10:00:00", with ".500", ".000001" or ".000000001" when the second has a fraction.
