@@ -60,6 +60,7 @@ Carteira exemplo() {
     c.ultimo_preco = 100990.25;
     c.no_livro = Armadas{em(14, 11h, 1min), 101100.0, 100900.0, std::nullopt, 101100.0, ""};
     c.negocios_desde_ms = 1765717200001;
+    c.ambiente = qor::data::Ambiente::Demo;
     return c;
 }
 
@@ -139,7 +140,8 @@ constexpr std::string_view kExemplo = R"({
     "venda": 101100.0,
     "recado": ""
   },
-  "negocios_desde_ms": 1765717200001
+  "negocios_desde_ms": 1765717200001,
+  "ambiente": "Demo"
 })";
 
 constexpr std::string_view kOperacaoCurta =
@@ -194,6 +196,11 @@ TEST(PontasArquivo, EntradasAceitas) {
              EXPECT_EQ(texto_das_pontas(c).find("\"w\""), std::string::npos);
              EXPECT_EQ(texto_das_pontas(c).find("\"extra\""), std::string::npos);
          }},
+        // A file from before the environment was kept: the open trade's environment is unknown.
+        {"sem o ambiente", R"({"negocios_desde_ms": 5, "operacoes": [)" + std::string(kOperacaoCurta) + "]}",
+         [](const Carteira& c) { EXPECT_FALSE(c.ambiente); }},
+        {"ambiente real", R"({"ambiente": "Real"})",
+         [](const Carteira& c) { EXPECT_EQ(c.ambiente, qor::data::Ambiente::Real); }},
         {"operação sem apurado, inicio_ms e taxas", R"({"operacoes": [)" + std::string(kOperacaoCurta) + "]}",
          [](const Carteira& c) {
              ASSERT_EQ(c.operacoes.size(), 1u);
@@ -230,6 +237,7 @@ TEST(PontasArquivo, EntradasRecusadas) {
         {"data-hora com zona", R"({"desde": "2026-12-14T09:30:00Z"})"},
         {"null em número obrigatório", R"({"ultimo_preco": null})"},
         {"texto onde vai número", R"({"setup": {"capital": "10000"}})"},
+        {"ambiente desconhecido", R"({"ambiente": "Teste"})"},
         {"no_livro incompleto na forma de lista", R"({"no_livro": ["2026-12-14T11:01:00", 1, 2, null, null]})"},
     };
     for (const auto& [nome, texto] : casos) {

@@ -48,9 +48,9 @@ protected:
         teste::ligar_worker_falso(a, pedidos, retornos);
         a.credenciais = std::make_shared<teste::CofreDeTeste>();
         a.relogio = [this] { return relogio; };
-        a.carregar_ajustes = [] {
+        a.carregar_ajustes = [this] {
             AjustesCarregados c;
-            c.ajustes.binance_ambiente = Ambiente::Demo;
+            c.ajustes.binance_ambiente = ambiente_dos_ajustes;
             c.ajustes.binance_chave = teste::kChaveFalsa;
             c.ajustes.binance_segredo = teste::kSegredoFalso;
             return c;
@@ -118,6 +118,7 @@ protected:
         return pontas::carregar(true, dados() / "contas" / "sem-conta" / "pontas-btc-real.json").registro;
     }
 
+    Ambiente ambiente_dos_ajustes = Ambiente::Demo;  // of the settings the window loads
     CorretoraFalsa corretora;
     data::CacheDeFiltrosFuturos cache;
     data::ServicosDeFuturos servicos{corretora.servico(), &cache, [] { return steady_clock::time_point{}; }};
@@ -336,6 +337,80 @@ TEST_F(PontasReais, PapelESemChaveNaoMandamNada) {
     EXPECT_EQ(servir(), 0);
     EXPECT_EQ(real().ultimo_recado, "Falta a chave da API da Binance nos Ajustes para o modo real.");
     EXPECT_EQ(corretora.pedidos().size(), 0u);
+}
+
+// The demo account is this fake and the real account another one: a change of environment in
+// the settings switches the instance off, cancels its tips where they rest, and no order ever
+// reaches the account the consent was not given for.
+TEST_F(PontasReais, MudarOAmbienteNuncaMandaOrdemParaAOutraConta) {
+    CorretoraFalsa conta_real;
+    conta_real.info_futuros(kInfoFuturos);
+    servicos.servico.real = conta_real.servico().real;
+    armado();
+    EXPECT_EQ(real().ambiente, Ambiente::Demo);
+
+    app->ajustes.binance_ambiente = Ambiente::Real;
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_FALSE(real().ligado);
+    EXPECT_FALSE(aberta("qorp-pc-"));
+    EXPECT_FALSE(aberta("qorp-pv-"));
+    EXPECT_FALSE(real().no_livro);
+    EXPECT_NE(real().ultimo_recado.find("mudou de demo para real"), std::string::npos) << real().ultimo_recado;
+    // A new candle and a look at the account: nothing is armed anywhere.
+    candles(k1005, candle(10, 60005, 60400, 59600, 60000));
+    ate_assentar();
+    EXPECT_EQ(corretora.contar("POST", "/fapi/v1/order"), 2u);  // the two tips of before
+    for (const char* caminho : {"/fapi/v1/order", "/fapi/v1/algoOrder", "/fapi/v1/leverage"}) {
+        EXPECT_EQ(conta_real.contar("POST", caminho), 0u) << caminho;
+        EXPECT_EQ(conta_real.contar("DELETE", caminho), 0u) << caminho;
+    }
+
+    // A reading of the other environment never drives the instance: the demo account now
+    // shows a position, and the reading of it, arriving late, books nothing.
+    pontas::AcoesDaTela ligar;
+    ligar.ligar = true;
+    app->aplicar_acoes_das_pontas(true, ligar, 60000.0, data::agora_brasilia(relogio));
+    ate_assentar();
+    EXPECT_EQ(real().ambiente, Ambiente::Real);
+    EXPECT_EQ(conta_real.contar("POST", "/fapi/v1/leverage"), 1u);
+    data::ContaFuturos de_demo;
+    de_demo.posicao = {"BTCUSDT", 0.24, 59700, 59700, 0, 3};
+    ASSERT_TRUE(retornos.enviar(SituacaoDeFuturos{{}, de_demo, Ambiente::Demo}).has_value());
+    app->tratar_eventos_do_worker();
+    EXPECT_TRUE(real().operacoes.empty());
+    EXPECT_NE(real().relato_da_conta.find("A leitura de demo ficou de fora"), std::string::npos)
+        << real().relato_da_conta;
+}
+
+// An open trade is handled only under the environment it was opened in: restarted with the
+// settings on the other one, the instance reads and sends nothing, and says why.
+TEST_F(PontasReais, OperacaoAbertaSoNoAmbienteEmQueAbriu) {
+    CorretoraFalsa conta_real;
+    servicos.servico.real = conta_real.servico().real;
+    armado();
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_TRUE(real().operacao_aberta());
+    EXPECT_EQ(do_arquivo().ambiente, Ambiente::Demo);
+
+    pedidos = {};
+    app.reset();
+    ambiente_dos_ajustes = Ambiente::Real;
+    abrir();
+    app->conferir_modo_real({}, true);
+    candles(k1000, k1005);
+    EXPECT_EQ(servir(), 0);
+    EXPECT_EQ(conta_real.pedidos().size(), 0u);
+    EXPECT_NE(real().ultimo_recado.find("uma operação aberta no ambiente demo"), std::string::npos)
+        << real().ultimo_recado;
+    // Switching on under the other environment is refused while the trade is open.
+    pontas::AcoesDaTela ligar;
+    ligar.ligar = true;
+    app->aplicar_acoes_das_pontas(true, ligar, 60000.0, data::agora_brasilia(relogio));
+    EXPECT_FALSE(real().ligado);
+    EXPECT_EQ(servir(), 0);
 }
 
 }  // namespace

@@ -237,6 +237,11 @@ public:
     // instance switched on, forced, with commands, or with something of its own at the
     // exchange; commands asked for while one is on its way follow its reply.
     void conferir_modo_real(std::vector<data::ComandoFuturos> comandos, bool forcar);
+    // Posts one futures request to `destino`, or queues its commands behind the one on its way.
+    void enviar_lote_de_futuros(std::vector<data::ComandoFuturos> comandos, bool pedido, Ambiente destino);
+    // After a futures reply: the commands that waited for it go to their own environment,
+    // joined by the step's `do_passo` when those were decided for the same one.
+    void soltar_comandos_em_espera(std::vector<data::ComandoFuturos> do_passo, Ambiente do_passo_em);
     // The real instance holds an open trade or tips it counts as resting.
     bool modo_real_em_jogo() const;
     // After the real instance is loaded: tips it left resting are cancelled and the account

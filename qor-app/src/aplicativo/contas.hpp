@@ -23,6 +23,8 @@ struct ContasBinance {
     bool futuros_pendente = false;  // a futures-account request is on its way
     // Commands asked for while a request was on its way; they go out after its reply.
     std::vector<data::ComandoFuturos> comandos_em_espera;
+    // The environment those commands were decided for: they go there and nowhere else.
+    std::optional<Ambiente> ambiente_em_espera;
 
     // `agora` is the system clock (UTC) and `monotonico` the steady one, both read by the caller.
     void aplicar(PosicoesDeOpcoes r, std::chrono::system_clock::time_point agora);

@@ -73,10 +73,19 @@ void Aplicativo::aplicar_acoes_das_pontas(bool real, const pontas::AcoesDaTela& 
     if (acoes.vazia()) return;
     std::vector<data::ComandoFuturos> comandos;
     if (acoes.capital_da_conta) s.setup.capital = *acoes.capital_da_conta;
-    if (acoes.ligar) {
+    if (acoes.ligar && real && pontas::em_jogo(s) && s.ambiente && *s.ambiente != ajustes.binance_ambiente) {
+        // Its open trade or tips live in the other environment: a consent given here would
+        // send this environment's orders over them.
+        s.ultimo_recado = fmt::format(
+            "O setup tem {} no ambiente {}: para ligá-lo, volte os Ajustes para {}.",
+            s.operacao_aberta() ? "uma operação aberta" : "pontas no livro", texto_ambiente(*s.ambiente),
+            texto_ambiente(*s.ambiente));
+    } else if (acoes.ligar) {
         s.ligado = true;
         s.desde = agora;
         if (real) {
+            // The consent is given for this environment, and only for it.
+            s.ambiente = ajustes.binance_ambiente;
             const std::int64_t vezes = std::clamp<std::int64_t>(data::arredondar_saturado(s.setup.alavancagem_maxima), 1,
                                                                 std::numeric_limits<std::uint32_t>::max());
             comandos.push_back({data::ComandoFuturos::Alavancagem{static_cast<std::uint32_t>(vezes)}});

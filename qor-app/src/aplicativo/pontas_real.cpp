@@ -40,19 +40,72 @@ constexpr const char* kVoltouDesligado =
 
 bool Aplicativo::modo_real_em_jogo() const { return pontas::em_jogo(estado_pontas.real); }
 
+namespace {
+
+// The environment the real instance acts in: the one its consent was given under while it is
+// on or has something of its own at the exchange; the settings' otherwise.
+Ambiente ambiente_do_modo_real(const pontas::Carteira& real, Ambiente dos_ajustes) {
+    if (real.ambiente && (real.ligado || pontas::em_jogo(real))) return *real.ambiente;
+    return dos_ajustes;
+}
+
+}  // namespace
+
 void Aplicativo::conferir_modo_real(std::vector<ComandoFuturos> comandos, bool forcar) {
     pontas::Carteira& real = estado_pontas.real;
     const bool pedido = forcar || !comandos.empty();
     if (!real.modo_real || !(real.ligado || pedido || pontas::em_jogo(real))) return;
+    const Ambiente atual = ajustes.binance_ambiente;
+    // Switched on before the environment was kept: the first environment it sends to is its own.
+    if (real.ligado && !real.ambiente && atual != Ambiente::Papel) real.ambiente = atual;
+    if (real.ligado && real.ambiente && *real.ambiente != atual) {
+        // The consent was given for the other environment. The instance goes off and asks for
+        // it again; its tips are cancelled where they rest, and nothing that enters a position
+        // goes anywhere.
+        const Ambiente antigo = *real.ambiente;
+        real.ligado = false;
+        real.ultimo_recado = fmt::format(
+            "O ambiente da Binance mudou de {} para {} nos Ajustes: o modo real foi desligado e as pontas dele no "
+            "livro de {} estão sendo canceladas. Para ele mandar ordem em {}, ligue de novo e confirme.",
+            texto_ambiente(antigo), texto_ambiente(atual), texto_ambiente(antigo), texto_ambiente(atual));
+        std::erase_if(comandos, [](const ComandoFuturos& c) {
+            return std::holds_alternative<ComandoFuturos::ArmarPontas>(c.valor) ||
+                   std::holds_alternative<ComandoFuturos::Alavancagem>(c.valor);
+        });
+        if (antigo != Ambiente::Papel) comandos.insert(comandos.begin(), {ComandoFuturos::CancelarPontas{}});
+        gravar_pontas_com_aviso(true);
+        if (antigo != Ambiente::Papel) enviar_lote_de_futuros(std::move(comandos), true, antigo);
+        return;
+    }
+    const Ambiente destino = ambiente_do_modo_real(real, atual);
+    if (destino != atual) {
+        // Its open trade or its tips live in the other environment, and the keys at hand are
+        // the settings' own: nothing is read or sent until the settings go back.
+        real.ultimo_recado = fmt::format(
+            "O setup tem {} no ambiente {} e os Ajustes estão em {}: ele só cuida disso em {}. Volte o ambiente para "
+            "{} nos Ajustes para ele ler a conta e mandar ordem lá.",
+            real.operacao_aberta() ? "uma operação aberta" : "pontas no livro", texto_ambiente(destino),
+            texto_ambiente(atual), texto_ambiente(destino), texto_ambiente(destino));
+        return;
+    }
+    enviar_lote_de_futuros(std::move(comandos), pedido, destino);
+}
+
+void Aplicativo::enviar_lote_de_futuros(std::vector<ComandoFuturos> comandos, bool pedido, Ambiente destino) {
+    pontas::Carteira& real = estado_pontas.real;
     if (contas.futuros_pendente) {
         // One request at a time. Commands asked for meanwhile (a switch-off, a close by hand)
         // wait for the reply in flight instead of being lost: the orders they cancel or the
         // position they close must not stay at the exchange because a reading was on its way.
+        // They keep their environment; commands for another one than those waiting are dropped.
+        if (comandos.empty()) return;
+        if (contas.ambiente_em_espera && *contas.ambiente_em_espera != destino) return;
+        contas.ambiente_em_espera = destino;
         contas.comandos_em_espera.insert(contas.comandos_em_espera.end(), std::make_move_iterator(comandos.begin()),
                                          std::make_move_iterator(comandos.end()));
         return;
     }
-    if (ajustes.binance_ambiente == Ambiente::Papel) {
+    if (destino == Ambiente::Papel) {
         real.ultimo_recado =
             "O ambiente da Binance está em papel nos Ajustes: o modo real não manda ordem nenhuma. Escolha Demo ou Real lá.";
         return;
@@ -68,7 +121,22 @@ void Aplicativo::conferir_modo_real(std::vector<ComandoFuturos> comandos, bool f
     const bool ler_negocios = pedido || real.operacao_aberta() || real.no_livro.has_value();
     enviar_pedido(LerContaDeFuturos{std::move(chave), std::move(segredo), std::move(comandos),
                                     std::int64_t(std::min<std::uint64_t>(real.negocios_desde_ms, INT64_MAX)),
-                                    ler_negocios, ler_saldo, ajustes.binance_ambiente});
+                                    ler_negocios, ler_saldo, destino});
+}
+
+// Sends the commands that waited for the reply, to the environment they were decided for,
+// with those of the step when the step decided for the same one.
+void Aplicativo::soltar_comandos_em_espera(std::vector<ComandoFuturos> do_passo, Ambiente do_passo_em) {
+    std::vector<ComandoFuturos> todos = std::exchange(contas.comandos_em_espera, {});
+    const std::optional<Ambiente> em = std::exchange(contas.ambiente_em_espera, std::nullopt);
+    if (todos.empty()) {
+        if (!do_passo.empty()) conferir_modo_real(std::move(do_passo), false);
+        return;
+    }
+    if (*em == do_passo_em) {
+        todos.insert(todos.end(), std::make_move_iterator(do_passo.begin()), std::make_move_iterator(do_passo.end()));
+    }
+    enviar_lote_de_futuros(std::move(todos), true, *em);
 }
 
 void Aplicativo::receber(SituacaoDeFuturos r) {
@@ -79,12 +147,22 @@ void Aplicativo::receber(SituacaoDeFuturos r) {
         if (res.erro && res.rotulo.starts_with("proteger")) aviso = "Modo real: " + res.rotulo + ": " + *res.erro;
     }
     const std::vector<data::ResultadoComando> resultados = r.resultados;
+    const Ambiente lida_em = r.ambiente;
     if (auto recado = contas.aplicar(std::move(r), ambiente_.relogio(), steady_clock::now())) {
         real.relato_da_conta = std::move(*recado);
     }
+    // Only a reading of the environment the instance acts in drives it: another account's
+    // position and orders say nothing about its own.
+    const Ambiente de_acao = ambiente_do_modo_real(real, ajustes.binance_ambiente);
+    std::vector<ComandoFuturos> comandos;
+    if (lida_em != de_acao) {
+        real.relato_da_conta = fmt::format("A leitura de {} ficou de fora: o modo real age em {}.",
+                                           texto_ambiente(lida_em), texto_ambiente(de_acao));
+        soltar_comandos_em_espera({}, de_acao);
+        return;
+    }
     const data::ContaFuturos& conta = contas.situacao_futuros->conta;
     const DataHora agora = data::agora_brasilia(ambiente_.relogio());
-    std::vector<ComandoFuturos> comandos;
     const auto& par = estado_pontas.candles_real;
     bool passo = false;
     if (par && par->anterior && par->atual && !encerrando_modo_real_) {
@@ -98,14 +176,12 @@ void Aplicativo::receber(SituacaoDeFuturos r) {
     }
     if (passo) gravar_pontas_com_aviso(true);
     if (repete_o_que_falhou(resultados, comandos)) comandos.clear();
-    std::vector<ComandoFuturos> todos = std::exchange(contas.comandos_em_espera, {});
-    todos.insert(todos.end(), std::make_move_iterator(comandos.begin()), std::make_move_iterator(comandos.end()));
-    if (!todos.empty()) conferir_modo_real(std::move(todos), false);
+    soltar_comandos_em_espera(std::move(comandos), lida_em);
 }
 
 void Aplicativo::receber(RecadoDeFuturos r) {
     estado_pontas.real.relato_da_conta = contas.aplicar(std::move(r));
-    if (!contas.comandos_em_espera.empty()) conferir_modo_real(std::exchange(contas.comandos_em_espera, {}), false);
+    soltar_comandos_em_espera({}, ajustes.binance_ambiente);
 }
 
 void Aplicativo::retomar_modo_real() {

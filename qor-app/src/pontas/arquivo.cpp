@@ -16,6 +16,7 @@ namespace {
 constexpr std::string_view kNomesLados[] = {"AsDuas", "SoComprado", "SoVendido"};
 constexpr std::string_view kNomesMotivo[] = {"Alvo", "Stop", "Tempo", "Mao"};
 constexpr std::string_view kNomesLado[] = {"Comprado", "Vendido"};
+constexpr std::string_view kNomesAmbiente[] = {"Papel", "Demo", "Real"};
 
 constexpr std::string_view kRecadoDaRestauracao =
     "O app foi fechado com o setup ligado. No modo real ele volta desligado de propósito: ligue de novo quando "
@@ -88,7 +89,9 @@ const auto kArquivo = estado::arquivo<Carteira>(
         estado::campo("candles_ambiguos", &Carteira::candles_ambiguos),
         estado::campo("ultimo_recado", &Carteira::ultimo_recado), estado::campo("ultimo_preco", &Carteira::ultimo_preco),
         estado::campo("no_livro", &Carteira::no_livro, estado::opcional(kArmadas)),
-        estado::campo("negocios_desde_ms", &Carteira::negocios_desde_ms)),
+        estado::campo("negocios_desde_ms", &Carteira::negocios_desde_ms),
+        estado::campo("ambiente", &Carteira::ambiente,
+                      estado::opcional(estado::enumeracao<data::Ambiente>("enum Ambiente", kNomesAmbiente)))),
     numero_invalido);
 
 }  // namespace
@@ -115,7 +118,7 @@ bool mesmo_registro_gravado(const Carteira& a, const Carteira& b) {
     return a.setup == b.setup && a.ligado == b.ligado && a.desde == b.desde && a.operacoes == b.operacoes &&
            a.candles_sem_execucao == b.candles_sem_execucao && a.candles_ambiguos == b.candles_ambiguos &&
            a.ultimo_recado == b.ultimo_recado && a.ultimo_preco == b.ultimo_preco && a.no_livro == b.no_livro &&
-           a.negocios_desde_ms == b.negocios_desde_ms;
+           a.negocios_desde_ms == b.negocios_desde_ms && a.ambiente == b.ambiente;
 }
 
 std::filesystem::path caminho_das_pontas(bool modo_real) {

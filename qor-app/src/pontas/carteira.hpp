@@ -114,6 +114,10 @@ struct Carteira {
     // resting. Stored, so a restart still knows a later fill is its own.
     std::optional<Armadas> no_livro;
     std::uint64_t negocios_desde_ms = 0;
+    // Real mode: the Binance environment the user's consent was given under. The tips on the
+    // book, the open trade and every order of the instance live there, and only readings of it
+    // drive the instance. Absent in files written before it was kept, until the next switch-on.
+    std::optional<data::Ambiente> ambiente;
 
     bool modo_real = false;
     std::optional<Armadas> armadas;    // simulation: the pair armed for the current candle
