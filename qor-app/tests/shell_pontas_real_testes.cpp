@@ -383,6 +383,22 @@ TEST_F(PontasReais, MudarOAmbienteNuncaMandaOrdemParaAOutraConta) {
         << real().relato_da_conta;
 }
 
+// Switched off by hand right after the settings changed, before any reading saw the change:
+// the cancels still go to the environment the tips rest in.
+TEST_F(PontasReais, DesligarDepoisDeMudarOAmbienteCancelaOndeAsPontasEstao) {
+    CorretoraFalsa conta_real;
+    servicos.servico.real = conta_real.servico().real;
+    armado();
+    app->ajustes.binance_ambiente = Ambiente::Real;
+    pontas::AcoesDaTela desligar;
+    desligar.desligar = true;
+    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
+    ate_assentar();
+    EXPECT_FALSE(aberta("qorp-pc-"));
+    EXPECT_FALSE(aberta("qorp-pv-"));
+    EXPECT_EQ(conta_real.pedidos().size(), 0u);
+}
+
 // An open trade is handled only under the environment it was opened in: restarted with the
 // settings on the other one, the instance reads and sends nothing, and says why.
 TEST_F(PontasReais, OperacaoAbertaSoNoAmbienteEmQueAbriu) {

@@ -77,8 +77,11 @@ void Aplicativo::conferir_modo_real(std::vector<ComandoFuturos> comandos, bool f
         if (antigo != Ambiente::Papel) enviar_lote_de_futuros(std::move(comandos), true, antigo);
         return;
     }
-    const Ambiente destino = ambiente_do_modo_real(real, atual);
-    if (destino != atual) {
+    Ambiente destino = ambiente_do_modo_real(real, atual);
+    // Commands (a switch-off, a close by hand) were decided for where the instance's orders
+    // live, even when the switch-off has just left it with nothing there to watch.
+    if (!comandos.empty() && real.ambiente) destino = *real.ambiente;
+    if (destino != atual && comandos.empty()) {
         // Its open trade or its tips live in the other environment, and the keys at hand are
         // the settings' own: nothing is read or sent until the settings go back.
         real.ultimo_recado = fmt::format(
