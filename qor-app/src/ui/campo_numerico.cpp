@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -12,6 +11,7 @@
 
 #include "fmt.hpp"
 #include "numero_digitado.hpp"
+#include "ui/memoria_do_contexto.hpp"
 #include "ui/paleta.hpp"
 #include "ui/tema.hpp"
 #include "ui/widgets.hpp"
@@ -32,9 +32,9 @@ struct Edicao {
 
 // Keyed by the field's id. A field that was not drawn on the previous frame (its tab was left, another
 // window took over) starts afresh: an edit never survives the field going away.
-std::unordered_map<ImGuiID, Edicao>& edicoes() {
-    static std::unordered_map<ImGuiID, Edicao> mapa;
-    return mapa;
+MemoriaDoContexto<Edicao>& edicoes() {
+    static MemoriaDoContexto<Edicao> memoria;
+    return memoria;
 }
 
 // ImGui prints a format without a conversion as it is; its own "%" must be doubled.

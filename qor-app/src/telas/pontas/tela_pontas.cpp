@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <string>
-#include <unordered_map>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -18,6 +17,7 @@
 #include "telas/celulas.hpp"
 #include "telas/pontas/textos_das_pontas.hpp"
 #include "ui/campo_numerico.hpp"
+#include "ui/memoria_do_contexto.hpp"
 #include "ui/tema.hpp"
 #include "ui/widgets.hpp"
 #include "worker/listas.hpp"
@@ -489,9 +489,9 @@ struct PropostaDeTamanho {
 };
 
 // Keyed by the instance's id scope; a proposal not drawn on the previous frame is dropped.
-std::unordered_map<ImGuiID, PropostaDeTamanho>& propostas() {
-    static std::unordered_map<ImGuiID, PropostaDeTamanho> mapa;
-    return mapa;
+ui::MemoriaDoContexto<PropostaDeTamanho>& propostas() {
+    static ui::MemoriaDoContexto<PropostaDeTamanho> memoria;
+    return memoria;
 }
 
 // Puts `novo` in force, or, when it makes the real tips larger while they are live, holds it as a proposal.
@@ -514,16 +514,16 @@ void propor_ou_aplicar(Carteira& c, ImGuiID chave, const Setup& novo, std::strin
 
 // The pending proposal of a larger size, with the tick and the two buttons.
 void confirmar_tamanho(Carteira& c, ImGuiID chave, AcoesDaTela& acoes) {
-    auto& mapa = propostas();
-    auto it = mapa.find(chave);
-    if (it == mapa.end()) return;
-    if (it->second.quadro < ImGui::GetFrameCount() - 1 || !c.ligado) {
-        mapa.erase(it);
+    auto& pendentes = propostas();
+    PropostaDeTamanho* proposta = pendentes.achar(chave);
+    if (proposta == nullptr) return;
+    if (proposta->quadro < ImGui::GetFrameCount() - 1 || !c.ligado) {
+        pendentes.apagar(chave);
         return;
     }
-    it->second.quadro = ImGui::GetFrameCount();
+    proposta->quadro = ImGui::GetFrameCount();
     const Cores k = cores();
-    paragrafo(it->second.texto, k.ambar);
+    paragrafo(proposta->texto, k.ambar);
     ImGuiStorage* memoria = ImGui::GetStateStorage();
     const ImGuiID marca = ImGui::GetID("manda_ordem_de_verdade_tamanho");
     bool marcado = memoria->GetBool(marca, false);
@@ -532,17 +532,17 @@ void confirmar_tamanho(Carteira& c, ImGuiID chave, AcoesDaTela& acoes) {
     ImGui::SameLine();
     ImGui::BeginDisabled(!marcado);
     if (ImGui::Button("Aplicar")) {
-        c.setup = it->second.setup;
+        c.setup = proposta->setup;
         acoes.ajustes_mudaram = true;
         marcado = false;
-        mapa.erase(it);
+        pendentes.apagar(chave);
     }
     ImGui::EndDisabled();
     marcar_item("real/aplicar_tamanho");
     ImGui::SameLine();
     if (ImGui::Button("Desfazer")) {
         marcado = false;
-        mapa.erase(chave);
+        pendentes.apagar(chave);
     }
     marcar_item("real/desfazer_tamanho");
     memoria->SetBool(marca, marcado);
