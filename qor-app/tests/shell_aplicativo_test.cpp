@@ -532,6 +532,44 @@ TEST_F(AnaliseDaIaTeste, FaltaDeChaveTokenOuEnderecoEDitaAntesDeQualquerPedido) 
     EXPECT_EQ(chat.chamadas(), 0u);
 }
 
+// A request the window could not serve whole is refused before anything is asked or paid
+// for: more assets than one request carries, or an asset already analysed in that minute
+// (the file keeps one analysis per asset and minute).
+TEST_F(AnaliseDaIaTeste, PedidoQueNaoSeriaAtendidoInteiroERecusadoAntes) {
+    app->ia.aba.marcados = {"A", "B", "C", "D", "E", "F"};
+    app->pedir_confirmacao_da_analise();
+    EXPECT_FALSE(app->ia.confirmar_analise || app->ia.confirmar_mercado_fechado);
+    app->pedir_analise_da_ia();
+    EXPECT_EQ(app->aviso, "Marque no máximo 5 ativos por análise: há 6 marcados.");
+    EXPECT_TRUE(postados().empty());
+
+    // A retrospective analysis at 11:30, then the same hour again.
+    chat.responder(teste::ChatFalso::resposta(R"({"analise":"plano","pontos":[{"quando":"hoje","preco":41}]})"));
+    app->ia.aba.usar_horario = true;
+    app->ia.aba.hora = 11;
+    app->ia.aba.minuto = 30;
+    const auto lote = pedir({"PETR4"});
+    auto dados = dados_de("PETR4");
+    dados.instante = local_days{2024y / March / 15} + 11h + 30min;
+    responder(DadosDoAtivo{"PETR4", lote, dados});
+    quadro();
+    ASSERT_FALSE(app->ia.trabalhos->trabalho_pendente());
+    quadro();
+    {
+        const auto m = app->ia.trabalhos->copiar_mapa();
+        const auto* falha = std::get_if<Mensagem>(&m.at("PETR4"));
+        ASSERT_EQ(app->ia.carteira.analises.size(), 1u) << (falha ? falha->texto : "");
+    }
+    postados();  // the follow-up of the new plan
+    app->ia.aba.marcados = {"PETR4", "VALE3"};
+    app->pedir_analise_da_ia();
+    EXPECT_TRUE(app->aviso && app->aviso->starts_with("Já há uma análise de PETR4 às 11:30 de ")) << app->aviso.value_or("");
+    EXPECT_TRUE(postados().empty());
+    EXPECT_EQ(chat.chamadas(), 1u);
+    app->ia.aba.minuto = 31;  // another minute is another analysis
+    pedir({"PETR4"});
+}
+
 TEST_F(AnaliseDaIaTeste, SegredosDaIaNuncaVaoParaArquivoExportacaoOuTexto) {
     // Servers that echo the key and the token back in their refusals.
     chat.responder_em_sequencia({teste::ChatFalso::recusa(401, "{\"error\":\"" + kChaveIa + "\"}"),

@@ -63,6 +63,8 @@ TEST(AnaliseAuxiliares, DataDoPregaoDoItemPulaFimDeSemanaEFeriado) {
         {local_days{2026y / December / 23d} + 18h + 30min, std::nullopt, true, "28/12"},
         // The reply's own date wins.
         {local_days{2026y / December / 18d} + 19h, 2026y / December / 22d, true, "22/12"},
+        // A reply naming a holiday: the item shows the session the follow-up judges it on.
+        {local_days{2026y / December / 23d} + 18h + 30min, 2026y / December / 24d, true, "28/12"},
         // A current-session item is dated by the day of the analysis.
         {local_days{2026y / December / 18d} + 19h, 2026y / December / 22d, false, "18/12"},
     };

@@ -112,6 +112,18 @@ TEST(Grafico15Min, ProximoPregaoGravadoOuDoCalendario) {
     EXPECT_EQ(modelo_do_grafico_15_min(a, nullptr).sessao_do_grafico, (Data{2026y, December, 14d}));
     a.proximo_pregao = Data{2026y, December, 15d};
     EXPECT_EQ(modelo_do_grafico_15_min(a, nullptr).sessao_do_grafico, (Data{2026y, December, 15d}));
+    // A reply naming a holiday (24 and 25/12) is judged on the next trading day: the chart
+    // frames that session, and its untouched level waits while the session is to come.
+    a.registrada = as(Data{2026y, December, 23d}, 19h);
+    a.proximo_pregao = Data{2026y, December, 24d};
+    const Data segunda{2026y, December, 28d};
+    const auto feriado = modelo_do_grafico_15_min(a, nullptr);
+    EXPECT_EQ(feriado.sessao_do_grafico, segunda);
+    EXPECT_EQ(feriado.sessao_anterior, (Data{2026y, December, 23d}));
+    ia::PontoGravado nivel;
+    nivel.proximo = true;
+    nivel.toque = data::Tocado{};
+    EXPECT_EQ(resultado_do_ponto(nivel, ia::sessao_do_item(a, true), as(segunda, 11h)), "ainda não foi tocado");
     // Without any item the plan counts as next-session.
     ia::Acompanhada vazio = plano(false);
     vazio.pontos.clear();

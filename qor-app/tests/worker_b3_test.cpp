@@ -703,7 +703,8 @@ TEST_F(AtendenteB3, AcompanhamentoDosPlanosEntradasEVencimentos) {
     EXPECT_TRUE(r.planos[0].pontos[0].tocado);
     EXPECT_TRUE(r.planos[0].gatilhos[0].disparou);
     EXPECT_EQ(r.planos[0].gatilhos[0].preco, 41.1);
-    EXPECT_EQ(r.planos[0].conferido_ate, kDia);
+    // Bars only until 10:30 are a morning, not the session: the plan stays open.
+    EXPECT_FALSE(r.planos[0].conferido_ate);
     // No bars for VALE3: judged again later, not closed as untouched.
     EXPECT_FALSE(r.planos[1].pontos[0].tocado);
     EXPECT_FALSE(r.planos[1].conferido_ate);
@@ -712,6 +713,52 @@ TEST_F(AtendenteB3, AcompanhamentoDosPlanosEntradasEVencimentos) {
     ASSERT_EQ(r.vencimentos.size(), 1u);  // VALE3's five days are not published
     EXPECT_EQ(r.vencimentos[0].fechamento, 40.0);
     EXPECT_EQ(r.vencimentos[0].pregao, kDia);
+}
+
+// A session's follow-up closes for good only on bars that reach its close: a cached morning
+// (the chart service refusing since) leaves it open; the series going on into the next
+// session, or a last bar at the latest close, closes it.
+TEST_F(AtendenteB3, PlanoSoFechaComAsBarrasDoPregaoInteiro) {
+    const ChaveAnalise petr{"PETR4", local_days{kDia} + 9h};
+    const auto barra = [](year_month_day d, minutes m) {
+        return teste::PontoGrafico{teste::unix_mercado(d, m), "40", "40.5", "39.8", "40.2", "100"};
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<teste::PontoGrafico> barras;
+        bool fechado;
+    } casos[] = {
+        {"manhã em cache", {barra(kDia, 10h), barra(kDia, 10h + 45min)}, false},
+        {"até 17:30", {barra(kDia, 10h), barra(kDia, 17h + 30min)}, false},
+        {"até 17:45", {barra(kDia, 10h), barra(kDia, 17h + 45min)}, true},
+        {"o pregão seguinte começou", {barra(kDia, 10h), barra(kDia, 16h + 45min), barra(kSegunda, 10h)}, true},
+    };
+    for (const auto& c : casos) {
+        const auto dir = pasta / c.nome;
+        yahoo.responder_com([&](const teste::PedidoGravado&) -> RespostaFalsa {
+            return {200, {}, teste::resposta_grafico(c.barras), {}};
+        });
+        AcompanharPlanos p;
+        p.planos = {{petr, 40.0, {{41.0, kDia}}, {}, kDia}};
+        p.pasta_cache = dir;
+        p.hoje = year_month_day{sys_days{kSegunda} + days{1}};
+        EXPECT_EQ(atender(p), std::nullopt) << c.nome;
+        const auto rs = coletor.drenar();
+        const auto& r = std::get<PlanosAcompanhados>(rs.back());
+        ASSERT_EQ(r.planos.size(), 1u);
+        EXPECT_EQ(r.planos[0].conferido_ate.has_value(), c.fechado) << c.nome;
+    }
+    // The morning stays in the cache; with the service refusing, the plan is still open.
+    yahoo.responder_com([](const teste::PedidoGravado&) -> RespostaFalsa { return {503, {}, "", {}}; });
+    AcompanharPlanos p;
+    p.planos = {{petr, 40.0, {{41.0, kDia}}, {}, kDia}};
+    p.pasta_cache = pasta / "manhã em cache";
+    p.hoje = year_month_day{sys_days{kSegunda} + days{1}};
+    EXPECT_EQ(atender(p), std::nullopt);
+    const auto rs = coletor.drenar();
+    const auto& r = std::get<PlanosAcompanhados>(rs.back());
+    ASSERT_EQ(r.planos.size(), 1u);
+    EXPECT_FALSE(r.planos[0].conferido_ate);
 }
 
 }  // namespace

@@ -331,5 +331,40 @@ TEST_F(PedidosDaLista, SaidaAindaNaoPublicadaFicaAbertaEFalhaDeLeituraAbandona) 
     EXPECT_EQ(resumo(coletor.drenar()), (std::vector<std::string>{"P:Conferindo os fechamentos na B3..."}));
 }
 
+// Only a clean "not found" proves a day unpublished. A page that is not the file (a proxy,
+// a captive portal, a maintenance page, an empty body) is a fetch failure: nothing closes,
+// and the next attempt asks again.
+TEST_F(PedidosDaLista, RespostaQueNaoEOArquivoNaoFechaNada) {
+    const year_month_day antigo = 2024y / March / 1;
+    const year_month_day saida = 2024y / March / 4;
+    const teste::RespostaFalsa paginas[] = {
+        {200, {{"Content-Type", "text/html"}}, "<html><body>Acesso restrito pela rede</body></html>", {}},
+        {200, {}, "", {}},
+    };
+    int n = 0;
+    for (const auto& pagina : paginas) {
+        Operacao a;
+        a.data = antigo;
+        a.ticker = "PETR4";
+        a.pernas = {{"PETRA400", true, 40.0, kVencimento, 0.9, 100}};
+        // The signal day answered with the page: the operation is not closed as unpublished.
+        b3.servidor.responder("GET", teste::B3Falsa::caminho_cotahist(antigo), pagina);
+        auto erro = atender(ConferirFechamentos{{a}, pasta / std::to_string(n++), 2024y / March / 20});
+        ASSERT_TRUE(erro) << pagina.corpo;
+        EXPECT_TRUE(erro->starts_with("Não consegui os fechamentos de 01/03/2024: ")) << *erro;
+        EXPECT_EQ(resumo(coletor.drenar()), (std::vector<std::string>{"P:Conferindo os fechamentos na B3..."}));
+
+        // The signal published, the exit day answered with the page: not skipped as unpublished.
+        publicar(antigo, {teste::LinhaCotahist::opcao("PETRA400", false, 40.0, 0.84, kVencimento),
+                          teste::LinhaCotahist::acao("PETR4", 40.0)});
+        b3.servidor.responder("GET", teste::B3Falsa::caminho_cotahist(saida), pagina);
+        erro = atender(ConferirFechamentos{{a}, pasta / std::to_string(n++), 2024y / March / 20});
+        ASSERT_TRUE(erro) << pagina.corpo;
+        EXPECT_TRUE(erro->starts_with("Não consegui os fechamentos de 04/03/2024: ")) << *erro;
+        EXPECT_EQ(resumo(coletor.drenar()), (std::vector<std::string>{"P:Conferindo os fechamentos na B3..."}));
+        b3.servidor.responder("GET", teste::B3Falsa::caminho_cotahist(antigo), {404, {}, "", {}});
+    }
+}
+
 }  // namespace
 }  // namespace qor::app

@@ -38,6 +38,7 @@ struct Texto {
         return "a análise está indisponível: o servidor não entregou o prompt";
     }
     std::string operator()(const ErroDados::SemDados& e) const {
+        if (e.resposta_sem_o_arquivo) return "a B3 respondeu sem o arquivo de " + texto_data_iso(e.data);
         return "sem dados para " + texto_data_iso(e.data);
     }
     std::string operator()(const ErroDados::AtivoNaoEncontrado& e) const {

@@ -70,6 +70,9 @@ struct ErroDados {
     };
     struct SemDados {
         std::chrono::year_month_day data{};
+        // The server answered, but with something that is neither the file nor a "not found"
+        // (a proxy's or captive portal's page): no evidence that the day is unpublished.
+        bool resposta_sem_o_arquivo = false;
         friend bool operator==(const SemDados&, const SemDados&) = default;
     };
     struct AtivoNaoEncontrado {
@@ -100,6 +103,12 @@ struct ErroDados {
     }
     static ErroDados busca(std::string alvo, std::string detalhe) { return Busca{std::move(alvo), std::move(detalhe)}; }
     static ErroDados sem_dados(std::chrono::year_month_day data) { return SemDados{data}; }
+    // Whether this error proves the day unpublished (a clean "not found"), so that what waits
+    // on that day may be given up for good; a reply that is not the file proves nothing.
+    bool dia_nao_publicado() const {
+        const auto* s = std::get_if<SemDados>(&valor);
+        return s && !s->resposta_sem_o_arquivo;
+    }
 
     template <class T>
     bool e() const {

@@ -149,7 +149,8 @@ TEST_F(BaixarArquivo, RespostasDoServidor) {
     };
     const Caso casos[] = {
         {"404", {404, {}, "não há", {}}, ErroDados::sem_dados(kDia)},
-        {"corpo que não é ZIP", {200, {}, "<html>manutenção</html>", {}}, ErroDados::sem_dados(kDia)},
+        // A page that is not the file proves nothing about the day: marked apart from the 404.
+        {"corpo que não é ZIP", {200, {}, "<html>manutenção</html>", {}}, ErroDados::SemDados{kDia, true}},
         {"500", {500, {}, "", {}}, ErroDados::busca(url, "HTTP 500 Internal Server Error")},
         {"503", {503, {}, "", {}}, ErroDados::busca(url, "HTTP 503 Service Unavailable")},
         {"302 sem destino", {302, {}, "", {}}, ErroDados::busca(url, "HTTP 302 Found")},
@@ -159,6 +160,7 @@ TEST_F(BaixarArquivo, RespostasDoServidor) {
         const auto r = baixar(cache);
         ASSERT_FALSE(r) << c.nome;
         EXPECT_EQ(r.error(), c.erro) << c.nome << ": " << r.error().texto();
+        EXPECT_EQ(r.error().dia_nao_publicado(), std::string_view(c.nome) == "404") << c.nome;
         EXPECT_FALSE(std::filesystem::exists(arquivo)) << c.nome;
     }
 }

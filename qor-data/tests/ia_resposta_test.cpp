@@ -239,6 +239,11 @@ TEST(LerEstruturas, RegrasDasPernasEDasEstruturas) {
         {R"({"pernas":[{"simbolo":"PETRL300","acao":"buy","quantidade":0}]})", "quantidade inválida em PETRL300: 0"},
         {R"({"pernas":[)" + perna + R"(,{"simbolo":"PETRA310","acao":"sell"}]})",
          "estrutura com dois vencimentos: 19/12/2025 e 16/01/2026 — calendário e diagonal não entram"},
+        // Every leg is read before the expiries are compared: the invented series is named.
+        {R"({"pernas":[)" + perna + R"(,{"simbolo":"PETRA310","acao":"sell"},{"simbolo":"INVENTADA","acao":"buy"}]})",
+         "série fora da cadeia enviada: INVENTADA"},
+        {R"({"pernas":[)" + perna + R"(,{"simbolo":"PETRA310","acao":"sell"},{"simbolo":"PETRL300","acao":"x"}]})",
+         "ação desconhecida: x"},
         {"```{}```", "conteúdo não é JSON: "},
     };
     for (const auto& c : casos) {

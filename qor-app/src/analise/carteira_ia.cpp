@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "b3/calendario.hpp"
+#include "openai/estruturas.hpp"
 #include "ajustes/campos_de_estado.hpp"
 
 namespace qor::app::ia {
@@ -90,6 +93,10 @@ const GatilhoGravado* achar_gatilho(const Carteira& c, const ChaveGatilho& k) {
 Data sessao_do_plano(const Acompanhada& a) {
     const bool proximo = std::any_of(a.pontos.begin(), a.pontos.end(), [](const auto& p) { return p.proximo; }) ||
                          std::any_of(a.gatilhos.begin(), a.gatilhos.end(), [](const auto& g) { return g.proximo; });
+    return sessao_do_item(a, proximo);
+}
+
+Data sessao_do_item(const Acompanhada& a, bool proximo) {
     if (!proximo) return year_month_day{floor<days>(a.registrada)};
     Data d = a.proximo_pregao.value_or(data::proximo_pregao(a.registrada));
     // The reply may name a holiday: its plan is judged on the next trading day.
@@ -108,11 +115,34 @@ Acompanhada* Carteira::achar(const ChaveAnalise& chave) {
     return const_cast<Acompanhada*>(std::as_const(*this).achar(chave));
 }
 
-bool Carteira::registrar(const data::AnaliseIa& n) {
-    const auto minuto = floor<minutes>(n.instante);
-    for (const auto& a : analises) {
-        if (a.ticker == n.ticker && floor<minutes>(a.registrada) == minuto) return true;
+const Acompanhada* analise_do_minuto(const Carteira& c, std::string_view ticker, DataHora instante) {
+    const auto minuto = floor<minutes>(instante);
+    for (const auto& a : c.analises) {
+        if (a.ticker == ticker && floor<minutes>(a.registrada) == minuto) return &a;
     }
+    return nullptr;
+}
+
+std::optional<std::string> recusa_antes_do_pedido(const Carteira& c, const std::vector<std::string>& tickers,
+                                                  DataHora instante, std::size_t maximo) {
+    if (tickers.size() > maximo) {
+        return fmt::format("Marque no máximo {} ativos por análise: há {} marcados.", maximo, tickers.size());
+    }
+    for (const auto& t : tickers) {
+        if (const Acompanhada* a = analise_do_minuto(c, t, instante)) {
+            const auto dia = year_month_day{floor<days>(a->registrada)};
+            const hh_mm_ss hora{floor<minutes>(a->registrada - floor<days>(a->registrada))};
+            return fmt::format("Já há uma análise de {} às {:02}:{:02} de {:02}/{:02}/{}: escolha outro horário ou espere "
+                               "o próximo minuto.",
+                               t, hora.hours().count(), hora.minutes().count(), unsigned(dia.day()),
+                               unsigned(dia.month()), int(dia.year()));
+        }
+    }
+    return std::nullopt;
+}
+
+bool Carteira::registrar(const data::AnaliseIa& n) {
+    if (analise_do_minuto(*this, n.ticker, n.instante)) return true;
     Acompanhada a;
     a.registrada = n.instante;
     a.retrospectiva = n.retrospectiva;
@@ -194,19 +224,26 @@ std::size_t Carteira::liquidar(const std::vector<VencidaConferida>& vencidas) {
         if (!(v.fechamento > 0.0) || !std::isfinite(v.fechamento)) continue;
         const Entrada& e = *g->disparo->entrada;
         if (e.precos.size() != g->pernas.size()) continue;
-        g->disparo->liquidacao = Liquidacao{v.pregao, v.fechamento, valor_no_vencimento(g->pernas, e.caixa, v.fechamento)};
+        g->disparo->liquidacao = Liquidacao{v.pregao, v.fechamento, data::valor_no_vencimento(pernas_sugeridas(g->pernas), e.caixa, v.fechamento)};
         ++n;
     }
     return n;
 }
 
-double valor_no_vencimento(const std::vector<PernaGravada>& pernas, double caixa, double preco) {
-    double v = caixa;
+std::vector<data::PernaSugerida> pernas_sugeridas(const std::vector<PernaGravada>& pernas) {
+    std::vector<data::PernaSugerida> r;
+    r.reserve(pernas.size());
     for (const auto& p : pernas) {
-        const double intrinseco = p.call ? std::max(preco - p.strike, 0.0) : std::max(p.strike - preco, 0.0);
-        v += (p.comprada ? 1.0 : -1.0) * p.quantidade * intrinseco;
+        data::PernaSugerida s;
+        s.simbolo = p.simbolo;
+        s.strike = p.strike;
+        s.put = !p.call;
+        s.vencimento = p.vencimento;
+        s.quantidade = p.quantidade;
+        s.vendida = !p.comprada;
+        r.push_back(std::move(s));
     }
-    return v;
+    return r;
 }
 
 std::vector<PlanoParaConferir> analises_a_conferir(const Carteira& c, Data hoje) {

@@ -92,6 +92,9 @@ struct Acompanhada {
 // reply gave or the calendar's next session (a date that falls on a holiday moves to the
 // next trading day); otherwise the day the analysis was made.
 Data sessao_do_plano(const Acompanhada& a);
+// The session whose bars judge the items of one group (`proximo` set or clear), by the same
+// rule: what the follow-up judges is what every screen shows.
+Data sessao_do_item(const Acompanhada& a, bool proximo);
 
 struct Carteira {
     std::vector<Acompanhada> analises;  // in the order they were recorded
@@ -114,14 +117,22 @@ struct Carteira {
     bool operator==(const Carteira&) const = default;
 };
 
+// The analysis of `ticker` recorded within the minute of `instante`: the file keeps one per
+// asset and minute, so a second one is refused before it is asked (and paid for).
+const Acompanhada* analise_do_minuto(const Carteira& c, std::string_view ticker, DataHora instante);
+
+// Why an analysis of these assets at `instante` must not be asked: more assets than one
+// request carries (`maximo`), or an asset already analysed within that minute.
+std::optional<std::string> recusa_antes_do_pedido(const Carteira& c, const std::vector<std::string>& tickers,
+                                                  DataHora instante, std::size_t maximo);
+
 // What the follow-up request carries, built from the list and today's local date.
 std::vector<PlanoParaConferir> analises_a_conferir(const Carteira& c, Data hoje);
 std::vector<DisparoParaConferir> entradas_pendentes(const Carteira& c, Data hoje);
 std::vector<VencidaParaConferir> liquidacoes_pendentes(const Carteira& c, Data hoje);
 
-// The value of the legs at expiry at `preco`, plus the cash: bought legs add their
-// intrinsic value, sold legs subtract it.
-double valor_no_vencimento(const std::vector<PernaGravada>& pernas, double caixa, double preco);
+// The stored legs as the suggested legs the payoff reads (strike, side, quantity, kind).
+std::vector<data::PernaSugerida> pernas_sugeridas(const std::vector<PernaGravada>& pernas);
 
 // The file's text: pretty JSON, every key in its fixed order.
 std::string texto_do_simulador_ia(const Carteira& c);

@@ -11,6 +11,7 @@
 #include "telas/analise/tela_analise.hpp"
 #include "ui/paleta.hpp"
 #include "ui/widgets.hpp"
+#include "worker/analise_ia.hpp"
 
 namespace qor::app {
 
@@ -64,11 +65,26 @@ void Aplicativo::carregar_simulador_ia() {
     ia.acompanhamento_pedido = false;
 }
 
+// The instant an analysis is made as: now, or the chosen time of the list's session.
+static DataHora instante_da_analise(const telas::analise::EstadoAbaAnalise& aba, year_month_day pregao, DataHora agora) {
+    if (aba.usar_horario && aba.hora < 24 && aba.minuto < 60) {
+        return local_days{pregao} + hours{aba.hora} + minutes{aba.minuto};
+    }
+    return agora;
+}
+
+std::optional<std::string> Aplicativo::recusa_da_analise() const {
+    // Nothing is asked, collected or paid for while the settings lack what every request needs.
+    if (auto falta = falta_para_a_ia(contexto_ia(data::OrigemIa::B3), servicos_ia().prompt)) return falta;
+    const std::vector<std::string> tickers(ia.aba.marcados.begin(), ia.aba.marcados.end());
+    return ia::recusa_antes_do_pedido(ia.carteira, tickers, instante_da_analise(ia.aba, data_do_pregao, agora_local()),
+                                      kAtivosPorPedido);
+}
+
 void Aplicativo::pedir_confirmacao_da_analise() {
     if (ia.aba.marcados.empty()) return;
-    // Nothing is asked, collected or paid for while the settings lack what every request needs.
-    if (auto falta = falta_para_a_ia(contexto_ia(data::OrigemIa::B3), servicos_ia().prompt)) {
-        aviso = std::move(*falta);
+    if (auto recusa = recusa_da_analise()) {
+        aviso = std::move(*recusa);
         return;
     }
     const DataHora agora = agora_local();
@@ -81,15 +97,12 @@ void Aplicativo::pedir_confirmacao_da_analise() {
 
 void Aplicativo::pedir_analise_da_ia() {
     if (ia.aba.marcados.empty()) return;
-    if (auto falta = falta_para_a_ia(contexto_ia(data::OrigemIa::B3), servicos_ia().prompt)) {
-        aviso = std::move(*falta);
+    if (auto recusa = recusa_da_analise()) {
+        aviso = std::move(*recusa);
         return;
     }
     const std::vector<std::string> tickers(ia.aba.marcados.begin(), ia.aba.marcados.end());
-    DataHora instante = agora_local();
-    if (ia.aba.usar_horario && ia.aba.hora < 24 && ia.aba.minuto < 60) {
-        instante = local_days{data_do_pregao} + hours{ia.aba.hora} + minutes{ia.aba.minuto};
-    }
+    const DataHora instante = instante_da_analise(ia.aba, data_do_pregao, agora_local());
     const auto lote = ia.trabalhos->trocar_lista(tickers);
     status = "Juntando os dados para a IA...";
     aviso.reset();

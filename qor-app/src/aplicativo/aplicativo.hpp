@@ -325,6 +325,9 @@ private:
     bool encerrando_modo_real_ = false;
     DataHora agora_local() const;
     data::ContextoIa contexto_ia(data::OrigemIa origem) const;
+    // Why the marked assets must not be analysed now (settings missing, too many, one
+    // already analysed in that minute); nothing when the request may go.
+    std::optional<std::string> recusa_da_analise() const;
     ServicosIa servicos_ia() const;
     Repintar repintar_ia() const;
     void gravar_simulador_ia_com_aviso();

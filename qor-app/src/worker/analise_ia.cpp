@@ -20,7 +20,6 @@ using namespace std::chrono;
 
 namespace {
 
-constexpr std::size_t kAtivosPorPedido = 5;
 constexpr std::uint32_t kMinutos = 15;
 constexpr unsigned kTentativasB3 = 6;
 
@@ -183,9 +182,10 @@ std::optional<std::string> atender_acompanhamento(const AcompanharPlanos& p, con
             c.chave = plano.chave;
             c.pontos = data::conferir_pontos(plano.pontos, barras, plano.chave.registrada, plano.spot);
             c.gatilhos = data::conferir_gatilhos(plano.gatilhos, barras, plano.chave.registrada);
-            // A past session is closed for good only when its bars are there.
-            const auto dia = barras.find(plano.sessao);
-            if (plano.sessao < p.hoje && dia != barras.end() && !dia->second.empty()) c.conferido_ate = plano.sessao;
+            // A past session is closed for good only when its bars reach its close.
+            if (plano.sessao < p.hoje && data::sessao_completa_nas_barras(barras, plano.sessao)) {
+                c.conferido_ate = plano.sessao;
+            }
             r.planos.push_back(std::move(c));
         }
     }
@@ -196,7 +196,7 @@ std::optional<std::string> atender_acompanhamento(const AcompanharPlanos& p, con
         auto it = fechamentos.find(dia);
         if (it == fechamentos.end()) {
             auto f = data::buscar_cotahist(dia, pasta_ou_nada(p.pasta_cache), servicos.b3);
-            if (!f && !f.error().e<data::ErroDados::SemDados>()) return std::unexpected(f.error().texto());
+            if (!f && !f.error().dia_nao_publicado()) return std::unexpected(f.error().texto());
             it = fechamentos.emplace(dia, f ? std::optional(std::move(*f)) : std::nullopt).first;
         }
         return it->second ? &*it->second : nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,9 @@
 #include "worker/servicos.hpp"
 
 namespace qor::app {
+
+// The assets one analysis request may carry: the window refuses more before anything is asked.
+inline constexpr std::size_t kAtivosPorPedido = 5;
 
 // Gathers, for up to five assets, everything the market text of an AI analysis needs, and
 // replies once per asset with its data or its failure. The error is a failure of the

@@ -57,7 +57,7 @@ std::expected<const simulador::Fechamentos*, std::string> fechamentos_de(CacheDe
         auto f = data::buscar_cotahist(dia, pasta, servicos);
         if (f) {
             it = cache.emplace(dia, std::move(*f)).first;
-        } else if (f.error().e<data::ErroDados::SemDados>()) {
+        } else if (f.error().dia_nao_publicado()) {
             it = cache.emplace(dia, std::nullopt).first;
         } else {
             return std::unexpected("Não consegui os fechamentos de " + data::texto_data_brasileira(dia) + ": " +

@@ -100,7 +100,7 @@ std::expected<Baixado, ErroDados> baixar_arquivo(const std::string& url, const s
         return std::unexpected(ErroDados::busca(url, http::texto_status(resposta->status)));
     }
     if (!checagem(resposta->corpo)) {
-        return std::unexpected(ErroDados::sem_dados(dia));
+        return std::unexpected(ErroDados::SemDados{dia, true});
     }
     if (cache) {
         // The cache only spares a later download: a folder that cannot be written must not

@@ -38,7 +38,7 @@ struct Baixado {
 
 // One B3 file of a day: from the day cache when a cached copy passes `checagem`, otherwise
 // downloaded, checked and kept in the cache. A 404 or a body failing the check is
-// `SemDados` for `dia`. Failing to keep a good download in the cache does not fail the call.
+// `SemDados` for `dia` (the second marked as a reply without the file). Failing to keep a good download in the cache does not fail the call.
 std::expected<Baixado, ErroDados> baixar_arquivo(const std::string& url, const std::optional<std::filesystem::path>& cache,
                                                  std::string_view nome, Checagem checagem,
                                                  std::chrono::year_month_day dia, const ServicosB3& servicos);

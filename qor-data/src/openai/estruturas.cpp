@@ -1,5 +1,7 @@
 #include "openai/estruturas.hpp"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include <fmt/format.h>
@@ -33,6 +35,16 @@ std::string aparar_e_cortar(std::string_view texto, std::size_t maximo) {
         ++caracteres;
     }
     return std::string(t);
+}
+
+double valor_no_vencimento(const std::vector<PernaSugerida>& pernas, double caixa, double preco) {
+    double soma = 0.0;
+    for (const PernaSugerida& p : pernas) {
+        const double d = p.put ? p.strike - preco : preco - p.strike;
+        const double intrinseco = std::isnan(d) ? 0.0 : std::max(d, 0.0);
+        soma += intrinseco * (p.vendida ? -p.quantidade : p.quantidade);
+    }
+    return soma + caixa;
 }
 
 std::expected<EstruturaSugerida, ErroDados> ler_estrutura(const json::Valor& valor, std::string_view modelo,
@@ -78,14 +90,18 @@ std::expected<EstruturaSugerida, ErroDados> ler_estrutura(const json::Valor& val
         static_cast<LinhaCadeiaIa&>(perna) = *linha;
         perna.quantidade = quantidade;
         perna.vendida = vendida;
-        if (!e.pernas.empty() && perna.vencimento != e.pernas.front().vencimento) {
-            return std::unexpected(recusa(fmt::format(
-                "estrutura com dois vencimentos: {} e {} — calendário e diagonal não entram",
-                texto_data_brasileira(e.pernas.front().vencimento), texto_data_brasileira(perna.vencimento))));
-        }
         e.pernas.push_back(std::move(perna));
     }
+    // Every leg is read before the legs are compared: an invented series is reported as
+    // such, not hidden behind the two expiries it happens to make.
     e.vencimento = e.pernas.front().vencimento;
+    for (const PernaSugerida& perna : e.pernas) {
+        if (perna.vencimento != e.vencimento) {
+            return std::unexpected(recusa(
+                fmt::format("estrutura com dois vencimentos: {} e {} — calendário e diagonal não entram",
+                            texto_data_brasileira(e.vencimento), texto_data_brasileira(perna.vencimento))));
+        }
+    }
     e.estrutura = texto_do_membro(valor, "estrutura");
     if (e.estrutura.empty()) e.estrutura = "sem nome";
     e.vies = texto_do_membro(valor, "vies");

@@ -10,6 +10,12 @@
 
 namespace qor::data {
 
+// The value of legs at expiry at the asset price `preco`, plus the cash `caixa`: over the
+// legs, the intrinsic value times the quantity, added for a bought leg and subtracted for a
+// sold one; an intrinsic value that is not a number counts as 0. The one payoff every
+// structure and followed plan is settled with.
+double valor_no_vencimento(const std::vector<PernaSugerida>& pernas, double caixa, double preco);
+
 // The structures of a reply: "estruturas" with 1 to 4 of them, or the whole document as
 // one structure. Every leg must name a row of `cadeia` (the series sent with the request)
 // and takes its prices and greeks from it. A reply that breaks a rule is refused whole.

@@ -26,6 +26,14 @@ std::span<const Candle> barras_da_sessao(const MapaCandles& barras, year_month_d
     return candles_desde(it->second, registrada, sessao);
 }
 
+bool sessao_completa_nas_barras(const MapaCandles& barras, year_month_day sessao) {
+    const auto it = barras.find(sessao);
+    if (it == barras.end() || it->second.empty()) return false;
+    const auto depois = std::next(it);
+    if (depois != barras.end() && !depois->second.empty()) return true;
+    return it->second.back().hora - floor<days>(it->second.back().hora) >= hours{17} + minutes{45};
+}
+
 std::optional<double> reacao_apos(std::span<const Candle> barras, std::size_t toque, double nivel, minutes minutos) {
     const auto limite = inicio(barras[toque]) + minutos;
     std::size_t reacao = toque;

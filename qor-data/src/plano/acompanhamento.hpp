@@ -76,6 +76,11 @@ std::span<const Candle> candles_desde(std::span<const Candle> barras, DataHoraPl
 std::span<const Candle> barras_da_sessao(const MapaCandles& barras, std::chrono::year_month_day sessao,
                                          DataHoraPlano registrada);
 
+// Whether the bars show the whole of `sessao`, so that its follow-up may be closed for good:
+// the series goes on into a later day, or its last bar is the one before the latest close
+// the exchange keeps (18:00). A morning left in a cache by a failed fetch is not the session.
+bool sessao_completa_nas_barras(const MapaCandles& barras, std::chrono::year_month_day sessao);
+
 // Touch, reactions and break of one level. Comparisons are strict, the touch inclusive.
 Tocado avaliar_toque(double nivel, double referencia, std::span<const Candle> barras);
 

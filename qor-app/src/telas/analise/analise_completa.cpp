@@ -94,7 +94,7 @@ void mostrar_analise_completa(const ia::Acompanhada& a, const ui::Paleta& p, ia:
         const auto niveis = niveis_da_sessao(a, proximo);
         const auto gatilhos = gatilhos_da_sessao(a, proximo);
         if (niveis.empty() && gatilhos.empty()) continue;
-        const ia::Data sessao = pregao_do_item(a, proximo);
+        const ia::Data sessao = ia::sessao_do_item(a, proximo);
         const std::string titulo =
             fmt::format("{} — {:02}/{:02}/{}", proximo ? "Próximo pregão" : "Resto do dia", unsigned(sessao.day()),
                         unsigned(sessao.month()), int(sessao.year()));

@@ -22,13 +22,8 @@ std::string percentual_da_analise(double fracao) {
     return (fracao > 0.0 ? "+" : "") + core::formatar_numero(fracao * 100.0, 2) + "%";
 }
 
-ia::Data pregao_do_item(const ia::Acompanhada& a, bool proximo) {
-    if (!proximo) return ia::Data{floor<days>(a.registrada)};
-    return a.proximo_pregao ? *a.proximo_pregao : data::proximo_pregao(a.registrada);
-}
-
 std::string data_do_pregao_do_item(const ia::Acompanhada& a, bool proximo) {
-    return dia_e_mes(pregao_do_item(a, proximo));
+    return dia_e_mes(ia::sessao_do_item(a, proximo));
 }
 
 NiveisSeparados separar_niveis(const ia::Acompanhada& a) {

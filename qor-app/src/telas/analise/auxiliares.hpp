@@ -14,10 +14,7 @@ namespace qor::app::telas::analise {
 // The fraction × 100 with 2 decimals and "%", "+" in front when above 0 ("+50,00%", "0,00%", "-1,25%").
 std::string percentual_da_analise(double fracao);
 
-// The session an item belongs to: for a next-session item the analysis's `proximo_pregao`, or the
-// calendar's next session after `registrada` when the reply gave none; else the day of `registrada`.
-ia::Data pregao_do_item(const ia::Acompanhada& a, bool proximo);
-// That date as "%d/%m".
+// The session an item is judged on (`ia::sessao_do_item`) as "%d/%m".
 std::string data_do_pregao_do_item(const ia::Acompanhada& a, bool proximo);
 
 // The levels strictly above the analysis's spot, nearest first (ascending), and those strictly below,

@@ -55,9 +55,9 @@ ModeloDoGrafico15Min modelo_do_grafico_15_min(const ia::Acompanhada& a, const da
     const auto fora = [&](bool proximo) { return proximo != m.grupo_principal; };
     m.misto = std::ranges::any_of(a.pontos, [&](const auto& p) { return fora(p.proximo); }) ||
               std::ranges::any_of(a.gatilhos, [&](const auto& g) { return fora(g.proximo); });
-    m.sessao_do_grafico = pregao_do_item(a, m.grupo_principal);
+    m.sessao_do_grafico = ia::sessao_do_item(a, m.grupo_principal);
     m.sessao_anterior = data::pregao_anterior(m.sessao_do_grafico);
-    m.outra_sessao = pregao_do_item(a, !m.grupo_principal);
+    m.outra_sessao = ia::sessao_do_item(a, !m.grupo_principal);
 
     if (barras != nullptr) {
         if (auto it = barras->find(m.sessao_anterior); it != barras->end()) {
@@ -185,10 +185,10 @@ std::vector<EntradaDoPonteiro> entradas_do_ponteiro(const ia::Acompanhada& a, co
             aviso = fmt::format("vale no pregão de {}, que não está neste gráfico{}\n", outra, nota);
         }
         r.push_back({p.preco, fmt::format("{} {}\nEsperado: {}\n{}\n{}{}", p.tipo, preco2(p.preco), p.esperado,
-                                          p.porque, aviso, resultado_do_ponto(p, pregao_do_item(a, p.proximo), agora))});
+                                          p.porque, aviso, resultado_do_ponto(p, ia::sessao_do_item(a, p.proximo), agora))});
     }
     for (const auto& g : a.gatilhos) {
-        const std::string resultado = resultado_do_gatilho(g, pregao_do_item(a, g.proximo), agora);
+        const std::string resultado = resultado_do_gatilho(g, ia::sessao_do_item(a, g.proximo), agora);
         std::string fim = resultado;
         if (g.proximo != m.grupo_principal) {
             std::string nota;

@@ -55,7 +55,7 @@ void linha_de_nivel_do_plano(const ia::PontoGravado& n, const ui::Paleta& p, boo
                              ia::DataHora agora) {
     const ui::Cor fraca = p[papel::texto_fraco];
     ImGui::PushID(&n);
-    const CelulaDoPlano r = resultado_do_nivel(n, pregao_do_item(a, n.proximo), agora, p);
+    const CelulaDoPlano r = resultado_do_nivel(n, ia::sessao_do_item(a, n.proximo), agora, p);
     std::vector<Peca> pecas{{reais(n.preco), 13.0f, p[papel::texto], true, {}}, {n.tipo, 12.0f, fraca, false, {}}};
     if (mistos) {
         pecas.push_back({data_do_pregao_do_item(a, n.proximo), 11.0f, fraca, false, "O pregão em que este nível vale."});

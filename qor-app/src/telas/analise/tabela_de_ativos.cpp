@@ -38,7 +38,7 @@ SituacaoAnalise situacao_da_analise(const ia::Acompanhada& a) {
     if (!a.conferido_ate) return SituacaoAnalise::AguardandoConfirmacao;
     const bool proximo = std::ranges::any_of(a.pontos, &ia::PontoGravado::proximo) ||
                          std::ranges::any_of(g, &ia::GatilhoGravado::proximo);
-    return *a.conferido_ate >= pregao_do_item(a, proximo) ? SituacaoAnalise::SemEntrada
+    return *a.conferido_ate >= ia::sessao_do_item(a, proximo) ? SituacaoAnalise::SemEntrada
                                                           : SituacaoAnalise::AguardandoConfirmacao;
 }
 
