@@ -92,14 +92,15 @@ TEST(ContextoDaAnaliseBtc, SeriesPertoDoSpotResumosEVolatilidade) {
     EXPECT_EQ(r1.qor_total, -5.0);
     EXPECT_EQ(r1.virada, 98000.0);
     const auto& r2 = d.vencimentos[1];
-    EXPECT_EQ(r2.series, 20u);  // the 20 nearest of 60
+    EXPECT_EQ(r2.series, 20u);  // the 20 nearest of the 30 priced (the puts have no bid and no ask)
     EXPECT_EQ(r2.oi, 60.0);     // over every series of the snapshot
     EXPECT_FALSE(r2.qor_total);
     EXPECT_NEAR(*r2.spread_medio, 10.0 / 105.0, 1e-12);  // only the calls have both sides
     ASSERT_EQ(d.cadeia.size(), 23u);
     EXPECT_EQ(d.cadeia[0].strike, 99000);
     EXPECT_FALSE(d.cadeia[0].put);  // the call before the put at one strike
-    EXPECT_EQ(d.cadeia[3].strike, 95000);
+    EXPECT_EQ(d.cadeia[3].strike, 90000);  // calls only: a series with no bid or no ask is never sent
+    for (const auto& s : d.cadeia) EXPECT_TRUE(s.bid > 0.0 && s.ask > 0.0) << s.simbolo;
     EXPECT_DOUBLE_EQ(horas_ate_o_vencimento(v1, sys_days{v1} + 9h), -1.0);
 
     // The candles that span the longest time give the statistics; the later wins a tie.

@@ -10,10 +10,12 @@
 
 #include <imgui.h>
 
+#include "coletores.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "telas/coletores.hpp"
 #include "telas/grafico_intradiario.hpp"
 #include "telas/tela_grafico.hpp"
+#include "worker/trabalhos.hpp"
 
 namespace qor::app::telas {
 namespace {
@@ -146,12 +148,12 @@ TEST(Coletores, FiltrosEColetas) {
     s[0].bid = 9.0;
     s[0].ask = 11.0;
     EXPECT_EQ(strikes_do_vencimento(s, D1), (std::vector<double>{100.0, 100.0}));
-    const auto do_dia = filtrar_por_data<data::SerieCripto>(s, D1);
-    EXPECT_EQ(spreads_relativos<data::SerieCripto>(do_dia), (std::vector<double>{0.2}));
+    const auto do_dia = data::filtrar_por_data<data::SerieCripto>(s, D1);
+    EXPECT_EQ(data::spreads_relativos<data::SerieCripto>(do_dia), (std::vector<double>{0.2}));
     data::MapaCandles mapa;
     mapa[D2] = {vela(D2, 10, 0)};
     mapa[D1] = {vela(D1, 10, 0), vela(D1, 11, 0)};
-    const auto todas = coletar_registros_do_mapa(std::move(mapa));
+    const auto todas = data::coletar_registros_do_mapa(std::move(mapa));
     ASSERT_EQ(todas.size(), 3u);
     EXPECT_EQ(todas[2].hora, vela(D2, 10, 0).hora);
     std::deque<ItemDaFila> fila{{"PETR4", {}}, {"VALE3", {}}};
@@ -172,11 +174,11 @@ TEST(Coletores, NegociosDesdeUmInstanteEDoOutroLado) {
         n[i].hora_ms = horas[i];
         n[i].comprador = comprador[i];
     }
-    const auto desde = filtrar_a_partir_de(n, 1000);  // the bound itself is kept
+    const auto desde = data::filtrar_a_partir_de(n, 1000);  // the bound itself is kept
     EXPECT_EQ(desde, (std::vector<const data::NegocioFuturos*>{&n[1], &n[2], &n[3]}));
-    EXPECT_EQ(filtrar_outro_lado(desde, 1), (std::vector<const data::NegocioFuturos*>{&n[2]}));
-    EXPECT_EQ(filtrar_outro_lado(desde, 0), (std::vector<const data::NegocioFuturos*>{&n[1], &n[3]}));
-    EXPECT_TRUE(filtrar_a_partir_de(n, 5000).empty());
+    EXPECT_EQ(data::filtrar_outro_lado(desde, 1), (std::vector<const data::NegocioFuturos*>{&n[2]}));
+    EXPECT_EQ(data::filtrar_outro_lado(desde, 0), (std::vector<const data::NegocioFuturos*>{&n[1], &n[3]}));
+    EXPECT_TRUE(data::filtrar_a_partir_de(n, 5000).empty());
 }
 
 TEST(Coletores, SeriesAchatadasPorVencimentoPertoDoPreco) {
@@ -197,7 +199,7 @@ TEST(Coletores, SeriesAchatadasPorVencimentoPertoDoPreco) {
     data::SerieCripto sem_preco;
     sem_preco.strike = 100000.0;
     grupos[D2] = {sem_preco};
-    const auto r = proximo_item_achatado(grupos, 100000.0, 20);
+    const auto r = data::proximo_item_achatado(grupos, 100000.0, 20);
     ASSERT_EQ(r.size(), 20u);
     EXPECT_TRUE(std::ranges::is_sorted(r, {}, &data::SerieCripto::strike));
     EXPECT_EQ(std::ranges::count(r, 100000.0, &data::SerieCripto::strike), 0);

@@ -4,21 +4,11 @@
 #include <cmath>
 #include <map>
 
+#include "coletores.hpp"
+
 namespace qor::app::ia {
 
 using namespace std::chrono;
-
-std::vector<data::LinhaCadeiaIa> selecionar_series_do_vencimento(std::vector<data::LinhaCadeiaIa> series, double spot) {
-    std::stable_sort(series.begin(), series.end(), [&](const auto& a, const auto& b) {
-        return std::fabs(a.strike - spot) < std::fabs(b.strike - spot);
-    });
-    if (series.size() > 20) series.resize(20);
-    std::stable_sort(series.begin(), series.end(), [](const auto& a, const auto& b) {
-        if (a.strike != b.strike) return a.strike < b.strike;
-        return !a.put && b.put;
-    });
-    return series;
-}
 
 std::optional<double> media_no_strike_mais_proximo(const std::vector<data::LinhaCadeiaIa>& series, double spot,
                                                    year_month_day vencimento) {
@@ -69,23 +59,23 @@ data::DadosAnaliseBtc montar_dados_analise_btc(const std::vector<data::LinhaCade
     d.estatisticas = std::move(estatisticas);
     d.spot = indice;
     d.taxa = taxa;
-    for (auto& [venc, series] : grupos) {
-        auto escolhidas = selecionar_series_do_vencimento(series, indice);
+    // The series sent are the priced ones nearest the index, by the screens' own rule: a
+    // series with no bid or no ask is no price the model may build on.
+    d.cadeia = data::proximo_item_achatado(grupos, indice, kSeriesPorVencimento);
+    for (const auto& [venc, series] : grupos) {
+        const auto escolhidas = data::filtrar_por_data<data::LinhaCadeiaIa>(d.cadeia, venc);
         data::ResumoVencimentoIa r;
         r.vencimento = venc;
         r.horas = horas_ate_o_vencimento(venc, agora);
         r.series = escolhidas.size();
         for (const auto& s : series) r.oi += s.oi;
-        r.iv = media_no_strike_mais_proximo(escolhidas, indice, venc);
-        double soma = 0.0;
-        int n = 0;
-        for (const auto& s : escolhidas) {
-            if (s.bid > 0.0 && s.ask > 0.0) {
-                soma += (s.ask - s.bid) / ((s.bid + s.ask) * 0.5);
-                ++n;
-            }
+        r.iv = media_no_strike_mais_proximo(d.cadeia, indice, venc);
+        const auto spreads = data::spreads_relativos<data::LinhaCadeiaIa>(escolhidas);
+        if (!spreads.empty()) {
+            double soma = 0.0;
+            for (double x : spreads) soma += x;
+            r.spread_medio = soma / double(spreads.size());
         }
-        if (n > 0) r.spread_medio = soma / n;
         if (mapa) {
             if (auto m = mapa(venc)) {
                 r.qor_total = m->qor_total;
@@ -95,7 +85,6 @@ data::DadosAnaliseBtc montar_dados_analise_btc(const std::vector<data::LinhaCade
             }
         }
         d.vencimentos.push_back(r);
-        d.cadeia.insert(d.cadeia.end(), escolhidas.begin(), escolhidas.end());
     }
     return d;
 }

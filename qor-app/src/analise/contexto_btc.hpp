@@ -18,8 +18,8 @@ namespace qor::app::ia {
 // The gamma map of one expiry over the whole snapshot; none when it cannot be computed.
 using MapaDoVencimento = std::function<std::optional<core::MapaGamma>(std::chrono::year_month_day)>;
 
-// The 20 series nearest the spot, then ordered by strike, the call before the put.
-std::vector<data::LinhaCadeiaIa> selecionar_series_do_vencimento(std::vector<data::LinhaCadeiaIa> series, double spot);
+// The series of each expiry sent to the model: the priced ones nearest the index, at most this many.
+inline constexpr std::size_t kSeriesPorVencimento = 20;
 
 // The mean volatility at the strike nearest the spot among the expiry's series with a
 // volatility; the lower strike wins a tie.

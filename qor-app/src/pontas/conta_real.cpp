@@ -1,6 +1,7 @@
 #include "pontas/conta_real.hpp"
 
 #include "binance/tempo.hpp"
+#include "coletores.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -67,15 +68,19 @@ SaidaNaConta apurar_saida(const std::vector<data::NegocioFuturos>& negocios, std
     bool todos_maker = true;
     for (const auto& n : negocios) {
         if (!s.ultimo_ms || n.hora_ms > *s.ultimo_ms) s.ultimo_ms = n.hora_ms;
-        if (n.hora_ms < inicio_ms) continue;
-        s.taxas += n.comissao;
-        s.pnl += n.pnl_realizado;
-        const bool de_saida = lado == data::Lado::Comprado ? !n.comprador : n.comprador;
-        if (!de_saida) continue;
+    }
+    const auto desde_a_entrada = data::filtrar_a_partir_de(negocios, inicio_ms);
+    for (const auto* n : desde_a_entrada) {
+        s.taxas += n->comissao;
+        s.pnl += n->pnl_realizado;
+    }
+    // The closing side is the one whose buyer flag differs from the position's (1 for a long).
+    const std::uint8_t lado_da_posicao = lado == data::Lado::Comprado ? 1 : 0;
+    for (const auto* n : data::filtrar_outro_lado(desde_a_entrada, lado_da_posicao)) {
         s.negocios_de_saida = true;
-        quantidade += n.quantidade;
-        valor += n.quantidade * n.preco;
-        todos_maker = todos_maker && n.maker;
+        quantidade += n->quantidade;
+        valor += n->quantidade * n->preco;
+        todos_maker = todos_maker && n->maker;
     }
     if (s.negocios_de_saida) {
         s.todos_maker = todos_maker;

@@ -8,14 +8,6 @@ namespace qor::app::simulador_btc {
 
 namespace {
 
-double intrinseco(const PernaPayoff& p, double preco) {
-    const double d = p.put ? p.strike - preco : preco - p.strike;
-    if (std::isnan(d)) return 0.0;
-    return std::max(d, 0.0);
-}
-
-double com_sinal(const PernaPayoff& p) { return p.vendida ? -p.quantidade : p.quantidade; }
-
 const data::SerieCripto* linha_de(const std::vector<data::SerieCripto>& cadeia, const std::string& simbolo) {
     auto it = std::ranges::find(cadeia, simbolo, &data::SerieCripto::simbolo);
     return it == cadeia.end() ? nullptr : &*it;
@@ -27,12 +19,6 @@ double preco_da_perna(const PernaPayoff& p, const data::SerieCripto* linha) {
 }
 
 }  // namespace
-
-double valor_no_vencimento(const std::vector<PernaPayoff>& pernas, double caixa, double preco) {
-    double soma = 0.0;
-    for (const PernaPayoff& p : pernas) soma += intrinseco(p, preco) * com_sinal(p);
-    return soma + caixa;
-}
 
 ExtremosNoVencimento lucro_e_perda_maximos(const std::vector<PernaPayoff>& pernas, double caixa) {
     if (pernas.empty()) return {caixa, -caixa};
@@ -53,7 +39,7 @@ ExtremosNoVencimento lucro_e_perda_maximos(const std::vector<PernaPayoff>& perna
 
     double inclinacao = 0.0;
     for (const PernaPayoff& p : pernas) {
-        if (!p.put) inclinacao += com_sinal(p);
+        if (!p.put) inclinacao += p.vendida ? -p.quantidade : p.quantidade;
     }
     if (std::isnan(inclinacao)) return {};
     constexpr double kEpsilon = std::numeric_limits<double>::epsilon();

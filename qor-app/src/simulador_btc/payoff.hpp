@@ -9,6 +9,7 @@
 #include "analise/carteira_ia.hpp"
 #include "binance/registros.hpp"
 #include "openai/analise_ia.hpp"
+#include "openai/estruturas.hpp"
 #include "simulador_btc/carteira.hpp"
 #include "simulador_btc/execucao.hpp"
 
@@ -33,9 +34,8 @@ struct CotacaoDaPerna {
     bool operator==(const CotacaoDaPerna&) const = default;
 };
 
-// `caixa` plus, over the legs, the intrinsic value at `preco` times the quantity, added for a
-// bought leg and subtracted for a sold one; an intrinsic value that is not a number counts as 0.
-double valor_no_vencimento(const std::vector<PernaPayoff>& pernas, double caixa, double preco);
+// The value at expiry is the one payoff of the suggested legs (`data::valor_no_vencimento`).
+using data::valor_no_vencimento;
 
 // The value is piecewise linear with its bends at the strikes: it is evaluated at 0, at every
 // strike and at a far point past the largest; the net quantity of the calls decides whether

@@ -1,6 +1,7 @@
 #include "worker/trabalhos.hpp"
 
 #include <cmath>
+#include <iterator>
 
 namespace qor::app {
 
@@ -32,12 +33,27 @@ std::uint64_t EstadoTrabalhos::lote() const {
     return lote_;
 }
 
+std::vector<ItemDaFila> coletar_itens_da_fila(std::deque<ItemDaFila>& fila) {
+    std::vector<ItemDaFila> r(std::make_move_iterator(fila.begin()), std::make_move_iterator(fila.end()));
+    fila.clear();
+    return r;
+}
+
+std::optional<std::string> proximo_item_do_lote(std::deque<ItemDaFila>& fila) {
+    if (fila.empty()) {
+        return std::nullopt;
+    }
+    std::string ticker = std::move(fila.front().ticker);
+    fila.pop_front();
+    return ticker;
+}
+
 void EstadoTrabalhos::drenar_fila() {
-    std::deque<ItemDaFila> removidos;  // released outside the lock
+    std::vector<ItemDaFila> removidos;  // released outside the lock
     {
         std::lock_guard l(trava_);
         cancelar_ = true;
-        removidos.swap(fila_);
+        removidos = coletar_itens_da_fila(fila_);
         for (const auto& item : removidos) situacoes_[item.ticker] = Mensagem{"cancelado"};
     }
 }
@@ -64,11 +80,9 @@ bool EstadoTrabalhos::enfileirar(ItemDaFila item) {
 }
 
 void EstadoTrabalhos::falhar_fila(const std::string& texto) {
-    std::deque<ItemDaFila> removidos;
     std::lock_guard l(trava_);
     rodando_ = false;
-    removidos.swap(fila_);
-    for (const auto& item : removidos) situacoes_[item.ticker] = Mensagem{texto};
+    while (auto ticker = proximo_item_do_lote(fila_)) situacoes_[*ticker] = Mensagem{texto};
 }
 
 std::optional<ItemDaFila> EstadoTrabalhos::proximo() {

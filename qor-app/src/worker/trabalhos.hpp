@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -39,6 +40,12 @@ struct ItemDaFila {
     std::string ticker;
     DadosAnaliseB3 dados;
 };
+
+// Every queued item (the queue is emptied), in queue order.
+std::vector<ItemDaFila> coletar_itens_da_fila(std::deque<ItemDaFila>& fila);
+
+// The next ticker of the batch queue (the rest of the item is dropped); nothing when it is empty.
+std::optional<std::string> proximo_item_do_lote(std::deque<ItemDaFila>& fila);
 
 // The AI batch shared by the window and the batch thread. Every accessor locks only to
 // copy or move data in or out.

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "caches/candles.hpp"
+#include "coletores.hpp"
 #include "worker/barreira.hpp"
 #include "worker/atender_b3.hpp"
 #include "worker/contas_binance.hpp"
@@ -20,21 +21,13 @@ namespace qor::app {
 
 namespace {
 
-std::vector<data::Candle> em_ordem(data::MapaCandles mapa) {
-    std::vector<data::Candle> v;
-    for (auto& [dia, candles] : mapa) {
-        v.insert(v.end(), std::make_move_iterator(candles.begin()), std::make_move_iterator(candles.end()));
-    }
-    return v;
-}
-
 void candles_b3(const BuscarCandles& p, const Saida& saida, const ServicosWorker& servicos) {
     const DeFundo de_fundo = p.do_pulso ? DeFundo::Grafico : DeFundo::Nao;
     // Cached bars first, so the chart fills while fresh ones are fetched. An empty cache
     // setting reads nothing (it would be the working folder).
     if (auto caminho = data::caminho_cache_candles(p.pasta_cache, p.ativo, p.minutos); caminho && !p.pasta_cache.empty()) {
         auto cache = data::ler_cache_candles(*caminho);
-        if (!cache.empty()) saida.enviar(Candles{p.ativo, em_ordem(std::move(cache)), p.minutos});
+        if (!cache.empty()) saida.enviar(Candles{p.ativo, data::coletar_registros_do_mapa(std::move(cache)), p.minutos});
     }
     auto cliente = data::cliente_yahoo(servicos.yahoo);
     if (!cliente) {
@@ -46,7 +39,7 @@ void candles_b3(const BuscarCandles& p, const Saida& saida, const ServicosWorker
         saida.enviar(Erro{candles.error().texto(), de_fundo});
         return;
     }
-    saida.enviar(Candles{p.ativo, em_ordem(std::move(*candles)), p.minutos});
+    saida.enviar(Candles{p.ativo, data::coletar_registros_do_mapa(std::move(*candles)), p.minutos});
 }
 
 // Runs `atender`; an exception escaping it is answered as the failure of `pedido`.

@@ -4,6 +4,7 @@
 
 #include "binance/tempo.hpp"
 #include "caches/candles.hpp"
+#include "coletores.hpp"
 #include "datas.hpp"
 #include "json/valor.hpp"
 
@@ -52,11 +53,7 @@ core::DataHora inicio_da_carga(const MapaCandles& mapa, core::DataHora agora, st
 }
 
 std::vector<Candle> copiar_lista_do_fluxo(const FluxoDeCandles& fluxo) {
-    return fluxo.estado().candles.com([](const MapaCandles& m) {
-        std::vector<Candle> v;
-        for (const auto& [dia, lista] : m) v.insert(v.end(), lista.begin(), lista.end());
-        return v;
-    });
+    return fluxo.estado().candles.com([](const MapaCandles& m) { return coletar_registros_do_mapa(m); });
 }
 
 std::vector<Candle> ultimos_candles_do_fluxo(const FluxoDeCandles& fluxo, std::size_t n) {
