@@ -272,7 +272,9 @@ TEST_F(EstruturasNoAplicativo, RecusasAntesDoTrabalho) {
          "O envio de ordens só existe na Binance. Na Deribit o QOR ainda só lê o mercado."},
         {"a análise mudou entre o diálogo e o clique", [](Aplicativo&) {}, 0, &outra,
          "A análise mudou depois da confirmação; não enviei nada. Confira a estrutura e confirme de novo."},
-        {"índice fora da lista", [](Aplicativo&) {}, 1, &sugestao, std::nullopt},
+        // A send that cannot run says why, as every refusal here does.
+        {"índice fora da lista", [](Aplicativo&) {}, 1, &sugestao,
+         "A análise mudou depois da confirmação; não enviei nada. Confira a estrutura e confirme de novo."},
         {"sem retrato", [](Aplicativo& a) { a.cripto.retrato.reset(); }, 0, &sugestao,
          "Sem a cadeia da Binance não há preço para enviar."},
         {"perna sem ask", [](Aplicativo& a) { a.cripto.retrato->series[1].ask = 0; }, 0, &sugestao,

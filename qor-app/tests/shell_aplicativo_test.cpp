@@ -893,12 +893,20 @@ TEST_F(AplicativoTeste, AcaoQueNaoPodeRodarDizPorQue) {
     app->zerar_acompanhada(DataHora{});
     ASSERT_TRUE(app->aviso.has_value());
     EXPECT_NE(app->aviso->find("Binance"), std::string::npos);
+    app->aviso.reset();
+    app->enviar_sugerida(0, data::EstruturaSugerida{});
+    EXPECT_EQ(app->aviso,
+              "O envio de ordens só existe na Binance: escolha o mercado Binance e confirme de novo; não enviei nada.");
     postados();
 
     clicar("mercado Binance");
     app->aviso.reset();
     app->zerar_acompanhada(DataHora{});  // a structure no longer in the list
     EXPECT_EQ(app->aviso, "Essa estrutura não está mais na lista; não enviei nada.");
+    app->aviso.reset();
+    app->enviar_sugerida(3, data::EstruturaSugerida{});  // no analysis holds a fourth suggestion
+    ASSERT_TRUE(app->aviso.has_value());
+    EXPECT_NE(app->aviso->find("não enviei nada"), std::string::npos);
 
     app->aviso.reset();
     app->pedir_conta_de_opcoes(true);  // paper environment: no account to read

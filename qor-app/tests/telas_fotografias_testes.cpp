@@ -42,6 +42,19 @@ TEST(FotografiaDasTelas, RankingEDetalheComDadosDeAmostra) {
         foto, [&] { tela_detalhe(ativos, "PETR4", &c, "Fechamento D-1 · 11/12/2026 18:00"); }, "tela-detalhe.png");
     ASSERT_TRUE(detalhe) << detalhe.error();
     EXPECT_EQ(detalhe->largura, 1300);
+    // The chosen asset's map failed: its failure, not another asset's numbers.
+    foto.largura = 1280;
+    foto.altura = 800;
+    auto falhou = teste::fotografar(
+        foto,
+        [&] {
+            tela_detalhe(ativos, "VALE3", nullptr, "Fechamento D-1 · 11/12/2026 18:00",
+                         "Não consegui o mapa de VALE3: VALE3 não tem opções negociadas no pregão de 11/12/2026.");
+        },
+        "tela-detalhe-falhou.png");
+    ASSERT_TRUE(falhou) << falhou.error();
+    foto.largura = 1300;
+    foto.altura = 1000;
 
     // Two B3 sessions of 5-minute candles around the detail's levels.
     std::vector<data::Candle> velas;

@@ -127,12 +127,14 @@ void Aplicativo::enviar_sugerida(std::size_t indice, const data::EstruturaSugeri
         return;
     }
     // Orders go only from the Binance list, whatever list the B3 market left in memory.
-    if (mercado != Mercado::Binance || estruturas_btc.carteira.deribit) return;
+    if (mercado != Mercado::Binance || estruturas_btc.carteira.deribit) {
+        aviso = "O envio de ordens só existe na Binance: escolha o mercado Binance e confirme de novo; não enviei nada.";
+        return;
+    }
     // The suggestions of the last finished analysis, as the options tab offers them.
     const auto& sugeridas = estruturas_btc.sugeridas;
-    if (indice >= sugeridas.size()) return;
     // The confirmation names a structure, not a place in a list that a new analysis may have refilled.
-    if (!(sugeridas[indice] == confirmada)) {
+    if (indice >= sugeridas.size() || !(sugeridas[indice] == confirmada)) {
         aviso = "A análise mudou depois da confirmação; não enviei nada. Confira a estrutura e confirme de novo.";
         return;
     }
