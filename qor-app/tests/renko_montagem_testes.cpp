@@ -225,7 +225,9 @@ TEST(RenkoMontagem, RemendoNaOrdemDoCandleAPartirDoInicio) {
         const FonteDeCandles fonte = [&](bool, DataHora) -> std::expected<std::vector<data::Candle>, data::ErroDados> {
             return std::vector<data::Candle>{c.vela};
         };
-        auto feitos = remendar_com_candles(r, true, desde, fonte);
+        std::uint64_t descartados = 0;
+        auto feitos = remendar_com_candles(r, true, desde, fonte, descartados);
+        EXPECT_EQ(descartados, 0u) << c.nome;
         ASSERT_TRUE(feitos) << c.nome;
         EXPECT_EQ(*feitos, c.tijolos.size()) << c.nome;
         ASSERT_EQ(r.tijolos.size(), c.tijolos.size()) << c.nome;
@@ -234,6 +236,51 @@ TEST(RenkoMontagem, RemendoNaOrdemDoCandleAPartirDoInicio) {
             EXPECT_TRUE(r.tijolos[i].aproximado) << c.nome;
         }
     }
+}
+
+// A brick so small that the asked days could pass the most bricks a series holds is refused
+// before anything is fetched (a brick of 0.1 made 3.9 million bricks out of one busy day).
+TEST(RenkoMontagem, TijoloPequenoDemaisParaOsDiasERecusadoAntesDeMontar) {
+    EXPECT_DOUBLE_EQ(menor_passo(5), 1.0);
+    EXPECT_DOUBLE_EQ(menor_passo(120), 24.0);
+    EXPECT_FALSE(recusa_do_passo(60, 5));
+    EXPECT_FALSE(recusa_do_passo(1, 5));
+    EXPECT_EQ(recusa_do_passo(0.01, 5), "Tijolo de 0,01 pts em 5 dias pode passar de 2.000.000 tijolos, o máximo de "
+                                         "uma série: use pelo menos 1,0 pts ou menos dias.");
+    EXPECT_EQ(recusa_do_passo(0.1, 1), "Tijolo de 0,10 pts em 1 dia pode passar de 2.000.000 tijolos, o máximo de "
+                                        "uma série: use pelo menos 0,20 pts ou menos dias.");
+    EXPECT_EQ(recusa_do_passo(20, 120), "Tijolo de 20,0 pts em 120 dias pode passar de 2.000.000 tijolos, o máximo "
+                                         "de uma série: use pelo menos 24,0 pts ou menos dias.");
+
+    Cenario c;
+    teste::publicar_dia(c.servidor, true, 2024y / March / 5, zip_com_precos(2024y / March / 5, {91000, 91001}));
+    auto p = c.parametros(2024y / March / 1, 2024y / March / 5);
+    p.passo = 0.1;
+    const auto msgs = c.montar(p);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0], falhou(*recusa_do_passo(0.1, 5)));
+    EXPECT_EQ(c.servidor.total_de_pedidos(), 0u);
+    EXPECT_TRUE(c.pedidos_de_velas.empty());
+}
+
+// Broken prints in the archives and in the candles are left out, and the finished series says
+// how many.
+TEST(RenkoMontagem, PrecosImplausiveisContadosNaSerieProntaENaoConstruidos) {
+    Cenario c;
+    teste::publicar_dia(c.servidor, true, 2024y / March / 5,
+                        zip_com_precos(2024y / March / 5, {91000, 1e300, 91070, 1e-300}));
+    const DataHora t = local_days{2024y / March / 4} + 21h;
+    c.velas = {{91070, 1e300, 91000, 91075, 0, 0, 0, time_point_cast<seconds>(t + 1min)}};
+    auto p = c.parametros(2024y / March / 5, 2024y / March / 5);
+    p.passo = 60;
+    const auto msgs = c.montar(p);
+    ASSERT_EQ(msgs.size(), 2u);
+    const auto* pronta = std::get_if<M::Pronta>(&msgs[1].valor);
+    ASSERT_NE(pronta, nullptr);
+    EXPECT_EQ(pronta->descartados, 3u);
+    ASSERT_EQ(pronta->serie.tijolos.size(), 1u);
+    EXPECT_EQ(pronta->serie.tijolos[0].fecha, 91020.0);
+    EXPECT_EQ(pronta->serie.ultimo, 91075.0);
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ TEST(FotografiaDoRenko, AbaRenkoAoVivo) {
         return true;
     };
     data::Renko serie = serie_de_exemplo(9000, 600);
-    rk::aplicar_mensagem(estado, M::Pronta{serie});
+    rk::aplicar_mensagem(estado, M::Pronta{serie, 3});  // three broken prints left out of the build
     ASSERT_TRUE(fluxo.esperar_conexoes(1));
     const auto* vivo = std::get_if<Situacao::AoVivo>(&estado.situacao.valor);
     ASSERT_NE(vivo, nullptr);
@@ -222,8 +222,10 @@ TEST(FotografiaDoRenko, AbaRenkoAoVivo) {
         fluxo.empurrar(fmt::format(R"({{"e":"aggTrade","p":"{}","q":"0.01","T":{},"m":true}})", p,
                                    1709640000000LL + i * 1000));
     }
-    for (int i = 0; i < 2000 && vivo->fita.situacao().negocios < 5; ++i) std::this_thread::sleep_for(5ms);
+    fluxo.empurrar(R"({"e":"aggTrade","p":"1e300","q":"0.01","T":1709640009000,"m":true})");
+    for (int i = 0; i < 2000 && vivo->fita.situacao().descartados < 1; ++i) std::this_thread::sleep_for(5ms);
     ASSERT_EQ(vivo->fita.situacao().negocios, 5u);
+    ASSERT_EQ(vivo->fita.situacao().descartados, 1u);
 
     teste::Fotografia foto;
     foto.quadros = 4;

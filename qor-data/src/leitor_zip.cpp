@@ -76,6 +76,13 @@ std::expected<zip_stat_t, FalhaZip> conferir_primeira(zip_t* zip) {
     if (zip_stat_index(zip, 0, 0, &info) != 0) {
         return std::unexpected(FalhaZip{FalhaZip::Tipo::Invalido, texto_do_erro(zip_get_error(zip))});
     }
+    // A folder has no content: an archive that starts with one does not hold what it should.
+    if ((info.valid & ZIP_STAT_NAME) && info.name != nullptr) {
+        const std::string_view nome(info.name);
+        if (!nome.empty() && nome.back() == '/') {
+            return std::unexpected(FalhaZip{FalhaZip::Tipo::Invalido, "a primeira entrada é uma pasta, não um arquivo"});
+        }
+    }
     if ((info.valid & ZIP_STAT_ENCRYPTION_METHOD) && info.encryption_method != ZIP_EM_NONE) {
         return std::unexpected(
             FalhaZip{FalhaZip::Tipo::NaoSuportado, "unsupported Zip archive: Password required to decrypt file"});
@@ -141,20 +148,10 @@ std::expected<std::string, FalhaZip> ler_primeira_entrada_zip(std::string_view a
     return conteudo;
 }
 
-std::expected<void, FalhaZip> conferir_primeira_entrada_zip(std::string_view arquivo) {
-    auto zip = abrir_na_memoria(arquivo);
-    if (!zip) return std::unexpected(zip.error());
-    auto info = conferir_primeira(zip->get());
-    if (!info) return std::unexpected(info.error());
-    auto entrada = abrir_primeira(zip->get());
-    if (!entrada) return std::unexpected(entrada.error());
-    std::vector<char> bloco(std::size_t{1} << 20);
-    return ler_em_blocos(entrada->get(), bloco, [](std::string_view) { return true; });
-}
+namespace {
 
-std::expected<void, FalhaZip> ler_primeira_entrada_zip_em_blocos(const std::filesystem::path& caminho,
-                                                                  std::span<char> buffer,
-                                                                  const std::function<bool(std::string_view)>& bloco) {
+// The archive file at `caminho`, opened.
+std::expected<Zip, FalhaZip> abrir_arquivo(const std::filesystem::path& caminho) {
     std::FILE* arquivo = std::fopen(caminho.c_str(), "rb");
     if (!arquivo) return std::unexpected(FalhaZip{FalhaZip::Tipo::Arquivo, std::strerror(errno)});
     zip_error_t erro;
@@ -167,13 +164,27 @@ std::expected<void, FalhaZip> ler_primeira_entrada_zip_em_blocos(const std::file
         return std::unexpected(FalhaZip{FalhaZip::Tipo::Invalido, std::move(d)});
     }
     zip_error_fini(&erro);
-    auto zip = abrir(fonte);
+    return abrir(fonte);
+}
+
+}  // namespace
+
+std::expected<void, FalhaZip> ler_primeira_entrada_zip_em_blocos(const std::filesystem::path& caminho,
+                                                                  std::span<char> buffer,
+                                                                  const std::function<bool(std::string_view)>& bloco) {
+    auto zip = abrir_arquivo(caminho);
     if (!zip) return std::unexpected(zip.error());
     auto info = conferir_primeira(zip->get());
     if (!info) return std::unexpected(info.error());
     auto entrada = abrir_primeira(zip->get());
     if (!entrada) return std::unexpected(entrada.error());
     return ler_em_blocos(entrada->get(), buffer, bloco);
+}
+
+std::expected<void, FalhaZip> conferir_diretorio_zip(const std::filesystem::path& caminho) {
+    // The entry opened and not one byte of it read.
+    char nada[1];
+    return ler_primeira_entrada_zip_em_blocos(caminho, std::span<char>(nada, 0), [](std::string_view) { return false; });
 }
 
 }  // namespace qor::data

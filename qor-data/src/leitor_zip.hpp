@@ -25,7 +25,7 @@ struct FalhaZip {
 };
 
 // The whole content of an archive's first entry (in the order of its central directory),
-// decompressed. The archive is read from memory. A few kilobytes can unpack to gigabytes,
+// decompressed. A first entry that is a folder is refused as `Invalido`. The archive is read from memory. A few kilobytes can unpack to gigabytes,
 // so the entry may hold at most `limite` bytes: a larger stated size is refused before
 // unpacking, and the unpacking stops as soon as it passes the limit whatever the archive says.
 std::expected<std::string, FalhaZip> ler_primeira_entrada_zip(std::string_view arquivo, std::size_t limite);
@@ -39,8 +39,9 @@ std::expected<void, FalhaZip> ler_primeira_entrada_zip_em_blocos(const std::file
                                                                   std::span<char> buffer,
                                                                   const std::function<bool(std::string_view)>& bloco);
 
-// Checks, without keeping it, that the archive in memory has a first entry that decompresses
-// whole with the right checksum.
-std::expected<void, FalhaZip> conferir_primeira_entrada_zip(std::string_view arquivo);
+// Checks, without unpacking anything, that the archive file at `caminho` has a readable
+// directory whose first entry is a file that can be opened (a known method, not encrypted).
+// Damage inside the compressed data shows only when the entry is read.
+std::expected<void, FalhaZip> conferir_diretorio_zip(const std::filesystem::path& caminho);
 
 }  // namespace qor::data

@@ -38,6 +38,11 @@ TEST(FitaAoVivo, MensagensDoFluxo) {
         {R"({"e":"aggTrade","p":"0","T":1714521600000})", std::nullopt},
         {R"({"e":"aggTrade","p":"-3","T":1714521600000})", std::nullopt},
         {R"({"e":"aggTrade","p":"inf","T":1714521600000})", std::nullopt},
+        // One number, the whole text: a comma is no decimal point and no separator.
+        {R"({"e":"aggTrade","p":"91000,5","T":1714521600000})", std::nullopt},
+        {R"({"e":"aggTrade","p":"1,2,3","T":1714521600000})", std::nullopt},
+        {R"({"e":"aggTrade","p":"65.5,","T":1714521600000})", std::nullopt},
+        {R"({"e":"aggTrade","p":"65.5 ","T":1714521600000})", std::nullopt},
         {R"([1,2])", std::nullopt},
         {"não é json", std::nullopt},
     };
@@ -136,6 +141,21 @@ TEST(FitaAoVivo, NegociosChegamASerieEContamMesmoDepoisDeReconectar) {
     ASSERT_TRUE(t.esperar([&] { return t.fita->situacao().negocios == 3; }));
     EXPECT_EQ(t.fita->quantos_tijolos(), 2u);
     EXPECT_FALSE(t.fita->situacao().erro);
+}
+
+// A broken print on the stream (1e300, 1e-300) is counted and dropped, never built.
+TEST(FitaAoVivo, PrecoImplausivelContadoENaoConstruido) {
+    FitaDeTeste t;
+    t.iniciar(Renko::novo(60, 2));
+    ASSERT_TRUE(t.esperar([&] { return t.fita->situacao().vivo; }));
+    t.servidor.empurrar(R"({"e":"aggTrade","p":"91000","T":1714521600000})");
+    t.servidor.empurrar(R"({"e":"aggTrade","p":"1e300","T":1714521601000})");
+    t.servidor.empurrar(R"({"e":"aggTrade","p":"1e-300","T":1714521602000})");
+    t.servidor.empurrar(R"({"e":"aggTrade","p":"91070","T":1714521603000})");
+    ASSERT_TRUE(t.esperar([&] { return t.fita->situacao().negocios == 2; }));
+    EXPECT_EQ(t.fita->situacao().descartados, 2u);
+    EXPECT_EQ(t.fita->quantos_tijolos(), 1u);
+    EXPECT_EQ(t.fita->tijolo_em_formacao()->fecha, 91070.0);
 }
 
 TEST(FitaAoVivo, ServidorQueEncerraDeixaOErroEReconecta) {

@@ -115,15 +115,22 @@ TEST(RenkoPasso, SaltoLongoFazVariosTijolosComOPavioSoNoPrimeiro) {
     EXPECT_EQ(r.tijolos.back().alto, 55.5);
 }
 
-TEST(RenkoPasso, ListaCheiaParaNoMeioDoMovimento) {
+// The bound holds for the whole series, not one call: a full series makes no brick more, however
+// many prices follow (before, each later price still added one, and a busy day at a small
+// height grew the list to millions).
+TEST(RenkoPasso, SerieCheiaNaoCresceMais) {
     Renko r = Renko::novo(1, 2);
     r.adicionar_preco(10.5, kT0);
     r.tijolos.resize(Renko::kMaximoDeTijolos - 2);
     EXPECT_EQ(r.adicionar_preco(20, kT0 + 1s), 2u);
     EXPECT_EQ(r.tijolos.size(), Renko::kMaximoDeTijolos);
+    EXPECT_TRUE(r.cheia());
     EXPECT_EQ(r.borda, 12.0);
-    EXPECT_EQ(r.adicionar_preco(20, kT0 + 2s), 1u);
-    EXPECT_EQ(r.borda, 13.0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(r.adicionar_preco(20 + i, kT0 + 2s), 0u);
+    EXPECT_EQ(r.adicionar_preco(1, kT0 + 3s), 0u);
+    EXPECT_EQ(r.tijolos.size(), Renko::kMaximoDeTijolos);
+    EXPECT_EQ(r.borda, 12.0);
+    EXPECT_EQ(r.ultimo, 1.0);
 }
 
 TEST(RenkoPasso, MarcaOsTijolosDeCandle) {
@@ -196,7 +203,7 @@ TEST(FitaLinha, TextoComCrlfLinhaPartidaEUltimaSemQuebra) {
     Renko r = Renko::novo(10, 2);
     const std::string texto =
         "agg_trade_id,price\r\n1,25,0.1,2,3,1714521600000,true\r\n"
-        "2,31,0.1,2,3,1714521601000,true\r\nlixo\n3,9,0.1,2,3,1714521602000";
+        "2,31,0.1,2,3,1714521601000,true\r\nlixo\n3,41,0.1,2,3,1714521602000";
     EXPECT_EQ(fita::ler_texto_da_fita(r, texto), 3u);
     ASSERT_EQ(r.tijolos.size(), 2u);
     EXPECT_EQ(r.tijolos[1].fim, local_days{2024y / April / 30} + 21h + 2s);
@@ -239,7 +246,9 @@ TEST(FitaDownload, RespostasDoAcervo) {
         {"500", 500, "", false, "falha ao buscar http"},
         {"página de erro com 200", 200, "<html>manutenção</html>", false, "fita da Binance: formato inesperado"},
         {"ZIP cortado", 200, zip.substr(0, zip.size() / 2), false, "fita da Binance: formato inesperado"},
-        {"ZIP com soma errada", 200, teste::zip_com_crc_errado(zip), false, "fita da Binance: formato inesperado"},
+        {"ZIP vazio", 200, teste::zip_vazio(), false, "fita da Binance: formato inesperado"},
+        {"pasta como primeira entrada", 200, teste::montar_zip({{"BTCUSDT/", ""}, {"BTCUSDT/a.csv", "1,2,3"}}), false,
+         "fita da Binance: formato inesperado"},
     };
     for (const auto& c : casos) {
         teste::PastaTemporaria pasta;
@@ -301,7 +310,7 @@ TEST(FitaAcervo, DiasLidosEmOrdemComDiaNaoPublicado) {
     auto lido = fita::ler_dia_do_acervo(r, true, 2024y / May / 1, 2024y / May / 3, pasta / "fita", avisos.funcao(),
                                         servidor.endereco());
     ASSERT_TRUE(lido.has_value()) << lido.error().texto();
-    EXPECT_EQ(*lido, std::vector<year_month_day>{2024y / May / 2});
+    EXPECT_EQ(lido->ausentes, std::vector<year_month_day>{2024y / May / 2});
     const std::vector<std::pair<std::uint64_t, year_month_day>> esperado = {
         {1, 2024y / May / 1}, {1, 2024y / May / 2}, {3, 2024y / May / 3}};
     EXPECT_EQ(avisos.lista, esperado);
@@ -350,9 +359,9 @@ TEST(FitaAcervo, ArquivosDoDisco) {
          teste::montar_zip({{"a.csv", "1,25,1,2,3,1714521600000\n1,31,1,2,3,1714521600000\n"},
                             {"b.csv", "1,95,1,2,3,1714521600000\n"}}),
          1, ""},
-        {"ZIP vazio", teste::zip_vazio(), 0, "a resposta não é um ZIP legível"},
-        {"não é ZIP", "PK isto não é", 0, "a resposta não é um ZIP legível"},
-        {"soma errada", teste::zip_com_crc_errado(bom), 0, "a resposta não é um ZIP legível"},
+        {"ZIP vazio", teste::zip_vazio(), 0, "ZIP sem nenhum arquivo dentro"},
+        {"não é ZIP", "PK isto não é", 0, "ZIP inválido"},
+        {"soma errada", teste::zip_com_crc_errado(bom), 0, "erro de I/O em"},
         {"texto que não é UTF-8", teste::montar_zip({{"a.csv", "1,25,1,2,3,1714521600000\n\xff\xfe,1\n"}}), 0,
          "erro de I/O em"},
     };
@@ -393,6 +402,141 @@ TEST(FitaAcervo, ArquivoDanificadoNoDiscoTrocadoPeloBomSemDobrarODia) {
     EXPECT_EQ(r.tijolos.size(), 2u);
     EXPECT_EQ(ler(arquivo), bom);
     EXPECT_EQ(servidor.total_de_pedidos(), 1u);
+}
+
+// An empty archive names its fault as a reader would say it, from the download as from the disk.
+TEST(FitaDownload, ZipVazioSemNenhumArquivoDentro) {
+    teste::PastaTemporaria pasta;
+    teste::ServidorFalso servidor;
+    teste::publicar_dia(servidor, true, kDia, teste::zip_vazio());
+    auto r = fita::baixar_dia(true, kDia, pasta / "fita", servidor.endereco());
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().texto().ends_with("ZIP sem nenhum arquivo dentro")) << r.error().texto();
+    EXPECT_FALSE(fs::exists(pasta / "fita" / "fita-perp-2024-05-01.parcial"));
+}
+
+// The busiest days pass the 64 MiB an ordinary reply may have: the archive goes to disk as it
+// arrives and is read from there, whatever its size (here a second entry of 65 MiB that does
+// not compress).
+TEST(FitaDownload, ArquivoMaiorQueUmaRespostaComumVaiDiretoAoDisco) {
+    std::string enchimento(std::size_t{65} << 20, '\0');
+    std::uint64_t x = 0x9E3779B97F4A7C15ULL;
+    for (char& ch : enchimento) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        ch = char(x);
+    }
+    const std::string zip = teste::montar_zip(
+        {{"BTCUSDT-aggTrades-2024-05-01.csv", teste::csv_de_negocios(std::vector<NegocioFalso>{{25, kMs1Maio}, {31, kMs1Maio}})},
+         {"enchimento.bin", std::move(enchimento)}});
+    ASSERT_GT(zip.size(), std::size_t{64} << 20);
+    teste::PastaTemporaria pasta;
+    teste::ServidorFalso servidor;
+    teste::publicar_dia(servidor, true, kDia, zip);
+    Renko r = Renko::novo(10, 2);
+    auto lido = fita::ler_dia_do_acervo(r, true, kDia, kDia, pasta / "fita", {}, servidor.endereco());
+    ASSERT_TRUE(lido) << lido.error().texto();
+    EXPECT_EQ(r.tijolos.size(), 1u);
+    EXPECT_EQ(fs::file_size(fita::nome_do_dia(pasta / "fita", true, kDia)), zip.size());
+    EXPECT_FALSE(fs::exists(pasta / "fita" / "fita-perp-2024-05-01.parcial"));
+}
+
+// An archive that holds no trade line is damaged, never a day without trades: it is removed and
+// fetched again (here the exchange then serves the right one), and the day is read once.
+TEST(FitaAcervo, ArquivoSemNenhumNegocioETrocadoPeloBom) {
+    const std::string bom = zip_de({{25, kMs1Maio}, {31, kMs1Maio + 1000}, {41, kMs1Maio + 2000}});
+    const struct {
+        const char* nome;
+        std::string no_disco;
+    } casos[] = {
+        {"pasta como primeira entrada", teste::montar_zip({{"BTCUSDT/", ""}, {"BTCUSDT/a.csv", "1,25,1,2,3,1714521600000\n"}})},
+        {"zeros sem quebra de linha", teste::montar_zip({{"a.csv", std::string(std::size_t{8} << 20, '\0')}})},
+        {"só lixo", teste::montar_zip({{"a.csv", "isto\nnão é\na fita\n"}})},
+    };
+    for (const auto& c : casos) {
+        teste::PastaTemporaria pasta;
+        teste::ServidorFalso servidor;
+        fs::create_directories(pasta / "fita");
+        const fs::path arquivo = fita::nome_do_dia(pasta / "fita", true, kDia);
+        std::ofstream(arquivo, std::ios::binary) << c.no_disco;
+        teste::publicar_dia(servidor, true, kDia, bom);
+        Renko r = Renko::novo(10, 2);
+        auto lido = fita::ler_dia_do_acervo(r, true, kDia, kDia, pasta / "fita", {}, servidor.endereco());
+        ASSERT_TRUE(lido) << c.nome << ": " << lido.error().texto();
+        EXPECT_EQ(r.tijolos.size(), 2u) << c.nome;
+        EXPECT_EQ(ler(arquivo), bom) << c.nome;
+        EXPECT_EQ(servidor.total_de_pedidos(), 1u) << c.nome;
+    }
+    // Served so by the exchange too: the day fails and no file is left to be taken for it.
+    teste::PastaTemporaria pasta;
+    teste::ServidorFalso servidor;
+    teste::publicar_dia(servidor, true, kDia, teste::montar_zip({{"a.csv", std::string(std::size_t{1} << 20, '\0')}}));
+    Renko r = Renko::novo(10, 2);
+    auto lido = fita::ler_dia_do_acervo(r, true, kDia, kDia, pasta / "fita", {}, servidor.endereco());
+    ASSERT_FALSE(lido);
+    EXPECT_NE(lido.error().texto().find("não é a fita"), std::string::npos) << lido.error().texto();
+    EXPECT_FALSE(fs::exists(fita::nome_do_dia(pasta / "fita", true, kDia)));
+}
+
+// ---------------------------------------------------------------- implausible prices
+
+TEST(FitaPreco, PrecoPlausivel) {
+    const struct {
+        double preco;
+        std::optional<double> ultimo;
+        bool plausivel;
+    } casos[] = {
+        {91000, std::nullopt, true},  {1, std::nullopt, true},       {1e8, std::nullopt, true},
+        {0.5, std::nullopt, false},   {1e-300, std::nullopt, false}, {1e300, std::nullopt, false},
+        {kInf, std::nullopt, false},  {kNaN, std::nullopt, false},   {-5, std::nullopt, false},
+        {182000, 91000.0, true},      {45500, 91000.0, true},        {182001, 91000.0, false},
+        {45499, 91000.0, false},      {1e300, 91000.0, false},       {1e-300, 91000.0, false},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(fita::preco_plausivel(c.preco, c.ultimo), c.plausivel) << c.preco << " após " << c.ultimo.value_or(0);
+    }
+}
+
+// One broken print in an archive made two million bricks at once (1e300) or dragged the series
+// down by thousands (1e-300, 1): such prices are counted and dropped, the real ones go on.
+TEST(FitaPreco, ImpressaoQuebradaNoArquivoNaoViraTijolo) {
+    teste::PastaTemporaria pasta;
+    teste::ServidorFalso servidor;
+    teste::publicar_dia(servidor, true, kDia,
+                        zip_de({{91000, kMs1Maio},
+                                {1e300, kMs1Maio + 1},
+                                {91060, kMs1Maio + 2},
+                                {1e-300, kMs1Maio + 3},
+                                {1, kMs1Maio + 4},
+                                {91130, kMs1Maio + 5}}));
+    Renko r = Renko::novo(60, 2);
+    auto lido = fita::ler_dia_do_acervo(r, true, kDia, kDia, pasta / "fita", {}, servidor.endereco());
+    ASSERT_TRUE(lido) << lido.error().texto();
+    EXPECT_EQ(lido->descartados, 3u);
+    ASSERT_EQ(r.tijolos.size(), 2u);
+    EXPECT_EQ(r.tijolos[0].abre, 90960.0);
+    EXPECT_EQ(r.tijolos[0].fecha, 91020.0);
+    EXPECT_EQ(r.tijolos[0].baixo, 90960.0);
+    EXPECT_EQ(r.tijolos[1].fecha, 91080.0);
+    EXPECT_EQ(r.ultimo, 91130.0);
+}
+
+// ---------------------------------------------------------------- series bound
+
+// A series that fills up stops the replay: the days after it are not even fetched.
+TEST(FitaAcervo, SerieCheiaParaALeitura) {
+    teste::PastaTemporaria pasta;
+    teste::ServidorFalso servidor;
+    teste::publicar_dia(servidor, true, 2024y / May / 1, zip_de({{91000, kMs1Maio}, {91100, kMs1Maio + 1}, {91300, kMs1Maio + 2}}));
+    teste::publicar_dia(servidor, true, 2024y / May / 2, zip_de({{92000, kMs1Maio + 86'400'000}}));
+    Renko r = Renko::novo(60, 2);
+    r.tijolos.resize(Renko::kMaximoDeTijolos - 2);
+    auto lido = fita::ler_dia_do_acervo(r, true, 2024y / May / 1, 2024y / May / 2, pasta / "fita", {}, servidor.endereco());
+    ASSERT_TRUE(lido) << lido.error().texto();
+    EXPECT_TRUE(r.cheia());
+    EXPECT_EQ(r.tijolos.size(), Renko::kMaximoDeTijolos);
+    EXPECT_EQ(servidor.contar("GET", teste::caminho_do_acervo(true, 2024y / May / 2)), 0u);
 }
 
 }  // namespace

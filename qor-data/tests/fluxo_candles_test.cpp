@@ -61,6 +61,16 @@ TEST(Klines, CandleDoFluxoExigeTempoEPrecos) {
     EXPECT_FALSE(candle_do_fluxo(*json::Valor::ler(R"({"t":"1","o":"1","h":"2","l":"0.5","c":"1.5"})")));
 }
 
+// Found by fuzzing: an open time beyond the nanosecond clock (here year 7403) overflowed the
+// conversion instead of being refused; the page reader shares it.
+TEST(Klines, TempoForaDoRelogioERecusado) {
+    EXPECT_FALSE(candle_do_fluxo(*json::Valor::ler(R"({"t":171452100600000,"o":"1","h":"2","l":"0.5","c":"1.5"})")));
+    EXPECT_FALSE(candle_do_fluxo(*json::Valor::ler(R"({"t":-171452100600000,"o":"1","h":"2","l":"0.5","c":"1.5"})")));
+    const auto p = ler_pagina_klines(*json::Valor::ler(R"([[171452100600000,"1","2","0.5","1.5","1",0,"1"]])"));
+    EXPECT_EQ(p.linhas, 1u);
+    EXPECT_TRUE(p.candles.empty());
+}
+
 TEST(Klines, PaginasDeMilContinuamCurtaParaLinhaRuimNaoEncerraEFalhaDerrubaTudo) {
     teste::BinanceFalsa b;
     auto linhas = klines(kT0, 2500);

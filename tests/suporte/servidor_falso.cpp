@@ -124,6 +124,9 @@ ServidorFalso::ServidorFalso(const CertificadoLocal* tls) : estado_(std::make_sh
     e->servidor->Patch(".*", atender);
     e->servidor->Options(".*", atender);
     e->servidor->set_keep_alive_max_count(1);
+    // A reply goes out in two writes (head, body): without this the second waits for the
+    // client's delayed acknowledgement, some 40 ms a request.
+    e->servidor->set_tcp_nodelay(true);
     e->porta = e->servidor->bind_to_any_port("127.0.0.1");
     if (e->porta <= 0) {
         throw std::runtime_error("o servidor falso não conseguiu abrir uma porta");

@@ -27,6 +27,7 @@ void iniciar_montagem(EstadoRenko& e, const std::filesystem::path& pasta) {
     auto [tx, rx] = Canal<MensagemMontagem>::criar();
     e.receptor = std::move(rx);
     e.situacao.valor = SituacaoMontagem::Montando{};
+    e.descartados = 0;
     mostrar(e, {});
     const year_month_day hoje{floor<days>(e.ambiente.relogio())};
     const auto [primeiro, ultimo] = dias_da_montagem(hoje, e.dias);
@@ -55,6 +56,7 @@ void aplicar_mensagem(EstadoRenko& e, MensagemMontagem m) {
                 e.situacao.valor = SituacaoMontagem::Montando{n, v.ate};
             } else if constexpr (std::is_same_v<T, MensagemMontagem::Pronta>) {
                 mostrar(e, v.serie.tijolos);
+                e.descartados = v.descartados;
                 auto fita = data::fita::iniciar(std::move(v.serie), true, e.ambiente.fita, lancador(e));
                 if (!fita) parar_programa("subir a thread da fita");
                 e.situacao.valor = SituacaoMontagem::AoVivo{std::move(*fita)};
@@ -82,6 +84,7 @@ void acompanhar_fita(EstadoRenko& e) {
 void parar(EstadoRenko& e) {
     e.iniciado = true;
     e.situacao.valor = SituacaoMontagem::NaoMontada{};
+    e.descartados = 0;
     e.receptor.reset();
     mostrar(e, {});
 }

@@ -54,6 +54,7 @@ struct EstadoRenko {
     std::shared_ptr<const std::vector<data::Tijolo>> tijolos = std::make_shared<const std::vector<data::Tijolo>>();
     double passo = 60.0;
     std::size_t mostrados = 0;
+    std::uint64_t descartados = 0;  // implausible prices the last finished build dropped
     std::uint32_t reversao = 2;
     std::uint32_t dias = 5;
     bool iniciado = false;

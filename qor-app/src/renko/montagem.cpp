@@ -1,10 +1,12 @@
 #include "renko/montagem.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
 #include "caches/renko.hpp"
+#include "fmt.hpp"
 #include "fita/acervo.hpp"
 
 namespace qor::app::renko {
@@ -18,8 +20,30 @@ std::pair<year_month_day, year_month_day> dias_da_montagem(year_month_day hoje, 
     return {year_month_day{ultimo - days{n - 1}}, year_month_day{ultimo}};
 }
 
+double menor_passo(std::uint32_t dias) {
+    return double(std::max<std::uint32_t>(dias, 1)) * kPercursoDoDiaAgitado / double(Renko::kMaximoDeTijolos);
+}
+
+std::optional<std::string> recusa_do_passo(double passo, std::uint32_t dias) {
+    if (!(passo > 0.0) || !std::isfinite(passo)) return "O tijolo tem de ser maior que zero.";
+    const std::uint32_t n = std::max<std::uint32_t>(dias, 1);
+    const double menor = menor_passo(n);
+    if (passo >= menor) return std::nullopt;
+    return fmt::format(
+        "Tijolo de {} pts em {} {} pode passar de {} tijolos, o máximo de uma série: use pelo menos {} pts ou "
+        "menos dias.",
+        core::formatar_numero(passo, passo < 1.0 ? 2 : 1), n, n == 1 ? "dia" : "dias",
+        core::formatar_numero(double(Renko::kMaximoDeTijolos), 0), core::formatar_numero(menor, menor < 1.0 ? 2 : 1));
+}
+
+std::string texto_serie_cheia() {
+    return fmt::format("a série chegou a {} tijolos, o máximo: monte com um tijolo maior ou menos dias",
+                       core::formatar_numero(double(Renko::kMaximoDeTijolos), 0));
+}
+
 std::expected<std::uint64_t, data::ErroDados> remendar_com_candles(Renko& serie, bool perp, data::json::DataHora desde,
-                                                                  const FonteDeCandles& candles) {
+                                                                  const FonteDeCandles& candles,
+                                                                  std::uint64_t& descartados) {
     if (!candles) return 0;
     auto lidos = candles(perp, desde);
     if (!lidos) return std::unexpected(std::move(lidos.error()));
@@ -30,7 +54,7 @@ std::expected<std::uint64_t, data::ErroDados> remendar_com_candles(Renko& serie,
         serie.aproximado = true;
         const bool sobe = !(c.abertura > c.fechamento);
         for (double preco : {c.abertura, sobe ? c.minima : c.maxima, sobe ? c.maxima : c.minima, c.fechamento}) {
-            feitos += serie.adicionar_preco(preco, abertura);
+            feitos += data::fita::alimentar(serie, preco, abertura, descartados);
         }
         serie.aproximado = false;
     }
@@ -38,6 +62,11 @@ std::expected<std::uint64_t, data::ErroDados> remendar_com_candles(Renko& serie,
 }
 
 void montar_serie(const ParametrosMontagem& p, const Canal<MensagemMontagem>::Remetente& saida) {
+    const auto dias = sys_days{p.ultimo} - sys_days{p.primeiro} + days{1};
+    if (auto recusa = recusa_do_passo(p.passo, std::uint32_t(std::max<std::int64_t>(dias.count(), 1)))) {
+        (void)saida.enviar(MensagemMontagem::Falhou{std::move(*recusa)});
+        return;
+    }
     const auto caminho = data::caminho_cache_renko(p.pasta, "perp", p.passo, p.reversao);
     Renko serie;
     year_month_day de = p.primeiro;
@@ -62,10 +91,16 @@ void montar_serie(const ParametrosMontagem& p, const Canal<MensagemMontagem>::Re
         (void)saida.enviar(MensagemMontagem::Falhou{lido.error().texto()});
         return;
     }
+    // A full series is refused whole, and not cached: it would stand for days it does not hold.
+    if (serie.cheia()) {
+        (void)saida.enviar(MensagemMontagem::Falhou{texto_serie_cheia()});
+        return;
+    }
+    std::uint64_t descartados = lido->descartados;
     // A day the exchange has not published yet is read by the next build, not skipped for good:
     // the cache covers only up to the day before the first missing one, and is not written when a
     // missing day lies between days that were read (the series would have a hole it cannot fill).
-    const std::vector<year_month_day>& ausentes = *lido;
+    const std::vector<year_month_day>& ausentes = lido->ausentes;
     year_month_day ate{ja_lido};
     bool gravar = true;
     if (!ausentes.empty()) {
@@ -77,14 +112,18 @@ void montar_serie(const ParametrosMontagem& p, const Canal<MensagemMontagem>::Re
     }
     if (gravar) data::gravar_cache_renko(caminho, serie, de, ate);
     if (!serie.tijolos.empty()) {
-        auto remendo = remendar_com_candles(serie, true, serie.tijolos.back().fim, p.candles);
+        auto remendo = remendar_com_candles(serie, true, serie.tijolos.back().fim, p.candles, descartados);
         if (!remendo) {
             (void)saida.enviar(
                 MensagemMontagem::Falhou{fmt::format("acervo lido, mas o remendo até agora falhou: {}", remendo.error().texto())});
             return;
         }
+        if (serie.cheia()) {
+            (void)saida.enviar(MensagemMontagem::Falhou{texto_serie_cheia()});
+            return;
+        }
     }
-    (void)saida.enviar(MensagemMontagem::Pronta{std::move(serie)});
+    (void)saida.enviar(MensagemMontagem::Pronta{std::move(serie), descartados});
 }
 
 }  // namespace qor::app::renko

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -36,7 +37,8 @@ struct MensagemMontagem {
         bool operator==(const DoCache&) const = default;
     };
     struct Pronta {
-        data::Renko serie;  // the finished series; the last message of a build that worked
+        data::Renko serie;              // the finished series; the last message of a build that worked
+        std::uint64_t descartados = 0;  // implausible prices dropped by this build (archives and candles)
         bool operator==(const Pronta&) const = default;
     };
     struct Falhou {
@@ -75,16 +77,33 @@ struct ParametrosMontagem {
 std::pair<std::chrono::year_month_day, std::chrono::year_month_day> dias_da_montagem(std::chrono::year_month_day hoje,
                                                                                      std::uint32_t dias);
 
+// How far the price travels, in points, on the busiest days of the perpetual when every trade
+// is followed: a brick of 0.1 made 3.9 million bricks out of one such day.
+inline constexpr double kPercursoDoDiaAgitado = 400'000.0;
+
+// The smallest brick height whose series stays within `Renko::kMaximoDeTijolos` bricks over
+// `dias` busy days.
+double menor_passo(std::uint32_t dias);
+
+// Why a build with this height over `dias` days is refused before anything is read (a height
+// that is not a positive number, or one below `menor_passo`), or nothing.
+std::optional<std::string> recusa_do_passo(double passo, std::uint32_t dias);
+
+// The text of a series that reached `Renko::kMaximoDeTijolos` bricks.
+std::string texto_serie_cheia();
+
 // The whole build, on the calling thread; ends with `Pronta` or `Falhou` on `saida` (a send
 // that finds no receiver is ignored). A cache is written only up to the last day read with no
 // unpublished day before it, so a day the exchange publishes later is read by a later build.
 void montar_serie(const ParametrosMontagem& p, const Canal<MensagemMontagem>::Remetente& saida);
 
 // Feeds the one-minute candles opening at or after `desde` into the series as open, low, high,
-// close (a falling candle: open, high, low, close), marked approximate. Returns the bricks added,
-// or the source's error with the series untouched.
+// close (a falling candle: open, high, low, close), marked approximate; an implausible price is
+// dropped and counted in `descartados`. Returns the bricks added, or the source's error with the
+// series untouched.
 std::expected<std::uint64_t, data::ErroDados> remendar_com_candles(data::Renko& serie, bool perp,
                                                                   data::json::DataHora desde,
-                                                                  const FonteDeCandles& candles);
+                                                                  const FonteDeCandles& candles,
+                                                                  std::uint64_t& descartados);
 
 }  // namespace qor::app::renko

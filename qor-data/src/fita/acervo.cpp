@@ -100,6 +100,30 @@ std::optional<Negocio> ler_campos(std::string_view linha) {
     return neg;
 }
 
+}  // namespace
+
+bool preco_plausivel(double preco, std::optional<double> ultimo) {
+    if (!(preco >= kPrecoMinimo && preco <= kPrecoMaximo)) return false;
+    if (!ultimo) return true;
+    return preco <= *ultimo * kSaltoMaximo && preco * kSaltoMaximo >= *ultimo;
+}
+
+std::size_t alimentar(Renko& renko, double preco, json::DataHora hora, std::uint64_t& descartados) {
+    if (!preco_plausivel(preco, renko.ultimo)) {
+        ++descartados;
+        return 0;
+    }
+    return renko.adicionar_preco(preco, hora);
+}
+
+std::optional<double> ler_preco(std::string_view texto) {
+    double v = 0.0;
+    if (!ler_decimal(texto, v)) return std::nullopt;
+    return v;
+}
+
+namespace {
+
 std::string_view sem_espaco_no_fim(std::string_view s) {
     while (!s.empty()) {
         const char c = s.back();
@@ -133,51 +157,55 @@ class Alimentador {
 public:
     explicit Alimentador(Renko& renko) : renko_(renko) { resto_.reserve(4096); }
 
+    // False stops the reading: bytes that are not UTF-8, a line too long to be a trade, or a
+    // full series.
     bool bloco(std::string_view b) {
         const bool ascii = so_ascii(b);
         std::size_t i = 0;
-        if (!resto_.empty() || longa_) {
+        if (!resto_.empty()) {
             const std::size_t fim = b.find('\n');
-            if (fim == std::string_view::npos) {
-                guardar(b);
-                return true;
-            }
-            guardar(b.substr(0, fim));
-            if (!longa_ && !linha(resto_, false)) return false;
+            if (fim == std::string_view::npos) return guardar(b);
+            if (!guardar(b.substr(0, fim))) return false;
+            if (!linha(resto_, false)) return false;
             resto_.clear();
-            longa_ = false;
             i = fim + 1;
         }
         for (;;) {
             const void* achado = std::memchr(b.data() + i, '\n', b.size() - i);
             if (!achado) break;
             const std::size_t fim = std::size_t(static_cast<const char*>(achado) - b.data());
+            if (fim - i > kLinhaMaisLonga) {
+                longa_ = true;
+                return false;
+            }
             if (!linha(b.substr(i, fim - i), ascii)) return false;
             i = fim + 1;
         }
-        guardar(b.substr(i));
-        return true;
+        return guardar(b.substr(i));
     }
 
     bool terminar() {
-        if (resto_.empty() || longa_) return true;
+        if (resto_.empty() || longa_) return !longa_;
         const bool ok = linha(resto_, false);
         resto_.clear();
         return ok;
     }
 
     const std::optional<FalhaUtf8>& falha() const { return falha_; }
+    // A line far longer than any trade (gigabytes of zeros, say): the text is not a tape.
+    bool longa() const { return longa_; }
     std::uint64_t aceitas() const { return aceitas_; }
+    std::uint64_t descartados() const { return descartados_; }
 
 private:
-    void guardar(std::string_view parte) {
-        if (longa_) return;
+    bool guardar(std::string_view parte) {
         if (resto_.size() + parte.size() > kLinhaMaisLonga) {
             resto_.clear();
             longa_ = true;
-            return;
+            return false;
         }
         resto_.append(parte);
+        return true;
     }
 
     bool linha(std::string_view l, bool ascii) {
@@ -188,17 +216,20 @@ private:
             }
         }
         if (auto n = ler_campos<false>(sem_espaco_no_fim(l))) {
-            renko_.adicionar_preco(n->preco, n->hora);
+            alimentar(renko_, n->preco, n->hora, descartados_);
             ++aceitas_;
+            // A full series takes no more bricks: the rest of the tape would be read for nothing.
+            if (renko_.cheia()) return false;
         }
         return true;
     }
 
     Renko& renko_;
     std::string resto_;
-    bool longa_ = false;  // inside a line too long to be a trade, skipped up to its end
+    bool longa_ = false;
     std::optional<FalhaUtf8> falha_;
     std::uint64_t aceitas_ = 0;
+    std::uint64_t descartados_ = 0;
 };
 
 // Where the series stood before a day, to take that day back out: the step only appends
@@ -228,7 +259,28 @@ struct FalhaDoDia {
     bool danificado = false;  // the archive itself is bad: worth deleting and fetching again
 };
 
-std::expected<void, FalhaDoDia> ler_arquivo(Renko& renko, const fs::path& caminho, std::vector<char>& buffer) {
+// The failure of an archive whose first entry could not be had. Anything wrong with the
+// archive's own bytes counts as damage (deleted and fetched again); a file that cannot be
+// opened does not.
+FalhaDoDia falha_do_zip(const std::string& alvo, const FalhaZip& f) {
+    switch (f.tipo) {
+        case FalhaZip::Tipo::Arquivo: return {ErroDados::Io{alvo, f.descricao}, false};
+        case FalhaZip::Tipo::Invalido:
+            return {ErroDados::formato(kFonteFita, fmt::format("{}: ZIP inválido: {}", alvo, f.descricao)), true};
+        case FalhaZip::Tipo::Vazio:
+            return {ErroDados::formato(kFonteFita, fmt::format("{}: ZIP sem nenhum arquivo dentro", alvo)), true};
+        case FalhaZip::Tipo::NaoSuportado:
+        case FalhaZip::Tipo::Grande:
+        case FalhaZip::Tipo::Leitura: break;
+    }
+    return {ErroDados::formato(kFonteFita, f.descricao), true};
+}
+
+struct DiaLido {
+    std::uint64_t descartados = 0;
+};
+
+std::expected<DiaLido, FalhaDoDia> ler_arquivo(Renko& renko, const fs::path& caminho, std::vector<char>& buffer) {
     Alimentador alimentador(renko);
     bool algum_bloco = false;
     auto lido = ler_primeira_entrada_zip_em_blocos(caminho, buffer, [&](std::string_view b) {
@@ -238,25 +290,28 @@ std::expected<void, FalhaDoDia> ler_arquivo(Renko& renko, const fs::path& caminh
     const std::string alvo = caminho.string();
     if (!lido) {
         const FalhaZip& f = lido.error();
-        switch (f.tipo) {
-        case FalhaZip::Tipo::Arquivo:
-            return std::unexpected(FalhaDoDia{ErroDados::Io{alvo, f.descricao}, false});
-        case FalhaZip::Tipo::Invalido:
-            return std::unexpected(
-                FalhaDoDia{ErroDados::formato(kFonteFita, fmt::format("{}: ZIP inválido: {}", alvo, f.descricao)), true});
-        case FalhaZip::Tipo::Vazio:
-            return std::unexpected(
-                FalhaDoDia{ErroDados::formato(kFonteFita, fmt::format("{}: ZIP sem nenhum arquivo dentro", alvo)), true});
-        case FalhaZip::Tipo::NaoSuportado:
-        case FalhaZip::Tipo::Grande:  // streamed: no size limit applies
-            return std::unexpected(FalhaDoDia{ErroDados::formato(kFonteFita, f.descricao), true});
-        case FalhaZip::Tipo::Leitura:
-            if (!algum_bloco) return std::unexpected(FalhaDoDia{ErroDados::formato(kFonteFita, f.descricao), true});
+        if (f.tipo == FalhaZip::Tipo::Leitura && algum_bloco) {
             return std::unexpected(FalhaDoDia{ErroDados::Io{alvo, f.descricao}, true});
         }
+        return std::unexpected(falha_do_zip(alvo, f));
     }
-    if (alimentador.terminar() && !alimentador.falha()) return {};
-    return std::unexpected(FalhaDoDia{ErroDados::Io{alvo, alimentador.falha()->descricao}, true});
+    const bool inteiro = renko.cheia() || alimentador.terminar();
+    if (alimentador.falha()) {
+        return std::unexpected(FalhaDoDia{ErroDados::Io{alvo, alimentador.falha()->descricao}, true});
+    }
+    // A published day always has trades: an entry with no trade line (a folder, zeros, another
+    // file) is a damaged archive, never a day without trades.
+    if (!inteiro || alimentador.longa()) {
+        return std::unexpected(FalhaDoDia{
+            ErroDados::formato(kFonteFita, fmt::format("{}: linha com mais de {} sem quebra: não é a fita", alvo,
+                                                       http::texto_de_tamanho(kLinhaMaisLonga))),
+            true});
+    }
+    if (alimentador.aceitas() == 0) {
+        return std::unexpected(FalhaDoDia{
+            ErroDados::formato(kFonteFita, fmt::format("{}: nenhum negócio no arquivo do dia", alvo)), true});
+    }
+    return DiaLido{alimentador.descartados()};
 }
 
 }  // namespace
@@ -281,43 +336,49 @@ std::expected<fs::path, ErroDados> baixar_dia(bool perp, year_month_day dia, con
     const std::string endereco = endereco_do_dia(base, perp, dia);
     http::OpcoesCliente opcoes;
     opcoes.tempo_total = seconds{600};
+    opcoes.limite_corpo = kLimiteDoArquivo;
     auto cliente = http::Cliente::criar(std::move(opcoes));
     if (!cliente) return std::unexpected(ErroDados::busca(endereco, cliente.error()));
-    auto resposta = cliente->get(endereco);
-    if (!resposta) return std::unexpected(ErroDados::busca(endereco, resposta.error().descricao));
-    if (resposta->status == 404) return std::unexpected(ErroDados::sem_dados(dia));
+    // The body goes straight to the temporary file, never whole into memory; only a whole,
+    // readable archive takes the day's name (a page served in its place or a body cut short
+    // would otherwise be taken for the day on every later build).
+    const fs::path parcial = fs::path(caminho).replace_extension("parcial");
+    const auto falhar = [&](ErroDados e) {
+        fs::remove(parcial, ec);
+        return std::unexpected(std::move(e));
+    };
+    auto resposta = cliente->baixar(endereco, parcial);
+    if (!resposta) {
+        if (resposta.error().tipo == http::Falha::Tipo::Gravacao) {
+            return falhar(ErroDados::Io{parcial.string(), resposta.error().descricao});
+        }
+        return falhar(ErroDados::busca(endereco, resposta.error().descricao));
+    }
+    if (resposta->status == 404) return falhar(ErroDados::sem_dados(dia));
     if (resposta->status >= 400 && resposta->status <= 599) {
-        return std::unexpected(ErroDados::busca(endereco, http::texto_status(resposta->status)));
+        return falhar(ErroDados::busca(endereco, http::texto_status(resposta->status)));
     }
-    // Only a whole, readable archive is kept: a page served in its place or a body cut short
-    // would otherwise be taken for the day on every later build.
-    if (auto conferido = conferir_primeira_entrada_zip(resposta->corpo); !conferido) {
-        return std::unexpected(ErroDados::formato(
-            kFonteFita, fmt::format("{}: a resposta não é um ZIP legível: {}", endereco, conferido.error().descricao)));
+    if (auto conferido = conferir_diretorio_zip(parcial); !conferido) {
+        return falhar(falha_do_zip(endereco, conferido.error()).erro);
     }
-    OpcoesGravacao gravacao;
-    gravacao.temporario = fs::path(caminho).replace_extension("parcial");
-    gravacao.sincronizar = false;
-    if (auto gravado = gravar_atomico(caminho, resposta->corpo, gravacao); !gravado) {
-        return std::unexpected(ErroDados::io(caminho.string(), gravado.error()));
-    }
+    fs::rename(parcial, caminho, ec);
+    if (ec) return falhar(ErroDados::io(caminho.string(), ec));
     return caminho;
 }
 
-std::expected<std::vector<year_month_day>, ErroDados> ler_dia_do_acervo(Renko& renko, bool perp, year_month_day primeiro,
-                                                                        year_month_day ultimo, const fs::path& pasta,
-                                                                        const AvisoDeProgresso& progresso,
-                                                                        std::string_view base) {
-    std::vector<year_month_day> ausentes;
+std::expected<LeituraDoAcervo, ErroDados> ler_dia_do_acervo(Renko& renko, bool perp, year_month_day primeiro,
+                                                            year_month_day ultimo, const fs::path& pasta,
+                                                            const AvisoDeProgresso& progresso, std::string_view base) {
+    LeituraDoAcervo leitura;
     std::vector<char> buffer;
-    for (sys_days d = sys_days{primeiro}; d <= sys_days{ultimo}; d += days{1}) {
+    for (sys_days d = sys_days{primeiro}; d <= sys_days{ultimo} && !renko.cheia(); d += days{1}) {
         const year_month_day dia{d};
         auto avisar = [&] {
             if (progresso) progresso(renko.tijolos.size(), dia);
         };
         auto caminho = baixar_dia(perp, dia, pasta, base);
         if (!caminho && caminho.error().e<ErroDados::SemDados>()) {
-            ausentes.push_back(dia);
+            leitura.ausentes.push_back(dia);
             avisar();
             continue;
         }
@@ -333,18 +394,22 @@ std::expected<std::vector<year_month_day>, ErroDados> ler_dia_do_acervo(Renko& r
             fs::remove(*caminho, ec);
             caminho = baixar_dia(perp, dia, pasta, base);
             if (!caminho && caminho.error().e<ErroDados::SemDados>()) {
-                ausentes.push_back(dia);
+                leitura.ausentes.push_back(dia);
                 avisar();
                 continue;
             }
             if (!caminho) return std::unexpected(caminho.error());
             lido = ler_arquivo(renko, *caminho, buffer);
-            if (!lido && lido.error().danificado) fs::remove(*caminho, ec);
+            if (!lido && lido.error().danificado) {
+                voltar(renko, marco);
+                fs::remove(*caminho, ec);
+            }
         }
         if (!lido) return std::unexpected(std::move(lido.error().erro));
+        leitura.descartados += lido->descartados;
         avisar();
     }
-    return ausentes;
+    return leitura;
 }
 
 std::uint64_t ler_texto_da_fita(Renko& renko, std::string_view texto) {

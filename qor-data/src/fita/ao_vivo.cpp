@@ -84,16 +84,16 @@ std::optional<std::pair<double, json::DataHora>> ler_mensagem(std::string_view t
     if (!e || !e->como_texto() || *e->como_texto() != "aggTrade") return std::nullopt;
     const json::Valor* p = v->membro("p");
     if (!p || !p->como_texto()) return std::nullopt;
-    // The price as the archives read it: the same syntax, finite and above zero.
-    auto linha = ler_linha(fmt::format("0,{},0,0,0,0", *p->como_texto()));
-    if (!linha) return std::nullopt;
+    // The price as the archives read it: the same syntax, the whole text, finite and above zero.
+    const auto preco = ler_preco(*p->como_texto());
+    if (!preco || !std::isfinite(*preco) || !(*preco > 0.0)) return std::nullopt;
     const json::Valor* t = v->membro("T");
     if (!t) return std::nullopt;
     auto ms = json::valor_para_inteiro(*t);
     if (!ms) return std::nullopt;
     auto hora = hora_de_ms(*ms);
     if (!hora) return std::nullopt;
-    return std::pair{linha->preco, *hora};
+    return std::pair{*preco, *hora};
 }
 
 void rodar_ao_vivo(bool perp, const OpcoesFita& opcoes, std::shared_ptr<FitaAoVivo::Serie> serie,
@@ -110,11 +110,14 @@ void rodar_ao_vivo(bool perp, const OpcoesFita& opcoes, std::shared_ptr<FitaAoVi
             [&](std::string_view texto) {
                 auto negocio = ler_mensagem(texto);
                 if (!negocio) return;
+                std::uint64_t descartado = 0;
+                bool cheia = false;
                 {
                     std::lock_guard l(serie->trava);
                     if (!serie->inutil) {
                         try {
-                            serie->renko.adicionar_preco(negocio->first, negocio->second);
+                            alimentar(serie->renko, negocio->first, negocio->second, descartado);
+                            cheia = serie->renko.cheia();
                         } catch (...) {
                             // Out of memory midway through a step: the series may be half changed.
                             serie->inutil = true;
@@ -122,7 +125,12 @@ void rodar_ao_vivo(bool perp, const OpcoesFita& opcoes, std::shared_ptr<FitaAoVi
                     }
                 }
                 std::lock_guard l(situacao->trava);
-                ++situacao->dados.negocios;
+                situacao->dados.cheia = cheia;
+                if (descartado > 0) {
+                    situacao->dados.descartados += descartado;
+                } else {
+                    ++situacao->dados.negocios;
+                }
             });
         if (!falha) break;
         mudar(false, std::move(*falha));

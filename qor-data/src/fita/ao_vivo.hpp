@@ -25,7 +25,9 @@ namespace qor::data::fita {
 struct SituacaoFita {
     std::optional<std::string> erro;  // why the last connection or read failed; none while connected
     std::uint64_t negocios = 0;       // live trades applied since this tape started
+    std::uint64_t descartados = 0;    // live trades whose price was not plausible (dropped)
     bool vivo = false;                // connected now
+    bool cheia = false;               // the series holds the most bricks it may: none is added
 
     bool operator==(const SituacaoFita&) const = default;
 };
@@ -86,8 +88,8 @@ std::optional<FitaAoVivo> iniciar(Renko renko, bool perp, const OpcoesFita& opco
 std::string endereco_do_fluxo(std::string_view base, bool perp);
 
 // One stream message → the trade's price and time; nothing for anything that is not a trade
-// with a finite price above zero (the same rule as the archives: a zero or negative price is
-// a broken quote and would drag the series down by hundreds of bricks).
+// whose "p" is one number (`ler_preco`) that is finite and above zero. Whether the price is
+// plausible is the feeder's question (`alimentar`).
 std::optional<std::pair<double, json::DataHora>> ler_mensagem(std::string_view texto);
 
 // The brick still open: from the edge to the last price, with the wick seen since the last brick.

@@ -3,6 +3,9 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -56,15 +59,27 @@ struct Coleta {
     Resposta resposta;
     std::size_t limite = kLimiteCorpoPadrao;
     bool passou_do_limite = false;
+    std::FILE* arquivo = nullptr;  // the body goes here instead of `resposta.corpo`
+    std::size_t gravados = 0;
+    std::optional<std::string> falha_de_gravacao;
 };
 
 size_t ao_receber_corpo(char* dados, size_t tamanho, size_t n, void* usuario) {
     auto* coleta = static_cast<Coleta*>(usuario);
     const std::size_t bytes = tamanho * n;
-    if (bytes > coleta->limite - coleta->resposta.corpo.size()) {
+    const std::size_t ja = coleta->arquivo ? coleta->gravados : coleta->resposta.corpo.size();
+    if (bytes > coleta->limite - ja) {
         // Anything but the size handed in makes libcurl abort the transfer.
         coleta->passou_do_limite = true;
         return 0;
+    }
+    if (coleta->arquivo) {
+        if (std::fwrite(dados, 1, bytes, coleta->arquivo) != bytes) {
+            coleta->falha_de_gravacao = std::strerror(errno);
+            return 0;
+        }
+        coleta->gravados += bytes;
+        return bytes;
     }
     coleta->resposta.corpo.append(dados, bytes);
     return bytes;
@@ -126,7 +141,23 @@ std::expected<Cliente, std::string> Cliente::criar(OpcoesCliente opcoes) {
     return Cliente(std::move(opcoes));
 }
 
-std::expected<Resposta, Falha> Cliente::enviar(const Pedido& pedido) const {
+std::expected<Resposta, Falha> Cliente::enviar(const Pedido& pedido) const { return executar(pedido, nullptr); }
+
+std::expected<Resposta, Falha> Cliente::baixar(std::string url, const std::filesystem::path& destino) const {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> arquivo(std::fopen(destino.c_str(), "wb"), &std::fclose);
+    if (!arquivo) {
+        return std::unexpected(
+            Falha{Falha::Tipo::Gravacao, fmt::format("{}: {}", destino.string(), std::strerror(errno))});
+    }
+    auto r = executar(Pedido{Metodo::Get, std::move(url), {}, {}, std::nullopt}, arquivo.get());
+    if (std::fclose(arquivo.release()) != 0 && r) {
+        return std::unexpected(
+            Falha{Falha::Tipo::Gravacao, fmt::format("{}: {}", destino.string(), std::strerror(errno))});
+    }
+    return r;
+}
+
+std::expected<Resposta, Falha> Cliente::executar(const Pedido& pedido, std::FILE* destino) const {
     auto transporte = [](std::string d) { return std::unexpected(Falha{Falha::Tipo::Transporte, std::move(d)}); };
     if (!cabecalhos_validos(pedido.cabecalhos)) {
         return transporte("cabeçalho HTTP inválido");
@@ -140,6 +171,7 @@ std::expected<Resposta, Falha> Cliente::enviar(const Pedido& pedido) const {
     char erro[CURL_ERROR_SIZE] = {};
     Coleta coleta;
     coleta.limite = opcoes_.limite_corpo;
+    coleta.arquivo = destino;
 
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
@@ -221,6 +253,9 @@ std::expected<Resposta, Falha> Cliente::enviar(const Pedido& pedido) const {
     }
 
     const CURLcode r = curl_easy_perform(c);
+    if (coleta.falha_de_gravacao) {
+        return std::unexpected(Falha{Falha::Tipo::Gravacao, std::move(*coleta.falha_de_gravacao)});
+    }
     if (coleta.passou_do_limite || r == CURLE_FILESIZE_EXCEEDED) {
         return transporte("resposta maior que o limite de " + texto_de_tamanho(opcoes_.limite_corpo));
     }

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,7 +66,8 @@ struct Resposta {
 
 // A request that produced no reply.
 struct Falha {
-    enum class Tipo { TempoEsgotado, Transporte, SemConexao };  // SemConexao: no host or no connection
+    // SemConexao: no host or no connection; Gravacao: the file a download goes to could not be written.
+    enum class Tipo { TempoEsgotado, Transporte, SemConexao, Gravacao };
     Tipo tipo = Tipo::Transporte;
     std::string descricao;
 
@@ -84,11 +87,17 @@ public:
     std::expected<Resposta, Falha> head(std::string url) const;
     // POST with a JSON body ("Content-Type: application/json" unless the client sets one).
     std::expected<Resposta, Falha> post_json(std::string url, std::string corpo) const;
+    // GET whose body is written, as it arrives, to the file `destino` (created or truncated)
+    // instead of memory, so a body of hundreds of MiB never sits whole in memory; `corpo` of the
+    // reply stays empty and `limite_corpo` bounds the bytes written. Whatever the status, the
+    // body is in the file: the caller removes it when it does not keep it.
+    std::expected<Resposta, Falha> baixar(std::string url, const std::filesystem::path& destino) const;
 
     const OpcoesCliente& opcoes() const { return opcoes_; }
 
 private:
     explicit Cliente(OpcoesCliente opcoes) : opcoes_(std::move(opcoes)) {}
+    std::expected<Resposta, Falha> executar(const Pedido& pedido, std::FILE* destino) const;
     OpcoesCliente opcoes_;
 };
 

@@ -79,6 +79,7 @@ std::size_t Renko::adicionar_preco(double preco, json::DataHora quando) {
         } else {
             break;
         }
+        if (cheia()) break;
         Tijolo t;
         t.abre = de;
         t.fecha = ate;
@@ -96,7 +97,6 @@ std::size_t Renko::adicionar_preco(double preco, json::DataHora quando) {
         ++feitos;
         dir = t.subiu ? 1 : -1;
         e = ate;
-        if (tijolos.size() >= kMaximoDeTijolos) break;
     }
     borda = e;
     if (feitos > 0) {

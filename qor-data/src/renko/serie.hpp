@@ -27,6 +27,8 @@ struct Tijolo {
 // A renko series of one brick height and reversal. Its JSON form is compact, keys in the
 // order of the fields.
 struct Renko {
+    // The most bricks a series holds (about 100 MB): once full, no price makes another brick,
+    // so neither one price nor a long feed can grow it further.
     static constexpr std::size_t kMaximoDeTijolos = 2'000'000;
 
     double passo = 0.0;  // brick height in price points; NaN when asked with a height ≤ 0
@@ -45,8 +47,11 @@ struct Renko {
 
     // Feeds one price at its time and returns how many bricks it appended. A price that is
     // not finite or not above zero (no trade happens at zero) leaves the series untouched.
-    // Stops adding bricks within a call once the list holds `kMaximoDeTijolos`.
+    // Adds no brick once the list holds `kMaximoDeTijolos` (the edge then stays where the last
+    // brick closed; the price is still the last one taken).
     std::size_t adicionar_preco(double preco, json::DataHora hora);
+
+    bool cheia() const { return tijolos.size() >= kMaximoDeTijolos; }
 
     void serializar(json::Escritor& e) const;
     // `borda`, `hora` and `ultimo` may be null or missing; every other key is required and a

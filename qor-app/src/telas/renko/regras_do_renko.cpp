@@ -79,6 +79,10 @@ std::string texto_montando(std::uint64_t tijolos, std::optional<year_month_day> 
     return fmt::format("{} tijolos até {} — completando", tijolos, dm);
 }
 
+std::string texto_descartados(std::uint64_t n) {
+    return fmt::format("{} {}", n, n == 1 ? "preço descartado" : "preços descartados");
+}
+
 std::size_t tijolos_de_candle(std::span<const data::Tijolo> tijolos) {
     return std::size_t(std::count_if(tijolos.begin(), tijolos.end(), [](const data::Tijolo& t) { return t.aproximado; }));
 }

@@ -59,6 +59,12 @@ std::string rotulo_do_tijolo(const data::Tijolo& t, bool em_formacao);
 // "1234 tijolos até 05/03 — completando".
 std::string texto_montando(std::uint64_t tijolos, std::optional<std::chrono::year_month_day> dia);
 
+// "1 preço descartado", "12 preços descartados": the prices left out of the series as broken prints.
+std::string texto_descartados(std::uint64_t n);
+inline constexpr const char* kDicaDescartados =
+    "Preço abaixo de 1, acima de 100.000.000 ou que passa do dobro ou fica abaixo da metade do negócio anterior "
+    "é impressão quebrada, não negócio: fica fora da série e não faz tijolo.";
+
 // The bricks made from one-minute candles.
 std::size_t tijolos_de_candle(std::span<const data::Tijolo> tijolos);
 

@@ -124,8 +124,18 @@ void linha_de_status(const rk::EstadoRenko& e, ui::Cor fraco) {
                          "remendado com candle de 1 minuto, que não diz a ordem dos preços dentro do minuto. Serve "
                          "para o gráfico não ter buraco; não serve para conta de setup.");
                 }
-                separador_fraco(fraco);
                 const data::fita::SituacaoFita fita = s.fita.situacao();
+                if (const std::uint64_t fora = e.descartados + fita.descartados; fora > 0) {
+                    separador_fraco(fraco);
+                    texto(texto_descartados(fora), fraco);
+                    dica(kDicaDescartados);
+                }
+                if (fita.cheia) {
+                    separador_fraco(fraco);
+                    texto("série cheia", kErro);
+                    dica("A " + rk::texto_serie_cheia() + ". Nenhum tijolo novo entra nesta série.");
+                }
+                separador_fraco(fraco);
                 if (fita.vivo) {
                     texto("fita ao vivo", kVerde);
                     dica("Entre o fim do último dia do acervo e a abertura da fita ao vivo fica um buraco de até um "
