@@ -224,6 +224,20 @@ TEST_F(ConfigToml, RegrasDeLeitura) {
               "invalid type: integer `1`, expected a boolean for key `tema_escuro` at line 1 column 15");
 }
 
+// Found by fuzzing: a huge or tiny real was written with every digit, longer than the TOML
+// reader takes, and the saved file could no longer be read (every setting back to default).
+TEST_F(ConfigToml, NumeroEnormeGravadoSeLeDeNovo) {
+    for (const char* texto : {"tema = true\nmin_oi = 10e155", "min_oi = 1e-300\n", "taxa_manual = -2.5e200\n"}) {
+        auto lido = ler_ajustes_de_texto(texto);
+        ASSERT_TRUE(lido) << texto;
+        auto escrito = lido->serializar();
+        ASSERT_TRUE(escrito) << texto;
+        auto de_novo = ler_ajustes_de_texto(*escrito);
+        ASSERT_TRUE(de_novo) << texto << ": " << de_novo.error();
+        EXPECT_EQ(*de_novo, *lido) << texto;
+    }
+}
+
 TEST_F(ConfigToml, AusenteDaOPadraoSemAviso) {
     auto c = carregar_ajustes();
     EXPECT_EQ(c.ajustes, Ajustes::padrao());

@@ -50,6 +50,11 @@ std::string texto_posicional(const DecimalCurto& d, bool ponto_em_inteiro) {
     return s;
 }
 
+namespace {
+// Positional text stays under the TOML reader's 126 characters while the power of ten is within this.
+constexpr int kExpoenteToml = 100;
+}  // namespace
+
 std::string texto_numero(double x) {
     if (std::isnan(x)) return "NaN";
     if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
@@ -75,7 +80,12 @@ std::string texto_numero_json(double x) {
 std::string texto_numero_toml(double x) {
     if (std::isnan(x)) return "nan";
     if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-    return texto_posicional(decompor_curto(x), true);
+    // The TOML reader takes no number longer than 126 characters: written positionally, 1e156
+    // or 1e-300 would make the whole file unreadable on the next start. Such values keep the
+    // exponent form, which TOML reads as a float.
+    const DecimalCurto d = decompor_curto(x);
+    if (d.expoente > kExpoenteToml || d.expoente < -kExpoenteToml) return texto_numero_json(x);
+    return texto_posicional(d, true);
 }
 
 }  // namespace qor::core

@@ -30,8 +30,9 @@ std::string texto_posicional(const DecimalCurto& d, bool ponto_em_inteiro);
 // "0.0" and negative zero "-0.0". Callers write null for values that are not finite.
 std::string texto_numero_json(double x);
 
-// TOML form of any number: positional, never an exponent, whole numbers with ".0",
-// and "nan", "inf", "-inf" for the values that are not finite.
+// TOML form of any number: positional, whole numbers with ".0", and "nan", "inf", "-inf" for
+// the values that are not finite; a value whose power of ten lies beyond ±100 takes the JSON
+// exponent form ("1e+156"), since the TOML reader refuses numbers longer than 126 characters.
 std::string texto_numero_toml(double x);
 
 }  // namespace qor::core

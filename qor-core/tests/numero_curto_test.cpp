@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "numero_curto.hpp"
 
@@ -41,7 +42,7 @@ TEST(TextoNumero, LidoDeVoltaDaOMesmoValor) {
 TEST(TextoNumeroToml, PosicionalComPontoEmInteiros) {
     const struct {
         double x;
-        const char* texto;
+        std::string texto;
     } casos[] = {
         {1.0, "1.0"},
         {2.0, "2.0"},
@@ -49,6 +50,10 @@ TEST(TextoNumeroToml, PosicionalComPontoEmInteiros) {
         {1.100000023841858, "1.100000023841858"},
         {1e21, "1000000000000000000000.0"},
         {1e-7, "0.0000001"},
+        {1e100, "1" + std::string(100, '0') + ".0"},
+        // Found by fuzzing config.toml: written positionally these could not be read back.
+        {1e156, "1e+156"},
+        {-1.5e-300, "-1.5e-300"},
         {-0.0, "-0.0"},
         {std::numeric_limits<double>::quiet_NaN(), "nan"},
         {std::numeric_limits<double>::infinity(), "inf"},

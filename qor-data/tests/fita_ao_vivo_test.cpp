@@ -147,6 +147,7 @@ TEST(FitaAoVivo, NegociosChegamASerieEContamMesmoDepoisDeReconectar) {
 TEST(FitaAoVivo, PrecoImplausivelContadoENaoConstruido) {
     FitaDeTeste t;
     t.iniciar(Renko::novo(60, 2));
+    ASSERT_TRUE(t.servidor.esperar_conexoes(1));
     ASSERT_TRUE(t.esperar([&] { return t.fita->situacao().vivo; }));
     t.servidor.empurrar(R"({"e":"aggTrade","p":"91000","T":1714521600000})");
     t.servidor.empurrar(R"({"e":"aggTrade","p":"1e300","T":1714521601000})");
