@@ -133,7 +133,9 @@ TEST(AnexarEnvio, PernaQueCasouEmParteEFoiDesfeitaAindaEGuardada) {
     carteira.estruturas.push_back(seguida(kRegistrada, {{"A", true}}));
     EXPECT_TRUE(anexar_envio(carteira, e, "Trava").mudou);
     EXPECT_EQ(carteira.estruturas[0].execucao, e);
-    EXPECT_FALSE(envio_negociou(envio({ordem("A", true, 0.1, "DESCONHECIDA"), ordem("B", true, 0)}, kRegistrada)));
+    EXPECT_FALSE(envio_negociou(envio({ordem("A", true, 0, "EXPIRED"), ordem("B", true, 0)}, kRegistrada)));
+    // An order whose outcome the exchange never told may be at the account: its run is kept.
+    EXPECT_TRUE(envio_negociou(envio({ordem("A", true, 0, "DESCONHECIDA")}, kRegistrada)));
 }
 
 TEST(ContratosDoEnvio, MinimoDeUmCentesimo) {

@@ -213,6 +213,12 @@ TEST(EnviarPernas, PernaAPernaDesfazendoOQueNegociou) {
          3, 2,
          c + " não casou (EXPIRED): a estrutura não entrou inteira. Ficou na conta, para resolver na Binance: " + b +
              " 0.1."},
+        {"503 com erro em JSON: a ordem é consultada, casou, e o envio segue",
+         [](CorretoraFalsa& k) {
+             k.falhar_no_servidor("POST", "/eapi/v1/order", 503, -1001,
+                                  "Internal error; unable to process your request. Please try again.", true);
+         },
+         {"BUY " + a + " 0.1@100", "SELL " + b + " 0.1@50", "BUY " + c + " 0.1@200"}, 3, 0, ""},
         {"casou com zero contratos conta como não casada",
          [](CorretoraFalsa& k) {
              k.responder_proximo("POST", "/eapi/v1/order",
@@ -253,16 +259,17 @@ TEST(EnviarPernas, SerieSemFiltroNesteAmbiente) {
 
 TEST(EnviarPernas, PernaDeDestinoIncertoNuncaEDesfeitaAsCegas) {
     // The first order reaches the exchange and fills, but the exchange's answer does not tell
-    // how it ended and the look-up by its client id fails as well.
+    // how it ended and every look-up by its client id is refused for its rate.
     const struct {
         const char* nome;
         std::function<void(CorretoraFalsa&)> roteiro;
-        std::size_t pernas;
-        const char* trecho;  // in `falha`
     } casos[] = {
-        {"resposta sem situação", [](CorretoraFalsa& k) { k.responder_sem_situacao(); }, 1, "(DESCONHECIDA)"},
-        {"sem resposta", [](CorretoraFalsa& k) { k.aceitar_sem_responder("POST", "/eapi/v1/order", seconds{1}); }, 0,
-         data::kEstadoDesconhecido},
+        {"resposta sem situação", [](CorretoraFalsa& k) { k.responder_sem_situacao(); }},
+        {"sem resposta", [](CorretoraFalsa& k) { k.aceitar_sem_responder("POST", "/eapi/v1/order", seconds{1}); }},
+        {"502 com página HTML",
+         [](CorretoraFalsa& k) {
+             k.responder_proximo("POST", "/eapi/v1/order", {502, {}, "<html><body>Bad Gateway</body></html>", {}});
+         }},
     };
     for (const auto& c : casos) {
         CorretoraFalsa corretora;
@@ -270,15 +277,55 @@ TEST(EnviarPernas, PernaDeDestinoIncertoNuncaEDesfeitaAsCegas) {
         const auto s = servico_de(corretora, milliseconds{300});
         const auto filtros = filtros_de(s);
         c.roteiro(corretora);
-        corretora.recusar_proximo("GET", "/eapi/v1/order", -1003, "Too many requests", 429);
+        corretora.limitar("GET", "/eapi/v1/order", 429, std::nullopt, 40);
         const Envio e = enviar_pernas(cliente_de(s), filtros, tres_pernas(), cabecalho(), {});
         // Only the first order went out: nothing was sold against a purchase nobody confirmed.
-        EXPECT_EQ(ordens_vistas(corretora), std::vector<std::string>{"BUY " + kSimbolos[0] + " 0.1@100"}) << c.nome;
-        EXPECT_EQ(e.pernas.size(), c.pernas) << c.nome;
+        EXPECT_LE(ordens_vistas(corretora).size(), 1u) << c.nome;
+        ASSERT_EQ(e.pernas.size(), 1u) << c.nome;
+        EXPECT_EQ(e.pernas[0].situacao, kSituacaoDesconhecida) << c.nome;
         EXPECT_TRUE(e.desmontadas.empty()) << c.nome;
         ASSERT_TRUE(e.falha) << c.nome;
-        EXPECT_NE(e.falha->find(c.trecho), std::string::npos) << *e.falha;
+        EXPECT_NE(e.falha->find(data::kEstadoDesconhecido), std::string::npos) << *e.falha;
+        EXPECT_EQ(e.falha->find("não casou"), std::string::npos) << *e.falha;
     }
+}
+
+// The sold leg times out and its look-up is refused for the rate the whole time: it may have
+// filled, so the bought hedge before it is not undone, no further leg is sent, and the run's
+// record keeps both legs.
+TEST(EnviarPernas, VendaDeDestinoIncertoDeixaAsProtecoesNoLugar) {
+    const std::string a = kSimbolos[0], b = kSimbolos[1];
+    CorretoraFalsa corretora;
+    corretora.info_opcoes(info(kSimbolos));
+    const auto s = servico_de(corretora, milliseconds{300});
+    const auto filtros = filtros_de(s);
+    corretora.esquecer_pedidos();
+    // The first POST is answered; the second reaches the exchange (and fills) but its answer comes too late.
+    corretora.aceitar_sem_responder("POST", "/eapi/v1/order", milliseconds{0});
+    corretora.aceitar_sem_responder("POST", "/eapi/v1/order", seconds{1});
+    corretora.limitar("GET", "/eapi/v1/order", 429, 2, 60);
+    const Envio e = enviar_pernas(cliente_de(s), filtros, tres_pernas(), cabecalho(), {});
+
+    EXPECT_EQ(ordens_vistas(corretora), (std::vector<std::string>{"BUY " + a + " 0.1@100", "SELL " + b + " 0.1@50"}));
+    EXPECT_EQ(corretora.contar("POST", "/eapi/v1/order"), 2u);  // no unwinding, no third leg
+    ASSERT_EQ(e.pernas.size(), 2u);
+    EXPECT_EQ(e.pernas[0].situacao, "FILLED");
+    EXPECT_EQ(e.pernas[1].simbolo, b);
+    EXPECT_FALSE(e.pernas[1].comprada);
+    EXPECT_EQ(e.pernas[1].situacao, kSituacaoDesconhecida);
+    EXPECT_EQ(e.pernas[1].id_cliente, corretora.ordens().at(1).id_cliente);  // what to look for at the exchange
+    EXPECT_TRUE(e.desmontadas.empty());
+    ASSERT_TRUE(e.falha);
+    EXPECT_TRUE(e.falha->starts_with(b + ": ")) << *e.falha;
+    const auto primeira = e.falha->find(data::kEstadoDesconhecido);
+    ASSERT_NE(primeira, std::string::npos) << *e.falha;
+    EXPECT_EQ(e.falha->find(data::kEstadoDesconhecido, primeira + 1), std::string::npos) << "said once: " << *e.falha;
+    EXPECT_TRUE(e.falha->ends_with("Pode ter ficado na conta: " + a + " 0.1, talvez " + b + " 0.1.")) << *e.falha;
+    // Look-ups waited for the pauses and backed off, for about a minute.
+    milliseconds esperado{0};
+    for (auto d : corretora.esperas()) esperado += d;
+    EXPECT_GE(esperado, seconds{60});
+    EXPECT_LE(esperado, seconds{130});
 }
 
 TEST(IniciarEnvio, UmTrabalhoPorVezEUmEstadoFinal) {

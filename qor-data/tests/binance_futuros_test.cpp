@@ -28,6 +28,9 @@ ClienteFuturos cliente(const CorretoraFalsa& c, milliseconds total = seconds{5})
 
 FiltroFuturos filtro() { return {"BTCUSDT", 0.1, 1, 0.001, 3, 0.001, 1000, 100}; }
 
+constexpr const char* kInternal = "Internal error; unable to process your request. Please try again.";
+constexpr const char* kInesperada = "An unexpected response was received from the message bus. Execution status unknown.";
+
 std::vector<std::string> caminhos(const CorretoraFalsa& c) {
     std::vector<std::string> v;
     for (const auto& p : c.pedidos()) v.push_back(p.metodo + " " + p.caminho);
@@ -373,10 +376,10 @@ TEST(OrdensFuturos, SemRespostaConsultaPeloIdDoCliente) {
     EXPECT_TRUE(corretora.canceladas().empty());
 
     corretora.responder_proximo("POST", "/fapi/v1/order", {503, {}, "Service Unavailable", {}});
-    corretora.recusar_proximo("GET", "/fapi/v1/order", -1003, "Too many requests", 429);
+    corretora.limitar("GET", "/fapi/v1/order", 429, std::nullopt, 40);
     auto desconhecida = enviar_ponta_futuros(c, "BTCUSDT", f, PapelOrdem::PontaVenda, 70000, 0.002);
     ASSERT_FALSE(desconhecida);
-    EXPECT_NE(desconhecida.error().texto().find(kSemSaberSeEntrou), std::string::npos);
+    EXPECT_NE(desconhecida.error().texto().find(kEstadoDesconhecido), std::string::npos);
 }
 
 TEST(ContaFuturos, LeitoresDeLinhas) {
@@ -544,4 +547,86 @@ TEST(ContaFuturos, NegociosPaginamAteOFimSemEstourarOId) {
         ASSERT_FALSE(negocios);
         EXPECT_EQ(corretora.contar("GET", "/fapi/v1/userTrades"), 2u);
     }
+}
+
+// Futures orders go through the same core: a 5xx with a JSON body is looked up, for the order
+// and for the conditional (algo) order alike.
+TEST(DesfechoIncerto, OrdemDeFuturosCom5xxEConsultada) {
+    FiltroFuturos f = filtro();
+    f.nocional_min = 0;
+    CorretoraFalsa corretora;
+    corretora.falhar_no_servidor("POST", "/fapi/v1/order", 503, -1001, kInternal, true);
+    auto c = cliente(corretora);
+    auto ponta = enviar_ponta_futuros(c, "BTCUSDT", f, PapelOrdem::PontaCompra, 60000, 0.002);
+    ASSERT_TRUE(ponta) << ponta.error();
+    EXPECT_EQ(ponta->situacao, "NEW");
+    EXPECT_EQ(corretora.contar("GET", "/fapi/v1/order"), 1u);
+
+    corretora.posicao_futuros(0.002, 60000);
+    corretora.falhar_no_servidor("POST", "/fapi/v1/algoOrder", 504, -1006, kInesperada, true);
+    auto protecao = proteger_posicao(c, "BTCUSDT", f, Lado::Comprado, 0.002, 61000, 59000);
+    ASSERT_TRUE(protecao) << protecao.error().texto;
+    EXPECT_EQ(protecao->stop.situacao, "NEW");
+    EXPECT_TRUE(corretora.canceladas().empty());  // the take-profit was not undone for a stop that went in
+}
+
+// After a 429 or a 418 the host is paused: the next signed requests wait for its Retry-After
+// (or a back-off), and a pause longer than a request may wait refuses it unsent.
+TEST(PausaDaBinance, PedidosAssinadosEsperamOuNaoSaem) {
+    CorretoraFalsa corretora;
+    auto c = cliente(corretora);
+
+    corretora.limitar("GET", "/fapi/v2/balance", 429, 3);
+    auto barrado = consultar_saldo_futuros(c);
+    ASSERT_FALSE(barrado);
+    ASSERT_TRUE(barrado.error().como<ErroDados::Recusado>());
+    EXPECT_EQ(barrado.error().como<ErroDados::Recusado>()->codigo, -1003);
+    ASSERT_TRUE(consultar_saldo_futuros(c));  // waited the 3 s out, then sent
+    EXPECT_EQ(corretora.esperas(), (std::vector<milliseconds>{seconds{3}}));
+    EXPECT_EQ(corretora.contar("GET", "/fapi/v2/balance"), 2u);
+
+    corretora.limitar("GET", "/fapi/v2/balance", 418, 120);
+    EXPECT_FALSE(consultar_saldo_futuros(c));
+    corretora.esquecer_pedidos();
+    for (int i = 0; i < 3; ++i) {
+        auto r = consultar_posicao_futuros(c, "BTCUSDT");
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().texto(),
+                  "recusado (418): a Binance pediu pausa (HTTP 418) e o app não manda nada a ela por mais 120 s");
+    }
+    EXPECT_EQ(corretora.pedidos().size(), 0u);  // nothing reached the exchange during the ban
+    const auto pausa = corretora.pausas()->mais_longa(c.servico.agora());
+    ASSERT_TRUE(pausa);
+    EXPECT_EQ(pausa->status, 418);
+    c.servico.esperar(seconds{120});
+    EXPECT_TRUE(consultar_posicao_futuros(c, "BTCUSDT"));
+    EXPECT_FALSE(corretora.pausas()->mais_longa(c.servico.agora()));
+}
+
+TEST(PausaDaBinance, RecuoSemRetryAfterDobraEVoltaAoInicio) {
+    const auto t0 = kAgora;
+    PausasDaBinance p;
+    const struct {
+        int status;
+        std::optional<seconds> retry_after;
+        seconds espera;  // from t0
+    } passos[] = {
+        {429, std::nullopt, seconds{5}},
+        {429, std::nullopt, seconds{10}},
+        {429, seconds{2}, seconds{10}},     // never shortens the pause in force
+        {418, std::nullopt, seconds{480}},  // fourth refusal in a row: 60 s doubled three times
+    };
+    for (const auto& passo : passos) {
+        p.registrar("a", passo.status, passo.retry_after, t0);
+        ASSERT_TRUE(p.pausa("a", t0));
+        EXPECT_EQ(p.pausa("a", t0)->ate - t0, passo.espera);
+        EXPECT_EQ(p.pausa("a", t0)->status, passo.status);
+    }
+    EXPECT_FALSE(p.pausa("b", t0));  // per host
+    p.liberar("a");
+    p.registrar("a", 429, std::nullopt, t0 + seconds{1000});
+    EXPECT_EQ(p.pausa("a", t0 + seconds{1000})->ate - t0, seconds{1005});
+    EXPECT_FALSE(p.pausa("a", t0 + seconds{1005}));
+    for (int i = 0; i < 20; ++i) p.registrar("c", 418, std::nullopt, t0);
+    EXPECT_EQ(p.pausa("c", t0)->ate - t0, minutes{15});  // capped
 }

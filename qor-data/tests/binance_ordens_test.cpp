@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <numeric>
 #include <limits>
 
 #include "binance_ordens/cliente_ordens.hpp"
@@ -40,6 +42,10 @@ ClienteOrdens cliente(const CorretoraFalsa& c, milliseconds total = seconds{5}) 
 }
 
 const PernaParaEnviar kCompra{"BTC-240628-60000-C", 0.029999999, 1237, false};
+
+constexpr const char* kInternal = "Internal error; unable to process your request. Please try again.";
+constexpr const char* kInesperada = "An unexpected response was received from the message bus. Execution status unknown.";
+constexpr const char* kPaginaHtml = "<html><body><h1>502 Bad Gateway</h1></body></html>";
 
 std::string texto(const std::expected<Preenchimento, ErroDados>& r) { return r ? r->situacao : r.error().texto(); }
 
@@ -230,13 +236,102 @@ TEST(OrdemOpcao, SemRespostaConsultaPeloIdDoCliente) {
         EXPECT_TRUE(r.error().e<ErroDados::Busca>()) << r.error();
     }
     {
-        CorretoraFalsa corretora;  // and the look-up fails as well
+        CorretoraFalsa corretora;  // and the look-up keeps failing for as long as it is tried
         corretora.aceitar_sem_responder("POST", "/eapi/v1/order", seconds{5});
-        corretora.recusar_proximo("GET", "/eapi/v1/order", -1003, "Too many requests", 429);
+        corretora.limitar("GET", "/eapi/v1/order", 429, std::nullopt, 40);
         auto r = enviar_ordem_opcao(cliente(corretora, milliseconds{300}), kCompra, filtro_padrao(), "Trava");
         ASSERT_FALSE(r);
         EXPECT_NE(r.error().texto().find(kEstadoDesconhecido), std::string::npos) << r.error();
         EXPECT_NE(r.error().texto().find("qorTrava1700000000000"), std::string::npos);
+    }
+}
+
+// An options order POST of unclear outcome: whatever the body of a 5xx says, only a look-up by
+// client id decides, and a look-up that fails is asked again before anything is concluded.
+TEST(DesfechoIncerto, OrdemDeOpcaoConsultadaAteABinanceDizer) {
+    enum class Fim { Casou, Recusada, Desconhecida };
+    const struct {
+        const char* nome;
+        std::function<void(CorretoraFalsa&)> roteiro;
+        Fim fim;
+        const char* texto;    // of the refusal, or a piece of the unknown-outcome text
+        std::size_t consultas;
+    } casos[] = {
+        {"503 com -1001 no corpo, ordem executada",
+         [](CorretoraFalsa& c) { c.falhar_no_servidor("POST", "/eapi/v1/order", 503, -1001, kInternal, true); },
+         Fim::Casou, "", 1},
+        {"504 com -1006 no corpo, ordem executada",
+         [](CorretoraFalsa& c) { c.falhar_no_servidor("POST", "/eapi/v1/order", 504, -1006, kInesperada, true); },
+         Fim::Casou, "", 1},
+        {"500 com -1000 no corpo, ordem que não chegou",
+         [](CorretoraFalsa& c) { c.falhar_no_servidor("POST", "/eapi/v1/order", 500, -1000, "An unknown error occurred.", false); },
+         Fim::Recusada, "recusado (-1000): An unknown error occurred.", 1},
+        {"502 com página HTML",
+         [](CorretoraFalsa& c) { c.responder_proximo("POST", "/eapi/v1/order", {502, {}, kPaginaHtml, {}}); },
+         Fim::Recusada, "recusado (502): <html>", 1},
+        {"200 com página HTML no lugar da ordem",
+         [](CorretoraFalsa& c) { c.responder_proximo("POST", "/eapi/v1/order", {200, {}, kPaginaHtml, {}}); },
+         Fim::Recusada, "recusado (-2013): Order does not exist.", 1},
+        {"200 com corpo vazio",
+         [](CorretoraFalsa& c) { c.responder_proximo("POST", "/eapi/v1/order", {200, {}, "", {}}); },
+         Fim::Recusada, "recusado (-2013): Order does not exist.", 1},
+        {"sem resposta, consulta com 429 uma vez",
+         [](CorretoraFalsa& c) {
+             c.aceitar_sem_responder("POST", "/eapi/v1/order", seconds{5});
+             c.limitar("GET", "/eapi/v1/order", 429, 1);
+         },
+         Fim::Casou, "", 2},
+        {"sem resposta, consulta fora de hora (-1021) e depois 503",
+         [](CorretoraFalsa& c) {
+             c.aceitar_sem_responder("POST", "/eapi/v1/order", seconds{5});
+             c.recusar_proximo("GET", "/eapi/v1/order", -1021, "Timestamp for this request is outside of the recvWindow.");
+             c.falhar_no_servidor("GET", "/eapi/v1/order", 503, -1001, kInternal, false);
+         },
+         Fim::Casou, "", 3},
+        {"503 e a consulta barrada (418) o prazo inteiro",
+         [](CorretoraFalsa& c) {
+             c.falhar_no_servidor("POST", "/eapi/v1/order", 503, -1001, kInternal, true);
+             c.limitar("GET", "/eapi/v1/order", 418, std::nullopt, 40);
+         },
+         Fim::Desconhecida, kEstadoDesconhecido, 0},
+        {"resposta sem situação e a consulta com 429 o prazo inteiro",
+         [](CorretoraFalsa& c) {
+             c.responder_sem_situacao();
+             c.limitar("GET", "/eapi/v1/order", 429, 2, 40);
+         },
+         Fim::Desconhecida, kEstadoDesconhecido, 0},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        CorretoraFalsa corretora;
+        caso.roteiro(corretora);
+        auto r = enviar_ordem_opcao(cliente(corretora, milliseconds{300}), kCompra, filtro_padrao(), "Trava");
+        switch (caso.fim) {
+            case Fim::Casou:
+                ASSERT_TRUE(r) << r.error();
+                EXPECT_EQ(r->situacao, "FILLED");
+                EXPECT_EQ(r->quantidade, 0.03);
+                break;
+            case Fim::Recusada:
+                ASSERT_FALSE(r);
+                EXPECT_FALSE(desfecho_desconhecido(r.error()));
+                EXPECT_TRUE(r.error().texto().starts_with(caso.texto)) << r.error();
+                break;
+            case Fim::Desconhecida:
+                ASSERT_FALSE(r);
+                EXPECT_TRUE(desfecho_desconhecido(r.error())) << r.error();
+                EXPECT_NE(r.error().texto().find("qorTrava1700000000000"), std::string::npos) << r.error();
+                // Asked again for the whole minute, never past it.
+                const auto esperas = corretora.esperas();
+                const auto soma = std::accumulate(esperas.begin(), esperas.end(), milliseconds{0});
+                EXPECT_GE(soma, seconds{60});
+                EXPECT_LE(soma, seconds{60} + seconds{5} * esperas.size());
+                break;
+        }
+        if (caso.consultas) {
+            EXPECT_EQ(corretora.contar("GET", "/eapi/v1/order"), caso.consultas);
+        }
+        EXPECT_EQ(corretora.contar("POST", "/eapi/v1/order"), 1u);  // never sent twice
     }
 }
 

@@ -14,7 +14,7 @@ namespace qor::teste {
 namespace {
 
 struct Roteiro {
-    enum class Tipo { Recusar, AtrasarResposta, Bruta };
+    enum class Tipo { Recusar, AtrasarResposta, Bruta, ExecutarERecusar };
     Tipo tipo = Tipo::Recusar;
     RespostaFalsa resposta;
     std::chrono::milliseconds atraso{0};
@@ -121,6 +121,9 @@ struct CorretoraFalsa::Estado {
     std::int64_t proximo_negocio = 900000;
     std::uint64_t hora_dos_negocios = 1800000000000;
     std::string peso;
+    std::vector<std::chrono::milliseconds> esperas;
+    std::chrono::milliseconds esperado{0};
+    std::shared_ptr<data::PausasDaBinance> pausas = std::make_shared<data::PausasDaBinance>();
 
     // Moves the position by a fill and records the trade; called with the lock held. The
     // realized result is the closed part times the move from the average entry.
@@ -299,7 +302,10 @@ struct CorretoraFalsa::Estado {
             }
         }
         RespostaFalsa r;
-        if (roteiro && roteiro->tipo != Roteiro::Tipo::AtrasarResposta) {
+        if (roteiro && roteiro->tipo == Roteiro::Tipo::ExecutarERecusar) {
+            (void)executar(pedido, p);
+            r = roteiro->resposta;
+        } else if (roteiro && roteiro->tipo != Roteiro::Tipo::AtrasarResposta) {
             r = roteiro->resposta;
         } else {
             r = executar(pedido, p);
@@ -338,9 +344,33 @@ data::ServicoAssinado CorretoraFalsa::servico(std::chrono::milliseconds total,
     s.real = s.demo = endereco();
     s.conexao = std::chrono::seconds{2};
     s.total = total;
-    if (agora) s.agora = [t = *agora] { return t; };
+    auto e = estado_;
+    if (agora) {
+        s.agora = [e, t = *agora] {
+            std::lock_guard g(e->trava);
+            return t + e->esperado;
+        };
+    } else {
+        s.agora = [e] {
+            std::lock_guard g(e->trava);
+            return std::chrono::system_clock::now() + e->esperado;
+        };
+    }
+    s.esperar = [e](std::chrono::milliseconds d) {
+        std::lock_guard g(e->trava);
+        e->esperas.push_back(d);
+        e->esperado += d;
+    };
+    s.pausas = e->pausas;
     return s;
 }
+
+std::vector<std::chrono::milliseconds> CorretoraFalsa::esperas() const {
+    std::lock_guard g(estado_->trava);
+    return estado_->esperas;
+}
+
+std::shared_ptr<data::PausasDaBinance> CorretoraFalsa::pausas() const { return estado_->pausas; }
 
 void CorretoraFalsa::info_opcoes(std::string corpo) {
     std::lock_guard g(estado_->trava);
@@ -453,6 +483,30 @@ void CorretoraFalsa::responder_proximo(std::string metodo, std::string caminho, 
     std::lock_guard g(estado_->trava);
     estado_->roteiros[{std::move(metodo), std::move(caminho)}].push_back(
         {Roteiro::Tipo::Bruta, std::move(resposta), {}});
+}
+
+void CorretoraFalsa::limitar(std::string metodo, std::string caminho, int status, std::optional<int> retry_after,
+                             std::size_t vezes) {
+    RespostaFalsa r = status == 418
+                          ? erro_binance(418, -1003,
+                                         "Way too many requests; IP(127.0.0.1) banned until 1700000600000. Please use "
+                                         "the websocket for live updates to avoid bans.")
+                          : erro_binance(status, -1003,
+                                         "Too many requests; current limit of IP(127.0.0.1) is 2400 requests per "
+                                         "minute. Please use the websocket for live updates to avoid polling the API.");
+    if (retry_after) r.cabecalhos.emplace_back("Retry-After", std::to_string(*retry_after));
+    std::lock_guard g(estado_->trava);
+    auto& fila = estado_->roteiros[{std::move(metodo), std::move(caminho)}];
+    for (std::size_t i = 0; i < vezes; ++i) fila.push_back({Roteiro::Tipo::Bruta, r, {}});
+}
+void CorretoraFalsa::falhar_no_servidor(std::string metodo, std::string caminho, int status, std::int64_t codigo,
+                                        std::string msg, bool executar, std::size_t vezes) {
+    const RespostaFalsa r = erro_binance(status, codigo, msg);
+    std::lock_guard g(estado_->trava);
+    auto& fila = estado_->roteiros[{std::move(metodo), std::move(caminho)}];
+    for (std::size_t i = 0; i < vezes; ++i) {
+        fila.push_back({executar ? Roteiro::Tipo::ExecutarERecusar : Roteiro::Tipo::Bruta, r, {}});
+    }
 }
 
 std::vector<OrdemGuardada> CorretoraFalsa::ordens() const {

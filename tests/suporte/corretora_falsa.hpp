@@ -63,8 +63,14 @@ public:
 
     std::string endereco() const;
     // Both hosts at this fake, the given whole-request time-out, and a fixed clock when given.
+    // The client never sleeps: each wait it asks for is recorded and moves the clock it reads
+    // by as much, and its pauses (after a 429 or 418) are this fake's own.
     data::ServicoAssinado servico(std::chrono::milliseconds total = std::chrono::seconds{5},
                                   std::optional<std::chrono::system_clock::time_point> agora = std::nullopt) const;
+    // The waits the clients of `servico` asked for, in order.
+    std::vector<std::chrono::milliseconds> esperas() const;
+    // The pauses the clients of `servico` keep.
+    std::shared_ptr<data::PausasDaBinance> pausas() const;
 
     // ---- what the exchange holds (bodies are the exchange's JSON, as it would send them) ----
     void info_opcoes(std::string corpo);   // GET /eapi/v1/exchangeInfo
@@ -105,6 +111,15 @@ public:
     void responder_sem_situacao();
     // A raw answer, the request not carried out.
     void responder_proximo(std::string metodo, std::string caminho, RespostaFalsa resposta);
+    // The next `vezes` requests are refused for their rate, as the exchange does: a 429 (or a
+    // 418, the ban) with its JSON body (-1003) and, when given, the header Retry-After.
+    void limitar(std::string metodo, std::string caminho, int status, std::optional<int> retry_after = std::nullopt,
+                 std::size_t vezes = 1);
+    // The next `vezes` requests are answered with a 5xx and a JSON error body (-1001 "Internal
+    // error", -1006 "Unexpected response"...). With `executar` the request is carried out
+    // first (an order is kept and filled): the exchange's "execution status unknown".
+    void falhar_no_servidor(std::string metodo, std::string caminho, int status, std::int64_t codigo, std::string msg,
+                            bool executar, std::size_t vezes = 1);
 
     // ---- what it saw ----
     std::vector<OrdemGuardada> ordens() const;  // in arrival order

@@ -88,8 +88,11 @@ bool execucao_confere(const Envio& envio, const Acompanhada& estrutura) {
 }
 
 bool envio_negociou(const Envio& envio) {
-    return std::ranges::any_of(envio.pernas, simulador_btc::executada) ||
-           std::ranges::any_of(envio.desmontadas, simulador_btc::executada);
+    // An order of unknown outcome may be at the account: the run is kept as if it had traded.
+    const auto talvez = [](const data::Preenchimento& p) {
+        return simulador_btc::executada(p) || simulador_btc::de_estado_desconhecido(p);
+    };
+    return std::ranges::any_of(envio.pernas, talvez) || std::ranges::any_of(envio.desmontadas, talvez);
 }
 
 Anexacao anexar_envio(Carteira& carteira, const Envio& envio, std::string_view nome) {

@@ -37,7 +37,8 @@ double contratos_do_envio(double contratos_por_perna);
 // legs, and each leg, in order, has an order of the same symbol and side.
 bool execucao_confere(const simulador_btc::Envio& envio, const simulador_btc::Acompanhada& estrutura);
 
-// Whether any order of the run, forward or undoing, traded something at the exchange.
+// Whether any order of the run, forward or undoing, traded something at the exchange, or may
+// have (its outcome unknown).
 bool envio_negociou(const simulador_btc::Envio& envio);
 
 // What attaching one finished run did to the followed structures.

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "aplicativo/aplicativo.hpp"
+#include "binance/tempo.hpp"
 #include "telas/estruturas/enviadas_na_conta.hpp"
 #include "telas/estruturas/tela_posicoes.hpp"
 
@@ -22,7 +23,7 @@ std::string texto_da_conta_vista(system_clock::time_point lida_em) {
 
 void Aplicativo::aba_posicoes(JanelaDoQuadro& janela) {
     static const std::vector<data::SerieCripto> sem_linhas;
-    const auto agora = DataHora{duration_cast<nanoseconds>(system_clock::now().time_since_epoch())};
+    const auto agora = data::em_utc(system_clock::now());
     const auto leitura = leitura_no_ambiente(contas, ajustes.binance_ambiente);
     telas::estruturas::EstadoPosicoes e;
     if (leitura.lida_em) e.conta_vista = texto_da_conta_vista(*leitura.lida_em);

@@ -1,5 +1,6 @@
 // The "Simulador" tab of the crypto markets: the structures followed on paper.
 #include "aplicativo/aplicativo.hpp"
+#include "binance/tempo.hpp"
 #include "telas/estruturas/tela_simulador.hpp"
 
 namespace qor::app {
@@ -8,7 +9,7 @@ using namespace std::chrono;
 
 void Aplicativo::aba_simulador(JanelaDoQuadro& janela) {
     static const std::vector<data::SerieCripto> sem_linhas;
-    const auto agora = DataHora{duration_cast<nanoseconds>(system_clock::now().time_since_epoch())};
+    const auto agora = data::em_utc(system_clock::now());
     const auto r = telas::estruturas::tela_estruturas_sugeridas(
         estruturas_btc.carteira, cripto.retrato ? cripto.retrato->series : sem_linhas, agora,
         vistas_btc.filtro_simulador, vistas_btc.excluir_pendente, {janela.repintura(), true});

@@ -7,6 +7,7 @@
 #include <exception>
 #include <utility>
 
+#include "binance/tempo.hpp"
 #include "numero_curto.hpp"
 #include "simulador_btc/acompanhamento.hpp"
 
@@ -47,10 +48,6 @@ bool completa(const data::Preenchimento& p) { return p.situacao == "FILLED" && p
 // Part of the order traded even though it did not fill whole. An order whose outcome the
 // exchange could not tell is never undone blindly.
 bool negociou_em_parte(const data::Preenchimento& p) { return executada(p) && !completa(p); }
-
-DataHora instante_utc(std::chrono::system_clock::time_point t) {
-    return DataHora{std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch())};
-}
 
 }  // namespace
 
@@ -98,14 +95,37 @@ Envio enviar_pernas(const data::ClienteOrdens& cliente, const std::map<std::stri
         double quantidade;
     };
     std::vector<Negociada> negociadas;
+    // What may be at the account when the run stops on an order the exchange could not tell about.
+    const auto o_que_ficou = [&](const PernaOrdem& duvida, std::size_t ate) {
+        std::vector<std::string> itens;
+        for (std::size_t i = 0; i < ate; ++i) {
+            itens.push_back(fmt::format("{} {}", negociadas[i].perna->simbolo, core::texto_numero(negociadas[i].quantidade)));
+        }
+        itens.push_back(fmt::format("talvez {} {}", duvida.simbolo, core::texto_numero(duvida.quantidade)));
+        std::string lista;
+        for (std::size_t i = 0; i < itens.size(); ++i) lista += (i == 0 ? "" : ", ") + itens[i];
+        return lista;
+    };
     for (const PernaOrdem& perna : pernas) {
         const auto filtro = filtros.find(perna.simbolo);
         if (filtro == filtros.end()) {
             envio.falha = fmt::format("{} não existe neste ambiente da Binance.", perna.simbolo);
             break;
         }
-        auto r = data::enviar_ordem_opcao(cliente, {perna.simbolo, perna.quantidade, perna.preco, perna.vende},
-                                          filtro->second, cabecalho.nome);
+        const data::PernaParaEnviar ordem{perna.simbolo, perna.quantidade, perna.preco, perna.vende};
+        const std::string id = data::id_da_ordem_opcao(cliente, cabecalho.nome);
+        auto r = data::enviar_ordem_opcao_com_id(cliente, ordem, filtro->second, id);
+        if (!r && data::desfecho_desconhecido(r.error())) {
+            // The leg may have traded. Undoing the others could leave it bare (a sold option
+            // without its hedge), and sending the next could double it: the run stops here, and
+            // every leg stays in the record for the user to check at the exchange.
+            envio.pernas.push_back({perna.simbolo, !perna.vende, 0, id, kSituacaoDesconhecida, 0.0, perna.preco, 0.0});
+            envio.falha = fmt::format(
+                "{}: {}. Parei o envio sem desfazer nada, para nenhuma perna ficar descoberta. Pode ter ficado na "
+                "conta: {}.",
+                perna.simbolo, r.error().texto(), o_que_ficou(perna, negociadas.size()));
+            return envio;
+        }
         if (!r) {
             envio.falha = fmt::format("{}: {}", perna.simbolo, r.error().texto());
             break;
@@ -130,7 +150,20 @@ Envio enviar_pernas(const data::ClienteOrdens& cliente, const std::map<std::stri
             notas.push_back(fmt::format("{} {}", perna.simbolo, core::texto_numero(it->quantidade)));
             continue;
         }
-        auto r = data::enviar_ordem_opcao(cliente, volta, filtro->second, cabecalho.nome);
+        const std::string id = data::id_da_ordem_opcao(cliente, cabecalho.nome);
+        auto r = data::enviar_ordem_opcao_com_id(cliente, volta, filtro->second, id);
+        if (!r && data::desfecho_desconhecido(r.error())) {
+            // Whether this undoing traded is unknown: undoing the legs before it could leave
+            // this one bare, so nothing more is sent.
+            envio.desmontadas.push_back(
+                {perna.simbolo, !volta.vende, 0, id, kSituacaoDesconhecida, 0.0, volta.preco, 0.0});
+            notas.push_back(fmt::format("{} {} ({})", perna.simbolo, core::texto_numero(it->quantidade),
+                                        data::kEstadoDesconhecido));
+            for (auto resto = std::next(it); resto != negociadas.rend(); ++resto) {
+                notas.push_back(fmt::format("{} {}", resto->perna->simbolo, core::texto_numero(resto->quantidade)));
+            }
+            break;
+        }
         if (!r) {
             notas.push_back(fmt::format("{} {}", perna.simbolo, core::texto_numero(it->quantidade)));
             continue;
@@ -157,13 +190,16 @@ namespace {
 void executar_trabalho(const EntradaDoTrabalho& entrada) {
     EstadoAndamento fim = andamento::Falhou{"o envio parou sem resposta"};
     try {
-        auto cliente = data::ClienteOrdens::novo(entrada.ambiente, entrada.chave, entrada.segredo, entrada.servico);
+        // Alone on its thread, a run waits out a pause of the exchange rather than stop between two legs.
+        data::ServicoAssinado servico = entrada.servico;
+        servico.espera_maxima = std::max(servico.espera_maxima, servico.prazo_da_consulta);
+        auto cliente = data::ClienteOrdens::novo(entrada.ambiente, entrada.chave, entrada.segredo, servico);
         if (!cliente) {
             fim = andamento::Falhou{cliente.error().texto()};
         } else if (auto filtros = data::buscar_filtros_opcoes(entrada.ambiente, entrada.servico); !filtros) {
             fim = andamento::Falhou{"Não consegui os limites das séries: " + filtros.error().texto()};
         } else {
-            const DataHora quando = instante_utc(entrada.servico.agora());
+            const DataHora quando = data::em_utc(entrada.servico.agora());
             fim = andamento::Concluido{enviar_pernas(*cliente, *filtros, entrada.pernas, entrada.cabecalho, quando)};
         }
     } catch (const std::exception& e) {

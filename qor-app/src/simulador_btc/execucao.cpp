@@ -84,6 +84,8 @@ bool executada(const Preenchimento& p) {
             p.situacao == "CANCELED" || p.situacao == "CANCELLED");
 }
 
+bool de_estado_desconhecido(const Preenchimento& p) { return p.situacao == kSituacaoDesconhecida; }
+
 bool tem_perna_executada(const Envio& e) { return std::ranges::any_of(e.pernas, executada); }
 
 const char* texto_do_proposito(Proposito p) { return p == Proposito::Zerar ? "zerar" : "montar"; }

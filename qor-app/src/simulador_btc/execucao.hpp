@@ -43,6 +43,12 @@ struct Envio {
 // and grid counts only these.
 bool executada(const Preenchimento& p);
 
+// An order whose outcome the exchange never told (no clear reply, and no look-up answered in
+// time): it may or may not be at the account. Kept in the run so the user sees it and checks
+// it at the exchange; it never counts as executed.
+inline constexpr const char* kSituacaoDesconhecida = "DESCONHECIDA";
+bool de_estado_desconhecido(const Preenchimento& p);
+
 // True when some forward leg of the run traded: a run without one changed nothing at the
 // exchange and is not kept.
 bool tem_perna_executada(const Envio& e);

@@ -14,10 +14,11 @@ namespace {
 constexpr auto kFuso = seconds{10800};
 }
 
-core::DataHora agora_brasilia(system_clock::time_point agora) {
-    const auto ns = duration_cast<nanoseconds>(agora.time_since_epoch());
-    return core::DataHora{ns} - kFuso;
+core::DataHora em_utc(system_clock::time_point t) {
+    return core::DataHora{duration_cast<nanoseconds>(t.time_since_epoch())};
 }
+
+core::DataHora agora_brasilia(system_clock::time_point agora) { return em_utc(agora) - kFuso; }
 
 std::optional<core::DataHora> brasilia_de_ms(std::int64_t ms_utc) {
     constexpr std::int64_t kDe = duration_cast<milliseconds>(

@@ -17,6 +17,9 @@ namespace qor::data {
 // three hours, as a date-time without zone.
 core::DataHora agora_brasilia(std::chrono::system_clock::time_point agora = std::chrono::system_clock::now());
 
+// A reading of the system clock as a UTC date-time without zone, to the nanosecond.
+core::DataHora em_utc(std::chrono::system_clock::time_point t);
+
 // A UTC moment (Unix milliseconds) moved to the UTC−3 clock; none when it does not fall in
 // the years above (an exchange's time out there is no date the system can hold, and never
 // wraps into one). And back.

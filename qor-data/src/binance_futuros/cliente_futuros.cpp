@@ -2,15 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
-#include <charconv>
 
 
 namespace qor::data {
 
 namespace {
-
-std::atomic<std::uint32_t> g_peso_usado{0};
 
 const char* texto_do_codigo(std::int64_t codigo) {
     switch (codigo) {
@@ -44,43 +40,12 @@ ServicoAssinado servico_futuros_binance(const ServicosCripto& hosts) {
 
 std::expected<ClienteFuturos, ErroDados> ClienteFuturos::novo(Ambiente ambiente, std::string_view chave,
                                                                std::string_view segredo, ServicoAssinado servico) {
-    if (ambiente == Ambiente::Papel) {
-        return std::unexpected(ErroDados::Recusado{0, "o ambiente está em papel: nenhuma ordem de futuro sai do app"});
-    }
-    auto chaves = chaves_aparadas(chave, segredo);
-    if (!chaves) return std::unexpected(std::move(chaves.error()));
-    auto http = cliente_http_binance(servico);
-    if (!http) return std::unexpected(std::move(http.error()));
-    return ClienteFuturos{std::move(*chaves), std::move(*http), ambiente, std::move(servico)};
-}
-
-std::string ClienteFuturos::base_futuros() const { return servico.host(ambiente) + "/fapi"; }
-
-std::expected<json::Valor, ErroDados> ClienteFuturos::pedido_assinado(http::Metodo metodo, std::string_view caminho,
-                                                                      const Parametros& parametros) const {
-    const std::uint64_t ms = milissegundos_utc(servico.agora());
-    auto r = enviar_assinado(http, base_futuros(), chaves, metodo, caminho, parametros, ms);
-    if (!r) return std::unexpected(std::move(r.error()));
-    if (auto valor = r->cabecalho("x-mbx-used-weight-1m")) {
-        if (auto peso = ler_peso(*valor)) g_peso_usado.store(*peso, std::memory_order_relaxed);
-    }
-    json::Valor corpo = corpo_json(r->corpo);
-    if (r->sucesso()) return corpo;
-    return std::unexpected(recusa_de_futuros(r->status, corpo, r->corpo));
-}
-
-std::uint32_t peso_usado() { return g_peso_usado.load(std::memory_order_relaxed); }
-
-std::optional<std::uint32_t> ler_peso(std::string_view valor) {
-    if (!valor.empty() && valor.front() == '+') valor.remove_prefix(1);
-    if (valor.empty()) return std::nullopt;
-    for (char c : valor) {
-        if (c < '0' || c > '9') return std::nullopt;
-    }
-    std::uint32_t v = 0;
-    const auto r = std::from_chars(valor.data(), valor.data() + valor.size(), v);
-    if (r.ec != std::errc{} || r.ptr != valor.data() + valor.size()) return std::nullopt;
-    return v;
+    auto c = ClienteAssinado::novo(ambiente, chave, segredo, std::move(servico), "/fapi",
+                                   "o ambiente está em papel: nenhuma ordem de futuro sai do app");
+    if (!c) return std::unexpected(std::move(c.error()));
+    c->recusa = recusa_de_futuros;
+    c->conta_peso = true;
+    return ClienteFuturos{std::move(*c)};
 }
 
 ErroDados::Recusado recusa_de_futuros(int status, const json::Valor& corpo, std::string_view texto) {

@@ -13,24 +13,11 @@ ErroDados recusa(std::string mensagem) { return ErroDados::Recusado{0, std::move
 
 const char* lado_de_saida(Lado lado) { return lado == Lado::Comprado ? "SELL" : "BUY"; }
 
-bool sumiu(const ErroDados& e) {
-    const auto* r = e.como<ErroDados::Recusado>();
-    return r && (r->codigo == kOrdemNaoEncontrada || r->codigo == kOrdemNaoExiste);
-}
-
-// Sends an order. When the outcome is uncertain the order may exist at the exchange: it is looked up by
-// its client id, and only the exchange's "no such order" lets the first failure stand.
+// Sends an order; an unclear outcome is settled by looking the order up by its client id.
 std::expected<json::Valor, ErroDados> enviar_e_conferir(const ClienteFuturos& cliente, std::string_view caminho,
                                                         const Parametros& parametros, const Parametros& consulta,
                                                         std::string_view id) {
-    auto r = cliente.pedido_assinado(http::Metodo::Post, caminho, parametros);
-    if (r || !desfecho_incerto(r.error())) return r;
-    auto achada = cliente.pedido_assinado(http::Metodo::Get, caminho, consulta);
-    if (achada) return achada;
-    if (sumiu(achada.error())) return r;
-    return std::unexpected(ErroDados::Mensagem{
-        fmt::format("a ordem {} ficou sem resposta e a consulta também falhou ({}): {} — confira na Binance", id,
-                    achada.error().texto(), kSemSaberSeEntrou)});
+    return cliente.enviar_ordem(caminho, parametros, consulta, id);
 }
 
 double preco_positivo_ou(const json::Valor* v, double padrao) {

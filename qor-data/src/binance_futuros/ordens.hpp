@@ -119,7 +119,4 @@ inline constexpr std::uint32_t kAlavancagemMaxima = 125;
 std::expected<void, ErroDados> ajustar_alavancagem(const ClienteFuturos& cliente, std::string_view simbolo,
                                                    std::uint32_t alavancagem);
 
-// The text that says an order's fate could not be learnt.
-inline constexpr const char* kSemSaberSeEntrou = "estado desconhecido";
-
 }  // namespace qor::data

@@ -158,10 +158,16 @@ ErroDados::Recusado recusa_da_binance(int status, const json::Valor& corpo, std:
     return r;
 }
 
-bool desfecho_incerto(const ErroDados& erro) {
-    if (erro.e<ErroDados::Busca>()) return true;
-    const auto* r = erro.como<ErroDados::Recusado>();
-    return r && (r->codigo == -1007 || (r->codigo >= 500 && r->codigo <= 599));
+std::optional<std::uint32_t> ler_peso(std::string_view valor) {
+    if (!valor.empty() && valor.front() == '+') valor.remove_prefix(1);
+    if (valor.empty()) return std::nullopt;
+    for (char c : valor) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    std::uint32_t v = 0;
+    const auto r = std::from_chars(valor.data(), valor.data() + valor.size(), v);
+    if (r.ec != std::errc{} || r.ptr != valor.data() + valor.size()) return std::nullopt;
+    return v;
 }
 
 std::size_t casas_decimais(std::string_view texto) {

@@ -8,11 +8,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "binance/servicos.hpp"
 #include "binance_ordens/ambiente.hpp"
+#include "binance_ordens/pausas.hpp"
 #include "erro_dados.hpp"
 #include "http/cliente.hpp"
 #include "json/valor.hpp"
@@ -37,14 +39,29 @@ struct ChavesApi {
 };
 
 // Where one family of signed requests goes (the live and the test host, each a base address
-// without the path prefix), how long a request may take, and the clock of the timestamps
-// and of the client ids. Tests point both hosts at a loopback fake exchange and fix the clock.
+// without the path prefix), how long a request may take, the clock of the timestamps and of
+// the client ids, and how the client waits. Tests point both hosts at a loopback fake
+// exchange, fix the clock and record the waits instead of sleeping.
 struct ServicoAssinado {
     std::string real;
     std::string demo;
     std::chrono::milliseconds conexao{std::chrono::seconds{10}};
     std::chrono::milliseconds total{std::chrono::seconds{30}};
     std::function<std::chrono::system_clock::time_point()> agora = [] { return std::chrono::system_clock::now(); };
+    // Every wait of a signed client: the end of a pause the exchange asked for, the back-off
+    // between two look-ups of an order.
+    std::function<void(std::chrono::milliseconds)> esperar = [](std::chrono::milliseconds d) {
+        std::this_thread::sleep_for(d);
+    };
+    // A pause of the exchange that ends within this is waited out; a longer one refuses the
+    // request unsent. The worker keeps it short (its thread serves every tab); a structure
+    // job, alone on its thread, waits longer rather than stop between two legs.
+    std::chrono::milliseconds espera_maxima{std::chrono::seconds{5}};
+    // How long an order whose outcome is unclear keeps being looked up before it is reported
+    // of unknown outcome.
+    std::chrono::milliseconds prazo_da_consulta{std::chrono::seconds{60}};
+    // The pauses per host; the process's own unless a test gives its own.
+    std::shared_ptr<PausasDaBinance> pausas = pausas_da_binance();
 
     // The host of an environment: `Demo` the test host, any other the live one.
     const std::string& host(Ambiente ambiente) const { return ambiente == Ambiente::Demo ? demo : real; }
@@ -94,10 +111,9 @@ json::Valor corpo_json(std::string_view corpo);
 // 200 characters of the body.
 ErroDados::Recusado recusa_da_binance(int status, const json::Valor& corpo, std::string_view texto);
 
-// Whether a failed order request may still have placed the order: no reply came, or the
-// exchange answered that its own backend timed out (-1007) or failed (a 5xx status). Such
-// an order is looked up by its client id before anything is decided.
-bool desfecho_incerto(const ErroDados& erro);
+// The value of a numeric reply header (the minute's weight, Retry-After): digits only, one
+// leading "+" allowed, within 32 bits.
+std::optional<std::uint32_t> ler_peso(std::string_view valor);
 
 // ---- reading the exchange's numbers ----
 

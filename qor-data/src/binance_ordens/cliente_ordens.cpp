@@ -39,14 +39,6 @@ Preenchimento ler_preenchimento(const json::Valor& r, const PernaParaEnviar& per
     return p;
 }
 
-// The exchange's "no such order".
-constexpr std::int64_t kOrdemInexistente = -2013;
-
-bool ordem_inexistente(const ErroDados& e) {
-    const auto* r = e.como<ErroDados::Recusado>();
-    return r && r->codigo == kOrdemInexistente;
-}
-
 }  // namespace
 
 ServicoAssinado servico_opcoes_binance(const ServicosCripto& hosts) {
@@ -58,24 +50,10 @@ ServicoAssinado servico_opcoes_binance(const ServicosCripto& hosts) {
 
 std::expected<ClienteOrdens, ErroDados> ClienteOrdens::novo(Ambiente ambiente, std::string_view chave,
                                                              std::string_view segredo, ServicoAssinado servico) {
-    if (ambiente == Ambiente::Papel) return std::unexpected(recusa("o ambiente está em papel: nenhuma ordem sai do app"));
-    auto chaves = chaves_aparadas(chave, segredo);
-    if (!chaves) return std::unexpected(std::move(chaves.error()));
-    auto http = cliente_http_binance(servico);
-    if (!http) return std::unexpected(std::move(http.error()));
-    return ClienteOrdens{std::move(*chaves), std::move(*http), ambiente, std::move(servico)};
-}
-
-std::string ClienteOrdens::base_opcoes() const { return servico.host(ambiente) + "/eapi/v1"; }
-
-std::expected<json::Valor, ErroDados> ClienteOrdens::pedido_assinado(http::Metodo metodo, std::string_view caminho,
-                                                                     const Parametros& parametros) const {
-    const std::uint64_t ms = milissegundos_utc(servico.agora());
-    auto r = enviar_assinado(http, base_opcoes(), chaves, metodo, caminho, parametros, ms);
-    if (!r) return std::unexpected(std::move(r.error()));
-    json::Valor corpo = corpo_json(r->corpo);
-    if (r->sucesso()) return corpo;
-    return std::unexpected(recusa_da_binance(r->status, corpo, r->corpo));
+    auto c = ClienteAssinado::novo(ambiente, chave, segredo, std::move(servico), "/eapi/v1",
+                                   "o ambiente está em papel: nenhuma ordem sai do app");
+    if (!c) return std::unexpected(std::move(c.error()));
+    return ClienteOrdens{std::move(*c)};
 }
 
 std::expected<std::map<std::string, FiltroSerie>, ErroDados> buscar_filtros_opcoes(Ambiente ambiente,
@@ -162,42 +140,38 @@ std::string prefixo_alfanumerico(std::string_view texto, std::size_t n) {
 std::expected<Preenchimento, ErroDados> consultar_ordem_opcao(const ClienteOrdens& cliente,
                                                               const PernaParaEnviar& perna,
                                                               std::string_view id_cliente) {
-    auto r = cliente.pedido_assinado(http::Metodo::Get, "/order",
-                                     {{"symbol", perna.simbolo}, {"clientOrderId", std::string(id_cliente)}});
+    auto r = cliente.consultar_ordem("/order", {{"symbol", perna.simbolo}, {"clientOrderId", std::string(id_cliente)}});
     if (!r) return std::unexpected(std::move(r.error()));
     return ler_preenchimento(*r, perna, id_cliente);
 }
 
+std::string id_da_ordem_opcao(const ClienteOrdens& cliente, std::string_view estrutura) {
+    return fmt::format("qor{}{}", prefixo_alfanumerico(estrutura, 8), milissegundos_utc(cliente.servico.agora()));
+}
+
 std::expected<Preenchimento, ErroDados> enviar_ordem_opcao(const ClienteOrdens& cliente, const PernaParaEnviar& perna,
                                                            const FiltroSerie& filtro, std::string_view estrutura) {
+    return enviar_ordem_opcao_com_id(cliente, perna, filtro, id_da_ordem_opcao(cliente, estrutura));
+}
+
+std::expected<Preenchimento, ErroDados> enviar_ordem_opcao_com_id(const ClienteOrdens& cliente,
+                                                                  const PernaParaEnviar& perna,
+                                                                  const FiltroSerie& filtro, std::string_view id_cliente) {
     auto ajuste = ajustar_ao_filtro(filtro, perna.vende, perna.preco, perna.quantidade);
     if (!ajuste) return std::unexpected(std::move(ajuste.error()));
-    const std::string id = fmt::format("qor{}{}", prefixo_alfanumerico(estrutura, 8),
-                                       milissegundos_utc(cliente.servico.agora()));
-    auto r = cliente.pedido_assinado(http::Metodo::Post, "/order",
-                                     {{"symbol", perna.simbolo},
-                                      {"side", perna.vende ? "SELL" : "BUY"},
-                                      {"type", "LIMIT"},
-                                      {"timeInForce", "FOK"},
-                                      {"quantity", texto_fixo(ajuste->quantidade, filtro.casas_qtd)},
-                                      {"price", texto_fixo(ajuste->preco, filtro.casas_preco)},
-                                      {"newOrderRespType", "RESULT"},
-                                      {"clientOrderId", id}});
-    if (r) {
-        Preenchimento p = ler_preenchimento(*r, perna, id);
-        if (texto_do(r->membro("status"))) return p;
-        // Accepted without saying how it ended: ask, and keep what the reply said if asking fails.
-        if (auto consulta = consultar_ordem_opcao(cliente, perna, p.id_cliente)) return std::move(*consulta);
-        return p;
-    }
-    if (!desfecho_incerto(r.error())) return std::unexpected(std::move(r.error()));
-    // No clear answer: the order may have reached the exchange and filled. Only its answer decides.
-    auto consulta = consultar_ordem_opcao(cliente, perna, id);
-    if (consulta) return std::move(*consulta);
-    if (ordem_inexistente(consulta.error())) return std::unexpected(std::move(r.error()));
-    return std::unexpected(ErroDados::Mensagem{fmt::format(
-        "{}: a ordem {} ficou sem resposta e a consulta também falhou ({}): {} — confira na Binance", perna.simbolo,
-        id, consulta.error().texto(), kEstadoDesconhecido)});
+    const std::string id(id_cliente);
+    auto r = cliente.enviar_ordem("/order",
+                                  {{"symbol", perna.simbolo},
+                                   {"side", perna.vende ? "SELL" : "BUY"},
+                                   {"type", "LIMIT"},
+                                   {"timeInForce", "FOK"},
+                                   {"quantity", texto_fixo(ajuste->quantidade, filtro.casas_qtd)},
+                                   {"price", texto_fixo(ajuste->preco, filtro.casas_preco)},
+                                   {"newOrderRespType", "RESULT"},
+                                   {"clientOrderId", id}},
+                                  {{"symbol", perna.simbolo}, {"clientOrderId", id}}, id);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return ler_preenchimento(*r, perna, id);
 }
 
 std::expected<ContaOpcoes, ErroDados> consultar_conta_opcoes(const ClienteOrdens& cliente) {

@@ -11,6 +11,7 @@
 #include "binance/servicos.hpp"
 #include "binance_ordens/ambiente.hpp"
 #include "binance_ordens/assinatura.hpp"
+#include "binance_ordens/cliente_assinado.hpp"
 #include "erro_dados.hpp"
 #include "http/cliente.hpp"
 #include "json/valor.hpp"
@@ -21,14 +22,10 @@ namespace qor::data {
 ServicoAssinado servico_opcoes_binance(const ServicosCripto& hosts = {});
 
 // The user's Binance options account: the exchange's filters, fill-or-kill limit orders,
-// the margin account and the open positions. Built only for `Demo` and `Real`; used by
-// one thread and dropped at the end of its job or request.
-struct ClienteOrdens {
-    ChavesApi chaves;
-    http::Cliente http;
-    Ambiente ambiente = Ambiente::Demo;
-    ServicoAssinado servico;
-
+// the margin account and the open positions, over the one signed-request client with the
+// prefix "/eapi/v1". Built only for `Demo` and `Real`; used by one thread and dropped at the
+// end of its job or request.
+struct ClienteOrdens : ClienteAssinado {
     // `Papel` is refused first ("o ambiente está em papel: nenhuma ordem sai do app"), then a
     // key or secret empty after trimming; an HTTP client that cannot be built is `Busca`.
     static std::expected<ClienteOrdens, ErroDados> novo(Ambiente ambiente, std::string_view chave,
@@ -36,12 +33,7 @@ struct ClienteOrdens {
                                                          ServicoAssinado servico = servico_opcoes_binance());
 
     // "<host>/eapi/v1" of the client's environment.
-    std::string base_opcoes() const;
-
-    // One signed request: the reply's JSON (null when a 2xx body is not JSON), `Recusado`
-    // for a reply outside 200–299, `Busca` with the path when no reply came.
-    std::expected<json::Valor, ErroDados> pedido_assinado(http::Metodo metodo, std::string_view caminho,
-                                                          const Parametros& parametros) const;
+    std::string base_opcoes() const { return base(); }
 };
 
 // The exchange's price and lot limits of one option symbol.
@@ -104,18 +96,23 @@ struct Preenchimento {
     bool operator==(const Preenchimento&) const = default;
 };
 
-// The text in an error of an order whose fate is still unknown after asking the exchange.
-inline constexpr const char* kEstadoDesconhecido = "estado desconhecido";
-
 // Places one LIMIT fill-or-kill order with client id "qor" + 8 letters and digits of the
-// structure's name + the milliseconds. When the POST got no reply, or a reply without a
-// status, the order may exist: it is looked up by its client id before anything is
-// decided; "not placed" is answered only when the exchange says it has no such order, and
-// an order that cannot be looked up fails with a text that says "estado desconhecido".
+// structure's name + the milliseconds. When the outcome is unclear (no reply, a 5xx whatever
+// its body, a reply without a status) the order may exist: it is looked up by its client id
+// (`ClienteAssinado::enviar_ordem`); "not placed" is answered only when the exchange says it
+// has no such order, and an order that cannot be looked up fails as `desfecho_desconhecido`.
 std::expected<Preenchimento, ErroDados> enviar_ordem_opcao(const ClienteOrdens& cliente, const PernaParaEnviar& perna,
                                                            const FiltroSerie& filtro, std::string_view estrutura);
 
-// The options order whose client id is this one, read as a `Preenchimento` of that leg.
+// The same order in two steps, for a caller that must know the client id even when the
+// outcome stays unknown: the id of an order of that structure made now, then the order.
+std::string id_da_ordem_opcao(const ClienteOrdens& cliente, std::string_view estrutura);
+std::expected<Preenchimento, ErroDados> enviar_ordem_opcao_com_id(const ClienteOrdens& cliente,
+                                                                  const PernaParaEnviar& perna,
+                                                                  const FiltroSerie& filtro, std::string_view id_cliente);
+
+// The options order whose client id is this one, read as a `Preenchimento` of that leg,
+// asked again while the exchange cannot answer (`ClienteAssinado::consultar_ordem`).
 // `Recusado` as the exchange answered when it has none (code -2013).
 std::expected<Preenchimento, ErroDados> consultar_ordem_opcao(const ClienteOrdens& cliente,
                                                               const PernaParaEnviar& perna,

@@ -1,0 +1,157 @@
+#include "binance_ordens/cliente_assinado.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace qor::data {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+std::atomic<std::uint32_t> g_peso_usado{0};
+
+constexpr std::int64_t kBackendSemResposta = -1007;
+
+// The pause a refused request tells, as the caller reads it.
+std::string texto_da_pausa(const PausaDaBinance& p, std::chrono::system_clock::time_point agora) {
+    const auto resta = std::chrono::ceil<std::chrono::seconds>(p.ate - agora).count();
+    return fmt::format("a Binance pediu pausa (HTTP {}) e o app não manda nada a ela por mais {} s", p.status, resta);
+}
+
+// A 2xx reply that tells how an order ended: a JSON map with its status (an algo order's "algoStatus").
+bool diz_o_desfecho(const json::Valor& corpo) {
+    return corpo.como_objeto() && (texto_do(corpo.membro("status")) || texto_do(corpo.membro("algoStatus")));
+}
+
+}  // namespace
+
+std::expected<ClienteAssinado, ErroDados> ClienteAssinado::novo(Ambiente ambiente, std::string_view chave,
+                                                                 std::string_view segredo, ServicoAssinado servico,
+                                                                 std::string prefixo, std::string_view texto_papel) {
+    if (ambiente == Ambiente::Papel) return std::unexpected(ErroDados::Recusado{0, std::string(texto_papel)});
+    auto chaves = chaves_aparadas(chave, segredo);
+    if (!chaves) return std::unexpected(std::move(chaves.error()));
+    auto http = cliente_http_binance(servico);
+    if (!http) return std::unexpected(std::move(http.error()));
+    ClienteAssinado c{std::move(*chaves), std::move(*http), ambiente, std::move(servico), std::move(prefixo)};
+    return c;
+}
+
+std::string ClienteAssinado::base() const { return servico.host(ambiente) + prefixo; }
+
+std::expected<http::Resposta, ErroDados> ClienteAssinado::enviar(http::Metodo metodo, std::string_view caminho,
+                                                                 const Parametros& parametros) const {
+    const std::string& host = servico.host(ambiente);
+    if (servico.pausas) {
+        const auto agora = servico.agora();
+        if (auto p = servico.pausas->pausa(host, agora)) {
+            const auto resta = std::chrono::ceil<milliseconds>(p->ate - agora);
+            if (resta > servico.espera_maxima) {
+                return std::unexpected(ErroDados::Recusado{p->status, texto_da_pausa(*p, agora)});
+            }
+            if (servico.esperar) servico.esperar(resta);
+        }
+    }
+    // The timestamp is read after any wait, so a request is never sent with an old one.
+    const std::uint64_t ms = milissegundos_utc(servico.agora());
+    auto r = enviar_assinado(http, base(), chaves, metodo, caminho, parametros, ms);
+    if (!r) return r;
+    if (conta_peso) {
+        if (auto valor = r->cabecalho("x-mbx-used-weight-1m")) {
+            if (auto peso = ler_peso(*valor)) g_peso_usado.store(*peso, std::memory_order_relaxed);
+        }
+    }
+    if (servico.pausas) {
+        if (r->status == 429 || r->status == 418) {
+            std::optional<std::chrono::seconds> depois;
+            if (auto valor = r->cabecalho("Retry-After")) {
+                if (auto s = ler_peso(*valor)) depois = std::chrono::seconds{*s};
+            }
+            servico.pausas->registrar(host, r->status, depois, servico.agora());
+        } else {
+            servico.pausas->liberar(host);
+        }
+    }
+    return r;
+}
+
+std::expected<json::Valor, ErroDados> ClienteAssinado::pedido_assinado(http::Metodo metodo, std::string_view caminho,
+                                                                       const Parametros& parametros) const {
+    auto r = enviar(metodo, caminho, parametros);
+    if (!r) return std::unexpected(std::move(r.error()));
+    json::Valor corpo = corpo_json(r->corpo);
+    if (r->sucesso()) return corpo;
+    return std::unexpected(recusa(r->status, corpo, r->corpo));
+}
+
+std::expected<json::Valor, ErroDados> ClienteAssinado::consultar_ordem(std::string_view caminho,
+                                                                       const Parametros& consulta) const {
+    milliseconds esperado{0};
+    milliseconds passo{1000};
+    const auto inicio = servico.agora();
+    for (;;) {
+        auto r = pedido_assinado(http::Metodo::Get, caminho, consulta);
+        if (r && r->como_objeto()) return r;
+        if (!r && ordem_inexistente(r.error())) return r;
+        const std::string detalhe = r ? std::string("a resposta não é uma ordem") : r.error().texto();
+        // Counted both by the waits made and by the clock, so a slow exchange cannot stretch it.
+        const auto gasto = std::max(esperado, std::chrono::duration_cast<milliseconds>(servico.agora() - inicio));
+        if (gasto >= servico.prazo_da_consulta) {
+            return std::unexpected(ErroDados::Mensagem{
+                fmt::format("a consulta falhou até o fim do prazo ({})", detalhe)});
+        }
+        const milliseconds espera = std::min(passo, servico.prazo_da_consulta - gasto);
+        if (servico.esperar) servico.esperar(espera);
+        esperado += espera;
+        passo = std::min(passo * 2, milliseconds{15000});
+    }
+}
+
+std::expected<json::Valor, ErroDados> ClienteAssinado::enviar_ordem(std::string_view caminho,
+                                                                    const Parametros& parametros,
+                                                                    const Parametros& consulta,
+                                                                    std::string_view id) const {
+    auto r = enviar(http::Metodo::Post, caminho, parametros);
+    std::optional<ErroDados> primeira;
+    if (!r) {
+        // Refused unsent during a pause: nothing reached the exchange.
+        if (!r.error().e<ErroDados::Busca>()) return std::unexpected(std::move(r.error()));
+        primeira = std::move(r.error());
+    } else {
+        json::Valor corpo = corpo_json(r->corpo);
+        if (r->sucesso()) {
+            if (diz_o_desfecho(corpo)) return corpo;
+        } else {
+            ErroDados::Recusado recusada = recusa(r->status, corpo, r->corpo);
+            // A 5xx is "execution status unknown" whatever code its body carries.
+            if (r->status < 500 && recusada.codigo != kBackendSemResposta) return std::unexpected(std::move(recusada));
+            primeira = ErroDados{std::move(recusada)};
+        }
+    }
+    auto achada = consultar_ordem(caminho, consulta);
+    if (achada) return achada;
+    if (ordem_inexistente(achada.error())) {
+        if (primeira) return std::unexpected(std::move(*primeira));
+        return std::unexpected(std::move(achada.error()));
+    }
+    const std::string antes = primeira ? primeira->texto() : std::string("resposta sem a situação da ordem");
+    return std::unexpected(ErroDados::Mensagem{fmt::format("a ordem {} ficou sem desfecho claro ({}) e {}: {}", id,
+                                                           antes, achada.error().texto(), kEstadoDesconhecido)});
+}
+
+bool desfecho_desconhecido(const ErroDados& erro) {
+    const auto* m = erro.como<ErroDados::Mensagem>();
+    return m && m->texto.find(kEstadoDesconhecido) != std::string::npos;
+}
+
+bool ordem_inexistente(const ErroDados& erro) {
+    const auto* r = erro.como<ErroDados::Recusado>();
+    return r && (r->codigo == kOrdemNaoEncontrada || r->codigo == kOrdemNaoExiste);
+}
+
+std::uint32_t peso_usado() { return g_peso_usado.load(std::memory_order_relaxed); }
+
+}  // namespace qor::data

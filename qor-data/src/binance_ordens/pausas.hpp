@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace qor::data {
+
+// A pause the exchange asked for: HTTP 429 (too many requests) or 418 (the address is banned
+// for insisting after a 429), in force until `ate`.
+struct PausaDaBinance {
+    int status = 0;
+    std::chrono::system_clock::time_point ate{};
+
+    bool operator==(const PausaDaBinance&) const = default;
+};
+
+// The pauses in force, one per host. Every signed request to a host passes here first, so
+// that after a 429 or a 418 nothing more is sent to it until the pause ends: insisting is how
+// the exchange turns a 429 into a ban of the whole address. Shared by every thread.
+class PausasDaBinance {
+public:
+    // A 429 or 418 from `host`: the pause lasts the reply's Retry-After when it has one; else a
+    // back-off that doubles with each refusal in a row (from 5 s after a 429, 60 s after a 418),
+    // at most 15 minutes. A pause never gets shorter than the one already in force.
+    void registrar(const std::string& host, int status, std::optional<std::chrono::seconds> retry_after,
+                   std::chrono::system_clock::time_point agora);
+    // Any other reply from `host`: the next refusal starts the back-off from its first step.
+    void liberar(const std::string& host);
+    // The pause of `host` while it is in force.
+    std::optional<PausaDaBinance> pausa(const std::string& host, std::chrono::system_clock::time_point agora) const;
+    // Of the pauses in force, the one that ends last.
+    std::optional<PausaDaBinance> mais_longa(std::chrono::system_clock::time_point agora) const;
+
+private:
+    struct Host {
+        PausaDaBinance pausa;
+        unsigned seguidas = 0;
+    };
+    mutable std::mutex trava_;
+    std::map<std::string, Host> hosts_;
+};
+
+// The process's pauses: what every signed client uses unless a test gives its own.
+std::shared_ptr<PausasDaBinance> pausas_da_binance();
+
+}  // namespace qor::data
