@@ -7,6 +7,9 @@
 #include "janela_sem_tela.hpp"
 #include "ambiente_qor.hpp"
 #include "aplicativo/aplicativo.hpp"
+#include "aplicativo/localizador.hpp"
+#include "binance_futuros/conta.hpp"
+#include "corretora_falsa.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "pontas/arquivo.hpp"
 #include "worker_falso.hpp"
@@ -203,6 +206,36 @@ TEST_F(PontasNoAplicativo, AbaDesenhadaComOsDoisSetups) {
     quadro();
     quadro();
     EXPECT_FALSE(app->aviso);
+}
+
+// The account panel of the real instance says what the exchange counts and asks: the minute's
+// request weight of the last futures reply, and a 429/418 pause of the signed requests.
+TEST_F(PontasNoAplicativo, ContaRealMostraOPesoEAPausaDaBinance) {
+    teste::CorretoraFalsa corretora;
+    corretora.peso("1430");
+    auto cliente = data::ClienteFuturos::novo(data::Ambiente::Demo, teste::kChaveFalsa, teste::kSegredoFalso,
+                                              corretora.servico());
+    ASSERT_TRUE(cliente);
+    ASSERT_TRUE(data::consultar_saldo_futuros(*cliente));
+    data::pausas_da_binance()->registrar("http://pausa-das-pontas.invalid", 429, seconds{12}, agora);
+    iniciar();
+    app->aplicar_mercado(Mercado::Binance);
+    app->aba = Aba::Pontas;
+    app->estado_pontas.vista = 1;
+    LocalizadorDeItens onde;
+    instalar_localizador(&onde);
+    quadro();
+    quadro();
+    instalar_localizador(nullptr);
+    EXPECT_TRUE(onde.itens.contains("real/peso_da_api"));
+    EXPECT_TRUE(onde.itens.contains("real/pausa_da_binance"));
+    // Once the pause is over the line goes.
+    agora += seconds{13};
+    instalar_localizador(&onde);
+    onde.itens.clear();
+    quadro();
+    instalar_localizador(nullptr);
+    EXPECT_FALSE(onde.itens.contains("real/pausa_da_binance"));
 }
 
 }  // namespace

@@ -140,6 +140,38 @@ TEST_F(SimuladorBtcNoAplicativo, ListaDaBinanceNaPartidaEDaDeribitNaTroca) {
     EXPECT_FALSE(app->estruturas_btc.carteira.deribit);
 }
 
+// A switch of exchange whose save fails must not load the other file over the only copy of the
+// list (an attached run included): the list stays, the user is told, and the save is tried again.
+TEST_F(SimuladorBtcNoAplicativo, TrocaSemConseguirGravarGuardaAListaNaMemoria) {
+    gravar_arquivo(true, {seguida(2027y / January / 29d, "Deribit")});
+    iniciar();
+    app->estruturas_btc.carteira.estruturas.push_back(seguida(2027y / January / 29d, "Enviada à Binance"));
+    const auto arquivo = sb::caminho_da_carteira(false, pasta_de_estado());
+    std::filesystem::remove(arquivo);
+    std::filesystem::create_directories(arquivo / "no-lugar-do-arquivo");
+
+    app->aplicar_mercado(Mercado::Deribit);
+    ASSERT_EQ(app->estruturas_btc.carteira.estruturas.size(), 1u);
+    EXPECT_EQ(app->estruturas_btc.carteira.estruturas[0].nome, "Enviada à Binance");
+    EXPECT_FALSE(app->estruturas_btc.carteira.deribit);
+    quadro();
+    ASSERT_TRUE(app->aviso);
+    EXPECT_NE(app->aviso->find("Não consegui gravar o simulador da Binance"), std::string::npos) << *app->aviso;
+    EXPECT_NE(app->aviso->find("continua na memória e não abri a da Deribit"), std::string::npos) << *app->aviso;
+    agora += 6s;
+    quadro();  // tried again, and failed again: nothing changes either
+    EXPECT_EQ(app->estruturas_btc.carteira.estruturas[0].nome, "Enviada à Binance");
+    EXPECT_FALSE(app->estruturas_btc.carteira.deribit);
+
+    std::filesystem::remove_all(arquivo);
+    agora += 6s;
+    quadro();
+    ASSERT_EQ(no_arquivo(false).estruturas.size(), 1u);
+    EXPECT_EQ(no_arquivo(false).estruturas[0].nome, "Enviada à Binance");
+    EXPECT_TRUE(app->estruturas_btc.carteira.deribit);
+    EXPECT_EQ(app->estruturas_btc.carteira.estruturas[0].nome, "Deribit");
+}
+
 TEST_F(SimuladorBtcNoAplicativo, ImportacaoRecarregaAListaDaCorretoraMostrada) {
     gravar_arquivo(true, {seguida(2027y / January / 29d, "Antes")});
     iniciar();

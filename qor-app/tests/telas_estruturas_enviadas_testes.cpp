@@ -57,9 +57,24 @@ Acompanhada trava() {
 
 const std::vector<data::SerieCripto> kCadeia = {linha(kA, 1300, 1350), linha(kB, 650, 680)};
 
+// The bought hedge filled, the sold leg's outcome stayed unknown: the run stopped there, nothing undone.
+Acompanhada com_perna_desconhecida() {
+    Acompanhada a = trava();
+    a.registrada += 2h;
+    a.nome = "Trava com dúvida";
+    a.execucao->pernas = {ordem(kA, true, 1, 1200, 0.5), ordem(kB, false, 0, 700, 0, "DESCONHECIDA")};
+    a.execucao->falha = kB + ": a ordem qorTravacom1765380660000 ficou sem desfecho claro (falha ao buscar /order: "
+                             "Timeout was reached) e a consulta falhou até o fim do prazo (recusado (-1003): Too many "
+                             "requests): estado desconhecido — confira na Binance. Parei o envio sem desfazer nada, "
+                             "para nenhuma perna ficar descoberta. Pode ter ficado na conta: " +
+                        kA + " 1, talvez " + kB + " 1.";
+    return a;
+}
+
 TEST(BlocoEnviado, DePeContraOLivroEAConta) {
     const Acompanhada a = trava();
-    const BlocoEnviado b = bloco_enviado(a, kCadeia, {{kA, 1.0}, {kB, -1.0}}, true, kAgora, false);
+    const std::vector<data::PosicaoOpcao> conta{{kA, 1.0}, {kB, -1.0}};
+    const BlocoEnviado b = bloco_enviado(a, kCadeia, &conta, true, kAgora, false);
     EXPECT_EQ(b.vencimento, "25/12");
     EXPECT_TRUE(b.de_pe);
     EXPECT_EQ(b.estado, "de pé");
@@ -85,6 +100,7 @@ TEST(BlocoEnviado, ContaQueDifereDoEsperado) {
         std::vector<data::PosicaoOpcao> conta;
         bool mesmo_ambiente;
         std::optional<std::string> diferenca;
+        bool lida = true;  // false: the account was not read yet
     } casos[] = {
         {"dois contratos onde o app esperava um", {{kA, 2.0}, {kB, -1.0}}, true,
          "Posição diferente da conta — " + kA + ": a conta tem 2,00, o app esperava 1,00"},
@@ -93,10 +109,13 @@ TEST(BlocoEnviado, ContaQueDifereDoEsperado) {
          "Posição diferente da conta — " + kA + ": a conta tem 0,00, o app esperava 1,00; " + kB +
              ": a conta tem 0,00, o app esperava -1,00"},
         {"conta de outro ambiente não é usada", {{kA, 2.0}}, false, std::nullopt},
-        {"sem leitura da conta", {}, true, std::nullopt},
+        {"sem leitura da conta", {}, true, std::nullopt, false},
+        {"conta lida sem posição nenhuma: pernas fechadas à mão ou exercidas", {}, true,
+         "Posição diferente da conta — " + kA + ": a conta tem 0,00, o app esperava 1,00; " + kB +
+             ": a conta tem 0,00, o app esperava -1,00"},
     };
     for (const auto& c : casos) {
-        const BlocoEnviado b = bloco_enviado(a, kCadeia, c.conta, c.mesmo_ambiente, kAgora, false);
+        const BlocoEnviado b = bloco_enviado(a, kCadeia, c.lida ? &c.conta : nullptr, c.mesmo_ambiente, kAgora, false);
         EXPECT_EQ(b.diferenca_da_conta, c.diferenca) << c.nome;
         if (!c.mesmo_ambiente) {
             for (const auto& l : b.linhas) {
@@ -106,9 +125,30 @@ TEST(BlocoEnviado, ContaQueDifereDoEsperado) {
     }
 }
 
+// A leg of unknown outcome stays in sight: listed with "?" contracts, its symbol checked against
+// the account, and the structure kept among the open ones even when nothing else is open.
+TEST(BlocoEnviado, PernaDeEstadoDesconhecido) {
+    Acompanhada a = com_perna_desconhecida();
+    const std::vector<data::PosicaoOpcao> conta = {{kA, 1.0}, {kB, -1.0}};
+    BlocoEnviado b = bloco_enviado(a, kCadeia, &conta, true, kAgora, false);
+    ASSERT_EQ(b.linhas.size(), 2u);
+    EXPECT_EQ(b.linhas[1], (LinhaEnviada{false, kB, "?", "700,0", "680,0", "-1,00", true}));
+    EXPECT_EQ(b.diferenca_da_conta,
+              "Posição diferente da conta — " + kB + ": a conta tem -1,00, de uma ordem de estado desconhecido");
+    EXPECT_TRUE(b.de_pe);
+
+    a.execucao->pernas.erase(a.execucao->pernas.begin());  // only the unknown order
+    b = bloco_enviado(a, kCadeia, nullptr, true, kAgora, false);
+    EXPECT_FALSE(b.de_pe);
+    EXPECT_EQ(b.estado, "estado desconhecido");
+    const std::vector<Acompanhada> lista = {a};
+    EXPECT_EQ(estruturas_enviadas_filtradas(lista, 0).size(), 1u);  // "Somente abertas"
+    EXPECT_EQ(estruturas_enviadas_filtradas(lista, 1).size(), 0u);
+}
+
 TEST(BlocoEnviado, ForaDaCadeiaZeradaEEncerrada) {
     Acompanhada a = trava();
-    BlocoEnviado b = bloco_enviado(a, {linha(kA, 1300, 1350)}, {}, true, kAgora, true);
+    BlocoEnviado b = bloco_enviado(a, {linha(kA, 1300, 1350)}, nullptr, true, kAgora, true);
     EXPECT_EQ(b.resultado, std::nullopt);  // one open symbol left the chain
     EXPECT_EQ(b.linhas[1].agora, "—");
     EXPECT_EQ(b.linhas[0].na_conta, "—");
@@ -117,7 +157,7 @@ TEST(BlocoEnviado, ForaDaCadeiaZeradaEEncerrada) {
     // Undone at once after a failure: flat, "encerrada", its result the cash.
     a.execucao->desmontadas = {ordem(kB, true, 1, 690, 0.25), ordem(kA, false, 1, 1290, 0.5)};
     a.execucao->falha = "BTC-261225-120000-C não casou (EXPIRED): a estrutura não entrou inteira.";
-    b = bloco_enviado(a, kCadeia, {}, true, kAgora, false);
+    b = bloco_enviado(a, kCadeia, nullptr, true, kAgora, false);
     EXPECT_FALSE(b.de_pe);
     EXPECT_EQ(b.estado, "encerrada");
     EXPECT_FALSE(b.zerar_habilitado);
@@ -128,7 +168,7 @@ TEST(BlocoEnviado, ForaDaCadeiaZeradaEEncerrada) {
     a = trava();
     a.zeragem = Envio{data::Ambiente::Demo, kAgora, kVencimento, {ordem(kB, true, 1, 680, 0.3), ordem(kA, false, 1, 1300, 0.2)},
                       {}, std::nullopt, Proposito::Zerar, a.registrada};
-    b = bloco_enviado(a, kCadeia, {}, true, kAgora, false);
+    b = bloco_enviado(a, kCadeia, nullptr, true, kAgora, false);
     EXPECT_EQ(b.estado, "zerada");
     EXPECT_EQ(b.taxas, "1,35");  // both runs
     EXPECT_EQ(b.caixa, "-500,75");  // the sending run alone
@@ -150,7 +190,7 @@ TEST(EstruturasEnviadasNaConta, ZerarPedeEEsperaOEnvioEmAndamento) {
             enviando ? simulador_btc::EstadoAndamento{simulador_btc::andamento::Enviando{}}
                      : simulador_btc::EstadoAndamento{simulador_btc::andamento::Parado{}};
         const modal::AmbienteModal modal{};
-        EnviadasNaConta e{estruturas, kCadeia, conta, kAgora, andamento, std::nullopt, data::Ambiente::Demo, modal};
+        EnviadasNaConta e{estruturas, kCadeia, &conta, kAgora, andamento, std::nullopt, data::Ambiente::Demo, modal};
         teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
         AcoesPosicoes acoes;
         const auto desenhar = [&] { estruturas_enviadas_na_conta(e, acoes); };
@@ -170,7 +210,7 @@ TEST(EstruturasEnviadasNaConta, ZerarPedeEEsperaOEnvioEmAndamento) {
 
 TEST(FotografiaDasEnviadas, BlocosAo1280EMaior) {
     if (!teste::ha_tela()) GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
-    std::vector<Acompanhada> lista = {trava(), trava()};
+    std::vector<Acompanhada> lista = {trava(), trava(), com_perna_desconhecida()};
     lista[1].registrada += 1h;
     lista[1].nome = "Borboleta de venda";
     lista[1].execucao->desmontadas = {ordem(kB, true, 1, 690, 0.25)};
@@ -180,7 +220,7 @@ TEST(FotografiaDasEnviadas, BlocosAo1280EMaior) {
     const std::vector<data::PosicaoOpcao> conta = {{kA, 2.0}, {kB, -1.0}};
     const simulador_btc::EstadoAndamento andamento = simulador_btc::andamento::Parado{};
     const modal::AmbienteModal modal{};
-    EnviadasNaConta e{estruturas, kCadeia, conta, kAgora, andamento, std::nullopt, data::Ambiente::Demo, modal};
+    EnviadasNaConta e{estruturas, kCadeia, &conta, kAgora, andamento, std::nullopt, data::Ambiente::Demo, modal};
     teste::Fotografia foto;
     foto.largura = 1280;
     foto.altura = 800;

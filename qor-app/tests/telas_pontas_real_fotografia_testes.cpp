@@ -33,6 +33,8 @@ TEST(FotografiaDasPontas, RealComOsRecadosMaisLongos) {
     conta.ambiente = data::Ambiente::Demo;
     conta.saldo = data::SaldoFuturos{"USDT", 2480.25, 2480.25, 0};
     conta.posicao = data::PosicaoFuturos{"BTCUSDT", 0.0, 0, 60005, 0, 3};
+    conta.peso = 1430;
+    conta.pausa = PausaDaConta{429, 12};
     std::uint8_t vista = 1;
     teste::Fotografia foto;
     foto.largura = 1280;

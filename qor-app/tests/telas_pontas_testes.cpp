@@ -126,6 +126,10 @@ TEST(TextosDasPontas, Linhas) {
     EXPECT_EQ(linha_da_razao(pontas::Setup{}),
               "Razão de 2,76 para 1: precisa de 78,8% de acerto para empatar com os custos, e de 73,4% sem custo "
               "nenhum.");
+    EXPECT_EQ(linha_da_pausa(429, 12),
+              "A Binance pediu pausa (HTTP 429): o app não manda ordem nem lê a conta por mais 12 s.");
+    EXPECT_EQ(linha_da_pausa(418, 120), "A Binance bloqueou o IP por excesso de pedidos (HTTP 418): o app não manda "
+                                        "ordem nem lê a conta por mais 120 s.");
     EXPECT_EQ(largura_da_coluna(1000), 488.0f);
     EXPECT_EQ(largura_da_coluna(664), 320.0f);
     EXPECT_EQ(largura_da_coluna(500), 320.0f);

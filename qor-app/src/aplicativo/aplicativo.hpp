@@ -336,6 +336,9 @@ private:
     void dialogos_da_analise(JanelaDoQuadro& janela);
     void carregar_carteira_btc(bool deribit);
     void trocar_carteira_btc(Mercado novo);
+    // While a crypto market shows a list of the other exchange (its save failed on the switch), tries
+    // the save and the switch again, at most every few seconds.
+    void conferir_troca_da_carteira_btc();
     void seguir_analise_cripto();
     void pedir_liquidacoes();
     // Settles the followed structures of the exchange the prices belong to.

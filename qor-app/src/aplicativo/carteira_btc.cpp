@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "ajustes/pastas.hpp"
+#include "binance/tempo.hpp"
 #include "aplicativo/aplicativo.hpp"
 #include "simulador_btc/acompanhamento.hpp"
 
@@ -21,11 +22,10 @@ constexpr days kEsperaPeloPreco{2};
 
 const char* nome_da_corretora(bool deribit) { return deribit ? "Deribit" : "Binance"; }
 
-}  // namespace
+// How often a list that could not be saved on a switch of exchange is saved again.
+constexpr seconds kNovaTentativaDeGravar{5};
 
-simulador_btc::DataHora em_utc(system_clock::time_point t) {
-    return simulador_btc::DataHora{duration_cast<nanoseconds>(t.time_since_epoch())};
-}
+}  // namespace
 
 std::vector<simulador_btc::Data> vencimentos_para_pedir(const EstadoDoSimuladorBtc& s, simulador_btc::DataHora agora) {
     std::vector<simulador_btc::Data> r = simulador_btc::vencimentos_a_liquidar(s.carteira, agora);
@@ -52,8 +52,29 @@ void Aplicativo::trocar_carteira_btc(Mercado novo) {
     // The list in memory is the newest copy (a failed save leaves it only here): reloading the same
     // exchange's file could only lose it.
     if (estruturas_btc.carteira.deribit == deribit) return;
-    gravar_simulador_btc_com_aviso();
+    estruturas_btc.gravacao_tentada = ambiente_.relogio();
+    // Nor may the other exchange's file be loaded over a list that could not be saved: it may hold
+    // the only record of orders sent. It stays, and the save is tried again.
+    if (auto r = simulador_btc::gravar(estruturas_btc.carteira, pasta_de_estado()); !r) {
+        // Told by the next frame: the market switch that called this clears the notices after it.
+        estruturas_btc.falha_da_troca = fmt::format(
+            "Não consegui gravar o simulador da {} ({}). A lista dela continua na memória e não abri a da {}: tento "
+            "gravar de novo em instantes.",
+            nome_da_corretora(!deribit), r.error(), nome_da_corretora(deribit));
+        return;
+    }
     carregar_carteira_btc(deribit);
+}
+
+void Aplicativo::conferir_troca_da_carteira_btc() {
+    if (estruturas_btc.falha_da_troca) {
+        aviso = std::move(*estruturas_btc.falha_da_troca);
+        estruturas_btc.falha_da_troca.reset();
+    }
+    if (!mercado_cripto(mercado) || estruturas_btc.carteira.deribit == (mercado == Mercado::Deribit)) return;
+    const auto agora = ambiente_.relogio();
+    if (estruturas_btc.gravacao_tentada && agora - *estruturas_btc.gravacao_tentada < kNovaTentativaDeGravar) return;
+    trocar_carteira_btc(mercado);
 }
 
 void Aplicativo::seguir_analise_cripto() {
@@ -74,7 +95,7 @@ void Aplicativo::seguir_analise_cripto() {
         return;
     }
     const auto r = simulador_btc::seguir_sugestoes(estruturas_btc.carteira, pronta->estruturas, cripto.retrato->indice,
-                                                   em_utc(ambiente_.relogio()), cripto.retrato->series);
+                                                   data::em_utc(ambiente_.relogio()), cripto.retrato->series);
     if (r.adicionadas > 0) gravar_simulador_btc_com_aviso();
     if (r.aviso) aviso = *r.aviso;
 }
@@ -82,7 +103,7 @@ void Aplicativo::seguir_analise_cripto() {
 void Aplicativo::pedir_liquidacoes() {
     // Settling asks an exchange: only while one is shown. On B3 the list waits for the next switch.
     if (!mercado_cripto(mercado)) return;
-    auto vencimentos = vencimentos_para_pedir(estruturas_btc, em_utc(ambiente_.relogio()));
+    auto vencimentos = vencimentos_para_pedir(estruturas_btc, data::em_utc(ambiente_.relogio()));
     if (vencimentos.empty()) return;
     const auto agora = steady_clock::now();
     if (!simulador_btc::liquidacao_vencida(estruturas_btc.ultima_liquidacao, agora)) return;
@@ -98,7 +119,7 @@ void Aplicativo::receber(Liquidacoes v) {
 void Aplicativo::liquidar_acompanhadas(const Liquidacoes& v) {
     // A reply asked for the other exchange's list before a switch settles nothing here.
     if (v.deribit != estruturas_btc.carteira.deribit) return;
-    const auto agora = em_utc(ambiente_.relogio());
+    const auto agora = data::em_utc(ambiente_.relogio());
     if (simulador_btc::liquidar_vencidas(estruturas_btc.carteira, v.precos, agora) > 0) gravar_simulador_btc_com_aviso();
     const auto limite = floor<days>(agora) - kEsperaPeloPreco;
     for (const simulador_btc::Data d : v.sem_preco) {
@@ -112,6 +133,7 @@ void Aplicativo::liquidar_acompanhadas(const Liquidacoes& v) {
 }
 
 void Aplicativo::manter_simulador_btc() {
+    conferir_troca_da_carteira_btc();
     seguir_analise_cripto();
     pedir_liquidacoes();
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,10 +26,11 @@ struct EstadoDoSimuladorBtc {
     // Expiries (with the list's exchange) for which the exchange has no settlement price, even asked
     // for that very day: no longer asked for in this run, so they never keep the request firing.
     std::set<std::pair<bool, simulador_btc::Data>> sem_preco;
+    // The last save tried on a switch of exchange. A list that could not be saved stays in memory
+    // (the other exchange's file is not loaded over it) and its save is tried again from then on.
+    std::optional<std::chrono::system_clock::time_point> gravacao_tentada;
+    std::optional<std::string> falha_da_troca;  // the notice of the last failed try, until a frame shows it
 };
-
-// The UTC moment of a reading of the system clock, to the nanosecond.
-simulador_btc::DataHora em_utc(std::chrono::system_clock::time_point t);
 
 // The expiries the settlement request asks for: those awaiting settlement, less the ones the
 // exchange has no price for.

@@ -11,6 +11,7 @@
 
 #include "fmt.hpp"
 #include "binance/tempo.hpp"
+#include "binance_ordens/cliente_assinado.hpp"
 #include "pontas/arquivo.hpp"
 #include "pontas/modo_real.hpp"
 #include "telas/pontas/tela_pontas.hpp"
@@ -129,6 +130,14 @@ void Aplicativo::aba_pontas() {
     pontas::VistaDaConta conta;
     conta.ambiente = ajustes.binance_ambiente;
     conta.perguntando = contas.futuros_pendente;
+    // Process-wide, kept by the signed-request client: the weight of the last futures reply and
+    // any pause the exchange asked for.
+    conta.peso = data::peso_usado();
+    const auto agora_utc = ambiente_.relogio();
+    if (const auto pausa = data::pausas_da_binance()->mais_longa(agora_utc)) {
+        const auto resta = std::chrono::ceil<std::chrono::seconds>(pausa->ate - agora_utc);
+        conta.pausa = pontas::PausaDaConta{pausa->status, resta.count()};
+    }
     if (const auto& r = contas.situacao_futuros) {
         conta.ordens = r->conta.ordens;
         conta.saldo = r->conta.saldo_usdt;

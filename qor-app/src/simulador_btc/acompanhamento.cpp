@@ -144,6 +144,19 @@ PosicaoAberta posicao_aberta(const Acompanhada& a) {
     return r;
 }
 
+std::vector<std::string> ordens_de_estado_desconhecido(const Acompanhada& a) {
+    std::vector<std::string> r;
+    for (const auto* envio : {a.execucao ? &*a.execucao : nullptr, a.zeragem ? &*a.zeragem : nullptr}) {
+        if (!envio) continue;
+        for (const auto* lista : {&envio->pernas, &envio->desmontadas}) {
+            for (const auto& p : *lista) {
+                if (de_estado_desconhecido(p) && std::ranges::find(r, p.simbolo) == r.end()) r.push_back(p.simbolo);
+            }
+        }
+    }
+    return r;
+}
+
 std::optional<double> resultado_se_zerar_agora(const Acompanhada& a, const std::vector<data::SerieCripto>& cadeia) {
     if (!a.execucao) return std::nullopt;
     const PosicaoAberta posicao = posicao_aberta(a);

@@ -67,6 +67,10 @@ bool liquidacao_vencida(std::optional<std::chrono::steady_clock::time_point> ult
 using PosicaoAberta = std::vector<std::pair<std::string, double>>;
 PosicaoAberta posicao_aberta(const Acompanhada& a);
 
+// The symbols of the orders of both runs whose outcome the exchange never told, in the order
+// met, each once: what may be at the account beyond `posicao_aberta`.
+std::vector<std::string> ordens_de_estado_desconhecido(const Acompanhada& a);
+
 // The cash of both runs plus the open position valued at the live book (a long at its bid, a
 // short at its ask); absent when never sent, flat, or a symbol is not in the chain.
 std::optional<double> resultado_se_zerar_agora(const Acompanhada& a, const std::vector<data::SerieCripto>& cadeia);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "fmt.hpp"
@@ -30,14 +31,18 @@ const data::PosicaoOpcao* posicao_na_conta(const std::vector<data::PosicaoOpcao>
 }  // namespace
 
 BlocoEnviado bloco_enviado(const simulador_btc::Acompanhada& a, const std::vector<data::SerieCripto>& linhas,
-                           const std::vector<data::PosicaoOpcao>& posicoes, bool mesmo_ambiente,
+                           const std::vector<data::PosicaoOpcao>* posicoes, bool mesmo_ambiente,
                            core::DataHora agora, bool enviando) {
     BlocoEnviado b;
     b.nome = a.nome;
     b.vencimento = fmt::format("{:02}/{:02}", unsigned(a.vencimento.day()), unsigned(a.vencimento.month()));
     const auto aberta = simulador_btc::posicao_aberta(a);
+    const auto duvidas = simulador_btc::ordens_de_estado_desconhecido(a);
     b.de_pe = !aberta.empty();
-    b.estado = b.de_pe ? "de pé" : a.zeragem ? "zerada" : "encerrada";
+    b.estado = b.de_pe              ? "de pé"
+               : !duvidas.empty()   ? "estado desconhecido"
+               : a.zeragem          ? "zerada"
+                                    : "encerrada";
     if (b.de_pe) {
         b.resultado = simulador_btc::resultado_se_zerar_agora(a, linhas);
         b.prazo = texto_do_vencimento(a.vencimento, agora);
@@ -50,14 +55,17 @@ BlocoEnviado bloco_enviado(const simulador_btc::Acompanhada& a, const std::vecto
     b.hora_do_envio = hora_em_brasilia(envio.quando);
 
     // A reading of another environment's account says nothing about these orders.
-    const std::vector<data::PosicaoOpcao> nenhuma;
-    const auto& conta = mesmo_ambiente ? posicoes : nenhuma;
+    static const std::vector<data::PosicaoOpcao> nenhuma;
+    const std::vector<data::PosicaoOpcao>* lida = mesmo_ambiente ? posicoes : nullptr;
+    const auto& conta = lida ? *lida : nenhuma;
     for (const auto& p : envio.pernas) {
-        if (!simulador_btc::executada(p)) continue;
+        const bool desconhecida = simulador_btc::de_estado_desconhecido(p);
+        if (!simulador_btc::executada(p) && !desconhecida) continue;
         LinhaEnviada l;
         l.comprou = p.comprada;
         l.simbolo = p.simbolo;
-        l.contratos = formatar_numero(p.quantidade, 2);
+        l.desconhecida = desconhecida;
+        l.contratos = desconhecida ? "?" : formatar_numero(p.quantidade, 2);
         l.entrada = formatar_numero(p.preco, 1);
         const data::SerieCripto* linha = linha_da_cadeia(linhas, p.simbolo);
         l.agora = linha ? formatar_numero(p.comprada ? linha->bid : linha->ask, 1) : "—";
@@ -72,7 +80,9 @@ BlocoEnviado bloco_enviado(const simulador_btc::Acompanhada& a, const std::vecto
     if (envio.falha) b.falhas.push_back(*envio.falha);
     if (a.zeragem && a.zeragem->falha) b.falhas.push_back(*a.zeragem->falha);
 
-    if (b.de_pe && !conta.empty()) {
+    // An account read without any position still disagrees with every leg the app holds open:
+    // legs closed by hand or assigned must not read "de pé" unchallenged.
+    if (lida) {
         std::string itens;
         for (const auto& [simbolo, esperada] : aberta) {
             const data::PosicaoOpcao* p = posicao_na_conta(conta, simbolo);
@@ -81,6 +91,13 @@ BlocoEnviado bloco_enviado(const simulador_btc::Acompanhada& a, const std::vecto
             if (!itens.empty()) itens += "; ";
             itens += fmt::format("{}: a conta tem {}, o app esperava {}", simbolo, formatar_numero(na_conta, 2),
                                  formatar_numero(esperada, 2));
+        }
+        for (const auto& simbolo : duvidas) {
+            const data::PosicaoOpcao* p = posicao_na_conta(conta, simbolo);
+            if (!p || std::ranges::any_of(aberta, [&](const auto& par) { return par.first == simbolo; })) continue;
+            if (!itens.empty()) itens += "; ";
+            itens += fmt::format("{}: a conta tem {}, de uma ordem de estado desconhecido", simbolo,
+                                 formatar_numero(p->quantidade, 2));
         }
         if (!itens.empty()) b.diferenca_da_conta = "Posição diferente da conta — " + itens;
     }
@@ -135,7 +152,11 @@ void desenhar_bloco(const BlocoEnviado& b, const simulador_btc::Acompanhada& a, 
         g.cabecalho({"", "Código", "Contratos", "Entrada", "Agora", "Na conta"});
         for (const auto& l : b.linhas) {
             g.linha();
-            g.celula(l.comprou ? "comprou" : "vendeu", Estilo::Forte, l.comprou ? positiva : negativa);
+            if (l.desconhecida) {
+                g.celula(l.comprou ? "comprou?" : "vendeu?", Estilo::Forte, alerta);
+            } else {
+                g.celula(l.comprou ? "comprou" : "vendeu", Estilo::Forte, l.comprou ? positiva : negativa);
+            }
             g.celula(l.simbolo);
             g.celula(l.contratos);
             g.celula(l.entrada);

@@ -22,6 +22,7 @@ struct LinhaEnviada {
     std::string entrada;    // the fill's price, one decimal
     std::string agora;      // what closing it would get at the book, one decimal; "—" off the chain
     std::string na_conta;   // the account's quantity, two decimals; "—" when it holds none
+    bool desconhecida = false;  // an order whose outcome the exchange never told: "?" contracts
 
     bool operator==(const LinhaEnviada&) const = default;
 };
@@ -31,7 +32,8 @@ struct BlocoEnviado {
     std::string nome;
     std::string vencimento;  // "%d/%m"
     bool de_pe = false;      // a position is still open
-    std::string estado;      // "de pé", "zerada" or "encerrada"
+    std::string estado;      // "de pé", "zerada", "encerrada", or "estado desconhecido" when flat but
+                             // an order of unknown outcome may hold a position
     // De pé: what closing now would give; else the closed result.
     std::optional<double> resultado;
     std::string prazo;          // the time left to expiry, only de pé
@@ -45,11 +47,13 @@ struct BlocoEnviado {
     std::optional<std::string> diferenca_da_conta;  // "Posição diferente da conta — …"
 };
 
-// `posicoes` are compared only when the account was read in the environment the structure was
-// sent in (`mesmo_ambiente`): a demo account says nothing about a real position, nor the reverse.
-// `enviando`: a job runs, so "Zerar" waits.
+// `posicoes`, the account reading (null before one; an empty reading is an account without
+// positions, which disagrees with every open leg), are compared only when the account was read
+// in the environment the structure was sent in (`mesmo_ambiente`): a demo account says nothing
+// about a real position, nor the reverse. An order of unknown outcome whose symbol the account
+// holds is reported too. `enviando`: a job runs, so "Zerar" waits.
 BlocoEnviado bloco_enviado(const simulador_btc::Acompanhada& estrutura, const std::vector<data::SerieCripto>& linhas,
-                           const std::vector<data::PosicaoOpcao>& posicoes, bool mesmo_ambiente,
+                           const std::vector<data::PosicaoOpcao>* posicoes, bool mesmo_ambiente,
                            core::DataHora agora, bool enviando);
 
 // Draws one framed block per structure with a sending run, in the given order, and the zero

@@ -117,7 +117,9 @@ std::vector<const simulador_btc::Acompanhada*> estruturas_enviadas_filtradas(
     std::vector<const simulador_btc::Acompanhada*> r;
     for (auto it = lista.rbegin(); it != lista.rend(); ++it) {
         if (!it->execucao) continue;
-        const bool aberta = !simulador_btc::posicao_aberta(*it).empty();
+        // An order of unknown outcome may hold a position: such a structure is not resolved.
+        const bool aberta = !simulador_btc::posicao_aberta(*it).empty() ||
+                            !simulador_btc::ordens_de_estado_desconhecido(*it).empty();
         if (filtro == 0 && !aberta) continue;
         if (filtro == 1 && aberta) continue;
         r.push_back(&*it);
@@ -151,9 +153,8 @@ AcoesPosicoes tela_posicoes_binance(const EstadoPosicoes& estado, const simulado
         centrado(fmt::format("Nenhuma estrutura: {}.", ui::nome_do_filtro_de_situacao(r.filtro_posicoes)));
         return r;
     }
-    static const std::vector<data::PosicaoOpcao> nenhuma;
     if (ImGui::BeginChild("##rolagem_das_posicoes", {0.0f, 0.0f})) {
-        if (blocos) blocos({enviadas, linhas, estado.posicoes ? *estado.posicoes : nenhuma, agora, estado.andamento,
+        if (blocos) blocos({enviadas, linhas, estado.posicoes, agora, estado.andamento,
                             estado.zerar_pendente, estado.ambiente, ambiente_modal},
                            r);
     }

@@ -42,7 +42,7 @@ struct EstadoPosicoes {
 struct EnviadasNaConta {
     const std::vector<const simulador_btc::Acompanhada*>& estruturas;  // filtered, newest first
     const std::vector<data::SerieCripto>& linhas;
-    const std::vector<data::PosicaoOpcao>& posicoes;  // of the account reading shown
+    const std::vector<data::PosicaoOpcao>* posicoes;  // of the account reading shown; null before one
     core::DataHora agora;
     const simulador_btc::EstadoAndamento& andamento;
     std::optional<core::DataHora> zerar_pendente;

@@ -200,8 +200,15 @@ void painel_da_conta(const Carteira& c, const VistaDaConta& conta, AcoesDaTela& 
     if (conta.peso != 0) {
         texto(fmt::format("Peso da API neste minuto: {} de {}.", conta.peso, 2400), conta.peso > 1200 ? k.ambar : k.cinza,
               false, kPequeno);
+        marcar_item("real/peso_da_api");
         dica_sob_o_ponteiro("Contado pela Binance, não por nós, e inclui o que as outras abas do app gastaram no mesmo minuto. "
                  "Passar do teto bloqueia o IP por alguns minutos.");
+    }
+    if (conta.pausa) {
+        paragrafo(linha_da_pausa(conta.pausa->status, conta.pausa->segundos), k.vermelho);
+        marcar_item("real/pausa_da_binance");
+        dica_sob_o_ponteiro("Depois de um 429 a Binance bloqueia o IP de quem insiste. O app espera o tempo que ela "
+                            "pede antes do próximo pedido assinado, nesta aba e nas outras.");
     }
     if (!c.relato_da_conta.empty()) paragrafo("Não andou — " + c.relato_da_conta, k.vermelho);
 }

@@ -24,12 +24,20 @@ struct VistaDeCandles {
     bool fluxo_ligado = false;                // the candle flow of these minutes is being followed
 };
 
+// A pause of the signed requests that the exchange asked for (HTTP 429, or 418 when it banned
+// the address), still in force for `segundos`.
+struct PausaDaConta {
+    int status = 0;
+    std::int64_t segundos = 0;
+};
+
 // The account view the shell builds from its last futures-account reading (only the real instance reads it).
 struct VistaDaConta {
     std::vector<data::OrdemAberta> ordens;  // ours, as the reading listed them
     std::optional<data::SaldoFuturos> saldo;
     std::optional<data::PosicaoFuturos> posicao;
     std::uint32_t peso = 0;  // request weight used in the current minute
+    std::optional<PausaDaConta> pausa;  // the exchange's 429/418 pause of the signed requests, while in force
     bool perguntando = false;
     data::Ambiente ambiente = data::Ambiente::Papel;
 };

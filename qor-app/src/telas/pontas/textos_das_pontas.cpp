@@ -34,6 +34,16 @@ LinhaDaPosicao linha_da_posicao(const std::optional<data::PosicaoFuturos>& p) {
             true, p->pnl_aberto < 0.0};
 }
 
+std::string linha_da_pausa(int status, std::int64_t segundos) {
+    if (status == 418) {
+        return fmt::format("A Binance bloqueou o IP por excesso de pedidos (HTTP 418): o app não manda ordem nem lê a "
+                           "conta por mais {} s.",
+                           segundos);
+    }
+    return fmt::format("A Binance pediu pausa (HTTP {}): o app não manda ordem nem lê a conta por mais {} s.", status,
+                       segundos);
+}
+
 std::string linha_da_ordem(const data::OrdemAberta& o) {
     const char* papel = "ordem";
     if (o.papel) {

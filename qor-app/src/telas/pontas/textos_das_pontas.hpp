@@ -25,6 +25,10 @@ LinhaDaPosicao linha_da_posicao(const std::optional<data::PosicaoFuturos>& posic
 // "No livro: stop STOP_MARKET a 99310.00 (0.1 BTC)." (the trigger price when the order has one).
 std::string linha_da_ordem(const data::OrdemAberta& ordem);
 
+// What the account panel says while the exchange keeps the signed requests paused: "A Binance
+// pediu pausa (HTTP 429): o app não manda ordem nem lê a conta por mais 12 s." (418: the ban).
+std::string linha_da_pausa(int status, std::int64_t segundos);
+
 // "Razão de 2.76 para 1: precisa de 78.8% de acerto para empatar com os custos, e de 73.4% sem custo nenhum."
 std::string linha_da_razao(const Setup& setup);
 
