@@ -182,10 +182,11 @@ void grafico(rk::EstadoRenko& e, ui::Cor sobe, ui::Cor desce) {
     if (quadro.impor) o.x_imposto = quadro.janela;
     o.rotulo_x = [&fins](double v) { return formatar_hora_do_tijolo(fins, v); };
     o.rotulo_y = [](double v) { return core::formatar_numero(v, 1); };
-    o.rotulo_do_ponteiro = [&fins](std::string_view nome, ui::PontoDoGrafico p) {
-        return rotulo_do_ponto_do_renko(fins, nome, p);
-    };
+    // A brick's own balloon says more than the pointer's label, and the two would overlap.
     std::optional<std::string> balao;
+    o.rotulo_do_ponteiro = [&fins, &balao](std::string_view nome, ui::PontoDoGrafico p) {
+        return balao && !balao->empty() ? std::string() : rotulo_do_ponto_do_renko(fins, nome, p);
+    };
     {
         const std::string id = fmt::format("renko##{:016x}", std::bit_cast<std::uint64_t>(e.passo));
         ui::Grafico g(id.c_str(), o);
