@@ -12,6 +12,8 @@ PACOTES=(
   # GUI
   libimgui-dev libstb-dev libglfw3-dev libgl-dev libgl1-mesa-dri
   fonts-dejavu-core fonts-symbola
+  # the file dialogs of Export and Import, and the error box
+  zenity
   # recorder
   ffmpeg
   # tests and benchmarks

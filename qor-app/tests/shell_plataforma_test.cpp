@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "ambiente_qor.hpp"
 #include "aplicativo/entrada.hpp"
@@ -86,13 +89,30 @@ TEST_F(Plataforma, DialogosPeloZenityComListaDeArgumentos) {
     EXPECT_FALSE(c->has_value());
     EXPECT_EQ(chamadas[1].argumentos.back(), "--file-filter=Exportado do QOR | *.json *.toml");
 
-    plataforma::DialogosZenity sem_programa([](const std::string&, const std::vector<std::string>&)
-                                                -> std::expected<plataforma::SaidaDoPrograma, std::string> {
-        return std::unexpected(std::string("não consegui iniciar zenity: No such file or directory"));
+}
+
+// A machine without zenity: the real start of the missing program, and a Portuguese text that says what
+// to install, with no English word of the operating system.
+TEST_F(Plataforma, DialogoSemZenityDizComoInstalarEmPortugues) {
+    plataforma::DialogosZenity sem_programa([](const std::string&, const std::vector<std::string>& argumentos) {
+        return plataforma::executar_programa("zenity-que-nao-existe-qor", argumentos);
     });
     const auto e = sem_programa.escolher_para_abrir("Importar para o QOR", {"Exportado do QOR", {"json"}});
     ASSERT_FALSE(e.has_value());
-    EXPECT_NE(e.error().find("zenity"), std::string::npos);
+    EXPECT_TRUE(e.error().starts_with(plataforma::kSemZenity)) << e.error();
+    EXPECT_NE(e.error().find("sudo apt-get install zenity"), std::string::npos);
+    EXPECT_NE(e.error().find("arquivo ou programa não encontrado"), std::string::npos) << e.error();
+    EXPECT_EQ(e.error().find("No such file"), std::string::npos) << e.error();
+}
+
+TEST(InstalarDependencias, InstalaOZenityDasJanelasDeArquivo) {
+    const char* dados = std::getenv("QOR_DADOS_TESTE");  // <repository>/tests/dados
+    ASSERT_NE(dados, nullptr);
+    std::ifstream f(std::filesystem::path(dados) / ".." / ".." / "scripts" / "instalar-dependencias.sh");
+    ASSERT_TRUE(f) << "script não encontrado";
+    std::stringstream texto;
+    texto << f.rdbuf();
+    EXPECT_NE(texto.str().find("\n  zenity\n"), std::string::npos);
 }
 
 TEST(ExecutarPrograma, LeASaidaEOStatus) {

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "erro_calculo.hpp"
+#include "textos_de_falha.hpp"
 
 namespace qor::data {
 
@@ -97,7 +98,7 @@ struct ErroDados {
     ErroDados(T&& v) : valor(std::forward<T>(v)) {}
     ErroDados(core::ErroCalculo e) : valor(Calculo{std::move(e)}) {}
 
-    static ErroDados io(std::string alvo, std::error_code ec) { return Io{std::move(alvo), ec.message()}; }
+    static ErroDados io(std::string alvo, std::error_code ec) { return Io{std::move(alvo), texto_do_sistema(ec)}; }
     static ErroDados formato(std::string fonte, std::string detalhe) {
         return Formato{std::move(fonte), std::move(detalhe)};
     }

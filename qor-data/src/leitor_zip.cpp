@@ -1,4 +1,5 @@
 #include "leitor_zip.hpp"
+#include "textos_de_falha.hpp"
 
 #include <zip.h>
 
@@ -153,7 +154,7 @@ namespace {
 // The archive file at `caminho`, opened.
 std::expected<Zip, FalhaZip> abrir_arquivo(const std::filesystem::path& caminho) {
     std::FILE* arquivo = std::fopen(caminho.c_str(), "rb");
-    if (!arquivo) return std::unexpected(FalhaZip{FalhaZip::Tipo::Arquivo, std::strerror(errno)});
+    if (!arquivo) return std::unexpected(FalhaZip{FalhaZip::Tipo::Arquivo, texto_do_sistema(errno)});
     zip_error_t erro;
     zip_error_init(&erro);
     zip_source_t* fonte = zip_source_filep_create(arquivo, 0, -1, &erro);

@@ -1,4 +1,5 @@
 #include "plataforma/credenciais.hpp"
+#include "textos_de_falha.hpp"
 
 #include <libsecret/secret.h>
 
@@ -23,7 +24,8 @@ std::expected<js::Valor::Objeto, std::string> ler_objeto(const fs::path& arquivo
     auto texto = data::ler_arquivo(arquivo);
     if (!texto) {
         if (texto.error() == std::errc::no_such_file_or_directory) return js::Valor::Objeto{};
-        return std::unexpected(fmt::format("não consegui ler {}: {}", arquivo.string(), texto.error().message()));
+        return std::unexpected(
+            fmt::format("não consegui ler {}: {}", arquivo.string(), data::texto_do_sistema(texto.error())));
     }
     auto v = js::Valor::ler(*texto);
     if (!v || !v->como_objeto()) {
@@ -74,7 +76,10 @@ std::expected<void, std::string> CredenciaisEmArquivo::gravar(std::string_view n
     data::OpcoesGravacao opcoes;
     opcoes.modo = 0600;
     auto r = data::gravar_atomico(arquivo_, js::Valor{js::Valor::Dado{std::move(*objeto)}}.texto(), opcoes);
-    if (!r) return std::unexpected(fmt::format("não consegui gravar {}: {}", arquivo_.string(), r.error().message()));
+    if (!r) {
+        return std::unexpected(
+            fmt::format("não consegui gravar {}: {}", arquivo_.string(), data::texto_do_sistema(r.error())));
+    }
     return {};
 }
 

@@ -12,7 +12,10 @@ std::expected<std::optional<std::filesystem::path>, std::string> DialogosZenity:
     std::vector<std::string> argumentos) {
     if (!ha_tela_grafica()) return std::unexpected(std::string("não há tela para abrir a janela de arquivos"));
     auto r = executar_("zenity", argumentos);
-    if (!r) return std::unexpected("não consegui abrir a janela de arquivos (" + r.error() + ")");
+    if (!r) {
+        // On a fresh machine the usual cause is the program itself missing: say how to bring it.
+        return std::unexpected(std::string(kSemZenity) + " (" + r.error() + ")");
+    }
     // zenity answers 0 with the path on its output, 1 when the user cancelled.
     if (r->status != 0) return std::optional<std::filesystem::path>{};
     std::string caminho = std::move(r->texto);

@@ -43,6 +43,11 @@ private:
     ExecutarPrograma executar_;
 };
 
+// What the user reads when zenity cannot be started.
+inline constexpr const char* kSemZenity =
+    "a janela de arquivos precisa do programa zenity, que não pôde ser iniciado: instale-o com "
+    "\"sudo apt-get install zenity\" (ou rode scripts/instalar-dependencias.sh)";
+
 // zenity's filter argument: "Nome | *.json *.toml".
 std::string filtro_do_zenity(const FiltroDeArquivo& filtro);
 

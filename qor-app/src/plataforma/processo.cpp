@@ -1,4 +1,5 @@
 #include "plataforma/processo.hpp"
+#include "textos_de_falha.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -16,7 +17,7 @@ void fechar(int& fd) {
     fd = -1;
 }
 
-std::string erro_de_sistema(const char* onde, int e) { return std::string(onde) + ": " + std::strerror(e); }
+std::string erro_de_sistema(const char* onde, int e) { return std::string(onde) + ": " + data::texto_do_sistema(e); }
 
 }  // namespace
 
@@ -85,7 +86,7 @@ std::expected<ProcessoFilho, std::string> ProcessoFilho::iniciar(const std::stri
         fechar_tudo();
         int status;
         ::waitpid(pid, &status, 0);
-        return std::unexpected("não consegui iniciar " + programa + ": " + std::strerror(erro_exec));
+        return std::unexpected("não consegui iniciar " + programa + ": " + data::texto_do_sistema(erro_exec));
     }
     return ProcessoFilho(pid, entrada[1], saida[0]);
 }

@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "textos_de_falha.hpp"
+
 namespace qor::data::http {
 
 namespace {
@@ -264,14 +266,20 @@ std::expected<Resposta, Falha> Cliente::executar(const Pedido& pedido, std::FILE
         return transporte("redirecionamento de https para outro protocolo recusado");
     }
     if (r != CURLE_OK) {
-        std::string descricao = erro[0] != '\0' ? std::string(erro) : std::string(curl_easy_strerror(r));
+        // The user reads the Portuguese text; libcurl's own words (which may name the address) go to the
+        // diagnostic output and stay in the failure for whoever wants them.
+        std::string detalhe = erro[0] != '\0' ? std::string(erro) : std::string(curl_easy_strerror(r));
+        long numero_do_sistema = 0;
+        curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &numero_do_sistema);
+        registrar_detalhe("HTTP", detalhe);
         auto tipo = Falha::Tipo::Transporte;
         if (r == CURLE_OPERATION_TIMEDOUT) {
             tipo = Falha::Tipo::TempoEsgotado;
         } else if (r == CURLE_COULDNT_CONNECT || r == CURLE_COULDNT_RESOLVE_HOST || r == CURLE_COULDNT_RESOLVE_PROXY) {
             tipo = Falha::Tipo::SemConexao;
         }
-        return std::unexpected(Falha{tipo, std::move(descricao)});
+        return std::unexpected(
+            Falha{tipo, texto_da_falha_http(int(r), int(numero_do_sistema)), std::move(detalhe)});
     }
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

@@ -69,7 +69,8 @@ struct Falha {
     // SemConexao: no host or no connection; Gravacao: the file a download goes to could not be written.
     enum class Tipo { TempoEsgotado, Transporte, SemConexao, Gravacao };
     Tipo tipo = Tipo::Transporte;
-    std::string descricao;
+    std::string descricao;  // in Portuguese, for the user
+    std::string detalhe{};  // the library's own words, when it gave any (for diagnostics, never a notice)
 
     bool tempo_esgotado() const { return tipo == Tipo::TempoEsgotado; }
     bool sem_conexao() const { return tipo == Tipo::SemConexao; }

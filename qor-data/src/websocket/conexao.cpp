@@ -15,6 +15,8 @@
 
 #include <charconv>
 
+#include "textos_de_falha.hpp"
+
 namespace qor::data::websocket {
 
 namespace asio = boost::asio;
@@ -101,9 +103,20 @@ void decorar(ws::stream<Fluxo>& fluxo, const std::string& agente) {
         [agente](ws::request_type& pedido) { pedido.set(beast::http::field::user_agent, agente); }));
 }
 
+// The Portuguese text of a connection failure; Boost's own words go to the diagnostic output.
 std::string texto_de(const beast::error_code& ec) {
-    std::string t = ec.message();
-    return t.empty() ? "falha desconhecida" : t;
+    registrar_detalhe("WebSocket", ec.message());
+    if (ec.category() == asio::error::get_netdb_category()) {
+        return texto_da_falha_de_conexao(FalhaDeConexao::NomeNaoEncontrado);
+    }
+    if (ec.category() == asio::error::get_ssl_category() || ec.category() == asio::ssl::error::get_stream_category()) {
+        return texto_da_falha_de_conexao(FalhaDeConexao::Tls);
+    }
+    if (ec == asio::error::eof || ec == ws::error::closed) return texto_da_falha_de_conexao(FalhaDeConexao::Encerrada);
+    if (ec.category() == boost::system::system_category() || ec.category() == boost::system::generic_category()) {
+        return texto_do_sistema(ec.value());
+    }
+    return texto_da_falha_de_conexao(FalhaDeConexao::Outra);
 }
 
 }  // namespace
@@ -155,7 +168,8 @@ std::expected<std::unique_ptr<Conexao>, std::string> Conexao::abrir(std::string_
             estado->tls->set_default_verify_paths();
             if (opcoes.arquivo_ca) estado->tls->load_verify_file(opcoes.arquivo_ca->string());
         } catch (const boost::system::system_error& erro) {
-            return std::unexpected(std::string("TLS: ") + erro.what());
+            registrar_detalhe("WebSocket", erro.what());
+            return std::unexpected(texto_da_falha_de_conexao(FalhaDeConexao::Tls));
         }
         auto fluxo = std::make_unique<ws::stream<Seguro>>(estado->ioc, *estado->tls);
         // SNI, and the certificate must name the host we asked for.
