@@ -90,7 +90,7 @@ TEST_F(AtendenteB3, CargaPulaDiaNaoPublicadoComSeusTextosEmOrdem) {
 
     auto rs = coletor.drenar();
     EXPECT_EQ(resumo(rs), (std::vector<std::string>{
-                              "P:Buscando a taxa Selic no Banco Central...",
+                              std::string("P:") + kBuscandoSelic,
                               "P:Carregando o pregão de 18/03/2024...",
                               "P:A B3 ainda não publicou o pregão de 18/03/2024; tentando o anterior...",
                               "R2",
@@ -109,6 +109,44 @@ TEST_F(AtendenteB3, CargaPulaDiaNaoPublicadoComSeusTextosEmOrdem) {
     EXPECT_EQ(data::ler_selic(pasta / "cache"), (data::TaxaSelic{std::log(1.1065), kDia}));
 }
 
+// A central bank that does not answer: one look-up of one date, a text that says the service did not
+// answer (no address, no ISO date) and where to type the rate; a reload queued behind it asks nothing and
+// fails at once with the same text, until the memory of the silence has aged.
+TEST_F(AtendenteB3, BancoCentralCaladoFalhaUmaVezSemRepetirAEspera) {
+    auto agora = steady_clock::time_point{} + hours{1};
+    servicos.selic.agora = [&] { return agora; };
+    servicos.selic.tempo_total = 100ms;
+    bc.responder("GET", kCaminhoSelic, {200, {}, "[]", 2s});
+    publicar(kDia);
+    const std::string esperado =
+        std::string("Não consegui a taxa Selic (o Banco Central não atendeu: o servidor não respondeu a tempo). ") +
+        kOndeInformarTaxa;
+
+    EXPECT_EQ(atender(CarregarPregao{retrato(), kDia}), esperado);
+    EXPECT_EQ(bc.total_de_pedidos(), 1u);  // no walk back over five more days of time-outs
+    EXPECT_EQ(resumo(coletor.drenar()).front(), std::string("P:") + kBuscandoSelic);
+
+    agora += minutes{4};
+    EXPECT_EQ(atender(CarregarPregao{retrato(), kDia}), esperado);
+    EXPECT_EQ(bc.total_de_pedidos(), 1u);
+
+    agora += minutes{2};
+    selic_de("15/03/2024", "10.65");
+    EXPECT_EQ(atender(CarregarPregao{retrato(), kDia}), std::nullopt);
+    EXPECT_EQ(bc.total_de_pedidos(), 2u);
+}
+
+// What the service answered reaches the user in Portuguese with dates as dd/mm/aaaa.
+TEST(TextoSemSelic, DizOQueOBancoCentralFezSemEnderecoNemDataIso) {
+    EXPECT_EQ(texto_sem_selic(data::ErroDados::busca("https://api.bcb.gov.br/x?dataInicial=13/06/2025",
+                                                     "HTTP 503 Service Unavailable")),
+              std::string("Não consegui a taxa Selic (o Banco Central não atendeu: HTTP 503 Service Unavailable). ") +
+                  kOndeInformarTaxa);
+    EXPECT_EQ(texto_sem_selic(data::ErroDados::sem_dados(2025y / June / 9)),
+              std::string("Não consegui a taxa Selic (o Banco Central não tem a taxa até 09/06/2025). ") +
+                  kOndeInformarTaxa);
+}
+
 TEST_F(AtendenteB3, OrigemDaTaxa) {
     struct Caso {
         const char* nome;
@@ -116,14 +154,14 @@ TEST_F(AtendenteB3, OrigemDaTaxa) {
         bool bc_no_ar;
         bool gravada;
         const char* selic;           // the reply's text, or nothing when the load fails
-        const char* primeiro_texto;  // the first progress text
+        std::string primeiro_texto;  // the first progress text
     } casos[] = {
         {"manual", 0.12, true, false, "informada nos ajustes", "P:Carregando o pregão de 15/03/2024..."},
         {"banco central", std::nullopt, true, false, "Selic de 15/03/2024",
-         "P:Buscando a taxa Selic no Banco Central..."},
+         std::string("P:") + kBuscandoSelic},
         {"gravada", std::nullopt, false, true, "última Selic gravada, de 14/03/2024 (Banco Central indisponível)",
-         "P:Buscando a taxa Selic no Banco Central..."},
-        {"nenhuma", std::nullopt, false, false, nullptr, "P:Buscando a taxa Selic no Banco Central..."},
+         std::string("P:") + kBuscandoSelic},
+        {"nenhuma", std::nullopt, false, false, nullptr, std::string("P:") + kBuscandoSelic},
     };
     publicar(kDia);
     for (const auto& c : casos) {
@@ -151,7 +189,7 @@ TEST_F(AtendenteB3, OrigemDaTaxa) {
         if (!c.selic) {
             ASSERT_TRUE(erro);
             EXPECT_TRUE(erro->starts_with("Não consegui a taxa Selic ("));
-            EXPECT_TRUE(erro->ends_with("). Dá para informar a taxa na mão em Ajustes."));
+            EXPECT_TRUE(erro->ends_with(std::string("). ") + kOndeInformarTaxa)) << *erro;
             EXPECT_EQ(rs.size(), 1u);  // no B3 file was asked for
             EXPECT_FALSE(pregao);
         } else {

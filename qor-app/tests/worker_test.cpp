@@ -150,7 +150,7 @@ TEST(Worker, PedidoLeveRespondidoEnquantoOTrabalhoEstaOcupadoEFimLimpo) {
     ASSERT_TRUE(pedidos.enviar(LerFluxoDeCandles{pasta / "cache", 5}));
     auto r = retornos.receber();  // the load's first progress text
     ASSERT_TRUE(r);
-    EXPECT_EQ(resumo({*r}), std::vector<std::string>{"P:Buscando a taxa Selic no Banco Central..."});
+    EXPECT_EQ(resumo({*r}), std::vector<std::string>{std::string("P:") + kBuscandoSelic});
     r = retornos.receber();  // answered by "qor-leve" while the load waits
     ASSERT_TRUE(r);
     ASSERT_TRUE(std::holds_alternative<UltimosCandles>(*r));

@@ -168,6 +168,11 @@ std::expected<double, ErroDados> taxa_da_resposta(std::string_view corpo, std::c
 std::expected<TaxaSelic, ErroDados> buscar_selic(std::chrono::year_month_day data, unsigned tentativas,
                                                  const ServicoSelic& servico) {
     const unsigned n = tentativas == 0 ? 1 : tentativas;
+    if (servico.lembranca) {
+        std::lock_guard trava(servico.lembranca->trava);
+        const auto& l = *servico.lembranca;
+        if (l.falha && servico.agora() - l.quando < servico.esquecer_apos) return std::unexpected(*l.falha);
+    }
     for (unsigned k = 1; k <= n; ++k) {
         const std::string url = url_sgs(servico.endereco, kSerieSelic, data);
         auto cliente = http::Cliente::criar({.agente = kAgente, .tempo_conexao = {}, .tempo_total = servico.tempo_total,
@@ -177,9 +182,13 @@ std::expected<TaxaSelic, ErroDados> buscar_selic(std::chrono::year_month_day dat
         bool sem_ponto = false;
         auto resposta = cliente->get(url);
         if (!resposta) {
-            if (!resposta.error().tempo_esgotado())
-                return std::unexpected(ErroDados::busca(url, resposta.error().descricao));
-            sem_ponto = true;
+            auto falha = ErroDados::busca(url, resposta.error().descricao);
+            if (servico.lembranca && (resposta.error().tempo_esgotado() || resposta.error().sem_conexao())) {
+                std::lock_guard trava(servico.lembranca->trava);
+                servico.lembranca->falha = falha;
+                servico.lembranca->quando = servico.agora();
+            }
+            return std::unexpected(std::move(falha));
         } else if (resposta->status == 404) {
             sem_ponto = true;
         } else if (resposta->sucesso()) {
@@ -187,7 +196,13 @@ std::expected<TaxaSelic, ErroDados> buscar_selic(std::chrono::year_month_day dat
                 sem_ponto = true;
             } else {
                 auto taxa = taxa_da_resposta(resposta->corpo, data);
-                if (taxa) return TaxaSelic{*taxa, data};
+                if (taxa) {
+                    if (servico.lembranca) {
+                        std::lock_guard trava(servico.lembranca->trava);
+                        servico.lembranca->falha.reset();
+                    }
+                    return TaxaSelic{*taxa, data};
+                }
                 if (!taxa.error().e<ErroDados::SemDados>()) return std::unexpected(taxa.error());
                 sem_ponto = true;
             }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 
@@ -100,20 +101,47 @@ TEST(Selic, SabadoComSeisTentativasVoltaCincoPregoes) {
     EXPECT_EQ(s.pedidos().front().cabecalho("User-Agent"), "qor/0.1.1");
 }
 
-TEST(Selic, TempoEsgotadoCorpoVazioEErroPassamParaODiaAnterior) {
+TEST(Selic, CorpoVazioEErroPassamParaODiaAnterior) {
     ServidorFalso s;
     s.responder_com([](const PedidoGravado& p) {
         const auto d = data_pedida(p);
-        if (d == "13/06/2025") return RespostaFalsa{200, {}, "[]", milliseconds{2000}};  // times out
-        if (d == "12/06/2025") return RespostaFalsa{200, {}, "  \n ", {}};
-        if (d == "11/06/2025") return RespostaFalsa{200, {}, R"({"erro":"x"})", {}};
+        if (d == "13/06/2025") return RespostaFalsa{200, {}, "  \n ", {}};
+        if (d == "12/06/2025") return RespostaFalsa{200, {}, R"({"erro":"x"})", {}};
         return RespostaFalsa{200, {}, R"([{"data":")" + d + R"(","valor":"9,90"}])", {}};
     });
     const auto r = buscar_selic(sexta, 6, servico(s));
     ASSERT_TRUE(r.has_value()) << r.error().texto();
-    EXPECT_EQ(r->dia, (year_month_day{2025y, June, 10d}));
+    EXPECT_EQ(r->dia, (year_month_day{2025y, June, 11d}));
     EXPECT_DOUBLE_EQ(r->taxa, taxa_990);
-    EXPECT_EQ(s.total_de_pedidos(), 4u);
+    EXPECT_EQ(s.total_de_pedidos(), 3u);
+}
+
+// A service that does not answer is not asked for five more days (six time-outs were two minutes of a
+// frozen status line); the search ends at once and says the service did not answer. The silence is
+// remembered, so a look-up right after asks nothing; once it has aged, the service is asked again.
+TEST(Selic, TempoEsgotadoParaABuscaELembraDoSilencio) {
+    ServidorFalso s;
+    std::atomic<bool> calado{true};
+    s.responder_com([&](const PedidoGravado& p) {
+        if (calado) return RespostaFalsa{200, {}, "[]", milliseconds{2000}};
+        return RespostaFalsa{200, {}, R"([{"data":")" + data_pedida(p) + R"(","valor":"9,90"}])", {}};
+    });
+    auto agora = steady_clock::time_point{} + hours{1};
+    ServicoSelic servico_calado = servico(s);
+    servico_calado.agora = [&] { return agora; };
+    const auto r = buscar_selic(sexta, 6, servico_calado);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), ErroDados::busca(url_sgs(s.endereco(), 1178, sexta), "o servidor não respondeu a tempo"));
+    EXPECT_EQ(s.total_de_pedidos(), 1u);
+
+    calado = false;
+    agora += minutes{4};
+    EXPECT_EQ(buscar_selic(sexta, 6, servico_calado), r);
+    EXPECT_EQ(s.total_de_pedidos(), 1u);
+    agora += minutes{1};
+    const auto depois = buscar_selic(sexta, 6, servico_calado);
+    ASSERT_TRUE(depois.has_value()) << depois.error().texto();
+    EXPECT_EQ(s.total_de_pedidos(), 2u);
 }
 
 TEST(Selic, FalhasQueParamABusca) {

@@ -30,6 +30,23 @@ std::optional<std::filesystem::path> pasta_ou_nada(const std::filesystem::path& 
     return p;
 }
 
+}  // namespace
+
+std::string texto_sem_selic(const data::ErroDados& erro) {
+    // The address of the service means nothing to the user; what it answered (or that it did not) does.
+    std::string causa;
+    if (const auto* busca = erro.como<data::ErroDados::Busca>()) {
+        causa = "o Banco Central não atendeu: " + busca->detalhe;
+    } else if (const auto* sem = erro.como<data::ErroDados::SemDados>()) {
+        causa = "o Banco Central não tem a taxa até " + data::texto_data_brasileira(sem->data);
+    } else {
+        causa = "o Banco Central não a deu: " + erro.texto();
+    }
+    return "Não consegui a taxa Selic (" + causa + "). " + kOndeInformarTaxa;
+}
+
+namespace {
+
 struct TaxaDaCarga {
     double taxa = 0.0;
     std::string origem;
@@ -40,7 +57,7 @@ std::expected<TaxaDaCarga, std::string> taxa_da_carga(const CarregarPregao& p, c
     if (p.retrato.taxa_manual) {
         return TaxaDaCarga{*p.retrato.taxa_manual, "informada nos ajustes"};
     }
-    enviar_progresso(saida, Progresso{"Buscando a taxa Selic no Banco Central..."});
+    enviar_progresso(saida, Progresso{kBuscandoSelic});
     auto selic = data::buscar_selic(p.dia, kTentativasSelic, servicos.selic);
     if (selic) {
         if (!p.retrato.cache.empty()) data::gravar_selic(p.retrato.cache, selic->taxa, selic->dia);
@@ -52,8 +69,7 @@ std::expected<TaxaDaCarga, std::string> taxa_da_carga(const CarregarPregao& p, c
                                                   " (Banco Central indisponível)"};
         }
     }
-    return std::unexpected("Não consegui a taxa Selic (" + selic.error().texto() +
-                           "). Dá para informar a taxa na mão em Ajustes.");
+    return std::unexpected(texto_sem_selic(selic.error()));
 }
 
 std::optional<std::string> carregar_pregao(const CarregarPregao& p, std::shared_ptr<const data::Pregao>& slot,

@@ -14,6 +14,16 @@
 
 namespace qor::app {
 
+// Where the user can type the rate instead of waiting for the central bank.
+inline constexpr const char* kOndeInformarTaxa =
+    "Dá para informar a taxa em Ajustes › Cálculo › Taxa livre de risco › Informar.";
+// The status line while the central bank is asked; it says at once how to go on without it.
+inline constexpr const char* kBuscandoSelic =
+    "Buscando a taxa Selic no Banco Central (até 20 s)... Dá para informar a taxa em Ajustes › Cálculo.";
+
+// The text of a session load that has no rate: what the central bank did, and where to type the rate.
+std::string texto_sem_selic(const data::ErroDados& erro);
+
 // The B3 requests of "qor-worker", one at a time. Posts its progress texts and results
 // itself and returns the error text of a request that failed (the caller posts it as
 // `Erro`). Only a successful session load replaces `pregao_carregado`.
