@@ -13,6 +13,7 @@
 #include "candidatos/simulador.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "janela_sem_tela.hpp"
+#include "telas/candidatos/tela_candidatos.hpp"
 
 namespace qor::app {
 namespace {
@@ -101,6 +102,38 @@ protected:
     Canal<Retorno>::Remetente retornos;
     std::unique_ptr<Aplicativo> app;
 };
+
+// The automatic list fails on the liquidity rule: the failure is read on Candidatos, with the rule, and
+// does not stand as the notice over the ranking; a later list clears it.
+TEST_F(CandidatosNoAplicativo, FalhaDaListaFicaNosCandidatosENaoNoAviso) {
+    iniciar();
+    pregao_de(kSexta);
+    postados();
+    app->status.reset();
+    agora = instante_local(kSegunda, 16h + 31min);
+    quadro();
+    ASSERT_EQ(tipos(), std::vector<std::uint32_t>{tipo_do_pedido(MontarListaDoDia{})});
+    const std::string falha = "Nenhum ativo passou no filtro de liquidez: nenhum negociou R$ 100 milhões ou mais no "
+                              "pregão de 15/03/2024.";
+    responder(Erro{falha});
+    EXPECT_FALSE(app->aviso);
+    EXPECT_FALSE(app->status);
+    EXPECT_EQ(app->candidatos.falha_da_lista, falha);
+    EXPECT_EQ(telas::candidatos::texto_sem_lista(app->candidatos.falha_da_lista), "A lista não foi montada: " + falha);
+    EXPECT_TRUE(telas::candidatos::texto_sem_lista(std::nullopt).starts_with("Ainda não há lista."));
+
+    // Another request's failure is still the notice.
+    responder(Erro{"Carregue um pregão antes do ranking."});
+    EXPECT_EQ(app->aviso, "Carregue um pregão antes do ranking.");
+
+    app->aviso.reset();
+    app->candidatos.ultima_tentativa_lista.reset();
+    agora = instante_local(kSegunda, 17h);
+    quadro();
+    ASSERT_EQ(postados().size(), 1u);
+    responder(ListaDoDia{lista(kSegunda, kSexta, {operacao(kSegunda, "PETR4")})});
+    EXPECT_FALSE(app->candidatos.falha_da_lista);
+}
 
 TEST_F(CandidatosNoAplicativo, AsDezesseisETrintaEUmAListaEMontadaGravadaEFechadaNoPregaoSeguinte) {
     iniciar();

@@ -100,6 +100,59 @@ TEST_F(CriptoNoAplicativo, RetratoNaAbaDeOpcoesACadaNoveDecimosEEsquecidoNaTroca
     EXPECT_FALSE(app->cripto.retrato);
 }
 
+// The live feed is down while the chain came over REST: the tab shows that chain with the last price the
+// program has and the feed's failure, never an empty chain at US$ 0,00 with "ligando..." for ever.
+TEST_F(CriptoNoAplicativo, FluxoCaidoMostraACadeiaDoRestComOUltimoPreco) {
+    app->aplicar_mercado(Mercado::Binance);
+    postados();
+    app->aba = Aba::Opcoes;
+    const auto rest = retrato_de(103500);
+    responder(CriptoCarregada{{}, rest.series, 103500});
+    RetratoDeOpcoes caido;
+    caido.erro = "wss://x/market/ws/btcusdt@optionMarkPrice: falha ao conectar: o servidor recusou a conexão";
+    responder(caido);
+    quadro();
+    quadro();
+    ASSERT_TRUE(app->cripto.cadeia);
+    const auto mostrado = retrato_da_aba(app->cripto.retrato, app->cripto.cadeia);
+    ASSERT_TRUE(mostrado);
+    EXPECT_EQ(mostrado->series, rest.series);
+    EXPECT_EQ(mostrado->indice, 103500);
+    EXPECT_FALSE(mostrado->vivo);
+    EXPECT_EQ(mostrado->erro, caido.erro);
+
+    // A live index price without rows is newer than the chain's; live rows win whole.
+    caido.indice = 104100;
+    EXPECT_EQ(retrato_da_aba(caido, app->cripto.cadeia)->indice, 104100);
+    const auto vivo = retrato_de(104200);
+    EXPECT_EQ(retrato_da_aba(vivo, app->cripto.cadeia)->indice, 104200);
+    EXPECT_TRUE(retrato_da_aba(vivo, app->cripto.cadeia)->vivo);
+    EXPECT_FALSE(retrato_da_aba(std::nullopt, std::nullopt));
+
+    app->aplicar_mercado(Mercado::Deribit);
+    EXPECT_FALSE(app->cripto.cadeia);  // another exchange's chain is not this one's
+}
+
+// The chosen expiry died: the map that moved to the next live one becomes the choice of the next refresh,
+// the user reads why, and the detail header shows the map's own time, not the last chain's.
+TEST_F(CriptoNoAplicativo, VencimentoQueExpirouViraOProximoEAvisa) {
+    app->aplicar_mercado(Mercado::Binance);
+    app->ativo_escolhido = "BTC";
+    app->escolha_vencimento = EscolhaVencimento::na_data(2026y / 12 / 18);
+    postados();
+    CalculoDoAtivo c;
+    c.ativo = "BTC";
+    c.vencimento = 2026y / 12 / 25;
+    c.rotulo = "18/12/2026 08:00 — intradiário (UTC)";
+    c.recado = "O vencimento de 18/12/2026 já expirou; o mapa passou para o de 25/12/2026.";
+    responder(AtivoCalculado{c});
+    quadro();
+    EXPECT_EQ(app->aviso, c.recado);
+    EXPECT_EQ(app->escolha_vencimento, EscolhaVencimento::na_data(2026y / 12 / 25));
+    ASSERT_TRUE(app->calculo_do_ativo);
+    EXPECT_EQ(app->calculo_do_ativo->rotulo, c.rotulo);
+}
+
 TEST_F(CriptoNoAplicativo, CadeiaRenovadaAposUmMinutoSoSemPedidoCorrendo) {
     app->aplicar_mercado(Mercado::Binance);
     postados();

@@ -89,7 +89,11 @@ TEST(CadeiaDeOpcoes, CotacoesSpreadEFluxo) {
     EXPECT_EQ(texto_de_spread(nullptr), "—");
     EXPECT_EQ(texto_do_fluxo(true, "x"), "ao vivo");
     EXPECT_EQ(texto_do_fluxo(false, std::nullopt), "ligando...");
-    EXPECT_EQ(texto_do_fluxo(false, "o servidor encerrou"), "reconectando — o servidor encerrou");
+    EXPECT_EQ(texto_do_fluxo(false, "o servidor encerrou"),
+              "fluxo ao vivo fora do ar, tentando de novo — o servidor encerrou");
+    EXPECT_EQ(texto_do_fluxo(false, "wss://x:9/market/ws/btcusdt@optionMarkPrice: falha ao conectar: o servidor "
+                                    "recusou a conexão"),
+              "fluxo ao vivo fora do ar, tentando de novo — falha ao conectar: o servidor recusou a conexão");
 }
 
 class TelaOpcoes : public ::testing::Test {

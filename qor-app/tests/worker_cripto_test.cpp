@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "binance_falsa.hpp"
+#include "binance/fonte_cripto.hpp"
+#include "gui/amostras_das_telas.hpp"
 #include "caches/candles.hpp"
 #include "deribit_falsa.hpp"
 #include "pasta_temporaria.hpp"
 #include "threads_do_teste.hpp"
 #include "websocket_falso.hpp"
+#include "worker/calculo_do_ativo.hpp"
 #include "worker/cripto.hpp"
 #include "worker/worker.hpp"
 #include "worker_suporte.hpp"
@@ -67,6 +70,63 @@ TEST(TrabalhoCripto, CadeiaDaBinanceDepoisOMapaDoBitcoinEFalhaGuardaACadeiaAnter
     EXPECT_EQ(calculado->calculo.vencimento, 2030y / 12 / 27);
     EXPECT_EQ(calculado->calculo.mapa.series_usadas, 10u);
     EXPECT_TRUE(calculado->calculo.mapa.parede_call);
+}
+
+// An expiry that has passed (08:00 UTC of its day) is never chosen nor listed; the one the user chose moves
+// to the next live expiry and says so; with none left the failure names the cause. Time is fixed per case.
+TEST(TrabalhoCripto, VencimentoExpiradoPassaParaOProximoVivoEDizPorque) {
+    const RetratoDeOpcoes amostra = teste::amostra_do_retrato_btc();
+    data::CadeiaCripto cadeia;
+    cadeia.indice = amostra.indice;
+    cadeia.taxa = 0.045;
+    cadeia.quando = teste::AGORA_BTC;
+    const Data d18 = 2026y / 12 / 18, d25 = 2026y / 12 / 25, j29 = 2027y / 1 / 29;
+    for (const Data v : {d18, d25, j29}) {
+        auto series = filtrar_series_vencimento(amostra.series, v);
+        cadeia.series.insert(cadeia.series.end(), series.begin(), series.end());
+    }
+    struct Caso {
+        const char* nome;
+        system_clock::time_point agora;
+        EscolhaVencimento pedido;
+        std::optional<Data> mapa;  // none: the request fails
+        std::vector<Data> listados;
+        std::optional<std::string> texto;  // the notice of the move, or the failure
+    };
+    const auto utc = [](Data d, std::chrono::seconds s) { return system_clock::time_point{sys_days{d} + s}; };
+    const Caso casos[] = {
+        {"um segundo antes das 08:00", utc(d18, hours{8} - seconds{1}), EscolhaVencimento::na_data(d18), d18,
+         {d18, d25, j29}, std::nullopt},
+        {"às 08:00 o escolhido morreu", utc(d18, hours{8}), EscolhaVencimento::na_data(d18), d25, {d25, j29},
+         "O vencimento de 18/12/2026 já expirou; o mapa passou para o de 25/12/2026."},
+        {"maior contrato em aberto só entre os vivos", utc(d25, hours{9}), EscolhaVencimento::maior_oi(), j29, {j29},
+         std::nullopt},
+        {"nenhum vivo", utc(j29, hours{8}), EscolhaVencimento::na_data(j29), std::nullopt, {},
+         "BTC: o vencimento de 29/01/2027 já expirou e a cadeia não tem outro vencimento vivo"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EstadoCriptoDoTrabalho estado;
+        estado.fonte_cripto = std::make_shared<const data::FonteCripto>(cadeia, false);
+        estado.agora = [&] { return c.agora; };
+        teste::Coletor coletor;
+        atender_cripto(CalcularAtivo{Ajustes::padrao(), "BTC", c.pedido}, estado, coletor.saida, ServicosWorker{});
+        const auto r = coletor.drenar();
+        ASSERT_EQ(r.size(), 1u);
+        if (!c.mapa) {
+            EXPECT_EQ(teste::resumo(r)[0], "E:" + *c.texto);
+            continue;
+        }
+        const auto* calculado = std::get_if<AtivoCalculado>(&r[0]);
+        ASSERT_TRUE(calculado) << teste::resumo(r)[0];
+        EXPECT_EQ(calculado->calculo.vencimento, *c.mapa);
+        std::vector<Data> listados;
+        for (const auto& [d, oi] : calculado->calculo.vencimentos) listados.push_back(d);
+        EXPECT_EQ(listados, c.listados);
+        EXPECT_EQ(calculado->calculo.recado, c.texto);
+        // The map tells the time of its own figures, the chain's.
+        EXPECT_EQ(calculado->calculo.rotulo, data::texto_data_hora(estado.fonte_cripto->rotulo_pregao()));
+    }
 }
 
 TEST(TrabalhoCripto, CadeiaDaDeribitComTaxaDoFuturoELiquidacoes) {
@@ -141,7 +201,9 @@ TEST(LeveCripto, RetratoDaBinanceTrocaParaADeribitEVolta) {
     EXPECT_TRUE(ws.esperar_conexoes(2));
 }
 
-TEST(LeveCripto, FalhaSemLinhasViraErroMasOMesmoTextoNaoSeRepeteACadaSegundo) {
+// A feed that cannot connect answers every snapshot with its failure, in Portuguese, and no rows: the tab
+// says the live feed is down and shows the chain read over REST, with no notice repeated each second.
+TEST(LeveCripto, FalhaSemLinhasVemNoRetratoEmPortuguesSemAvisoRepetido) {
     teste::PortaFechada fechada;
     teste::ThreadsDoTeste threads;
     ServicosWorker servicos;
@@ -149,22 +211,22 @@ TEST(LeveCripto, FalhaSemLinhasViraErroMasOMesmoTextoNaoSeRepeteACadaSegundo) {
     servicos.lancar = threads.lancar();
     teste::Coletor coletor;
     EstadoCriptoLeve estado;
-    auto agora = steady_clock::time_point{} + hours{1};
-    estado.agora = [&] { return agora; };
 
-    std::vector<std::string> r;
+    std::optional<RetratoDeOpcoes> r;
     ASSERT_TRUE(teste::ate([&] {
         atender_leve(LerRetratoDeOpcoes{false}, estado, coletor.saida, servicos);
-        r = teste::resumo(coletor.drenar());
-        return !r.empty() && r[0].starts_with("E:");
+        auto rs = coletor.drenar();
+        EXPECT_EQ(rs.size(), 1u);
+        if (rs.empty()) return false;
+        EXPECT_TRUE(std::holds_alternative<RetratoDeOpcoes>(rs[0])) << teste::resumo(rs)[0];
+        if (auto* x = std::get_if<RetratoDeOpcoes>(&rs[0]); x && x->erro) r = std::move(*x);
+        return r.has_value();
     }));
-    EXPECT_NE(r[0].find("/market/ws/btcusdt@optionMarkPrice: "), std::string::npos) << r[0];
-    agora += seconds{29};
-    atender_leve(LerRetratoDeOpcoes{false}, estado, coletor.saida, servicos);
-    EXPECT_TRUE(coletor.drenar().empty());
-    agora += seconds{1};
-    atender_leve(LerRetratoDeOpcoes{false}, estado, coletor.saida, servicos);
-    EXPECT_EQ(teste::resumo(coletor.drenar()), r);
+    EXPECT_TRUE(r->series.empty());
+    EXPECT_FALSE(r->vivo);
+    EXPECT_NE(r->erro->find("/market/ws/btcusdt@optionMarkPrice: "), std::string::npos) << *r->erro;
+    EXPECT_NE(r->erro->find("o servidor recusou a conexão"), std::string::npos) << *r->erro;
+    EXPECT_EQ(r->erro->find("refused"), std::string::npos) << *r->erro;
 }
 
 TEST(LeveCripto, CandlesDoBitcoinEUltimosDoPerpetuo) {

@@ -274,7 +274,16 @@ TEST_F(PedidosDaLista, ListaRecusadaComSeusTextos) {
 
     ativos[0].volume = 1e6;
     pregao = std::make_shared<const data::Pregao>(teste::sessao_sintetica(kNiveis, ativos, {kVencimento}));
-    EXPECT_EQ(atender(MontarListaDoDia{as(kSinal, 17h)}), "Nenhum ativo passou no filtro de liquidez.");
+    EXPECT_EQ(atender(MontarListaDoDia{as(kSinal, 17h)}),
+              "Nenhum ativo passou no filtro de liquidez: nenhum negociou R$ 100 milhões ou mais no pregão de "
+              "15/03/2024.");
+    // Traded enough, but too few series for a map whose levels count.
+    ativos[0].volume = 5e8;
+    ativos[0].strikes = 5;  // ten series
+    pregao = std::make_shared<const data::Pregao>(teste::sessao_sintetica(kNiveis, ativos, {kVencimento}));
+    EXPECT_EQ(atender(MontarListaDoDia{as(kSinal, 17h)}),
+              "Nenhum ativo passou no filtro de liquidez: dos que negociaram R$ 100 milhões ou mais no pregão de "
+              "15/03/2024, nenhum teve 30 séries de opção no mapa do vencimento de maior contrato em aberto.");
 }
 
 TEST_F(PedidosDaLista, FechamentosFechamAsAbertasDoSinalAoProximoPregao) {

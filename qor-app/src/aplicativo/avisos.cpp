@@ -78,9 +78,15 @@ void Aplicativo::receber(Erro r) {
         ia.lista_pedida = false;
         ia.falha_da_lista = r.texto;
     }
-    aviso = std::move(r.texto);
     // Any failure, the awaited session's included, cancels the pending day list.
     candidatos.depois_do_pregao = DepoisDoPregao::Nada;
+    if (candidatos.lista_pedida) {
+        // The day list's failure is read on its tab, not over the ranking at start-up.
+        candidatos.lista_pedida = false;
+        candidatos.falha_da_lista = std::move(r.texto);
+        return;
+    }
+    aviso = std::move(r.texto);
 }
 
 }  // namespace qor::app

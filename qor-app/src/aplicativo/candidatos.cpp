@@ -76,6 +76,7 @@ void Aplicativo::gravar_simulador_com_aviso() {
 void Aplicativo::pedir_lista_do_dia() {
     aviso.reset();
     status = "Montando a lista...";
+    candidatos.lista_pedida = true;
     enviar_pedido(MontarListaDoDia{hora_local(ambiente_.relogio())});
 }
 
@@ -122,6 +123,8 @@ void Aplicativo::depois_do_pregao_carregado(bool no_b3) {
 
 void Aplicativo::receber(ListaDoDia r) {
     status.reset();
+    candidatos.lista_pedida = false;
+    candidatos.falha_da_lista.reset();
     aviso.reset();
     if (candidatos.carteira.juntar_lista(r.resultado.info(), std::move(r.resultado.operacoes))) {
         gravar_simulador_com_aviso();
@@ -160,7 +163,8 @@ void Aplicativo::agenda_da_lista(JanelaDoQuadro& janela) {
 }
 
 void Aplicativo::aba_candidatos() {
-    const auto r = telas::candidatos::tela_candidatos(candidatos.carteira, status.has_value(), hoje());
+    const auto r = telas::candidatos::tela_candidatos(candidatos.carteira, status.has_value(), hoje(),
+                                                      candidatos.falha_da_lista);
     if (r.montar_lista) verificar_pregao_publicado(false);
     if (r.atualizar) pedir_fechamentos_do_simulador();
 }

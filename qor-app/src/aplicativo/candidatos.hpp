@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "candidatos/operacao.hpp"
 
@@ -24,6 +25,9 @@ struct EstadoDosCandidatos {
     DepoisDoPregao depois_do_pregao = DepoisDoPregao::Nada;
     std::optional<std::chrono::local_time<std::chrono::nanoseconds>> ultima_tentativa_lista;
     std::uint8_t tentativas_lista = 0;  // automatic attempts on the date of `ultima_tentativa_lista`
+    // A day list is on its way; its failure then belongs to the tab, not to the notice over other screens.
+    bool lista_pedida = false;
+    std::optional<std::string> falha_da_lista;  // why the last build failed, until one succeeds
 };
 
 // The local date and time of day of an instant of the computer's clock.

@@ -29,6 +29,17 @@ std::vector<std::string> linhas_do_retrato(const std::optional<RetratoDeOpcoes>&
             core::formatar_numero(r->indice, 2)};
 }
 
+std::optional<RetratoDeOpcoes> retrato_da_aba(const std::optional<RetratoDeOpcoes>& vivo,
+                                              const std::optional<RetratoDeOpcoes>& cadeia) {
+    if (vivo && !vivo->series.empty()) return vivo;
+    if (!cadeia) return vivo;
+    RetratoDeOpcoes r = *cadeia;
+    r.vivo = false;
+    r.erro = vivo ? vivo->erro : std::nullopt;
+    if (vivo && vivo->indice > 0.0) r.indice = vivo->indice;
+    return r;
+}
+
 bool aba_com_retrato(Aba aba) { return aba == Aba::Opcoes || aba == Aba::Simulador || aba == Aba::Posicoes; }
 
 void Aplicativo::pedir_cadeia_cripto() {
@@ -41,6 +52,7 @@ void Aplicativo::pedir_cadeia_cripto() {
 void Aplicativo::receber(CriptoCarregada r) {
     if (mercado == Mercado::B3) return;
     resumo_fonte = {std::move(r.resumo.rotulo), std::move(r.resumo.fonte), std::move(r.resumo.selic), r.resumo.taxa};
+    cripto.cadeia = RetratoDeOpcoes{std::move(r.linhas), std::nullopt, r.indice, false};
     enviar_pedido(CalcularAtivo{retrato_ajustes(ajustes), ativo_escolhido, escolha_vencimento});
 }
 
@@ -71,6 +83,7 @@ void Aplicativo::receber(RetratoDeOpcoes retrato) {
 
 void Aplicativo::esquecer_mercado_cripto() {
     cripto.retrato.reset();
+    cripto.cadeia.reset();
     cripto.ultimo_retrato.reset();
 }
 
@@ -80,8 +93,8 @@ void Aplicativo::aba_opcoes(JanelaDoQuadro& janela) {
                                      .resultado = &sugestoes.estado,
                                      .envio = contexto_de_envio(),
                                      .modal = {janela.repintura(), true}};
-    const auto r = telas::tela_opcoes(cripto.retrato ? &*cripto.retrato : nullptr, cripto.vencimento_das_opcoes,
-                                      agora, sugestao);
+    const auto mostrado = retrato_da_aba(cripto.retrato, cripto.cadeia);
+    const auto r = telas::tela_opcoes(mostrado ? &*mostrado : nullptr, cripto.vencimento_das_opcoes, agora, sugestao);
     if (r.vencimento) cripto.vencimento_das_opcoes = *r.vencimento;
     if (r.descartar) descartar_sugestoes();
     if (r.sugerir) pedir_sugestao_de_estrutura();

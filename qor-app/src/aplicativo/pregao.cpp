@@ -70,6 +70,8 @@ void Aplicativo::receber(AtivoCalculado r) {
     aviso.reset();
     escolha_vencimento = r.calculo.vencimento == year_month_day{} ? EscolhaVencimento::todos()
                                                                   : EscolhaVencimento::na_data(r.calculo.vencimento);
+    // The chosen expiry died and the map moved on: the user is told, once.
+    if (r.calculo.recado) aviso = std::move(*r.calculo.recado);
     if (mercado == Mercado::Binance && r.calculo.ativo == "BTC") aplicar_mapa_ao_setup(r.calculo);
     calculo_do_ativo = std::move(r.calculo);
 }
@@ -106,7 +108,9 @@ void Aplicativo::aba_detalhe() {
         falha = fmt::format("Não consegui o mapa de {}: {}", falha_do_mapa->first, falha_do_mapa->second);
         if (resultado && resultado->ativo != ativo_escolhido) resultado = nullptr;
     }
-    const auto r = telas::tela_detalhe(ativos_do_pregao, ativo_escolhido, resultado, resumo_fonte.rotulo, falha);
+    // A map shows the time of its own figures: a later refresh that failed must not make old figures look new.
+    const std::string& rotulo = resultado && !resultado->rotulo.empty() ? resultado->rotulo : resumo_fonte.rotulo;
+    const auto r = telas::tela_detalhe(ativos_do_pregao, ativo_escolhido, resultado, rotulo, falha);
     if (r.ativo) {
         ativo_escolhido = *r.ativo;
         if (mercado == Mercado::B3) {

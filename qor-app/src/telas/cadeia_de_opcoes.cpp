@@ -95,7 +95,12 @@ bool spread_largo(const data::SerieCripto* serie) {
 std::string texto_do_fluxo(bool vivo, const std::optional<std::string>& erro) {
     if (vivo) return "ao vivo";
     if (!erro) return "ligando...";
-    return "reconectando — " + *erro;
+    // The stream's address is in the hover; the row has room only for what happened.
+    std::string_view motivo = *erro;
+    if (motivo.starts_with("ws://") || motivo.starts_with("wss://")) {
+        if (const auto i = motivo.find(": "); i != std::string_view::npos) motivo.remove_prefix(i + 2);
+    }
+    return "fluxo ao vivo fora do ar, tentando de novo — " + std::string(motivo);
 }
 
 }  // namespace qor::app::telas

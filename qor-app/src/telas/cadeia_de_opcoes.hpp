@@ -47,7 +47,8 @@ std::string texto_de_spread(const data::SerieCripto* serie);
 // Wider than 20 % of the mid price.
 bool spread_largo(const data::SerieCripto* serie);
 
-// The state of the live feed: "ao vivo", "ligando..." or "reconectando — " and the error.
+// The state of the live feed: "ao vivo", "ligando..." or "fluxo ao vivo fora do ar, tentando de novo — " and
+// the error without the stream's address.
 std::string texto_do_fluxo(bool vivo, const std::optional<std::string>& erro);
 
 }  // namespace qor::app::telas

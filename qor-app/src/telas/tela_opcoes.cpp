@@ -65,13 +65,19 @@ void fluxo_e_sugestao(const RetratoDeOpcoes& r, const EstadoDaSugestao& sugestao
                  {origem.x + x_estado - ImGui::GetScrollX(),
                   origem.y + y_da_linha + (altura_da_linha - tam_estado.y) / 2.0f - ImGui::GetScrollY()},
                  cor_do_estado, estado, 12.0f);
+    if (r.erro && ImGui::IsMouseHoveringRect({origem.x + x_estado - ImGui::GetScrollX(), origem.y + y_da_linha - ImGui::GetScrollY()},
+                                             {origem.x + x_estado + tam_estado.x - ImGui::GetScrollX(),
+                                              origem.y + y_da_linha + altura_da_linha - ImGui::GetScrollY()})) {
+        ImGui::SetTooltip("%s", r.erro->c_str());
+    }
 }
 
 void cabecalho_das_opcoes(const RetratoDeOpcoes& r, std::optional<Data> escolhido, core::DataHora agora,
                           const EstadoDaSugestao& sugestao, const ui::Paleta& p, RespostaOpcoes& resposta) {
     const float y0 = ImGui::GetCursorPosY();
     const float altura = std::max(ui::medir_texto("U", 20.0f, true).y, ImGui::GetFrameHeight());
-    const std::string spot = "US$ " + core::formatar_numero(r.indice, 2);
+    // No index price yet is no price at all: never "US$ 0,00".
+    const std::string spot = r.indice > 0.0 ? "US$ " + core::formatar_numero(r.indice, 2) : "US$ —";
     ImGui::SetCursorPosY(y0 + (altura - ui::medir_texto(spot, 20.0f, true).y) / 2.0f);
     texto(spot, 20.0f, true, p[33]);
     if (escolhido) {

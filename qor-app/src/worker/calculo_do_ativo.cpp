@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "datas.hpp"
+
 namespace qor::app {
 
 using namespace std::chrono;
@@ -36,23 +38,48 @@ core::ParametrosMapa parametros_do_mapa(double min_oi, nanoseconds hora_vencimen
     return p;
 }
 
+bool vencimento_expirado(year_month_day vencimento, nanoseconds hora, sys_time<nanoseconds> agora) {
+    return !(sys_days{vencimento} + hora > agora);
+}
+
 std::expected<CalculoDoAtivo, std::string> calcular_mapa_do_ativo(const data::FonteDeMercado& fonte,
                                                                   const std::string& ativo,
                                                                   const EscolhaVencimento& vencimento,
                                                                   bool convencao_invertida, const std::string& moeda,
-                                                                  double min_oi) {
+                                                                  double min_oi,
+                                                                  std::optional<sys_time<nanoseconds>> agora) {
     auto series = fonte.series_do_ativo(ativo);
     if (!series) {
         return std::unexpected(ativo + ": " + series.error().texto());
     }
+    const auto expirado = [&](year_month_day d) {
+        return agora && vencimento_expirado(d, fonte.hora_do_vencimento(), *agora);
+    };
+    // A chain read just after 08:00 UTC may still carry the expiry that has just died: its figures
+    // are no map of anything still traded.
+    std::erase_if(*series, [&](const core::SerieOpcao& s) { return expirado(s.vencimento); });
     auto vencimentos = core::oi_por_vencimento(*series);
 
     std::optional<year_month_day> escolhido;
+    std::optional<std::string> recado;
     switch (vencimento.tipo) {
         case EscolhaVencimento::Tipo::MaiorOi: escolhido = vencimento_de_maior_oi(vencimentos); break;
         case EscolhaVencimento::Tipo::Todos: break;
         case EscolhaVencimento::Tipo::Data:
-            if (vencimento.data != year_month_day{}) escolhido = vencimento.data;
+            if (vencimento.data == year_month_day{}) break;
+            escolhido = vencimento.data;
+            if (expirado(vencimento.data)) {
+                const auto velho = data::texto_data_brasileira(vencimento.data);
+                const auto proximo = std::ranges::find_if(
+                    vencimentos, [&](const auto& v) { return v.first > vencimento.data; });
+                if (proximo == vencimentos.end()) {
+                    return std::unexpected(ativo + ": o vencimento de " + velho +
+                                           " já expirou e a cadeia não tem outro vencimento vivo");
+                }
+                escolhido = proximo->first;
+                recado = "O vencimento de " + velho + " já expirou; o mapa passou para o de " +
+                         data::texto_data_brasileira(proximo->first) + ".";
+            }
             break;
     }
     if (escolhido) {
@@ -76,6 +103,8 @@ std::expected<CalculoDoAtivo, std::string> calcular_mapa_do_ativo(const data::Fo
     r.unidade = fonte.unidade(ativo).value_or(moeda);
     r.spot = mercado->spot;
     r.vencimento = escolhido.value_or(year_month_day{});
+    r.rotulo = data::texto_data_hora(fonte.rotulo_pregao());
+    r.recado = std::move(recado);
     return r;
 }
 

@@ -34,6 +34,9 @@ struct CalculoDoAtivo {
     std::string unidade;
     double spot = 0.0;
     std::chrono::year_month_day vencimento{};  // the empty date when every expiry was used
+    std::string rotulo;                         // when the figures were taken, as the source stamps it
+    // Set when the expiry asked for had already expired and the map moved to the next live one.
+    std::optional<std::string> recado;
 };
 
 // The expiry with the largest total open interest, ties going to the later date; nothing
@@ -47,12 +50,18 @@ core::ParametrosMapa parametros_do_mapa(double min_oi, std::chrono::nanoseconds 
                                         bool convencao_invertida);
 
 // The map of one asset over any market source. Every failure is one text that begins with
-// the ticker and ": ".
-std::expected<CalculoDoAtivo, std::string> calcular_mapa_do_ativo(const data::FonteDeMercado& fonte,
-                                                                  const std::string& ativo,
-                                                                  const EscolhaVencimento& vencimento,
-                                                                  bool convencao_invertida, const std::string& moeda,
-                                                                  double min_oi);
+// the ticker and ": ". With `agora` (UTC), an expiry whose moment (its day at the source's expiry
+// time) is not after it is dead: it is neither chosen nor listed, and a dead expiry asked for by
+// date gives way to the next live one, said in `recado` ("…já expirou…"); with no live expiry
+// left the failure says so.
+std::expected<CalculoDoAtivo, std::string> calcular_mapa_do_ativo(
+    const data::FonteDeMercado& fonte, const std::string& ativo, const EscolhaVencimento& vencimento,
+    bool convencao_invertida, const std::string& moeda, double min_oi,
+    std::optional<std::chrono::sys_time<std::chrono::nanoseconds>> agora = std::nullopt);
+
+// Whether an expiry has passed at `agora` (UTC): its day at `hora` is not after it.
+bool vencimento_expirado(std::chrono::year_month_day vencimento, std::chrono::nanoseconds hora,
+                         std::chrono::sys_time<std::chrono::nanoseconds> agora);
 
 // The live rows of one expiry as series for the computation, in row order.
 std::vector<core::SerieOpcao> filtrar_series_vencimento(const std::vector<data::SerieCripto>& linhas,

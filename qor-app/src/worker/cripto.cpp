@@ -30,6 +30,10 @@ void carregar_cripto(const CarregarCripto& p, EstadoCriptoDoTrabalho& estado, co
         saida.enviar(Erro{fmt::format("Não consegui carregar a {}: {}", nome, cadeia.error().texto()), DeFundo::Nao, true});
         return;
     }
+    std::vector<data::SerieCripto> linhas;
+    linhas.reserve(cadeia->series.size());
+    for (const auto& s : cadeia->series) linhas.push_back(data::serie_cripto_de(s));
+    const double indice = cadeia->indice;
     auto fonte = std::make_shared<const data::FonteCripto>(std::move(*cadeia), p.deribit);
     const auto carimbo = fonte->rotulo_pregao();
     auto taxa = fonte->taxa_livre_de_risco();
@@ -45,7 +49,7 @@ void carregar_cripto(const CarregarCripto& p, EstadoCriptoDoTrabalho& estado, co
     resumo.selic = p.deribit ? "implícita no futuro da Deribit" : "informada pela Binance";
     resumo.taxa = *taxa;
     resumo.data = year_month_day{floor<days>(system_clock::now())};
-    saida.enviar(CriptoCarregada{std::move(resumo)});
+    saida.enviar(CriptoCarregada{std::move(resumo), std::move(linhas), indice});
 }
 
 void calcular_btc(const CalcularAtivo& p, const EstadoCriptoDoTrabalho& estado, const Saida& saida) {
@@ -54,7 +58,8 @@ void calcular_btc(const CalcularAtivo& p, const EstadoCriptoDoTrabalho& estado, 
         return;
     }
     auto calculo = calcular_mapa_do_ativo(*estado.fonte_cripto, p.ativo, p.vencimento,
-                                          p.retrato.convencao == Convencao::Invertida, "US$", 0.01);
+                                          p.retrato.convencao == Convencao::Invertida, "US$", 0.01,
+                                          time_point_cast<nanoseconds>(estado.agora()));
     if (!calculo) {
         saida.enviar(Erro{std::move(calculo.error()), DeFundo::Nao, true, p.ativo});
         return;
@@ -140,7 +145,6 @@ void retrato_de_opcoes(const LerRetratoDeOpcoes& p, EstadoCriptoLeve& estado, co
             data::OpcoesDoPoller opcoes;
             opcoes.lancar = servicos.lancar;
             estado.poller_deribit = data::iniciar_fluxo_deribit(servicos.cripto, opcoes);
-            estado.ultimo_erro.reset();
         }
         r = estado.poller_deribit->retrato();
     } else {
@@ -149,20 +153,11 @@ void retrato_de_opcoes(const LerRetratoDeOpcoes& p, EstadoCriptoLeve& estado, co
             data::OpcoesDoFluxoOpcoes opcoes;
             opcoes.lancar = servicos.lancar;
             estado.opcoes_binance = data::iniciar_fluxo_opcoes(servicos.cripto, opcoes);
-            estado.ultimo_erro.reset();
         }
         r = estado.opcoes_binance->retrato();
     }
-    if (r.linhas.empty() && r.erro) {
-        const auto agora = estado.agora();
-        const bool repetido = estado.ultimo_erro == r.erro && agora - estado.quando_ultimo_erro < estado.repetir_erro_apos;
-        if (repetido) return;
-        estado.ultimo_erro = r.erro;
-        estado.quando_ultimo_erro = agora;
-        saida.enviar(Erro{std::move(*r.erro), DeFundo::Retrato});
-        return;
-    }
-    estado.ultimo_erro.reset();
+    // A feed without rows answers with its state all the same: the tab then shows the chain read over
+    // REST and says the live feed is down and being retried, where a notice would only repeat itself.
     saida.enviar(RetratoDeOpcoes{std::move(r.linhas), std::move(r.erro), r.indice, r.vivo});
 }
 

@@ -26,6 +26,8 @@ bool pedido_cripto(const Pedido& pedido);
 // exchange, as the source of every later Bitcoin map.
 struct EstadoCriptoDoTrabalho {
     std::shared_ptr<const data::FonteCripto> fonte_cripto;
+    // UTC now, which decides the expiries that have passed; tests fix it.
+    std::function<std::chrono::system_clock::time_point()> agora = [] { return std::chrono::system_clock::now(); };
 };
 
 // Serves one crypto request with exactly one reply.
@@ -48,13 +50,6 @@ struct EstadoCriptoLeve {
     std::unique_ptr<data::FluxoOpcoes> opcoes_binance;
     std::unique_ptr<data::PollerDeribit> poller_deribit;
     std::vector<std::unique_ptr<data::FluxoDeCandles>> fluxos;
-
-    // A feed that never delivered and keeps failing would otherwise put the same error in
-    // the notice slot at every snapshot; the same text is repeated at most this often.
-    std::chrono::seconds repetir_erro_apos{30};
-    std::function<std::chrono::steady_clock::time_point()> agora = [] { return std::chrono::steady_clock::now(); };
-    std::optional<std::string> ultimo_erro;
-    std::chrono::steady_clock::time_point quando_ultimo_erro{};
 };
 
 // The flow of (perp, minutos), opened from `pasta_cache` when absent.

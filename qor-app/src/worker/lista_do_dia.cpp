@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "datas.hpp"
 #include "worker/calculo_do_ativo.hpp"
 
 namespace qor::app {
@@ -54,6 +55,21 @@ std::vector<AtivoDaLista> niveis_da_lista(const data::Pregao& pregao) {
         r.push_back(std::move(a));
     }
     return r;
+}
+
+std::string texto_sem_liquidez(const data::Pregao& pregao) {
+    const auto lista = pregao.listar_ativos();
+    const bool algum_com_volume = std::ranges::any_of(lista, [&](const std::string& ticker) {
+        const auto volume = pregao.ativo_a_vista(ticker);
+        return volume && *volume >= kVolumeMinimoDaLista;
+    });
+    const std::string pregao_de = "no pregão de " + data::texto_data_brasileira(pregao.data);
+    if (!algum_com_volume) {
+        return "Nenhum ativo passou no filtro de liquidez: nenhum negociou R$ 100 milhões ou mais " + pregao_de + ".";
+    }
+    return "Nenhum ativo passou no filtro de liquidez: dos que negociaram R$ 100 milhões ou mais " + pregao_de +
+           ", nenhum teve " + std::to_string(kSeriesMinimasDaLista) +
+           " séries de opção no mapa do vencimento de maior contrato em aberto.";
 }
 
 void ordenar_operacoes(std::vector<simulador::Operacao>& ops) {

@@ -60,6 +60,10 @@ std::vector<simulador::Perna> filtrar_series_b3(const std::vector<core::SerieOpc
 // the session's close as the moment.
 std::vector<AtivoDaLista> niveis_da_lista(const data::Pregao& pregao);
 
+// Why `niveis_da_lista` gave nothing, naming the rule that no asset passed: the traded value, or the
+// series of the map. "Nenhum ativo passou no filtro de liquidez: …".
+std::string texto_sem_liquidez(const data::Pregao& pregao);
+
 // By rule in declaration order, then by ticker bytes; equal keys keep their order.
 void ordenar_operacoes(std::vector<simulador::Operacao>& operacoes);
 

@@ -19,7 +19,7 @@ std::optional<std::string> montar_lista_do_dia(const MontarListaDoDia& p, const 
     }
     saida.enviar(Progresso{"Calculando os níveis do mercado..."});
     const auto ativos = niveis_da_lista(*pregao);
-    if (ativos.empty()) return "Nenhum ativo passou no filtro de liquidez.";
+    if (ativos.empty()) return texto_sem_liquidez(*pregao);
 
     auto cliente = data::cliente_yahoo(servicos.yahoo);
     if (!cliente) return cliente.error().texto();

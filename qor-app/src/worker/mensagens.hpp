@@ -163,6 +163,10 @@ struct Progresso {  // 0
 };
 struct CriptoCarregada {  // 1
     ResumoDaFonte resumo;
+    // The chain just read, as table rows with its index price: what the options tab shows while the
+    // live feed has nothing.
+    std::vector<data::SerieCripto> linhas{};
+    double indice = 0.0;
 };
 struct PregaoCarregado {  // 2
     ResumoDaFonte resumo;

@@ -51,4 +51,16 @@ core::SerieOpcao serie_opcao_de(const SerieCripto& l) {
     return s;
 }
 
+SerieCripto serie_cripto_de(const core::SerieOpcao& s) {
+    SerieCripto l;
+    l.simbolo = s.simbolo;
+    l.strike = s.strike;
+    l.marca = s.preco.value_or(0.0);
+    l.iv_marca = s.iv.value_or(0.0);
+    l.open_interest = s.oi;
+    l.vencimento = s.vencimento;
+    l.put = s.put;
+    return l;
+}
+
 }  // namespace qor::data

@@ -41,4 +41,8 @@ private:
 // volatility when above 0, underlying "BTC", multiplier 1.
 core::SerieOpcao serie_opcao_de(const SerieCripto& linha);
 
+// A series of a chain read over REST as a row of the option table: its symbol, strike, mark, mark
+// volatility and open interest. The book (bid, ask) and the greeks are the live feed's, so they stay 0.
+SerieCripto serie_cripto_de(const core::SerieOpcao& serie);
+
 }  // namespace qor::data

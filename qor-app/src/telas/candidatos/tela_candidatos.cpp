@@ -160,12 +160,29 @@ void botoes(const simulador::Carteira& carteira, bool ocupado, std::chrono::year
     ImGui::EndDisabled();
 }
 
-void lista_do_dia(const simulador::Carteira& carteira, const CoresDosCandidatos& cores) {
+}  // namespace
+
+std::string texto_sem_lista(std::optional<std::string_view> falha) {
+    if (falha) return "A lista não foi montada: " + std::string(*falha);
+    return "Ainda não há lista. Ela é montada sozinha depois das 16h30 se o app estiver aberto, ou agora, pelo botão.";
+}
+
+namespace {
+
+void lista_do_dia(const simulador::Carteira& carteira, std::optional<std::string_view> falha,
+                  const CoresDosCandidatos& cores) {
     const simulador::InfoLista* info = lista_mostrada(carteira.listas);
+    if (falha) {
+        // The last build failed: say why, with the rule that no asset passed, in place of the promise that
+        // a list is on its way.
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ui::pt(largura_visivel()));
+        texto_em(texto_sem_lista(falha), cores.ambar);
+        ImGui::PopTextWrapPos();
+        if (!info) return;
+        ImGui::Dummy({0.0f, ui::pt(4.0f)});
+    }
     if (!info) {
-        texto_em("Ainda não há lista. Ela é montada sozinha depois das 16h30 se o app estiver aberto, ou agora, pelo "
-                 "botão.",
-                 fraco());
+        texto_em(texto_sem_lista(std::nullopt), fraco());
     } else {
         forte("Lista de " + dia_mes_ano(info->data));
         {
@@ -208,7 +225,7 @@ void lista_do_dia(const simulador::Carteira& carteira, const CoresDosCandidatos&
 CoresDosCandidatos cores_dos_candidatos(const ui::Paleta& p) { return {p[1], p[24], p[26]}; }
 
 RespostaDosCandidatos tela_candidatos(const simulador::Carteira& carteira, bool ocupado,
-                                      std::chrono::year_month_day hoje) {
+                                      std::chrono::year_month_day hoje, std::optional<std::string_view> falha_da_lista) {
     RespostaDosCandidatos r;
     const CoresDosCandidatos cores = cores_dos_candidatos(ui::estado_da_ui().paleta);
     {
@@ -219,7 +236,7 @@ RespostaDosCandidatos tela_candidatos(const simulador::Carteira& carteira, bool 
     botoes(carteira, ocupado, hoje, r);
     ImGui::Dummy({0.0f, ui::pt(6.0f)});
     ImGui::BeginChild("##corpo_dos_candidatos", {0.0f, 0.0f}, false, ImGuiWindowFlags_HorizontalScrollbar);
-    lista_do_dia(carteira, cores);
+    lista_do_dia(carteira, falha_da_lista, cores);
     ImGui::EndChild();
     return r;
 }

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "candidatos/operacao.hpp"
 #include "ui/paleta.hpp"
@@ -18,8 +21,13 @@ struct RespostaDosCandidatos {
 };
 
 // One frame of the tab at the cursor, over the space available. `ocupado`: a request is running.
+// `falha_da_lista`: why the last build of the day's list failed, shown in place of "Ainda não há lista…".
 RespostaDosCandidatos tela_candidatos(const simulador::Carteira& carteira, bool ocupado,
-                                      std::chrono::year_month_day hoje);
+                                      std::chrono::year_month_day hoje,
+                                      std::optional<std::string_view> falha_da_lista = std::nullopt);
+
+// The line in place of the day's list: why its last build failed, or, with no failure, that none was built.
+std::string texto_sem_lista(std::optional<std::string_view> falha);
 
 // The tab's three colours of a theme: calls and gains, puts and losses, warnings and "CALL + PUT".
 struct CoresDosCandidatos {
