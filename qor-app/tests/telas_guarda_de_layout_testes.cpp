@@ -1,9 +1,11 @@
 // The layout guard: the ranking, the detail of an asset with 300 strikes and every tab of the settings window
 // drawn headless in the central panel of a 1280 × 800 and a 1600 × 1000 window, at the default zoom, with the
 // layout check on. A text of a table cell or a closed combo box that does not fit, two items of the detail's
-// chooser row on top of each other, or a ranking hover text that runs past the window or does not wrap, fail it.
+// chooser row on top of each other, a ranking hover text that runs past the window or does not wrap, or any text
+// whose letters are cut at the side of a window, a frame or a column (the Bitcoin screens among them), fail it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -63,14 +65,68 @@ protected:
         });
     }
 
-    // A few frames for the layout to settle, then one under the check; the faults it saw.
+    // A few frames for the layout to settle, then one under the check; the faults it saw, with every text
+    // the frame cut at a window's or a column's side edge.
     std::vector<std::string> conferir(const std::function<void()>& tela) {
         for (int i = 0; i < 3; ++i) no_painel_central(tela);
         ui::ConferenciaDeLayout c;
         ui::instalar_conferencia(&c);
         no_painel_central(tela);
         ui::instalar_conferencia(nullptr);
+        for (auto& p : textos_cortados()) c.problemas.push_back(std::move(p));
         return c.problemas;
+    }
+
+    // Every text of the last frame whose letters run across a side of their clipping rectangle: ImGui drops
+    // the letters wholly outside and leaves the one on the edge to the scissor, so a cut text always leaves a
+    // letter standing across that side. A letter is a textured quad whose texture coordinates are neither
+    // the atlas's white pixel nor its line strips; its triangles are what is looked at. Texts of a window
+    // that scrolls sideways are not cut but scrolled, and are not reported.
+    static std::vector<std::string> textos_cortados() {
+        std::vector<std::string> cortes;
+        const ImDrawData* d = ImGui::GetDrawData();
+        if (d == nullptr) return cortes;
+        const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+        const ImVec2 branco = atlas->TexUvWhitePixel;
+        ImVec4 linhas{1.0f, 1.0f, 0.0f, 0.0f};
+        for (const ImVec4& l : atlas->TexUvLines) {
+            linhas = {std::min(linhas.x, std::min(l.x, l.z)), std::min(linhas.y, std::min(l.y, l.w)),
+                      std::max(linhas.z, std::max(l.x, l.z)), std::max(linhas.w, std::max(l.y, l.w))};
+        }
+        const auto de_letra = [&](const ImDrawVert& v) {
+            if (v.uv.x == branco.x && v.uv.y == branco.y) return false;
+            return !(v.uv.x >= linhas.x && v.uv.x <= linhas.z && v.uv.y >= linhas.y && v.uv.y <= linhas.w);
+        };
+        std::set<std::string> vistos;
+        for (int i = 0; i < d->CmdListsCount; ++i) {
+            const ImDrawList* lista = d->CmdLists[i];
+            const char* dono = lista->_OwnerName != nullptr ? lista->_OwnerName : "?";
+            if (const ImGuiWindow* w = ImGui::FindWindowByName(dono); w != nullptr && w->ScrollMax.x > 0.0f) continue;
+            for (const ImDrawCmd& cmd : lista->CmdBuffer) {
+                if (cmd.UserCallback != nullptr) continue;
+                for (unsigned k = 0; k + 2 < cmd.ElemCount; k += 3) {
+                    const ImDrawVert* v[3];
+                    for (unsigned j = 0; j < 3; ++j) v[j] = &lista->VtxBuffer[lista->IdxBuffer[cmd.IdxOffset + k + j] + cmd.VtxOffset];
+                    if (!de_letra(*v[0]) || !de_letra(*v[1]) || !de_letra(*v[2])) continue;
+                    const float x0 = std::min({v[0]->pos.x, v[1]->pos.x, v[2]->pos.x});
+                    const float x1 = std::max({v[0]->pos.x, v[1]->pos.x, v[2]->pos.x});
+                    const float y0 = std::min({v[0]->pos.y, v[1]->pos.y, v[2]->pos.y});
+                    const float y1 = std::max({v[0]->pos.y, v[1]->pos.y, v[2]->pos.y});
+                    // Rows scrolled past the top or bottom are not what this looks for.
+                    if (y1 <= cmd.ClipRect.y || y0 >= cmd.ClipRect.w) continue;
+                    // A letter's quad carries a pixel or two of padding and bearing past its ink.
+                    constexpr float folga = 2.0f;
+                    const bool corta = (x0 < cmd.ClipRect.x - folga && x1 > cmd.ClipRect.x + folga) ||
+                                       (x0 < cmd.ClipRect.z - folga && x1 > cmd.ClipRect.z + folga);
+                    if (!corta) continue;
+                    const std::string corte =
+                        fmt::format("texto cortado em {} na altura {:.0f}: letra em {:.0f}…{:.0f}, recorte {:.0f}…{:.0f}",
+                                    dono, y0, x0, x1, cmd.ClipRect.x, cmd.ClipRect.z);
+                    if (vistos.insert(corte).second) cortes.push_back(corte);
+                }
+            }
+        }
+        return cortes;
     }
 
     // The hover texts shown with the pointer at each of `pontos`: each must lie inside the window and wrap at
@@ -353,6 +409,48 @@ TEST_P(GuardaDeLayout, EstruturasSemCorteNemSobreposicao) {
     });
     EXPECT_TRUE(pos.empty()) << juntar(pos);
 }
+
+// The Bitcoin screens, on the window's default size and a large screen: the detail with
+// walls far apart, the option chains of both exchanges (Deribit's codes are the longest), the candidates'
+// legend beside or under the scoreboard and the futures setup's rules.
+class GuardaDeLayoutCripto : public GuardaDeLayout {};
+
+TEST_P(GuardaDeLayoutCripto, BitcoinSemCorte) {
+    const CalculoDoAtivo btc = teste::amostra_do_detalhe_btc();
+    const std::vector<std::string> ativos{"BTC"};
+    const auto detalhe = conferir([&] { telas::tela_detalhe(ativos, "BTC", &btc, "14/12/2026 13:00 — intradiário (UTC)"); });
+    EXPECT_TRUE(detalhe.empty()) << "detalhe" << juntar(detalhe);
+
+    for (const RetratoDeOpcoes& r : {teste::amostra_do_retrato_btc(), teste::amostra_do_retrato_deribit()}) {
+        const auto opcoes = conferir([&] { (void)telas::tela_opcoes(&r, std::nullopt, teste::AGORA_BTC, {}); });
+        EXPECT_TRUE(opcoes.empty()) << r.series.front().simbolo << juntar(opcoes);
+    }
+
+    const simulador::Carteira c = teste::amostra_da_carteira();
+    rolar_ate_o_fim("corpo_dos_candidatos");
+    const auto candidatos =
+        conferir([&] { (void)telas::candidatos::tela_candidatos(c, false, std::chrono::year{2026} / 12 / 11); });
+    std::vector<std::string> regras;
+    for (const auto& p : candidatos) {
+        if (p.find("corpo_dos_candidatos") != std::string::npos && p.starts_with("texto cortado")) regras.push_back(p);
+    }
+    EXPECT_TRUE(regras.empty()) << "candidatos" << juntar(regras);
+
+    futuros::Carteira f = teste::amostra_do_setup_futuros();
+    const futuros::DataHora agora{std::chrono::local_days{std::chrono::year{2026} / 12 / 14} + std::chrono::hours{11}};
+    const auto tela = [&] { (void)futuros::cabecalho(f, agora, true); };
+    conferir(tela);
+    rolar_ate_o_fim("futuros_rolagem");
+    const auto regras_futuros = conferir(tela);
+    EXPECT_TRUE(regras_futuros.empty()) << "futuros" << juntar(regras_futuros);
+}
+
+INSTANTIATE_TEST_SUITE_P(Janelas, GuardaDeLayoutCripto,
+                         ::testing::Values(Janela{1280.0f, 800.0f}, Janela{1920.0f, 1080.0f}),
+                         [](const auto& i) {
+                             return fmt::format("{}x{}", static_cast<int>(i.param.largura),
+                                                static_cast<int>(i.param.altura));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Janelas, GuardaDeLayout, ::testing::Values(Janela{1280.0f, 800.0f}, Janela{1600.0f, 1000.0f}),
                          [](const auto& i) {

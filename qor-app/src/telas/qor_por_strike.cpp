@@ -119,6 +119,10 @@ namespace {
 // Card content: caption, large value, note (or a blank line of the same height), centred horizontally.
 void conteudo_do_cartao(const CartaoDoDetalhe& c, const ui::Paleta& p, float largura) {
     const auto centrado = [&](std::string_view t, float tamanho, bool negrito, ui::Cor cor) {
+        // A value wider than its card (two six-digit walls beside the open menu) is drawn smaller, never cut.
+        if (const float natural = ui::medir_texto(t, tamanho, negrito).x; natural > largura && natural > 0.0f) {
+            tamanho = std::max(10.0f, tamanho * largura / natural);
+        }
         const float w = ui::medir_texto(t, tamanho, negrito).x;
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (largura - w) / 2.0f));
         ui::rotulo(t, tamanho, negrito, cor);

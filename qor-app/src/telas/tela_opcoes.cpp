@@ -152,9 +152,17 @@ void tabela_cadeia_de_opcoes(const RetratoDeOpcoes& r, Data vencimento, const ui
     // them at the minimum and scrolls sideways.
     const float disponivel = ImGui::GetContentRegionAvail().x / ui::pt(1.0f);
     const float folga = 15.0f * 2.0f * ui::LayoutDaTabela{}.margem_da_celula;
-    const bool cabe = disponivel - 2.0f * kLarguraCodigo - kLarguraStrike - folga >= 12.0f * kLarguraMinima;
+    // Deribit's codes ("BTC-18DEC26-104000-C"), bold on the money row, are wider than the usual column: it
+    // grows to the widest code of the expiry instead of cutting it.
+    float codigo = kLarguraCodigo;
+    for (const auto& s : r.series) {
+        if (s.vencimento != vencimento) continue;
+        codigo = std::max(codigo, ui::medir_texto(s.simbolo, 14.0f, true).x / ui::pt(1.0f) +
+                                      2.0f * ui::LayoutDaTabela{}.margem_da_celula);
+    }
+    const bool cabe = disponivel - 2.0f * codigo - kLarguraStrike - folga >= 12.0f * kLarguraMinima;
     const float compartilhada = cabe ? 0.0f : kLarguraMinima;
-    const std::array<ui::ColunaDaTabela, 15> colunas{{{"Código", kLarguraCodigo},
+    const std::array<ui::ColunaDaTabela, 15> colunas{{{"Código", codigo},
                                                        {"OI", compartilhada},
                                                        {"IV", compartilhada},
                                                        {"Delta", compartilhada},
@@ -168,7 +176,7 @@ void tabela_cadeia_de_opcoes(const RetratoDeOpcoes& r, Data vencimento, const ui
                                                        {"Delta", compartilhada},
                                                        {"IV", compartilhada},
                                                        {"OI", compartilhada},
-                                                       {"Código", kLarguraCodigo}}};
+                                                       {"Código", codigo}}};
     ui::LayoutDaTabela layout;
     layout.listras = true;
     // Too narrow for every column at its least width (a 1280-point window beside the open menu): the table

@@ -21,6 +21,13 @@ std::string faixa(float a, float b) {
     return fmt::format("{:.1f}…{:.1f}", a, b);
 }
 
+// A column of a table that scrolls sideways and lies partly out of view: what it cuts is scrolled away, by
+// design, not cut by the column's width.
+bool coluna_fora_de_vista(const ImGuiTable* t, const ImGuiTableColumn& coluna) {
+    if (!(t->Flags & ImGuiTableFlags_ScrollX)) return false;
+    return coluna.ClipRect.Max.x < coluna.MaxX - kFolga || coluna.ClipRect.Min.x > coluna.MinX + kFolga;
+}
+
 }  // namespace
 
 void instalar_conferencia(ConferenciaDeLayout* c) {
@@ -34,6 +41,7 @@ void conferir_texto(const ImRect& r, std::string_view texto) {
     // Only the table's own cells: a tooltip or popup opened from a cell is another window.
     if (ImGui::GetCurrentWindow() != t->InnerWindow) return;
     const ImGuiTableColumn& coluna = t->Columns[t->CurrentColumn];
+    if (coluna_fora_de_vista(t, coluna)) return;
     const ImRect& espaco = coluna.ClipRect;
     if (r.Min.x < espaco.Min.x - kFolga || r.Max.x > espaco.Max.x + kFolga) {
         c->problemas.push_back(fmt::format("texto \"{}\" em {} cortado pela coluna {} ({})", texto,
@@ -52,7 +60,7 @@ void conferir_colunas(const ImGuiTable* t, const char* id) {
     if (c == nullptr || t == nullptr) return;
     for (int i = 0; i < t->ColumnsCount; ++i) {
         const ImGuiTableColumn& coluna = t->Columns[i];
-        if (!coluna.IsEnabled) continue;
+        if (!coluna.IsEnabled || coluna_fora_de_vista(t, coluna)) continue;
         // Where the column's items ended, from ImGui's own record of each cell.
         const float fim = std::max({coluna.ContentMaxXFrozen, coluna.ContentMaxXUnfrozen, coluna.ContentMaxXHeadersUsed});
         if (fim > coluna.ClipRect.Max.x + kFolga) {

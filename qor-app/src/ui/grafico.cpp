@@ -190,7 +190,10 @@ void Grafico::desenhar_fundo_e_marcas() {
         if (opcoes_.rotulo_x) {
             const std::string texto = opcoes_.rotulo_x(x);
             const float w = medir_texto(texto, TAMANHO_DAS_MARCAS).x;
-            escrever(pintor_, {px - w / 2.0f, corpo_.Max.y + pt(3.0f)}, p[34], texto, TAMANHO_DAS_MARCAS);
+            // The first and last labels stay whole inside the visible area instead of being cut at its edge.
+            const float x = std::max(std::min(px - w / 2.0f, pintor_->GetClipRectMax().x - w),
+                                     pintor_->GetClipRectMin().x);
+            escrever(pintor_, {x, corpo_.Max.y + pt(3.0f)}, p[34], texto, TAMANHO_DAS_MARCAS);
         }
     }
     for (const double y : marcas_do_eixo(limites_.y_min, limites_.y_max, corpo_.GetHeight(), pt(50.0f))) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include <fmt/format.h>
+#include "binance/fonte_cripto.hpp"
 #include "precificacao.hpp"
 #include "telas/candidatos/textos.hpp"
 
@@ -449,6 +450,33 @@ app::RetratoDeOpcoes amostra_do_retrato_btc() {
         }
     }
     return r;
+}
+
+app::RetratoDeOpcoes amostra_do_retrato_deribit() {
+    static constexpr const char* kMeses[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                             "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    app::RetratoDeOpcoes r = amostra_do_retrato_btc();
+    for (auto& s : r.series) {
+        const auto& v = s.vencimento;
+        s.simbolo = fmt::format("BTC-{}{}{:02}-{:.0f}-{}", static_cast<unsigned>(v.day()),
+                                kMeses[static_cast<unsigned>(v.month()) - 1], static_cast<int>(v.year()) % 100,
+                                s.strike, s.put ? "P" : "C");
+    }
+    return r;
+}
+
+app::CalculoDoAtivo amostra_do_detalhe_btc() {
+    const app::RetratoDeOpcoes r = amostra_do_retrato_btc();
+    data::CadeiaCripto cadeia;
+    cadeia.indice = r.indice;
+    cadeia.taxa = 0.045;
+    cadeia.quando = AGORA_BTC;
+    cadeia.series = app::filtrar_series_vencimento(r.series, 2026y / 12 / 25);
+    const data::FonteCripto fonte(cadeia, false);
+    auto c = app::calcular_mapa_do_ativo(fonte, "BTC", app::EscolhaVencimento::maior_oi(), false, "US$", 0.01);
+    c->mapa.parede_call = 110000.0;
+    c->mapa.parede_put = 90000.0;
+    return std::move(*c);
 }
 
 std::vector<data::EstruturaSugerida> amostra_de_sugestoes() {

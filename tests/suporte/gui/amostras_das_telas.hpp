@@ -47,6 +47,11 @@ inline constexpr core::DataHora AGORA_BTC{std::chrono::local_days{std::chrono::y
 // A live snapshot of three expiries (18/12, 25/12, 29/01) around an index of 104 250,37, priced with the option
 // math on a smile, open interest heavier near the money.
 app::RetratoDeOpcoes amostra_do_retrato_btc();
+// The same snapshot as Deribit names its series ("BTC-25DEC26-104000-C"), the longest codes of the chain.
+app::RetratoDeOpcoes amostra_do_retrato_deribit();
+// The Bitcoin map of the 25/12 expiry of that snapshot as the worker computes it, with the walls far apart
+// (110.000,00 / 90.000,00), the widest the detail's cards show.
+app::CalculoDoAtivo amostra_do_detalhe_btc();
 // Three structures suggested on the 25/12 expiry of that snapshot: a call spread, a short strangle (unbounded
 // loss) and an iron condor, with long texts of reason and risk.
 std::vector<data::EstruturaSugerida> amostra_de_sugestoes();

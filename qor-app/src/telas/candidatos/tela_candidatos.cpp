@@ -202,14 +202,23 @@ void lista_do_dia(const simulador::Carteira& carteira, std::optional<std::string
         }
     }
     ImGui::Dummy({0.0f, ui::pt(14.0f)});
-    // The scoreboard column and, 24 points to its right, the legend; both aligned to the top.
+    // The scoreboard column and, 24 points to its right, the legend; both aligned to the top. Where the legend
+    // (as wide as it was last frame) does not fit in view beside the scoreboard, it goes under it.
+    const ImGuiID id_da_largura = ImGui::GetID("##largura_das_regras");
+    const float largura_das_regras = ImGui::GetStateStorage()->GetFloat(id_da_largura, 0.0f);
     ImGui::BeginGroup();
     placar_do_simulador(carteira, cores);
     ImGui::EndGroup();
-    ImGui::SameLine(0.0f, ui::pt(24.0f));
+    const float fim_visivel = ImGui::GetCurrentWindow()->InnerClipRect.Max.x;
+    if (ImGui::GetItemRectMax().x + ui::pt(24.0f) + largura_das_regras <= fim_visivel) {
+        ImGui::SameLine(0.0f, ui::pt(24.0f));
+    } else {
+        ImGui::Dummy({0.0f, ui::pt(10.0f)});
+    }
     ImGui::BeginGroup();
     painel_das_regras(cores);
     ImGui::EndGroup();
+    ImGui::GetStateStorage()->SetFloat(id_da_largura, ImGui::GetItemRectSize().x);
     ImGui::Dummy({0.0f, ui::pt(14.0f)});
     forte("Operações");
     ImGui::Dummy({0.0f, ui::pt(4.0f)});

@@ -116,7 +116,9 @@ float largura_do_botao(std::string_view t) {
 // each clicked.
 void botoes_a_direita(std::span<const std::pair<const char*, const char*>> botoes, std::span<bool> clicados) {
     const float entre = ImGui::GetStyle().ItemSpacing.x;
-    float x = ImGui::GetContentRegionMax().x;
+    // The visible right edge: in a frame wider than the view (a small window) the content region runs past it.
+    const ImGuiWindow* w = ImGui::GetCurrentWindow();
+    float x = std::min(ImGui::GetContentRegionMax().x, w->InnerClipRect.Max.x - w->Pos.x + w->Scroll.x);
     for (std::size_t i = 0; i < botoes.size(); ++i) x -= largura_do_botao(botoes[i].first) + (i > 0 ? entre : 0.0f);
     for (std::size_t i = 0; i < botoes.size(); ++i) {
         ImGui::SameLine(x);
@@ -185,6 +187,12 @@ void tabela_operacoes_futuros(const std::vector<Operacao>& operacoes, ui::Cor az
     layout.altura_do_cabecalho = kLinha;
     layout.altura_da_linha = kLinha;
     layout.altura = 22.0f * static_cast<float>(std::min<std::size_t>(operacoes.size(), 14) + 1);
+    // Narrower than every column at its least width (a small window beside the menu): the table scrolls
+    // sideways instead of cutting the result.
+    float minima = 0.0f;
+    for (const auto& c : colunas) minima += std::max(c.largura, c.minima) + 2.0f * layout.margem_da_celula;
+    layout.rolagem_horizontal = ImGui::GetContentRegionAvail().x < ui::pt(minima);
+    if (layout.rolagem_horizontal) layout.altura += ImGui::GetStyle().ScrollbarSize / ui::pt(1.0f);
     ui::Tabela tabela("operacoes_futuros", colunas, layout);
     tabela.cabecalho([&](std::size_t i) {
         ui::centrar_na_linha(kLinha, ImGui::GetTextLineHeight());

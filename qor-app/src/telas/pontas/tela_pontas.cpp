@@ -648,6 +648,13 @@ void painel_de_ajustes(Carteira& c, AcoesDaTela& acoes, float largura) {
     const bool real_ligado = c.modo_real && c.ligado;
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {pt(12.0f), pt(3.0f)});
     if (ImGui::BeginTable("parametros_pontas", 2 * por_linha, ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoPadOuterX)) {
+        // The labels' columns as wide as the longest label: a fitted width cut "Tempo máximo (min, 0 desliga)".
+        float rotulos = 0.0f;
+        for (const Linha& l : linhas) rotulos = std::max(rotulos, ImGui::CalcTextSize(l.rotulo).x);
+        for (int i = 0; i < por_linha; ++i) {
+            ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, rotulos);
+            ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed);
+        }
         int contados = 0;
         for (const Linha& l : linhas) {
             if (contados % por_linha == 0) ImGui::TableNextRow();
