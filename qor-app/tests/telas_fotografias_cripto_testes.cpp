@@ -41,6 +41,17 @@ TEST(FotografiaDasTelasCripto, OpcoesEDetalheDoBitcoin) {
     auto grande = teste::fotografar(foto, [&] { tela_opcoes(&r, std::nullopt, kAgora, {}); }, "tela-opcoes-grande.png");
     ASSERT_TRUE(grande) << grande.error();
 
+    // The live feed down, the chain read over REST on screen with the feed's failure.
+    RetratoDeOpcoes caido = r;
+    caido.vivo = false;
+    caido.erro = "wss://nstream.binance.com/eapi/stream: falha ao conectar: o servidor recusou a conexão";
+    foto.largura = 1280;
+    foto.altura = 800;
+    foto.tema_escuro = true;
+    auto fluxo = teste::fotografar(foto, [&] { tela_opcoes(&caido, 2026y / 12 / 25, kAgora, {}); },
+                                   "tela-opcoes-fluxo-caido.png");
+    ASSERT_TRUE(fluxo) << fluxo.error();
+
     // The Bitcoin map as the worker computes it from a chain of the same rows.
     data::CadeiaCripto cadeia;
     cadeia.indice = r.indice;
