@@ -436,7 +436,7 @@ TEST_F(ArquivoDeEstado, SemPermissaoDeLeituraFicaDeLadoEAGravacaoNaoOSubstitui) 
             const auto ler = [](std::string_view t) { return qor::data::json::Valor::ler(t); };
             auto lido = carregar_arquivo_de_estado(p, ler, qor::data::json::Valor{});
             const std::string esperado =
-                "pontas-btc.json está ilegível (Permission denied) e começou vazio; ele foi guardado à parte como "
+                "pontas-btc.json está ilegível (sem permissão de acesso) e começou vazio; ele foi guardado à parte como "
                 "pontas-btc.json.ilegivel.";
             if (lido.aviso.value_or("") != esperado) {
                 std::fprintf(stderr, "aviso: %s\n", lido.aviso.value_or("(nenhum)").c_str());

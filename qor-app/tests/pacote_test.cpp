@@ -161,7 +161,7 @@ TEST_F(Pacote, FalhaAoTrocarDevolveOQueJaFoiTrocado) {
     qor::teste::falhar_renomeacao_para(estado("simulador.json"), EIO);
     auto r = importar_pacote(arquivo("p.json"), local_);
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error(), std::error_code(EIO, std::generic_category()).message());
+    EXPECT_EQ(r.error(), "erro de leitura ou gravação no disco");
     EXPECT_FALSE(fs::exists(estado("futuros-qor.json")));
     EXPECT_EQ(conteudo(estado("simulador-ia.json")), "antigo 2");
     EXPECT_EQ(conteudo(estado("simulador.json")), "antigo 1");
@@ -221,6 +221,6 @@ TEST_F(Pacote, ErrosDeImportacao) {
         }
     }
     auto ausente = importar_pacote(arquivo("nao-existe.json"), local_);
-    EXPECT_EQ(mensagem_importacao(ausente, arquivo("nao-existe.json")), "Não consegui ler: No such file or directory");
+    EXPECT_EQ(mensagem_importacao(ausente, arquivo("nao-existe.json")), "Não consegui ler: arquivo ou programa não encontrado");
     EXPECT_FALSE(fs::exists(pasta_de_estado()));
 }

@@ -4,6 +4,7 @@
 
 #include "arquivo_atomico.hpp"
 #include "utf8.hpp"
+#include "textos_de_falha.hpp"
 
 namespace qor::app {
 
@@ -13,7 +14,7 @@ std::expected<std::optional<std::string>, FalhaLeitura> ler_texto_guardado(const
     auto texto = data::ler_arquivo(caminho);
     if (!texto) {
         if (texto.error() == std::errc::no_such_file_or_directory) return std::optional<std::string>{};
-        return std::unexpected(FalhaLeitura{texto.error().message(), std::nullopt});
+        return std::unexpected(FalhaLeitura{data::texto_do_sistema(texto.error()), std::nullopt});
     }
     if (auto f = data::falha_utf8(*texto)) return std::unexpected(FalhaLeitura{f->descricao, std::move(*texto)});
     return std::optional<std::string>{std::move(*texto)};
@@ -33,7 +34,9 @@ std::expected<fs::path, std::string> guardar_copia(const fs::path& caminho, std:
         }
         data::OpcoesGravacao o;
         o.modo = 0600;  // the copy may hold what the user keeps private
-        if (auto r = data::gravar_atomico(copia, conteudo, o); !r) return std::unexpected(r.error().message());
+        if (auto r = data::gravar_atomico(copia, conteudo, o); !r) {
+            return std::unexpected(data::texto_do_sistema(r.error()));
+        }
         return copia;
     }
 }
@@ -50,7 +53,7 @@ std::expected<fs::path, std::string> por_de_lado(const fs::path& caminho, std::s
         std::error_code ec;
         if (fs::symlink_status(destino, ec).type() != fs::file_type::not_found) continue;
         fs::rename(caminho, destino, ec);
-        if (ec) return std::unexpected(ec.message());
+        if (ec) return std::unexpected(data::texto_do_sistema(ec));
         return destino;
     }
     return std::unexpected("cópias demais ao lado de " + caminho.filename().string());
@@ -82,9 +85,9 @@ std::string guardar_ilegivel(const fs::path& caminho, const std::string* conteud
 std::expected<void, std::string> gravar_arquivo_de_estado(const fs::path& caminho, std::string_view texto) {
     std::error_code ec;
     fs::create_directories(caminho.parent_path(), ec);
-    if (ec) return std::unexpected(ec.message());
+    if (ec) return std::unexpected(data::texto_do_sistema(ec));
     auto r = data::gravar_atomico(caminho, texto);
-    if (!r) return std::unexpected(r.error().message());
+    if (!r) return std::unexpected(data::texto_do_sistema(r.error()));
     return {};
 }
 

@@ -14,6 +14,7 @@
 #include "http/endereco.hpp"
 #include "openai/chat.hpp"
 #include "utf8.hpp"
+#include "textos_de_falha.hpp"
 
 namespace qor::app {
 
@@ -138,13 +139,15 @@ std::expected<std::size_t, std::string> exportar_pacote(const Ajustes& ajustes, 
     }
     e.fechar_objeto();
     e.fechar_objeto();
-    if (auto r = data::gravar_atomico(caminho, e.resultado()); !r) return std::unexpected(r.error().message());
+    if (auto r = data::gravar_atomico(caminho, e.resultado()); !r) {
+        return std::unexpected(data::texto_do_sistema(r.error()));
+    }
     return arquivos.size();
 }
 
 std::expected<Importado, std::string> importar_pacote(const fs::path& caminho, const Ajustes& local) {
     auto texto = data::ler_arquivo(caminho);
-    if (!texto) return std::unexpected(texto.error().message());
+    if (!texto) return std::unexpected(data::texto_do_sistema(texto.error()));
     if (auto f = data::falha_utf8(*texto)) return std::unexpected(f->descricao);
 
     const auto inicio = texto->find_first_not_of(" \t\r\n");
@@ -158,7 +161,7 @@ std::expected<Importado, std::string> importar_pacote(const fs::path& caminho, c
     const fs::path estado = pasta_de_estado();
     std::error_code ec;
     fs::create_directories(estado, ec);
-    if (ec) return std::unexpected(ec.message());
+    if (ec) return std::unexpected(data::texto_do_sistema(ec));
 
     // Every member goes to a temporary file first; nothing is replaced unless all of
     // them could be written, so a failure leaves the disk as the memory knows it.
@@ -179,7 +182,7 @@ std::expected<Importado, std::string> importar_pacote(const fs::path& caminho, c
         // Written under its temporary name only; the rename comes after all are ready.
         if (auto r = data::gravar_atomico(p.temporario, valor.texto(), o); !r) {
             desfazer();
-            return std::unexpected(r.error().message());
+            return std::unexpected(data::texto_do_sistema(r.error()));
         }
         preparados.push_back(std::move(p));
     }
@@ -202,7 +205,7 @@ std::expected<Importado, std::string> importar_pacote(const fs::path& caminho, c
     for (std::size_t i = 0; i < preparados.size(); ++i) {
         fs::rename(preparados[i].temporario, preparados[i].destino, ec);
         if (ec) {
-            const std::string causa = ec.message();
+            const std::string causa = data::texto_do_sistema(ec);
             // All or nothing: the files already replaced get their old content back (a
             // file that was not there goes away again), so the disk still matches the
             // memory, which keeps the old records after a failed import.
