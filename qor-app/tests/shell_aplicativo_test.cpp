@@ -5,7 +5,7 @@
 #include "ambiente_qor.hpp"
 #include "worker_falso.hpp"
 #include "aplicativo/aplicativo.hpp"
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "ajustes/pacote.hpp"
 #include "ajustes/pastas.hpp"
 #include "gui/amostras_das_telas.hpp"

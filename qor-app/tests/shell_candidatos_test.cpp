@@ -8,7 +8,7 @@
 #include "ambiente_qor.hpp"
 #include "worker_falso.hpp"
 #include "aplicativo/aplicativo.hpp"
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "candidatos/arquivo.hpp"
 #include "candidatos/simulador.hpp"
 #include "gui/imgui_sem_janela.hpp"

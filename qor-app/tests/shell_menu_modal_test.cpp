@@ -3,7 +3,7 @@
 
 #include <imgui_internal.h>
 
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "aplicativo/menu.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "modal/modal.hpp"

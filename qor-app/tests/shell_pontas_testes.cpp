@@ -7,7 +7,7 @@
 #include "janela_sem_tela.hpp"
 #include "ambiente_qor.hpp"
 #include "aplicativo/aplicativo.hpp"
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "binance_futuros/conta.hpp"
 #include "corretora_falsa.hpp"
 #include "gui/imgui_sem_janela.hpp"

@@ -7,7 +7,7 @@
 #include "ambiente_qor.hpp"
 #include "aplicativo/aplicativo.hpp"
 #include "ajustes/pastas.hpp"
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "binance_falsa.hpp"
 #include "deribit_falsa.hpp"
 #include "gui/imgui_sem_janela.hpp"

@@ -8,7 +8,7 @@
 
 #include "ajustes/tela_de_ajustes.hpp"
 #include "ambiente_qor.hpp"
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "gui/janela_de_teste.hpp"
 

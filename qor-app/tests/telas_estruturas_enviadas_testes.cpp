@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "gui/janela_de_teste.hpp"
 #include "telas/estruturas/enviadas_na_conta.hpp"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "telas/estruturas/dialogos.hpp"
 #include "telas/estruturas/sugeridas.hpp"

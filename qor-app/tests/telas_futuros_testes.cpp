@@ -7,7 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "futuros/acoes.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "telas/futuros/tela_futuros.hpp"

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "telas/cadeia_de_opcoes.hpp"
 #include "telas/tela_opcoes.hpp"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "fmt.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "gui/janela_de_teste.hpp"

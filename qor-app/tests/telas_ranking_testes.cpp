@@ -7,7 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "telas/tela_ranking.hpp"
 #include "ui/widgets.hpp"

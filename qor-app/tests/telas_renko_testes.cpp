@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "gui/janela_de_teste.hpp"
 #include "pasta_temporaria.hpp"

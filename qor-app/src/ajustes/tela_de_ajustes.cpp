@@ -14,7 +14,7 @@
 #include <imgui_stdlib.h>
 
 #include "ajustes/pastas.hpp"
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "fmt.hpp"
 #include "ui/campo_numerico.hpp"
 #include "ui/tema.hpp"

@@ -7,7 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "ui/icones.hpp"
 #include "ui/tema.hpp"
 #include "ui/widgets.hpp"

@@ -6,7 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "fmt.hpp"
 #include "telas/celulas.hpp"
 #include "ui/tabela.hpp"

@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "fmt.hpp"
 #include "telas/celulas.hpp"
 #include "telas/filtros_do_ranking.hpp"

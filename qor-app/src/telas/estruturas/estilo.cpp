@@ -6,7 +6,7 @@
 
 #include <imgui_internal.h>
 
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "ui/conferencia.hpp"
 #include "ui/tema.hpp"
 #include "ui/widgets.hpp"

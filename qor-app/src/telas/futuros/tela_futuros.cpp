@@ -7,7 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "fmt.hpp"
 #include "setups/comum.hpp"
 #include "telas/celulas.hpp"

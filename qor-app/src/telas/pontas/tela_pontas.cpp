@@ -9,7 +9,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "binance/tempo.hpp"
 #include "fmt.hpp"
 #include "pontas/estatisticas.hpp"

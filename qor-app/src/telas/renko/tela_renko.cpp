@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 #include "fmt.hpp"
 #include "telas/desenho_do_grafico.hpp"
 #include "telas/formatadores_do_grafico.hpp"

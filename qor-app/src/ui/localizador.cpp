@@ -1,4 +1,4 @@
-#include "aplicativo/localizador.hpp"
+#include "ui/localizador.hpp"
 
 namespace qor::app {
 
