@@ -194,9 +194,9 @@ TEST(PontasModoReal, SoAPontaDoSetupViraOperacaoDoPlacar) {
     EXPECT_TRUE(o.apurado);
     EXPECT_EQ(o.inicio_ms, 5000u);
     EXPECT_EQ(o.taxas, 0.12);
-    EXPECT_EQ(o.porque, "Executou na Binance a ordem da mínima do candle de 14/12 10:00 (59700.00).");
+    EXPECT_EQ(o.porque, "Executou na Binance a ordem da mínima do candle de 14/12 10:00 (59.700,00).");
     EXPECT_FALSE(c.no_livro);
-    EXPECT_EQ(c.ultimo_recado, "comprado 0.01 BTC a 59700.00 na Binance. Alvo 59849.25, stop 59288.07.");
+    EXPECT_EQ(c.ultimo_recado, "comprado 0,010 BTC a 59.700,00 na Binance. Alvo 59.849,25, stop 59.288,07.");
 
     // The same position bought by hand at market, while the tip still rests: not ours.
     Carteira mao = lido_antes();
@@ -209,7 +209,7 @@ TEST(PontasModoReal, SoAPontaDoSetupViraOperacaoDoPlacar) {
     EXPECT_TRUE(mao.operacoes.empty());
     EXPECT_TRUE(mao.no_livro);
     EXPECT_EQ(mao.ultimo_recado,
-              "A conta está comprado 0.01 BTC a 60020.00, e o app não pôs esta posição. Nada foi gravado no placar: "
+              "A conta está comprado 0,010 BTC a 60.020,00, e o app não pôs esta posição. Nada foi gravado no placar: "
               "resolva na Binance antes de continuar.");
 
     // A short of 0.01 while only a buy tip was armed.
@@ -218,7 +218,7 @@ TEST(PontasModoReal, SoAPontaDoSetupViraOperacaoDoPlacar) {
     so_compra.no_livro->venda.reset();
     EXPECT_TRUE(so_compra.passo_real(conta(-0.01, 60300.0), kAnterior, kAtual, kAgora).empty());
     EXPECT_TRUE(so_compra.operacoes.empty());
-    EXPECT_NE(so_compra.ultimo_recado.find("A conta está vendido 0.01 BTC a 60300.00"), std::string::npos);
+    EXPECT_NE(so_compra.ultimo_recado.find("A conta está vendido 0,010 BTC a 60.300,00"), std::string::npos);
 }
 
 TEST(PontasModoReal, PosicaoComOperacaoAberta) {
@@ -237,13 +237,13 @@ TEST(PontasModoReal, PosicaoComOperacaoAberta) {
     ASSERT_EQ(cmds.size(), 2u);
     EXPECT_TRUE(e<ComandoFuturos::CancelarTudo>(cmds[0]));
     EXPECT_TRUE(e<ComandoFuturos::Proteger>(cmds[1]));
-    EXPECT_EQ(sem_alvo.ultimo_recado, "comprado a 59700.00, sem alvo no livro: repondo a proteção.");
+    EXPECT_EQ(sem_alvo.ultimo_recado, "comprado a 59.700,00, sem alvo no livro: repondo a proteção.");
 
     // Both in place.
     so_stop.ordens.push_back(ordem(PapelOrdem::Alvo));
     EXPECT_TRUE(sem_alvo.passo_real(so_stop, kAnterior, kAtual, kAgora).empty());
     EXPECT_EQ(sem_alvo.ultimo_recado,
-              "comprado a 59700.00 na Binance, alvo em 59849.25 (0.26% daqui), stop em 59288.07, os dois no livro.");
+              "comprado a 59.700,00 na Binance, alvo em 59.849,25 (0,26% daqui), stop em 59.288,07, os dois no livro.");
 
     // The time limit closes at market once; a close already pending is not asked again.
     Carteira tempo = lido_antes();
@@ -272,11 +272,11 @@ TEST(PontasModoReal, SaidaNaContaLancadaNoPlacar) {
                                               negocio(2001, 110.0, 0.006, false, true, 0.3, 0.6)};
     const Caso casos[] = {
         {"alvo executado", alvo, std::nullopt, Motivo::Alvo, 106.0, true,
-         "Fechou por alvo a 106.00 na Binance: +0.30 USDT, com 0.60 de taxa."},
+         "Fechou por alvo a 106,00 na Binance: +0,30 USDT, com 0,60 de taxa."},
         {"fechada à mão", alvo, Motivo::Mao, Motivo::Mao, 106.0, true, nullptr},
         {"sem o negócio de saída ainda", {negocio(1000, 100.0, 0.01, true, true, 0.1)}, std::nullopt, Motivo::Stop,
          121.0, false,
-         "Fechou por stop a 121.00 na Binance: -0.10 USDT, com 0.10 de taxa. (o extrato da conta ainda não trouxe o "
+         "Fechou por stop a 121,00 na Binance: -0,10 USDT, com 0,10 de taxa. (o extrato da conta ainda não trouxe o "
          "negócio de saída)"},
     };
     for (const Caso& c : casos) {
@@ -357,7 +357,7 @@ TEST(PontasModoReal, PosicaoCrescidaAMaoFicaComAParteDoUsuario) {
         ASSERT_EQ(cmds.size(), 2u);
         EXPECT_TRUE(e<ComandoFuturos::CancelarTudo>(cmds[0]));
         EXPECT_EQ(std::get<ComandoFuturos::Proteger>(cmds[1].valor).quantidade, 0.01);
-        EXPECT_NE(c.ultimo_recado.find("0.02 BTC além dos 0.01 do setup são seus"), std::string::npos)
+        EXPECT_NE(c.ultimo_recado.find("0,020 BTC além dos 0,010 do setup são seus"), std::string::npos)
             << c.ultimo_recado;
     }
     {

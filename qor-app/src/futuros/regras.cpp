@@ -5,17 +5,18 @@
 
 #include <fmt/format.h>
 
-#include "numero_curto.hpp"
+#include "fmt.hpp"
 #include "setups/comum.hpp"
 
 namespace qor::app::futuros {
 
 namespace {
 
-using core::texto_numero;
-
-// "{:+}": the shortest exact decimal with its sign, "+" for zero and above.
-std::string com_sinal(double x) { return (x >= 0.0 ? "+" : "") + texto_numero(x); }
+// The log reads as the screen beside it: prices and distances with two decimals ("99.800,00"), percentages
+// with two ("0,20%"), the QOR total whole and signed ("-1.900.000").
+std::string preco(double x) { return core::formatar_numero(x, 2); }
+std::string pct(double x) { return core::formatar_numero(x, 2) + "%"; }
+std::string qor(double t) { return core::formatar_com_sinal(t, 0); }
 
 double fator_adverso(const Setup& setup, Lado lado) {
     const double e = setup.escorregada_pct / 100.0;
@@ -95,8 +96,8 @@ Decisao conduzir_posicao(const Setup& setup, const Mapa& mapa, const Aberta& a) 
         const std::int64_t m = setups::minutos_inteiros(a.quando, mapa.quando);
         if (m >= 0 && static_cast<std::uint64_t>(m) >= setup.minutos_maximos) return Fechar{Motivo::Tempo, s * f};
     }
-    return Recado{fmt::format("Posição {} de pé: stop {}, alvo {}.", setups::texto_do_lado(a.lado), texto_numero(a.stop),
-                              texto_numero(a.alvo))};
+    return Recado{fmt::format("Posição {} de pé: stop {}, alvo {}.", setups::texto_do_lado(a.lado), preco(a.stop),
+                              preco(a.alvo))};
 }
 
 Decisao procurar_entrada(const Setup& setup, const Mapa& mapa) {
@@ -106,8 +107,8 @@ Decisao procurar_entrada(const Setup& setup, const Mapa& mapa) {
     const double T = mapa.qor_total;
     const double largura = s > 0.0 ? std::abs(C - P) / s * 100.0 : 0.0;
     if (largura < setup.faixa_minima_pct) {
-        return Recado{fmt::format("Paredes a {:.2f}% uma da outra, menos que o mínimo de {:.2f}%.", largura,
-                                  setup.faixa_minima_pct)};
+        return Recado{fmt::format("Paredes a {} uma da outra, menos que o mínimo de {}.", pct(largura),
+                                  pct(setup.faixa_minima_pct))};
     }
     if (T > 0.0) {
         if (!setup.faixa) return Recado{"Regime amortece e a tese da faixa está desligada."};
@@ -126,8 +127,8 @@ Decisao procurar_entrada(const Setup& setup, const Mapa& mapa) {
             parede = C;
             distancia = dC;
         } else {
-            return Recado{fmt::format("No meio da faixa: {:.2f}% da parede de put e {:.2f}% da de call, gatilho em {:.2f}%.",
-                                      dP, dC, setup.gatilho_pct)};
+            return Recado{fmt::format("No meio da faixa: {} da parede de put e {} da de call, gatilho em {}.", pct(dP),
+                                      pct(dC), pct(setup.gatilho_pct))};
         }
         const bool compra = lado == Lado::Comprado;
         const double meio = (P + C) * 0.5;
@@ -142,9 +143,9 @@ Decisao procurar_entrada(const Setup& setup, const Mapa& mapa) {
                                       texto_do_alvo(setup.alvo))};
         }
         const double stop = compra ? parede - s * setup.stop_pct / 100.0 : parede + s * setup.stop_pct / 100.0;
-        std::string porque = fmt::format("QOR {} (amortece): spot a {:.2f}% da parede de {} em {}; alvo {} em {}.",
-                                         com_sinal(T), distancia, compra ? "put" : "call", texto_numero(parede),
-                                         texto_do_alvo(setup.alvo), texto_numero(alvo));
+        std::string porque = fmt::format("QOR {} (amortece): spot a {} da parede de {} em {}; alvo {} em {}.", qor(T),
+                                         pct(distancia), compra ? "put" : "call", preco(parede),
+                                         texto_do_alvo(setup.alvo), preco(alvo));
         return dimensionar(setup, s, lado, Tese::Faixa, stop, alvo, parede, std::move(porque));
     }
     if (!setup.rompimento) return Recado{"Regime amplifica e a tese do rompimento está desligada."};
@@ -160,14 +161,14 @@ Decisao procurar_entrada(const Setup& setup, const Mapa& mapa) {
         parede = C;
         stop = C - s * setup.stop_pct / 100.0;
     } else {
-        return Recado{fmt::format("QOR {} (amplifica), mas o spot ainda está dentro das paredes ({} a {}).", com_sinal(T),
-                                  texto_numero(P), texto_numero(C))};
+        return Recado{fmt::format("QOR {} (amplifica), mas o spot ainda está dentro das paredes ({} a {}).", qor(T),
+                                  preco(P), preco(C))};
     }
     const double risco = std::abs(s - stop) * setup.alvo_r;
     const double alvo = lado == Lado::Comprado ? s + risco : s - risco;
     std::string porque =
-        fmt::format("QOR {} (amplifica): spot {} passou a parede de {} em {}; alvo a {:.1f}× o risco.", com_sinal(T),
-                    texto_numero(s), lado == Lado::Vendido ? "put" : "call", texto_numero(parede), setup.alvo_r);
+        fmt::format("QOR {} (amplifica): spot {} passou a parede de {} em {}; alvo a {}× o risco.", qor(T), preco(s),
+                    lado == Lado::Vendido ? "put" : "call", preco(parede), core::formatar_numero_enxuto(setup.alvo_r, 1, 2));
     return dimensionar(setup, s, lado, Tese::Rompimento, stop, alvo, parede, std::move(porque));
 }
 
@@ -181,7 +182,7 @@ Decisao dimensionar(const Setup& setup, double s, Lado lado, Tese tese, double s
         setups::quantidade_pelo_risco(setup.capital, setup.risco_pct, setup.alavancagem_maxima, entrada, stop);
     if (!(quantidade >= setups::kLoteMinimo)) {
         return Recado{fmt::format("Risco de {} USDT não paga o lote mínimo com stop a {} de distância.",
-                                  texto_numero(risco), texto_numero(std::abs(entrada - stop)))};
+                                  preco(risco), preco(std::abs(entrada - stop)))};
     }
     return Abrir{std::move(porque), entrada, quantidade, stop, alvo, parede, lado, tese};
 }

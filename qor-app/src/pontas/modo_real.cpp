@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "numero_curto.hpp"
+#include "fmt.hpp"
 #include "pontas/conta_real.hpp"
 #include "pontas/passo.hpp"
 
@@ -15,15 +15,6 @@ namespace {
 
 using data::ComandoFuturos;
 using namespace std::chrono;
-
-// "%d/%m %H:%M".
-std::string dia_e_hora(DataHora t) {
-    const auto dia = floor<days>(t);
-    const year_month_day d{dia};
-    const hh_mm_ss h{floor<seconds>(t - dia)};
-    return fmt::format("{:02}/{:02} {:02}:{:02}", unsigned(d.day()), unsigned(d.month()), h.hours().count(),
-                       h.minutes().count());
-}
 
 Lado lado_da_posicao(double posicao) { return posicao < 0.0 ? Lado::Vendido : Lado::Comprado; }
 
@@ -59,15 +50,15 @@ std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::Cont
         if (s.quantidade >= a.quantidade - kMeioLote) {
             auto comandos = saida_na_conta(c, conta, op, nossas, agora);
             c.ultimo_recado += fmt::format(" A posição que ficou na Binance ({} BTC) não é do setup.",
-                                           core::texto_numero(na_conta_qtd));
+                                           texto_da_quantidade(na_conta_qtd));
             return comandos;
         }
     }
     const std::string de_quem =
         cresceu ? fmt::format(" A posição na Binance tem {} BTC: {} BTC além dos {} do setup são seus, e o setup não "
                               "mexe neles.",
-                              core::texto_numero(na_conta_qtd), core::texto_numero(std::round((na_conta_qtd - a.quantidade) * 1000.0) / 1000.0),
-                              core::texto_numero(a.quantidade))
+                              texto_da_quantidade(na_conta_qtd), texto_da_quantidade(na_conta_qtd - a.quantidade),
+                              texto_da_quantidade(a.quantidade))
                 : std::string();
     if (c.setup.minutos_maximos > 0 && op.minutos(agora) >= c.setup.minutos_maximos && !c.motivo_pedido) {
         c.motivo_pedido = Motivo::Tempo;
@@ -77,9 +68,10 @@ std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::Cont
     // In a grown position only a stop of the trade's quantity protects the setup's part alone.
     const bool stop_certo = nossas.stop && (!cresceu || stop_da_quantidade(conta.ordens, a.quantidade));
     if (nossas.alvo && stop_certo) {
-        c.ultimo_recado = fmt::format("{} a {:.2f} na Binance, alvo em {:.2f} ({:.2f}% daqui), stop em {:.2f}, os dois no livro.",
-                                      texto_do_lado(a.lado), a.preco, a.alvo,
-                                      std::abs(a.alvo - c.ultimo_preco) / c.ultimo_preco * 100.0, a.stop) +
+        c.ultimo_recado = fmt::format("{} a {} na Binance, alvo em {} ({}% daqui), stop em {}, os dois no livro.",
+                                      texto_do_lado(a.lado), texto_do_preco(a.preco), texto_do_preco(a.alvo),
+                                      core::formatar_numero(std::abs(a.alvo - c.ultimo_preco) / c.ultimo_preco * 100.0, 2),
+                                      texto_do_preco(a.stop)) +
                           de_quem;
         // An entry tip of ours still resting (its cancel was lost) would trade against the
         // position: it goes now.
@@ -88,7 +80,7 @@ std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::Cont
     }
     const char* falta = stop_certo ? "sem alvo" : nossas.alvo ? "sem stop" : "sem alvo e sem stop";
     c.ultimo_recado =
-        fmt::format("{} a {:.2f}, {} no livro: repondo a proteção.", texto_do_lado(a.lado), a.preco, falta) + de_quem;
+        fmt::format("{} a {}, {} no livro: repondo a proteção.", texto_do_lado(a.lado), texto_do_preco(a.preco), falta) + de_quem;
     std::vector<ComandoFuturos> comandos;
     if (nossas.protecao()) comandos.push_back({ComandoFuturos::CancelarTudo{}});
     comandos.push_back({ComandoFuturos::Proteger{a.quantidade, a.alvo, a.stop, a.lado}});
@@ -110,9 +102,9 @@ std::vector<ComandoFuturos> posicao_sem_operacao(Carteira& c, const data::ContaF
     if (ponta) entrada = entrada_da_ponta(conta.negocios, lado, *ponta, posicao);
     if (!entrada) {
         c.ultimo_recado = fmt::format(
-            "A conta está {} {} BTC a {:.2f}, e o app não pôs esta posição. Nada foi gravado no placar: resolva na "
+            "A conta está {} {} BTC a {}, e o app não pôs esta posição. Nada foi gravado no placar: resolva na "
             "Binance antes de continuar.",
-            texto_do_lado(lado), core::texto_numero(std::abs(posicao)), conta.posicao.preco_entrada);
+            texto_do_lado(lado), texto_da_quantidade(std::abs(posicao)), texto_do_preco(conta.posicao.preco_entrada));
         return {};
     }
     const double preco = conta.posicao.preco_entrada;
@@ -120,15 +112,16 @@ std::vector<ComandoFuturos> posicao_sem_operacao(Carteira& c, const data::ContaF
     const double s = lado == Lado::Comprado ? 1.0 : -1.0;
     const double alvo = preco * (1.0 + s * c.setup.alvo_pct / 100.0);
     const double stop = preco * (1.0 - s * c.setup.stop_pct / 100.0);
-    c.ultimo_recado = fmt::format("{} {} BTC a {:.2f} na Binance. Alvo {:.2f}, stop {:.2f}.", texto_do_lado(lado),
-                                  core::texto_numero(q), preco, alvo, stop);
+    c.ultimo_recado = fmt::format("{} {} BTC a {} na Binance. Alvo {}, stop {}.", texto_do_lado(lado),
+                                  texto_da_quantidade(q), texto_do_preco(preco), texto_do_preco(alvo), texto_do_preco(stop));
     Operacao o;
     o.aberta = {agora, lado, preco, q, stop, alvo};
     o.candle = c.no_livro->candle;
     o.maxima = c.no_livro->maxima;
     o.minima = c.no_livro->minima;
-    o.porque = fmt::format("Executou na Binance a ordem da {} do candle de {} ({:.2f}).",
-                           lado == Lado::Comprado ? "mínima" : "máxima", dia_e_hora(c.no_livro->candle), preco);
+    o.porque = fmt::format("Executou na Binance a ordem da {} do candle de {} ({}).",
+                           lado == Lado::Comprado ? "mínima" : "máxima", texto_dia_hora_min(c.no_livro->candle),
+                           texto_do_preco(preco));
     o.apurado = true;
     o.inicio_ms = entrada->inicio_ms;
     o.taxas = entrada->taxas;
@@ -154,8 +147,9 @@ std::vector<ComandoFuturos> saida_na_conta(Carteira& c, const data::ContaFuturos
     op.apurado = s.negocios_de_saida;
     c.no_livro.reset();
     if (s.ultimo_ms) c.negocios_desde_ms = *s.ultimo_ms + 1;
-    c.ultimo_recado = fmt::format("Fechou por {} a {:.2f} na Binance: {:+.2f} USDT, com {:.2f} de taxa.",
-                                  texto_do_motivo(motivo), s.preco, resultado, s.taxas);
+    c.ultimo_recado = fmt::format("Fechou por {} a {} na Binance: {} USDT, com {} de taxa.", texto_do_motivo(motivo),
+                                  texto_do_preco(s.preco), core::formatar_com_sinal(resultado, 2),
+                                  core::formatar_numero(s.taxas, 2));
     if (!s.negocios_de_saida) c.ultimo_recado += " (o extrato da conta ainda não trouxe o negócio de saída)";
     // Protection left over, and an entry tip whose cancel was lost, go with the trade.
     if (nossas.protecao() || nossas.alguma_ponta()) return {{ComandoFuturos::CancelarTudo{}}};

@@ -96,12 +96,9 @@ Armadas armar(const Setup& s, const data::Candle& candle, double preco) {
     return a;
 }
 
-namespace {
-
-// A price in a message, as every screen writes it: "99.500,00".
 std::string texto_do_preco(double x) { return core::formatar_numero(x, 2); }
 
-}  // namespace
+std::string texto_da_quantidade(double q) { return core::formatar_numero(q, 3); }
 
 std::string texto_das_armadas(const Armadas& a) {
     std::string t;
@@ -350,7 +347,7 @@ bool Carteira::passo_simulado(const data::Candle& anterior, const data::Candle& 
         return false;
     }
     ultimo_recado = fmt::format("{} {} BTC a {}. Alvo {}, stop {}.", texto_do_lado(e.lado),
-                                core::formatar_numero(e.quantidade, 3), texto_do_preco(e.preco), texto_do_preco(e.alvo),
+                                texto_da_quantidade(e.quantidade), texto_do_preco(e.preco), texto_do_preco(e.alvo),
                                 texto_do_preco(e.stop));
     Operacao o;
     o.aberta = {agora, e.lado, e.preco, e.quantidade, e.stop, e.alvo};

@@ -87,6 +87,11 @@ std::pair<double, std::string> tamanho_da_ponta(const Carteira& carteira, const 
 std::string texto_hora_min(DataHora t);
 std::string texto_dia_hora_min(DataHora t);
 
+// A price in a message, as every screen writes it: "99.500,00".
+std::string texto_do_preco(double x);
+// A quantity in a message, at the lot step: "0,010".
+std::string texto_da_quantidade(double q);
+
 // The side's text, "comprado" or "vendido".
 const char* texto_do_lado(Lado lado);
 
