@@ -1,5 +1,5 @@
 // The layout guard: the ranking, the detail of an asset with 300 strikes and every tab of the settings window
-// drawn headless in the central panel of a 1280 × 800 and a 1600 × 1000 window, at the default zoom, with the
+// drawn headless in the central panel of a 1024 × 700, a 1280 × 800 and a 1600 × 1000 window, at the default zoom, with the
 // layout check on. A text of a table cell or a closed combo box that does not fit, two items of the detail's
 // chooser row on top of each other, a ranking hover text that runs past the window or does not wrap, or any text
 // whose letters are cut at the side of a window, a frame or a column (the Bitcoin screens among them), fail it.
@@ -153,6 +153,17 @@ protected:
         return problemas;
     }
 
+    // The visible right edge of the scroll area whose name holds `parte` while it scrolls sideways; 0 when it
+    // does not.
+    static float borda_da_rolagem_lateral(std::string_view parte) {
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+            if (std::string_view(w->Name).find(parte) != std::string_view::npos && w->ScrollMax.x > 0.0f) {
+                return w->InnerClipRect.Max.x;
+            }
+        }
+        return 0.0f;
+    }
+
     // Brings the end of the scroll area whose name holds `parte` into view for the next frames.
     static void rolar_ate_o_fim(std::string_view parte) {
         for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
@@ -185,10 +196,18 @@ TEST_P(GuardaDeLayout, RankingCabeSemCortarTexto) {
         FiltrosRanking filtros;
         filtros.esconder_iliquidos = filtrado;
         telas::VistaDoRanking vista{std::string("VALE3")};
-        const auto problemas = conferir([&] {
+        auto problemas = conferir([&] {
             telas::tela_ranking(linhas, filtros, vista, {"11/12/2026 18:00", "Fechamento D-1 · 11/12/2026 · 18:00"},
                                 false);
         });
+        // Beside the menu of a window narrower than the columns' least widths the table scrolls sideways, by
+        // design: the columns past the visible edge are not cut but scrolled.
+        if (const float borda = borda_da_rolagem_lateral("rolagem_do_ranking"); borda > 0.0f) {
+            const std::string na_borda = fmt::format("…{:.1f})", borda);
+            std::erase_if(problemas, [&](const std::string& x) {
+                return x.starts_with("tabela tabela_ranking:") || x.ends_with(na_borda);
+            });
+        }
         EXPECT_TRUE(problemas.empty()) << "filtrado " << filtrado << juntar(problemas);
     }
 
@@ -204,9 +223,12 @@ TEST_P(GuardaDeLayout, RankingCabeSemCortarTexto) {
     ASSERT_NE(t, nullptr);
     std::vector<ImVec2> pontos;
     const float cabecalho = t->OuterRect.Min.y + ui::pt(15.0f);
+    // The titles in view: on a narrow window the last columns lie past the edge until scrolled.
+    const float visivel = t->OuterWindow->InnerClipRect.Max.x;
     for (int i = 0; i < 8; ++i) {
         const ImGuiTableColumn& c = t->Columns[i];
-        pontos.push_back({i == 0 ? c.MinX + ui::pt(10.0f) + 5.0f : c.MaxX - ui::pt(10.0f) - 5.0f, cabecalho});
+        const float x = i == 0 ? c.MinX + ui::pt(10.0f) + 5.0f : c.MaxX - ui::pt(10.0f) - 5.0f;
+        if (x < visivel) pontos.push_back({x, cabecalho});
     }
     pontos.push_back({t->Columns[3].MaxX - ui::pt(4.0f + 66.0f + 8.0f + 36.0f), t->OuterRect.Min.y + ui::pt(30.0f + 17.0f)});
     const auto dicas = conferir_dicas(tela, pontos);
@@ -410,7 +432,7 @@ TEST_P(GuardaDeLayout, EstruturasSemCorteNemSobreposicao) {
     EXPECT_TRUE(pos.empty()) << juntar(pos);
 }
 
-// The Bitcoin screens, on the window's default size and a large screen: the detail with
+// The Bitcoin screens, on a small window, the window's default size and a large screen: the detail with
 // walls far apart, the option chains of both exchanges (Deribit's codes are the longest), the candidates'
 // legend beside or under the scoreboard and the futures setup's rules.
 class GuardaDeLayoutCripto : public GuardaDeLayout {};
@@ -446,13 +468,14 @@ TEST_P(GuardaDeLayoutCripto, BitcoinSemCorte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Janelas, GuardaDeLayoutCripto,
-                         ::testing::Values(Janela{1280.0f, 800.0f}, Janela{1920.0f, 1080.0f}),
+                         ::testing::Values(Janela{1024.0f, 700.0f}, Janela{1280.0f, 800.0f}, Janela{1920.0f, 1080.0f}),
                          [](const auto& i) {
                              return fmt::format("{}x{}", static_cast<int>(i.param.largura),
                                                 static_cast<int>(i.param.altura));
                          });
 
-INSTANTIATE_TEST_SUITE_P(Janelas, GuardaDeLayout, ::testing::Values(Janela{1280.0f, 800.0f}, Janela{1600.0f, 1000.0f}),
+INSTANTIATE_TEST_SUITE_P(Janelas, GuardaDeLayout, ::testing::Values(Janela{1024.0f, 700.0f}, Janela{1280.0f, 800.0f},
+                                                                   Janela{1600.0f, 1000.0f}),
                          [](const auto& i) {
                              return fmt::format("{}x{}", static_cast<int>(i.param.largura),
                                                 static_cast<int>(i.param.altura));

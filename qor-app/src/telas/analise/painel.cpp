@@ -279,7 +279,12 @@ void barra_de_subabas(const ia::Acompanhada& a, EstadoAbaAnalise& estado, const 
     const float largura_total = largura_disponivel();
     const float altura = ui::pt(34.0f);
     bool escolheu = false;
+    // The window buttons keep the first row's right end; a pane too narrow for every label (a small window)
+    // puts the labels that do not fit on a second row.
+    const float lado = ImGui::GetFrameHeight();
+    const float fim_dos_rotulos = inicio.x + largura_total - 2.0f * lado - 2.0f * ImGui::GetStyle().ItemSpacing.x;
     float x = inicio.x;
+    float y = inicio.y;
     for (std::size_t i = 0; i < QUANTIDADE_DE_SUBABAS; ++i) {
         const auto s = static_cast<SubAbaAnalise>(i);
         const std::string rotulo =
@@ -287,7 +292,11 @@ void barra_de_subabas(const ia::Acompanhada& a, EstadoAbaAnalise& estado, const 
         const bool selecionada = estado.subaba == s;
         const ImVec2 t = ui::medir_texto(rotulo, 14.0f, selecionada);
         const float largura = t.x + ui::pt(16.0f);
-        ImGui::SetCursorScreenPos({x, inicio.y});
+        if (x > inicio.x && x + largura > fim_dos_rotulos) {
+            x = inicio.x;
+            y += altura;
+        }
+        ImGui::SetCursorScreenPos({x, y});
         ImGui::PushID(static_cast<int>(i));
         if (ImGui::InvisibleButton("##subaba", {largura, altura})) {
             estado.subaba = s;
@@ -301,9 +310,9 @@ void barra_de_subabas(const ia::Acompanhada& a, EstadoAbaAnalise& estado, const 
             cor = p[papel::ambar];
         }
         ImDrawList* d = ImGui::GetWindowDrawList();
-        ui::escrever(d, {x + ui::pt(8.0f), inicio.y + (altura - t.y) * 0.5f}, cor, rotulo, 14.0f, selecionada);
+        ui::escrever(d, {x + ui::pt(8.0f), y + (altura - t.y) * 0.5f}, cor, rotulo, 14.0f, selecionada);
         if (selecionada) {
-            d->AddRectFilled({x, inicio.y + altura - ui::pt(2.0f)}, {x + largura, inicio.y + altura},
+            d->AddRectFilled({x, y + altura - ui::pt(2.0f)}, {x + largura, y + altura},
                              ui::para_imgui(p[papel::destaque]));
         }
         ui::marcar_na_fila("subabas", rotulo);
@@ -311,7 +320,6 @@ void barra_de_subabas(const ia::Acompanhada& a, EstadoAbaAnalise& estado, const 
     }
     if (escolheu) estado.paineis_minimizados = false;
     // The window buttons at the right end.
-    const float lado = ImGui::GetFrameHeight();
     const bool com_maximizar = estado.subaba == SubAbaAnalise::Grafico && !estado.paineis_minimizados;
     float xb = inicio.x + largura_total - lado;
     ImGui::SetCursorScreenPos({xb, inicio.y + (altura - lado) * 0.5f});
@@ -337,11 +345,11 @@ void barra_de_subabas(const ia::Acompanhada& a, EstadoAbaAnalise& estado, const 
         }
         ui::marcar_na_fila("subabas", "maximizar");
     }
-    const float linha_y = std::round(inicio.y + altura + ui::pt(0.5f)) + 0.5f;
+    const float linha_y = std::round(y + altura + ui::pt(0.5f)) + 0.5f;
     ImGui::GetWindowDrawList()->AddLine({inicio.x, linha_y}, {inicio.x + largura_total, linha_y},
                                         ui::para_imgui(p[papel::borda]), ui::pt(1.0f));
     ImGui::SetCursorScreenPos(inicio);
-    ImGui::Dummy({largura_total, altura + ui::pt(1.0f)});
+    ImGui::Dummy({largura_total, y - inicio.y + altura + ui::pt(1.0f)});
 }
 
 void conteudo_da_subaba(const ia::Acompanhada& a, const std::vector<const ia::Acompanhada*>& analises,

@@ -158,9 +158,9 @@ void tabela_pontos_da_analise(std::span<const ia::PontoGravado* const> pontos, c
     };
     std::vector<Linha> linhas;
     linhas.reserve(pontos.size());
-    std::array<float, 4> largura{};
+    std::array<float, 5> largura{};
     const char* titulos[] = {"Preço", "O que é", "Tocou", "Reação", "Esperado / Depois"};
-    for (std::size_t i = 0; i < 4; ++i) largura[i] = ui::medir_texto(titulos[i], 12.0f).x;
+    for (std::size_t i = 0; i < 5; ++i) largura[i] = ui::medir_texto(titulos[i], 12.0f).x;
     for (const ia::PontoGravado* pt : pontos) {
         Linha l{{preco2(pt->preco), std::nullopt, false, true, pt->porque},
                 {pt->tipo, std::nullopt, false, false, pt->porque},
@@ -171,18 +171,27 @@ void tabela_pontos_da_analise(std::span<const ia::PontoGravado* const> pontos, c
         largura[1] = std::max(largura[1], largura_de(l.tipo));
         largura[2] = std::max(largura[2], largura_de(l.tocou));
         largura[3] = std::max(largura[3], largura_de(l.reacao));
+        float depois = ui::medir_texto(pt->esperado, ui::TAMANHO_DO_CORPO).x;
+        if (l.depois) depois += largura_de(*l.depois) + largura_de(fraca("·")) + 2.0f * ImGui::GetStyle().ItemSpacing.x;
+        largura[4] = std::max(largura[4], depois);
         linhas.push_back(std::move(l));
     }
     const ui::ColunaDaTabela colunas[] = {{titulos[0], ajustada(62.0f, largura[0])},
                                           {titulos[1], ajustada(96.0f, largura[1])},
                                           {titulos[2], ajustada(62.0f, largura[2])},
                                           {titulos[3], ajustada(64.0f, largura[3])},
-                                          {titulos[4], 0.0f, 180.0f}};
+                                          {titulos[4], 0.0f, ajustada(180.0f, largura[4])}};
     ui::LayoutDaTabela layout;
     layout.altura_do_cabecalho = kCabecalho;
     layout.altura_da_linha = kLinha;
+    // A pane narrower than the columns with their whole texts (a small window) scrolls the table sideways,
+    // with room for that bar below the rows, rather than cutting what is expected at each point.
+    float necessaria = 0.0f;
+    for (const auto& c : colunas) necessaria += (c.largura > 0.0f ? c.largura : c.minima) + 2.0f * layout.margem_da_celula;
+    layout.rolagem_horizontal = ui::pt(necessaria) > ImGui::GetContentRegionAvail().x;
     // As tall as its rows while they fit in the space left; scrolling beyond, never under 200 points.
-    const float inteira = kCabecalho + kLinha * static_cast<float>(linhas.size()) + 2.0f;
+    float inteira = kCabecalho + kLinha * static_cast<float>(linhas.size()) + 2.0f;
+    if (layout.rolagem_horizontal) inteira += ImGui::GetStyle().ScrollbarSize / ui::pt(1.0f);
     const float livre = ImGui::GetContentRegionAvail().y / ui::pt(1.0f);
     layout.altura = inteira <= livre ? inteira : std::max(livre, 200.0f);
     ui::Tabela t(salt, colunas, layout);

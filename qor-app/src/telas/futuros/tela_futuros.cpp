@@ -94,8 +94,22 @@ void pares_na_grade(std::span<const ParDaGrade> pares, const CoresDoTom& c) {
     }
 }
 
-// A grid without borders or stripes: `entre_colunas` and `entre_linhas` points of space.
+// The memory key of the width a grid needed when laid in `colunas` columns.
+ImGuiID chave_da_largura(ImGuiID grade, int colunas) {
+    return ImHashData(&colunas, sizeof colunas, grade);
+}
+
+// A grid of label and value pairs without borders or stripes, `colunas` columns (pairs side by side) at most:
+// fewer pairs a row when the width the grid needed with more, on an earlier frame, does not fit the width
+// left (a small window), rather than cutting the last column. `entre_colunas` and `entre_linhas` points of space.
 bool abrir_grade(const char* id, int colunas, float entre_colunas, float entre_linhas) {
+    const ImGuiID grade = ImGui::GetID(id);
+    const float livre = ImGui::GetContentRegionAvail().x;
+    while (colunas > 2) {
+        const float precisou = ImGui::GetStateStorage()->GetFloat(chave_da_largura(grade, colunas), 0.0f);
+        if (precisou <= livre) break;
+        colunas -= 2;
+    }
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(ui::pt(entre_colunas * 0.5f), ui::pt(entre_linhas * 0.5f)));
     const bool aberta = ImGui::BeginTable(id, colunas, ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoSavedSettings);
     if (!aberta) ImGui::PopStyleVar();
@@ -103,6 +117,10 @@ bool abrir_grade(const char* id, int colunas, float entre_colunas, float entre_l
 }
 
 void fechar_grade() {
+    // A grid's first frame in a layout has not measured its cells yet.
+    if (const ImGuiTable* t = ImGui::GetCurrentTable(); t != nullptr && !t->IsInitializing) {
+        ImGui::GetStateStorage()->SetFloat(chave_da_largura(t->ID, t->ColumnsCount), t->ColumnsAutoFitWidth);
+    }
     ImGui::EndTable();
     ImGui::PopStyleVar();
 }
