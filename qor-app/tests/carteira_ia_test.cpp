@@ -62,7 +62,7 @@ TEST(CarteiraIa, RegistrarUmaVezPorAtivoEMinuto) {
     EXPECT_EQ(g.pernas[0], (PernaGravada{"PETRC315", 31.5, true, true, 1, 0.9, 12, 0.31, 0, venc}));
     EXPECT_EQ(g.pernas[1].referencia, 0.3);  // a sold leg's reference is its bid
     EXPECT_FALSE(g.pernas[1].comprada);
-    EXPECT_EQ(app::nomes_dos_registros(c), (std::vector<std::string>{"PETR4", "VALE3", "PETR4"}));
+    EXPECT_EQ(nomes_dos_registros(c.analises), (std::vector<std::string>{"PETR4", "VALE3", "PETR4"}));
 }
 
 TEST(CarteiraIa, ArquivoIdaEVoltaEFormatoFixo) {

@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "ambiente_qor.hpp"
-#include "worker_falso.hpp"
 #include "aplicativo/aplicativo.hpp"
 #include "ui/localizador.hpp"
 #include "candidatos/arquivo.hpp"
@@ -14,6 +13,7 @@
 #include "gui/imgui_sem_janela.hpp"
 #include "janela_sem_tela.hpp"
 #include "telas/candidatos/tela_candidatos.hpp"
+#include "worker_falso.hpp"
 
 namespace qor::app {
 namespace {

@@ -3,14 +3,14 @@
 // exchange's own prices, asked of the loopback fakes through the worker's handler.
 #include <gtest/gtest.h>
 
-#include "janela_sem_tela.hpp"
+#include "ajustes/pastas.hpp"
 #include "ambiente_qor.hpp"
 #include "aplicativo/aplicativo.hpp"
-#include "ajustes/pastas.hpp"
 #include "ui/localizador.hpp"
 #include "binance_falsa.hpp"
 #include "deribit_falsa.hpp"
 #include "gui/imgui_sem_janela.hpp"
+#include "janela_sem_tela.hpp"
 #include "simulador_btc/carteira.hpp"
 #include "worker/cripto.hpp"
 #include "worker_falso.hpp"

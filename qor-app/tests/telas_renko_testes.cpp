@@ -59,7 +59,7 @@ protected:
     void TearDown() override { instalar_localizador(nullptr); }
 
     void quadro() {
-        gui.quadro([&] { tela(estado, pasta / "fita", ui::cor(false)[0], ui::cor(false)[24], nullptr); });
+        gui.quadro([&] { tela(estado, vistas, pasta / "fita", ui::cor(false)[0], ui::cor(false)[24], nullptr); });
     }
     bool clicar(const std::string& nome) {
         quadro();
@@ -86,6 +86,7 @@ protected:
     teste::PastaTemporaria pasta;
     Lancamentos lancamentos;
     rk::EstadoRenko estado;
+    VistasDoRenko vistas;
 };
 
 TEST_F(TelaRenkoTeste, PrimeiroQuadroMontaUmaVezEMontarFicaApagado) {
@@ -180,22 +181,22 @@ TEST_F(TelaRenkoTeste, VistaGuardadaPorAlturaDoTijolo) {
     ASSERT_TRUE(tx.enviar(M::DoCache{serie.tijolos, 2024y / March / 7}));
     quadro();
     const std::uint64_t k60 = std::bit_cast<std::uint64_t>(60.0);
-    ASSERT_TRUE(estado.vistas.contains(k60));
+    ASSERT_TRUE(vistas.contains(k60));
     const auto n = serie.tijolos.size();
-    ASSERT_TRUE(estado.vistas[k60].janela);
-    EXPECT_NEAR(estado.vistas[k60].janela->second, double(n) + 1.0, 1e-9);
+    ASSERT_TRUE(vistas[k60].janela);
+    EXPECT_NEAR(vistas[k60].janela->second, double(n) + 1.0, 1e-9);
     // Scroll back with the wheel over the chart: the range narrows around the pointer.
     gui.mover({640, 500});
     gui.rolar(2.0f);
     quadro();
-    const auto janela60 = *estado.vistas[k60].janela;
+    const auto janela60 = *vistas[k60].janela;
     EXPECT_LT(janela60.second - janela60.first, 142.0);
     estado.passo = 30.0;
     quadro();
-    EXPECT_TRUE(estado.vistas.contains(std::bit_cast<std::uint64_t>(30.0)));
+    EXPECT_TRUE(vistas.contains(std::bit_cast<std::uint64_t>(30.0)));
     estado.passo = 60.0;
     quadro();
-    EXPECT_EQ(*estado.vistas[k60].janela, janela60);
+    EXPECT_EQ(*vistas[k60].janela, janela60);
 }
 
 // A tape on a loopback stream, fed a few trades, behind the screen in a real window.
@@ -206,6 +207,7 @@ TEST(FotografiaDoRenko, AbaRenkoAoVivo) {
     teste::WebSocketFalso fluxo;
     std::vector<std::thread> threads;
     rk::EstadoRenko estado;
+    VistasDoRenko vistas;
     estado.iniciado = true;
     estado.ambiente.fita.base_fluxo = fluxo.endereco();
     estado.ambiente.lancar = [&](const std::string&, std::function<void()> corpo) {
@@ -231,7 +233,7 @@ TEST(FotografiaDoRenko, AbaRenkoAoVivo) {
     foto.quadros = 4;
     const auto desenhar = [&] {
         const ui::Paleta p = ui::cor(foto.tema_escuro);
-        tela(estado, "/nao/usada", p[0], p[24], nullptr);
+        tela(estado, vistas, "/nao/usada", p[0], p[24], nullptr);
     };
     for (const auto& [largura, altura, escuro, nome] :
          {std::tuple{1280, 800, true, "tela-renko-1280x800.png"}, std::tuple{1600, 1000, false, "tela-renko-1600x1000.png"}}) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "futuros/motivo.hpp"
+#include "pontas/motivo.hpp"
 #include "worker/listas.hpp"
 #include "worker/trabalhos.hpp"
 
@@ -85,10 +87,10 @@ TEST(CandlesDaAnalise, CortarEAgregar) {
 TEST(Listas, ResumosPulamContagemZero) {
     using P = pontas::Motivo;
     using F = futuros::Motivo;
-    EXPECT_EQ(resumo_por_motivo({{P::Alvo, 3}, {P::Stop, 0}, {P::Mao, 1}}),
+    EXPECT_EQ(pontas::resumo_por_motivo({{P::Alvo, 3}, {P::Stop, 0}, {P::Mao, 1}}),
               (std::vector<std::string>{"alvo: 3", "à mão: 1"}));
-    EXPECT_TRUE(resumo_por_motivo({{P::Tempo, 0}}).empty());
-    EXPECT_EQ(resumo_por_motivo_futuros({{F::ParedeMudou, 2}, {F::RegimeVirou, 0}, {F::Tempo, 12}}),
+    EXPECT_TRUE(pontas::resumo_por_motivo({{P::Tempo, 0}}).empty());
+    EXPECT_EQ(futuros::resumo_por_motivo_futuros({{F::ParedeMudou, 2}, {F::RegimeVirou, 0}, {F::Tempo, 12}}),
               (std::vector<std::string>{"2 parede mudou", "12 tempo"}));
 }
 
@@ -103,8 +105,6 @@ TEST(Listas, CandlesDesdeOPlano) {
     EXPECT_EQ(candles_desde(cs, local_days{dia} + 14h, dia).size(), 2u);
     EXPECT_EQ(candles_desde(cs, local_days{dia} - days{1} + 14h, dia).size(), 3u);
     EXPECT_EQ(nomes_das_linhas({{"PETRD400"}, {"PETRP380"}}), (std::vector<std::string>{"PETRD400", "PETRP380"}));
-    EXPECT_TRUE(lista_do_lote({}).empty());
-    EXPECT_EQ(lista_do_lote({item("A"), item("B")}), (std::vector<std::string>{"A", "B"}));
 }
 
 }  // namespace

@@ -246,6 +246,13 @@ std::vector<data::PernaSugerida> pernas_sugeridas(const std::vector<PernaGravada
     return r;
 }
 
+std::vector<std::string> nomes_dos_registros(std::span<const Acompanhada> analises) {
+    std::vector<std::string> v;
+    v.reserve(analises.size());
+    for (const auto& a : analises) v.push_back(a.ticker);
+    return v;
+}
+
 std::vector<PlanoParaConferir> analises_a_conferir(const Carteira& c, Data hoje) {
     std::vector<PlanoParaConferir> r;
     for (const auto& a : c.analises) {

@@ -5,6 +5,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,6 +128,9 @@ std::optional<std::string> recusa_antes_do_pedido(const Carteira& c, const std::
                                                   DataHora instante, std::size_t maximo);
 
 // What the follow-up request carries, built from the list and today's local date.
+// The ticker of each followed analysis, one per record (the history's filter list).
+std::vector<std::string> nomes_dos_registros(std::span<const Acompanhada> analises);
+
 std::vector<PlanoParaConferir> analises_a_conferir(const Carteira& c, Data hoje);
 std::vector<DisparoParaConferir> entradas_pendentes(const Carteira& c, Data hoje);
 std::vector<VencidaParaConferir> liquidacoes_pendentes(const Carteira& c, Data hoje);

@@ -28,12 +28,13 @@
 #include "plataforma/credenciais.hpp"
 #include "plataforma/dialogos.hpp"
 #include "renko/estado.hpp"
+#include "telas/renko/regras_do_renko.hpp"
 #include "telas/tela_grafico.hpp"
 #include "telas/tela_ranking.hpp"
 #include "ui/repintura.hpp"
 #include "ui/tema.hpp"
 #include "worker/pulsos.hpp"
-#include "analise/estado_da_ia.hpp"
+#include "aplicativo/estado_da_ia.hpp"
 #include "analise/trabalhos_ia.hpp"
 #include "worker/worker.hpp"
 
@@ -260,6 +261,7 @@ public:
     telas::VistaDoGrafico vista_grafico;
     AbaAjustes aba_dos_ajustes = AbaAjustes::Calculo;
     renko::EstadoRenko estado_renko;
+    telas::renko::VistasDoRenko vistas_do_renko;  // the chart's view of each brick height
     std::string resultado_exportacao;
 
 private:

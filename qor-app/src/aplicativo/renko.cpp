@@ -11,7 +11,7 @@ void Aplicativo::aba_renko(JanelaDoQuadro& janela) {
     // The tape and its series are the perpetual's: the tab belongs to the Binance market.
     if (mercado != Mercado::Binance) return;
     const ui::Paleta p = ui::cor(ajustes.tema_escuro);
-    telas::renko::tela(estado_renko, pasta_de_dados() / "fita", p[0], p[24], janela.repintura());
+    telas::renko::tela(estado_renko, vistas_do_renko, pasta_de_dados() / "fita", p[0], p[24], janela.repintura());
 }
 
 }  // namespace qor::app

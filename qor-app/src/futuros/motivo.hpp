@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace qor::app::futuros {
 
 // Why an operation of the gamma-map setup ended: target, stop, wall moved, regime turned, time limit,
@@ -18,5 +23,8 @@ constexpr const char* texto_do_motivo(Motivo m) {
     }
     return "";
 }
+
+// "3 alvo" for each reason with a count, in pair order.
+std::vector<std::string> resumo_por_motivo_futuros(const std::vector<std::pair<Motivo, std::uint64_t>>& contagens);
 
 }  // namespace qor::app::futuros

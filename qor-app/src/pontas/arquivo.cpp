@@ -96,16 +96,6 @@ const auto kArquivo = estado::arquivo<Carteira>(
 
 }  // namespace
 
-const char* texto_do_motivo(Motivo m) {
-    switch (m) {
-        case Motivo::Alvo: return "alvo";
-        case Motivo::Stop: return "stop";
-        case Motivo::Tempo: return "tempo";
-        case Motivo::Mao: return "à mão";
-    }
-    return "";
-}
-
 Operacao* Carteira::operacao_aberta() {
     return !operacoes.empty() && operacoes.back().em_aberto() ? &operacoes.back() : nullptr;
 }

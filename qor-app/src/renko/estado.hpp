@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +16,6 @@
 #include "fita/acervo.hpp"
 #include "fita/ao_vivo.hpp"
 #include "renko/montagem.hpp"
-#include "telas/renko/regras_do_renko.hpp"
 
 namespace qor::app::renko {
 
@@ -58,9 +56,6 @@ struct EstadoRenko {
     std::uint32_t reversao = 2;
     std::uint32_t dias = 5;
     bool iniciado = false;
-
-    // Keyed by the bits of the height in the field, so each height keeps its own view.
-    std::map<std::uint64_t, telas::renko::VistaDoRenko> vistas;
     AmbienteDoRenko ambiente;
 };
 

@@ -111,9 +111,8 @@ std::vector<const ia::GatilhoGravado*> gatilhos_do_lado(const ia::Acompanhada& a
 }
 
 std::set<std::string> coletar_analises(std::span<const ia::Acompanhada> analises) {
-    std::set<std::string> r;
-    for (const auto& a : analises) r.insert(a.ticker);
-    return r;
+    const std::vector<std::string> nomes = ia::nomes_dos_registros(analises);
+    return {nomes.begin(), nomes.end()};
 }
 
 }  // namespace qor::app::telas::analise

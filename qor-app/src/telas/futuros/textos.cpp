@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 
 #include "fmt.hpp"
+#include "futuros/motivo.hpp"
 #include "setups/comum.hpp"
 #include "telas/formatadores_do_grafico.hpp"
-#include "worker/listas.hpp"
 
 namespace qor::app::futuros {
 

@@ -13,6 +13,7 @@
 #include "binance/tempo.hpp"
 #include "fmt.hpp"
 #include "pontas/estatisticas.hpp"
+#include "pontas/motivo.hpp"
 #include "pontas/passo.hpp"
 #include "telas/celulas.hpp"
 #include "telas/pontas/textos_das_pontas.hpp"
@@ -20,7 +21,6 @@
 #include "ui/memoria_do_contexto.hpp"
 #include "ui/tema.hpp"
 #include "ui/widgets.hpp"
-#include "worker/listas.hpp"
 
 namespace qor::app::pontas {
 

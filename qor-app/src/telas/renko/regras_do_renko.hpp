@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +25,9 @@ struct VistaDoRenko {
     double desloc = 0.0;
     std::optional<double> centro_mostrado;  // the middle of the y range the chart was told last
 };
+
+// The chart's views, keyed by the bits of the brick height, so each height keeps its own.
+using VistasDoRenko = std::map<std::uint64_t, VistaDoRenko>;
 
 // The last 140 bricks: from max(n − 140, 0) − 1 to n + 1.
 Faixa janela_inicial(std::size_t n);

@@ -156,7 +156,7 @@ void linha_de_status(const rk::EstadoRenko& e, ui::Cor fraco) {
         e.situacao.valor);
 }
 
-void grafico(rk::EstadoRenko& e, ui::Cor sobe, ui::Cor desce) {
+void grafico(rk::EstadoRenko& e, VistasDoRenko& vistas, ui::Cor sobe, ui::Cor desce) {
     const std::vector<data::Tijolo>& feitos = *e.tijolos;
     std::optional<data::Tijolo> formando;
     if (const auto* vivo = std::get_if<Situacao::AoVivo>(&e.situacao.valor)) formando = vivo->fita.tijolo_em_formacao();
@@ -166,7 +166,7 @@ void grafico(rk::EstadoRenko& e, ui::Cor sobe, ui::Cor desce) {
     if (formando) todos.push_back(*formando);
     const std::size_t n = todos.size();
 
-    VistaDoRenko& vista = e.vistas[std::bit_cast<std::uint64_t>(e.passo)];
+    VistaDoRenko& vista = vistas[std::bit_cast<std::uint64_t>(e.passo)];
     const JanelaDoQuadro quadro = janela_do_quadro(vista, n);
     vista.n = n;
     const FaixaVertical faixa = faixa_vertical(todos, quadro.janela, e.passo, vista.desloc);  // the first frame's
@@ -229,8 +229,8 @@ void grafico(rk::EstadoRenko& e, ui::Cor sobe, ui::Cor desce) {
 
 }  // namespace
 
-void tela(rk::EstadoRenko& e, const std::filesystem::path& pasta, ui::Cor sobe, ui::Cor desce,
-          ui::PedidosDeRepintura* repintura) {
+void tela(rk::EstadoRenko& e, VistasDoRenko& vistas, const std::filesystem::path& pasta, ui::Cor sobe,
+          ui::Cor desce, ui::PedidosDeRepintura* repintura) {
     if (!e.iniciado) rk::iniciar_montagem(e, pasta);
     rk::drenar_mensagens(e);
     rk::acompanhar_fita(e);
@@ -250,7 +250,7 @@ void tela(rk::EstadoRenko& e, const std::filesystem::path& pasta, ui::Cor sobe, 
         texto(vazio, fraco);
         return;
     }
-    grafico(e, sobe, desce);
+    grafico(e, vistas, sobe, desce);
 }
 
 }  // namespace qor::app::telas::renko
