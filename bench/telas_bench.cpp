@@ -10,7 +10,7 @@
 #include <imgui.h>
 
 #include "analise/carteira_ia.hpp"
-#include "candidatos/operacao.hpp"
+#include "b3/candidatos/operacao.hpp"
 #include "telas/analise/grafico_15_min.hpp"
 #include "telas/analise/niveis_e_historico.hpp"
 #include "telas/analise/tela_analise.hpp"

@@ -7,9 +7,8 @@
 
 #include "ambiente_qor.hpp"
 #include "aplicativo/aplicativo.hpp"
-#include "ui/localizador.hpp"
+#include "b3/candidatos/simulador.hpp"
 #include "candidatos/arquivo.hpp"
-#include "candidatos/simulador.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "janela_sem_tela.hpp"
 #include "telas/candidatos/tela_candidatos.hpp"

@@ -4,9 +4,9 @@
 #include <limits>
 #include <vector>
 
-#include "candidatos/criterios.hpp"
-#include "candidatos/simulador.hpp"
-#include "candidatos/vencimento.hpp"
+#include "b3/candidatos/criterios.hpp"
+#include "b3/candidatos/simulador.hpp"
+#include "b3/candidatos/vencimento.hpp"
 
 using namespace qor::simulador;
 using namespace std::chrono;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "candidatos/operacao.hpp"
+#include "b3/candidatos/operacao.hpp"
 
 namespace qor::app {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "ajustes/arquivo_estado.hpp"
-#include "candidatos/operacao.hpp"
+#include "b3/candidatos/operacao.hpp"
 #include "json/erro.hpp"
 
 namespace qor::simulador {

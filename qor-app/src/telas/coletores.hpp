@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "b3/candidatos/operacao.hpp"
 #include "binance/registros.hpp"
-#include "candidatos/operacao.hpp"
 
 namespace qor::app::telas {
 

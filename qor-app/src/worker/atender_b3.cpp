@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "b3/calendario.hpp"
+#include "b3/candidatos/rotulo_da_fonte.hpp"
 #include "b3/cotahist.hpp"
 #include "b3/sessao.hpp"
 #include "caches/candles.hpp"
-#include "candidatos/rotulo_da_fonte.hpp"
 #include "datas.hpp"
 #include "selic.hpp"
 #include "worker/analise_ia.hpp"

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "b3/candidatos/rotulo_da_fonte.hpp"
 #include "binance/exercicio.hpp"
 #include "deribit/entregas.hpp"
-#include "candidatos/rotulo_da_fonte.hpp"
 #include "worker/atender_b3.hpp"
 #include "worker/contas_binance.hpp"
 

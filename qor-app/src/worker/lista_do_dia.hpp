@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "b3/candidatos/criterios.hpp"
+#include "b3/candidatos/operacao.hpp"
 #include "b3/pregao.hpp"
-#include "candidatos/criterios.hpp"
-#include "candidatos/operacao.hpp"
 #include "yahoo/intradiario.hpp"
 
 namespace qor::app {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "b3/candidatos/simulador.hpp"
 #include "b3/pregao.hpp"
-#include "candidatos/simulador.hpp"
 #include "worker/mensagens.hpp"
 #include "worker/saida.hpp"
 #include "worker/servicos.hpp"

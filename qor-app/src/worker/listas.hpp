@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "candidatos/operacao.hpp"
+#include "b3/candidatos/operacao.hpp"
 #include "candle.hpp"
 
 namespace qor::app {

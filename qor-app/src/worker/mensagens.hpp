@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ajustes/ajustes.hpp"
+#include "b3/candidatos/operacao.hpp"
 #include "binance/registros.hpp"
-#include "candidatos/operacao.hpp"
 #include "candle.hpp"
 #include "worker/acompanhamento.hpp"
 #include "worker/calculo_do_ativo.hpp"

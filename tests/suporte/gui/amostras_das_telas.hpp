@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "analise/carteira_ia.hpp"
-#include "candidatos/operacao.hpp"
-#include "worker/mensagens.hpp"
-#include "simulador_btc/carteira.hpp"
-#include "openai/analise_ia.hpp"
-#include "mapa.hpp"
+#include "b3/candidatos/operacao.hpp"
 #include "candle.hpp"
-#include "telas/analise/estado.hpp"
 #include "futuros/registros.hpp"
+#include "mapa.hpp"
+#include "openai/analise_ia.hpp"
+#include "simulador_btc/carteira.hpp"
+#include "telas/analise/estado.hpp"
 #include "worker/calculo_do_ativo.hpp"
+#include "worker/mensagens.hpp"
 #include "worker/ranking.hpp"
 
 namespace qor::teste {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "candidatos/operacao.hpp"
+#include "b3/candidatos/operacao.hpp"
 #include "ui/paleta.hpp"
 
 namespace qor::app::telas::candidatos {

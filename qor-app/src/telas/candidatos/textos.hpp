@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "candidatos/operacao.hpp"
-#include "candidatos/simulador.hpp"
-#include "candidatos/vencimento.hpp"
+#include "b3/candidatos/operacao.hpp"
+#include "b3/candidatos/simulador.hpp"
+#include "b3/candidatos/vencimento.hpp"
 
 namespace qor::app::telas::candidatos {
 

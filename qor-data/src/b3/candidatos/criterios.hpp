@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "candidatos/operacao.hpp"
+#include "b3/candidatos/operacao.hpp"
 
 namespace qor::simulador {
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "candidatos/operacao.hpp"
+#include "b3/candidatos/operacao.hpp"
 
 namespace qor::simulador {
 

@@ -1,4 +1,4 @@
-#include "candidatos/rotulo_da_fonte.hpp"
+#include "b3/candidatos/rotulo_da_fonte.hpp"
 
 #include <fmt/format.h>
 

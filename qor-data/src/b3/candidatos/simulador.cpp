@@ -1,4 +1,4 @@
-#include "candidatos/simulador.hpp"
+#include "b3/candidatos/simulador.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "candidatos/vencimento.hpp"
+#include "b3/candidatos/vencimento.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "candidatos/criterios.hpp"
+#include "b3/candidatos/criterios.hpp"
 
 #include <cmath>
 #include <map>
