@@ -86,8 +86,6 @@ bool executada(const Preenchimento& p) {
 
 bool de_estado_desconhecido(const Preenchimento& p) { return p.situacao == kSituacaoDesconhecida; }
 
-bool tem_perna_executada(const Envio& e) { return std::ranges::any_of(e.pernas, executada); }
-
 const char* texto_do_proposito(Proposito p) { return p == Proposito::Zerar ? "zerar" : "montar"; }
 
 void escrever_envio(js::Escritor& e, const Envio& envio) {

@@ -49,10 +49,6 @@ bool executada(const Preenchimento& p);
 inline constexpr const char* kSituacaoDesconhecida = "DESCONHECIDA";
 bool de_estado_desconhecido(const Preenchimento& p);
 
-// True when some forward leg of the run traded: a run without one changed nothing at the
-// exchange and is not kept.
-bool tem_perna_executada(const Envio& e);
-
 const char* texto_do_proposito(Proposito p);
 
 // JSON of one run, every key always present in its fixed order.

@@ -40,7 +40,4 @@ struct FechamentoAnterior {
 FechamentoAnterior fechamento_anterior(std::chrono::year_month_day dia, const std::filesystem::path& pasta_cache,
                                        const data::ServicosB3& servicos = {});
 
-// The reply of a subsystem that this version does not carry yet.
-inline constexpr const char* kCriptoIndisponivel = "O mercado de cripto ainda não está disponível nesta versão.";
-
 }  // namespace qor::app
