@@ -257,6 +257,30 @@ TEST(FuturosArquivo, ArquivoInvalidoFicaGuardadoComAviso) {
     EXPECT_EQ(*data::ler_arquivo(pasta / "futuros-qor.json.ilegivel"), truncado);
 }
 
+TEST(FuturosArquivo, ArquivoDeVersaoMaisNovaELidoMasNuncaRegravado) {
+    PastaTemporaria pasta;
+    const auto arquivo = pasta / "futuros-qor.json";
+    // A later version added a member deep in an operation and a mark at the top.
+    std::string novo(kExemplo);
+    novo.insert(novo.find("\"amortecia\""), "\"trava\": {\"ate\": 3},\n        ");
+    novo.insert(novo.rfind('}'), ",\n  \"versao\": 2\n");
+    escrever(arquivo, novo);
+    auto lido = carregar(arquivo);
+    EXPECT_EQ(lido.registro, exemplo());
+    ASSERT_TRUE(lido.aviso);
+    EXPECT_EQ(*lido.aviso,
+              "futuros-qor.json foi gravado por uma versão mais nova do QOR (traz \"trava\", que esta versão não "
+              "conhece): ele foi lido, mas esta versão não vai regravá-lo, para não perder o que a outra guardou. Use "
+              "a versão mais nova para mexer nele.");
+    auto r = gravar(Carteira{}, arquivo);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(),
+              "futuros-qor.json foi gravado por uma versão mais nova do QOR (traz \"trava\", que esta versão não "
+              "conhece); esta versão não o substitui, para não perder o que a outra guardou");
+    EXPECT_EQ(*data::ler_arquivo(arquivo), novo);
+    EXPECT_FALSE(std::filesystem::exists(pasta / "futuros-qor.json.ilegivel"));
+}
+
 TEST(FuturosArquivo, QuedaNoMeioDaGravacaoDeixaOAntigoInteiro) {
     PastaTemporaria pasta;
     const auto arquivo = pasta / "futuros-qor.json";

@@ -10,6 +10,7 @@
 #include "ajustes/ajustes.hpp"
 #include "ajustes/pacote.hpp"
 #include "ajustes/pastas.hpp"
+#include "aplicativo/importacao.hpp"
 #include "arquivo_atomico.hpp"
 #include "ambiente_qor.hpp"
 #include "falhas_do_sistema.hpp"
@@ -30,6 +31,21 @@ protected:
 
     fs::path estado(std::string_view nome) const { return pasta_de_estado() / nome; }
     fs::path arquivo(std::string_view nome) const { return pasta_ / nome; }
+
+    // With the program's own checks of each state file.
+    std::expected<Importado, std::string> importar(const fs::path& caminho) const {
+        return importar_pacote(caminho, local_, verificadores_de_estado());
+    }
+    // With every state file taken as it is: for what the writing of the files does.
+    std::expected<Importado, std::string> importar_sem_verificar(const fs::path& caminho) const {
+        VerificadoresDeEstado todos;
+        for (std::string_view nome : kArquivosDeEstado) {
+            todos.emplace(std::string(nome), [](std::string_view, std::string_view) -> std::expected<void, std::string> {
+                return {};
+            });
+        }
+        return importar_pacote(caminho, local_, todos);
+    }
 
     Ajustes local_;
 };
@@ -104,9 +120,9 @@ TEST_F(Pacote, ImportaPacoteEGuardaOQueHaviaSemNuncaPerderCopia) {
         "\n\n  {\"extra\": {\"x\": [1]}, \"qor_exportado\": 7, \"ajustes\": \"tema_escuro = true\\n\","
         " \"arquivos\": {\"simulador.json\": {\"b\": 2, \"a\": 1}, \"pontas-btc.json\": null, \"../fora.json\": 1}}";
     escrever(arquivo("p.json"), pacote);
-    auto r = importar_pacote(arquivo("p.json"), local_);
+    auto r = importar_sem_verificar(arquivo("p.json"));
     ASSERT_TRUE(r.has_value()) << r.error();
-    EXPECT_EQ(r->arquivos, 2u);
+    EXPECT_EQ(r->arquivos, (std::vector<std::string>{"pontas-btc.json", "simulador.json"}));
     EXPECT_TRUE(r->ajustes.tema_escuro);
     EXPECT_EQ(r->ajustes.binance_segredo, "segredo-local");
     EXPECT_EQ(r->ajustes.cache, local_.cache);
@@ -121,12 +137,12 @@ TEST_F(Pacote, ImportaPacoteEGuardaOQueHaviaSemNuncaPerderCopia) {
 
     // A second import keeps the first backup and puts what it replaces beside it.
     escrever(estado("simulador.json"), "trabalho depois da primeira");
-    ASSERT_TRUE(importar_pacote(arquivo("p.json"), local_).has_value());
+    ASSERT_TRUE(importar_sem_verificar(arquivo("p.json")).has_value());
     EXPECT_EQ(conteudo(estado("simulador.json.antes-da-importacao")), "original");
     EXPECT_EQ(conteudo(estado("simulador.json.antes-da-importacao-2")), "trabalho depois da primeira");
     // A content already kept is not copied again.
-    ASSERT_TRUE(importar_pacote(arquivo("p.json"), local_).has_value());
-    ASSERT_TRUE(importar_pacote(arquivo("p.json"), local_).has_value());
+    ASSERT_TRUE(importar_sem_verificar(arquivo("p.json")).has_value());
+    ASSERT_TRUE(importar_sem_verificar(arquivo("p.json")).has_value());
     EXPECT_EQ(conteudo(estado("simulador.json.antes-da-importacao-3")), "{\n  \"a\": 1,\n  \"b\": 2\n}");
     EXPECT_FALSE(fs::exists(estado("simulador.json.antes-da-importacao-4")));
 }
@@ -135,12 +151,12 @@ TEST_F(Pacote, FalhaNoMeioNaoTrocaNenhumArquivo) {
     escrever(estado("simulador.json"), "antigo 1");
     escrever(estado("simulador-ia.json"), "antigo 2");
     // The second member (in key order) cannot be staged: the disk fills up under it.
-    escrever(arquivo("p.json"), R"({"qor_exportado": 1, "ajustes": "", "arquivos": {"simulador-ia.json": [], )"
+    escrever(arquivo("p.json"), R"({"qor_exportado": 1, "ajustes": "tema_escuro = true", "arquivos": {"simulador-ia.json": [], )"
                                 R"("simulador.json": ")" + std::string(4096, 'x') + "\"}}");
     std::expected<Importado, std::string> r;
     {
         qor::teste::LimiteDeTamanhoDeArquivo limite(1024);
-        r = importar_pacote(arquivo("p.json"), local_);
+        r = importar_sem_verificar(arquivo("p.json"));
     }
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(conteudo(estado("simulador.json")), "antigo 1");
@@ -156,10 +172,10 @@ TEST_F(Pacote, FalhaAoTrocarDevolveOQueJaFoiTrocado) {
     // rename of simulador.json fails.
     escrever(estado("simulador-ia.json"), "antigo 2");
     escrever(estado("simulador.json"), "antigo 1");
-    escrever(arquivo("p.json"), R"({"qor_exportado": 1, "ajustes": "", "arquivos": {"futuros-qor.json": 1, )"
+    escrever(arquivo("p.json"), R"({"qor_exportado": 1, "ajustes": "tema_escuro = true", "arquivos": {"futuros-qor.json": 1, )"
                                 R"("simulador-ia.json": 2, "simulador.json": 3}})");
     qor::teste::falhar_renomeacao_para(estado("simulador.json"), EIO);
-    auto r = importar_pacote(arquivo("p.json"), local_);
+    auto r = importar_sem_verificar(arquivo("p.json"));
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), "erro de leitura ou gravação no disco");
     EXPECT_FALSE(fs::exists(estado("futuros-qor.json")));
@@ -169,9 +185,9 @@ TEST_F(Pacote, FalhaAoTrocarDevolveOQueJaFoiTrocado) {
         EXPECT_NE(e.path().extension(), ".parcial") << e.path();
 
     // With the fault gone the same package goes in whole.
-    auto de_novo = importar_pacote(arquivo("p.json"), local_);
+    auto de_novo = importar_sem_verificar(arquivo("p.json"));
     ASSERT_TRUE(de_novo.has_value()) << de_novo.error();
-    EXPECT_EQ(de_novo->arquivos, 3u);
+    EXPECT_EQ(de_novo->arquivos.size(), 3u);
     EXPECT_EQ(conteudo(estado("futuros-qor.json")), "1");
     EXPECT_EQ(conteudo(estado("simulador.json")), "3");
 }
@@ -183,20 +199,24 @@ TEST_F(Pacote, ArquivoDeAjustesSozinho) {
         bool tema_escuro;
     } casos[] = {
         {"config.toml", "tema_escuro = true\nbinance_chave = \"\"\n", true},
-        {"vazio", "", false},
-        {"so espacos", "  \n\t ", false},
+        {"so uma chave nossa", "tema_escuro = false\n[outra]\nx = 1\n", false},
     };
+    escrever(caminho_dos_ajustes(), "escala = 1.5\n");
     for (const auto& c : casos) {
         escrever(arquivo("a.toml"), c.texto);
-        auto r = importar_pacote(arquivo("a.toml"), local_);
+        auto r = importar(arquivo("a.toml"));
         ASSERT_TRUE(r.has_value()) << c.nome << ": " << r.error();
-        EXPECT_EQ(r->arquivos, 0u) << c.nome;
+        EXPECT_TRUE(r->arquivos.empty()) << c.nome;
         EXPECT_EQ(r->ajustes.tema_escuro, c.tema_escuro) << c.nome;
         EXPECT_EQ(r->ajustes.binance_chave, "chave-local") << c.nome;
         EXPECT_EQ(r->ajustes.binance_segredo, "segredo-local") << c.nome;
         EXPECT_EQ(mensagem_importacao(r, arquivo("a.toml")), "Ajustes lidos de " + arquivo("a.toml").string() + ".");
     }
     EXPECT_FALSE(fs::exists(pasta_de_estado()));
+    // The settings about to be saved over are kept beside config.toml, once for the same content.
+    EXPECT_EQ(conteudo(caminho_dos_ajustes()), "escala = 1.5\n");
+    EXPECT_EQ(conteudo(fs::path(caminho_dos_ajustes()) += ".antes-da-importacao"), "escala = 1.5\n");
+    EXPECT_FALSE(fs::exists(fs::path(caminho_dos_ajustes()) += ".antes-da-importacao-2"));
 }
 
 TEST_F(Pacote, ErrosDeImportacao) {
@@ -211,16 +231,37 @@ TEST_F(Pacote, ErrosDeImportacao) {
          "Não consegui ler: não é um arquivo exportado pelo QOR (EOF while parsing an object at line 1 column 36)"},
         {"ajustes ilegiveis", R"({"qor_exportado": 1, "ajustes": "coluna = "})", nullptr},
         {"toml quebrado", "tema_escuro = talvez", nullptr},
+        {"vazio", "", "Não consegui ler: não é um arquivo de ajustes do QOR: está vazio"},
+        {"so espacos", "  \n\t ", "Não consegui ler: não é um arquivo de ajustes do QOR: está vazio"},
+        {"toml de outro programa", "[package]\nname = \"x\"\n[dependencies]\nserde = \"1\"\n",
+         "Não consegui ler: não é um arquivo de ajustes do QOR: nenhuma das chaves dele (dependencies, package) é do "
+         "QOR"},
+        {"pacote com ajustes vazios", R"({"qor_exportado": 1, "ajustes": ""})",
+         "Não consegui ler: não é um arquivo de ajustes do QOR: está vazio"},
+        {"estado que o leitor recusa",
+         R"({"qor_exportado": 1, "ajustes": "tema_escuro = true", "arquivos": {"futuros-qor.json": {"ligado": 1},)"
+         R"( "simulador.json": {"listas": []}}})",
+         "Não consegui ler: futuros-qor.json está ilegível: invalid type: integer `1`, expected a boolean at line 2 "
+         "column 13"},
+        {"estado de versao mais nova",
+         R"({"qor_exportado": 1, "ajustes": "tema_escuro = true", "arquivos": {"simulador.json": )"
+         R"({"listas": [], "versao": 2}}})",
+         "Não consegui ler: simulador.json foi gravado por uma versão mais nova do QOR (traz \"versao\", que esta "
+         "versão não conhece)"},
     };
+    escrever(caminho_dos_ajustes(), "escala = 1.5\n");
     for (const auto& c : casos) {
         escrever(arquivo("x"), c.texto);
-        auto r = importar_pacote(arquivo("x"), local_);
+        auto r = importar(arquivo("x"));
         ASSERT_FALSE(r.has_value()) << c.nome;
         if (c.mensagem) {
             EXPECT_EQ(mensagem_importacao(r, arquivo("x")), c.mensagem) << c.nome;
         }
     }
-    auto ausente = importar_pacote(arquivo("nao-existe.json"), local_);
+    auto ausente = importar(arquivo("nao-existe.json"));
     EXPECT_EQ(mensagem_importacao(ausente, arquivo("nao-existe.json")), "Não consegui ler: arquivo ou programa não encontrado");
+    // Nothing was written: no state file, and config.toml neither replaced nor copied.
     EXPECT_FALSE(fs::exists(pasta_de_estado()));
+    EXPECT_EQ(conteudo(caminho_dos_ajustes()), "escala = 1.5\n");
+    EXPECT_FALSE(fs::exists(fs::path(caminho_dos_ajustes()) += ".antes-da-importacao"));
 }

@@ -8,6 +8,7 @@
 #include "ui/localizador.hpp"
 #include "ajustes/pacote.hpp"
 #include "ajustes/pastas.hpp"
+#include "aplicativo/importacao.hpp"
 #include "gui/amostras_das_telas.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "ia_falsa.hpp"
@@ -625,18 +626,18 @@ TEST_F(AnaliseDaIaTeste, SegredosDaIaNuncaVaoParaArquivoExportacaoOuTexto) {
     // A settings file that moves the AI addresses: an address in the clear is refused, and a
     // new server does not inherit the key and the token entered for the old one.
     escrever(dados() / "inseguro.toml", "ia_servidor_chat = \"http://ia.example.com\"\n");
-    auto inseguro = importar_pacote(dados() / "inseguro.toml", app->ajustes);
+    auto inseguro = importar_pacote(dados() / "inseguro.toml", app->ajustes, verificadores_de_estado());
     ASSERT_FALSE(inseguro);
     EXPECT_NE(inseguro.error().find("https://"), std::string::npos) << inseguro.error();
     escrever(dados() / "outro.toml", "ia_servidor_chat = \"https://ia.example.com\"\n"
                                      "ia_servidor_prompt = \"https://prompts.example.com/APIApp\"\n");
-    auto outro = importar_pacote(dados() / "outro.toml", app->ajustes);
+    auto outro = importar_pacote(dados() / "outro.toml", app->ajustes, verificadores_de_estado());
     ASSERT_TRUE(outro) << outro.error();
     EXPECT_EQ(outro->ajustes.ia_chave, "");
     EXPECT_EQ(outro->ajustes.ia_acesso, "");
     EXPECT_NE(mensagem_importacao(outro, dados() / "outro.toml").find("a chave da IA foi apagada"), std::string::npos);
     escrever(dados() / "mesmo.toml", "ia_servidor_chat = \"" + chat.endereco() + "/\"\n");
-    auto mesmo = importar_pacote(dados() / "mesmo.toml", app->ajustes);
+    auto mesmo = importar_pacote(dados() / "mesmo.toml", app->ajustes, verificadores_de_estado());
     ASSERT_TRUE(mesmo) << mesmo.error();
     EXPECT_EQ(mesmo->ajustes.ia_chave, kChaveIa);
     EXPECT_EQ(mesmo->ajustes.ia_acesso, kAcessoIa);

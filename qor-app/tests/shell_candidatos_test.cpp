@@ -8,6 +8,7 @@
 #include "ambiente_qor.hpp"
 #include "aplicativo/aplicativo.hpp"
 #include "b3/candidatos/simulador.hpp"
+#include "ui/localizador.hpp"
 #include "candidatos/arquivo.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "janela_sem_tela.hpp"

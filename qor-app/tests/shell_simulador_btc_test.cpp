@@ -101,6 +101,23 @@ protected:
         ASSERT_TRUE(sb::gravar(c, pasta_de_estado()));
     }
     sb::Carteira no_arquivo(bool deribit) { return sb::carregar(deribit, pasta_de_estado()).registro; }
+    // Clicks "Importar" on the settings' account tab; the dialog chooses pacote.json.
+    void importar() {
+        LocalizadorDeItens onde;
+        instalar_localizador(&onde);
+        app->aba = Aba::Ajustes;
+        app->aba_dos_ajustes = AbaAjustes::Conta;
+        quadro();
+        auto it = onde.itens.find("Importar");
+        ASSERT_NE(it, onde.itens.end());
+        gui.mover(it->second.GetCenter());
+        quadro();
+        gui.apertar();
+        quadro();
+        gui.soltar();
+        quadro();
+        instalar_localizador(nullptr);
+    }
     void publicar_analise(std::vector<data::EstruturaSugerida> e) {
         gravar_estado_analise_cripto(*app->ia.analise_cripto, ia::Pronta{std::move(e)});
         ++app->ia.analise_cripto->contador;  // as the job does once the slot holds its result
@@ -179,24 +196,26 @@ TEST_F(SimuladorBtcNoAplicativo, ImportacaoRecarregaAListaDaCorretoraMostrada) {
     ASSERT_EQ(app->estruturas_btc.carteira.estruturas[0].nome, "Antes");
     sb::Carteira nova;
     nova.estruturas = {seguida(2027y / January / 29d, "Importada"), seguida(2027y / January / 29d, "Outra", 1s)};
-    escrever(pasta_ / "pacote.json", R"({"qor_exportado": 1, "ajustes": "", "arquivos": {"simulador-btc-deribit.json": )" +
+    escrever(pasta_ / "pacote.json", R"({"qor_exportado": 1, "ajustes": "tema_escuro = true", "arquivos": {"simulador-btc-deribit.json": )" +
                                          sb::texto_da_carteira(nova) + "}}");
-    LocalizadorDeItens onde;
-    instalar_localizador(&onde);
-    app->aba = Aba::Ajustes;
-    app->aba_dos_ajustes = AbaAjustes::Conta;
-    quadro();
-    auto it = onde.itens.find("Importar");
-    ASSERT_NE(it, onde.itens.end());
-    gui.mover(it->second.GetCenter());
-    quadro();
-    gui.apertar();
-    quadro();
-    gui.soltar();
-    quadro();
+    importar();
     ASSERT_EQ(app->estruturas_btc.carteira.estruturas.size(), 2u) << app->resultado_exportacao;
     EXPECT_EQ(app->estruturas_btc.carteira.estruturas[0].nome, "Importada");
     EXPECT_TRUE(app->estruturas_btc.carteira.deribit);
+}
+
+TEST_F(SimuladorBtcNoAplicativo, ImportacaoSoRecarregaOsArquivosQueOPacoteTrouxe) {
+    gravar_arquivo(false, {seguida(2027y / January / 29d, "NoArquivo")});
+    iniciar();
+    // A change that lives only in memory (its save failed) must survive an import that did not
+    // bring this file.
+    app->estruturas_btc.carteira.estruturas.push_back(seguida(2027y / January / 29d, "SoNaMemoria", 1s));
+    escrever(pasta_ / "pacote.json", R"({"qor_exportado": 1, "ajustes": "tema_escuro = true", "arquivos": {}})");
+    importar();
+    EXPECT_EQ(app->resultado_exportacao, "Ajustes lidos de " + (pasta_ / "pacote.json").string() + ".");
+    EXPECT_TRUE(app->ajustes.tema_escuro);
+    ASSERT_EQ(app->estruturas_btc.carteira.estruturas.size(), 2u);
+    EXPECT_EQ(app->estruturas_btc.carteira.estruturas[1].nome, "SoNaMemoria");
 }
 
 TEST_F(SimuladorBtcNoAplicativo, ArquivoIlegivelNaPartidaFicaGuardadoComAviso) {

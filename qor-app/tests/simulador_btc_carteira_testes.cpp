@@ -254,12 +254,14 @@ TEST(CarteiraBtc, CarregarEGravarCadaCorretoraNoSeuArquivo) {
     EXPECT_FALSE(lida.registro.deribit);
     EXPECT_FALSE(lida.aviso);
 
-    // An unknown key loads and is gone after the next save.
-    escrever(estado / "simulador-btc-deribit.json", trocar(std::string(kUma), "\"vies\"", "\"velho\": 1, \"vies\""));
+    // An unknown key (a later version's) loads with a notice, and the save never drops it.
+    const std::string com_novo = trocar(std::string(kUma), "\"vies\"", "\"novo\": 1, \"vies\"");
+    escrever(estado / "simulador-btc-deribit.json", com_novo);
     auto com_extra = carregar(true, estado);
     ASSERT_EQ(com_extra.registro.estruturas.size(), 1u);
-    ASSERT_TRUE(gravar(com_extra.registro, estado));
-    EXPECT_EQ(qor::data::ler_arquivo(estado / "simulador-btc-deribit.json")->find("velho"), std::string::npos);
+    ASSERT_TRUE(com_extra.aviso);
+    EXPECT_FALSE(gravar(com_extra.registro, estado));
+    EXPECT_EQ(*qor::data::ler_arquivo(estado / "simulador-btc-deribit.json"), com_novo);
 }
 
 TEST(CarteiraBtc, NumeroNaoFinitoRecusadoAntesDeGravar) {

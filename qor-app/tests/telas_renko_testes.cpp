@@ -102,7 +102,7 @@ TEST_F(TelaRenkoTeste, PrimeiroQuadroMontaUmaVezEMontarFicaApagado) {
 }
 
 TEST_F(TelaRenkoTeste, NumerosDigitadosComVirgula) {
-    const auto desenho = [&] { tela(estado, pasta / "fita", ui::cor(false)[0], ui::cor(false)[24], nullptr); };
+    const auto desenho = [&] { tela(estado, vistas, pasta / "fita", ui::cor(false)[0], ui::cor(false)[24], nullptr); };
     quadro();
     ASSERT_TRUE(onde.itens.contains("renko_passo"));
     gui.digitar(onde.itens["renko_passo"].GetCenter(), "0,5", desenho);

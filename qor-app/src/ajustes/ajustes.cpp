@@ -5,6 +5,7 @@
 #include <span>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <toml++/toml.h>
 
 #include "ajustes/arquivo_estado.hpp"
@@ -209,9 +210,36 @@ Leitura ler_chave(std::string_view c, const toml::node& v, Ajustes& a) {
     return {};  // a key we do not know is skipped, whatever it holds
 }
 
-fs::path caminho_config() { return pasta_de_dados() / "config.toml"; }
+// Why a settings text is not ours, when it is not: it holds no key this program writes. A
+// text that does not parse is left to the reader, which says where it breaks.
+std::optional<std::string> nao_sao_ajustes(std::string_view texto) {
+    toml::table raiz;
+    try {
+        raiz = toml::parse(texto);
+    } catch (const toml::parse_error&) {
+        return std::nullopt;
+    }
+    if (raiz.empty()) return std::string("não é um arquivo de ajustes do QOR: está vazio");
+    static const toml::table kNossas = [] {
+        // Every key the writer can write: the ones it leaves out at their defaults filled in.
+        Ajustes a;
+        a.taxa_manual = 1.0;
+        a.ultimo_ativo = a.ia_escolhido = "x";
+        a.ia_modelo_b3 = a.ia_modelo_btc = a.ia_servidor_chat = a.ia_servidor_prompt = "x";
+        return toml::parse(a.serializar().value_or(""));
+    }();
+    std::vector<std::string> chaves;
+    for (auto&& [k, v] : raiz) {
+        if (kNossas.contains(k.str())) return std::nullopt;
+        if (chaves.size() < 3) chaves.emplace_back(k.str());
+    }
+    return fmt::format("não é um arquivo de ajustes do QOR: nenhuma das chaves dele ({}) é do QOR",
+                       fmt::join(chaves, ", "));
+}
 
 }  // namespace
+
+fs::path caminho_dos_ajustes() { return pasta_de_dados() / "config.toml"; }
 
 const char* texto_base_oi(BaseOi v) { return kBaseOi[static_cast<std::size_t>(v)].data(); }
 const char* texto_convencao(Convencao v) { return kConvencao[static_cast<std::size_t>(v)].data(); }
@@ -297,7 +325,7 @@ std::expected<void, std::string> GuardaDosAjustes::gravar_segredo(const std::str
 }
 
 AjustesCarregados GuardaDosAjustes::carregar() {
-    const fs::path caminho = caminho_config();
+    const fs::path caminho = caminho_dos_ajustes();
     AjustesCarregados r{Ajustes::padrao(), std::nullopt};
     auto texto = ler_texto_guardado(caminho);
     if (!texto) {
@@ -358,13 +386,14 @@ std::expected<void, std::string> GuardaDosAjustes::gravar(const Ajustes& ajustes
     // memory for the next try).
     auto cofre = gravar_segredo(ajustes.binance_segredo);
     auto cofre_ia = gravar_segredos_da_ia(ajustes);
-    if (auto r = gravar_arquivo_de_estado(caminho_config(), *texto); !r) return r;
+    if (auto r = gravar_arquivo_de_estado(caminho_dos_ajustes(), *texto); !r) return r;
     if (!cofre) return std::unexpected("o segredo da Binance não foi guardado: " + cofre.error());
     if (!cofre_ia) return std::unexpected("a chave da IA não foi guardada: " + cofre_ia.error());
     return {};
 }
 
 std::expected<Ajustes, std::string> ajustes_importados(std::string_view texto, const Ajustes& local) {
+    if (auto motivo = nao_sao_ajustes(texto)) return std::unexpected(*motivo);
     auto a = ler_ajustes_de_texto(texto);
     if (!a) return a;
     a->cache = local.cache;

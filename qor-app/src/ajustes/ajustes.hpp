@@ -129,7 +129,12 @@ inline constexpr const char* kVariavelAcessoIa = "QOR_IA_ACESSO";
 
 // Settings text from another computer merged with the local ones: the cache folder stays
 // local, and an empty imported key or secret keeps the local one.
+// A text that is no settings file of ours (empty, or with no key this program writes) is
+// refused: taking it would put every setting back to its default.
 std::expected<Ajustes, std::string> ajustes_importados(std::string_view texto, const Ajustes& local);
+
+// Where the settings are kept: config.toml in the data folder.
+std::filesystem::path caminho_dos_ajustes();
 
 // Whether signed Binance requests can be made: never in `Papel`; otherwise when both the
 // key and the secret (setting, else environment) are present.

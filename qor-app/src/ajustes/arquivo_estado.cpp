@@ -82,6 +82,22 @@ std::string guardar_ilegivel(const fs::path& caminho, const std::string* conteud
                        copia->filename().string());
 }
 
+std::string texto_de_versao_mais_nova(std::string_view nome, std::string_view membro) {
+    return fmt::format("{} foi gravado por uma versão mais nova do QOR (traz \"{}\", que esta versão não conhece)",
+                       nome, membro);
+}
+
+std::string aviso_de_versao_mais_nova(std::string_view nome, std::string_view membro) {
+    return fmt::format("{}: ele foi lido, mas esta versão não vai regravá-lo, para não perder o que a outra guardou. "
+                       "Use a versão mais nova para mexer nele.",
+                       texto_de_versao_mais_nova(nome, membro));
+}
+
+std::string recusa_de_versao_mais_nova(std::string_view nome, std::string_view membro) {
+    return fmt::format("{}; esta versão não o substitui, para não perder o que a outra guardou",
+                       texto_de_versao_mais_nova(nome, membro));
+}
+
 std::expected<void, std::string> gravar_arquivo_de_estado(const fs::path& caminho, std::string_view texto) {
     std::error_code ec;
     fs::create_directories(caminho.parent_path(), ec);

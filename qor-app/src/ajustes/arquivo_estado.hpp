@@ -56,6 +56,13 @@ EstadoLido<T> carregar_arquivo_de_estado(const std::filesystem::path& caminho, F
     return {std::move(*r), std::nullopt};
 }
 
+// A state file holding `membro`, a member this version does not know, was written by a later
+// version of the program. The texts: why an import refuses it, the notice when it is loaded
+// and why a save does not write over it.
+std::string texto_de_versao_mais_nova(std::string_view nome, std::string_view membro);
+std::string aviso_de_versao_mais_nova(std::string_view nome, std::string_view membro);
+std::string recusa_de_versao_mais_nova(std::string_view nome, std::string_view membro);
+
 // Writes a state file whole through a temporary file, creating its folder first. The
 // error is the cause's text.
 std::expected<void, std::string> gravar_arquivo_de_estado(const std::filesystem::path& caminho, std::string_view texto);

@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "ajustes/arquivo_estado.hpp"
 #include "json/data_hora.hpp"
 #include "json/escritor.hpp"
@@ -246,19 +248,58 @@ struct ArquivoDeEstado {
         return std::move(e).texto();
     }
 
-    js::Resultado<T> ler(std::string_view texto) const {
-        return js::ler_documento<T>(texto, [this](js::Leitor& l) { return forma.ler(l); });
+    js::Resultado<T> ler(std::string_view texto) const { return ler_anotando(texto, nullptr); }
+
+    // What an import checks before it replaces the file: the text reads as this record and
+    // holds nothing this version does not know. The error is the text for the user.
+    std::expected<void, std::string> verificar(std::string_view nome, std::string_view texto) const {
+        std::optional<std::string> novo;
+        auto r = ler_anotando(texto, &novo);
+        if (!r) return std::unexpected(fmt::format("{} está ilegível: {}", nome, r.error().texto()));
+        if (novo) return std::unexpected(texto_de_versao_mais_nova(nome, *novo));
+        return {};
     }
 
+    // The record in the file. A file holding a member this version does not know was written
+    // by a later one: its record is used, with a notice that it will not be written over.
     EstadoLido<T> carregar(const std::filesystem::path& caminho) const {
-        return carregar_arquivo_de_estado(caminho, [this](std::string_view t) { return ler(t); }, T{});
+        std::optional<std::string> novo;
+        EstadoLido<T> lido = carregar_arquivo_de_estado(
+            caminho, [&](std::string_view t) { return ler_anotando(t, &novo); }, T{});
+        if (novo && !lido.aviso) lido.aviso = aviso_de_versao_mais_nova(caminho.filename().string(), *novo);
+        return lido;
     }
 
+    // Writes the record whole. Refused, with the reason, when a number is not finite or when
+    // the file on disk came from a later version (what it keeps would be lost).
     std::expected<void, std::string> gravar(const std::filesystem::path& caminho, const T& registro) const {
         if (numero_invalido) {
             if (auto invalido = numero_invalido(registro)) return std::unexpected(*invalido);
         }
+        if (auto novo = membro_novo_no_disco(caminho)) {
+            return std::unexpected(recusa_de_versao_mais_nova(caminho.filename().string(), *novo));
+        }
         return gravar_arquivo_de_estado(caminho, texto(registro));
+    }
+
+private:
+    js::Resultado<T> ler_anotando(std::string_view texto, std::optional<std::string>* desconhecido) const {
+        js::Leitor l{texto};
+        js::Resultado<T> r = forma.ler(l);
+        if (!r) return r;
+        if (auto f = l.fim(); !f) return std::unexpected(f.error());
+        if (desconhecido) *desconhecido = l.membro_desconhecido();
+        return r;
+    }
+
+    // The first member unknown to this version in the file as it is on disk now; none when
+    // the file is missing or does not read (that one was kept aside when it was loaded).
+    std::optional<std::string> membro_novo_no_disco(const std::filesystem::path& caminho) const {
+        auto atual = ler_texto_guardado(caminho);
+        if (!atual || !*atual) return std::nullopt;
+        std::optional<std::string> novo;
+        if (!ler_anotando(**atual, &novo)) return std::nullopt;
+        return novo;
     }
 };
 

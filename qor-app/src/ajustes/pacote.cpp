@@ -104,7 +104,38 @@ std::expected<Importado, std::string> importados(std::string_view texto, const A
     if (!a) return std::unexpected(a.error());
     auto apagados = proteger_segredos_da_ia(*a, local);
     if (!apagados) return std::unexpected(apagados.error());
-    return Importado{std::move(*a), 0, std::move(*apagados)};
+    return Importado{std::move(*a), {}, std::move(*apagados)};
+}
+
+// Each state file of the package read by its owner's reader, before anything is written:
+// the first that does not read refuses the whole import.
+std::expected<void, std::string> verificar_arquivos(const std::map<std::string, js::Valor>& arquivos,
+                                                    const VerificadoresDeEstado& verificadores) {
+    for (const auto& [nome, valor] : arquivos) {
+        if (!e_arquivo_de_estado(nome)) continue;
+        auto v = verificadores.find(nome);
+        if (v == verificadores.end()) return std::unexpected(fmt::format("{}: esta versão não sabe lê-lo", nome));
+        if (auto r = v->second(nome, valor.texto()); !r) return std::unexpected(r.error());
+    }
+    return {};
+}
+
+// The settings in use are saved over config.toml once the import is taken: the file as it
+// is now is kept beside it first, as the state files are.
+std::expected<void, std::string> guardar_ajustes_antes_da_importacao() {
+    const fs::path caminho = caminho_dos_ajustes();
+    auto atual = ler_texto_guardado(caminho);
+    std::optional<std::string> antes;
+    if (atual) {
+        antes = std::move(*atual);
+    } else if (atual.error().bytes) {
+        antes = std::move(atual.error().bytes);
+    } else {
+        return std::unexpected(fmt::format("{}: {}", caminho.filename().string(), atual.error().erro));
+    }
+    if (!antes) return {};
+    if (auto c = guardar_copia(caminho, kSufixoAntesDaImportacao, *antes); !c) return std::unexpected(c.error());
+    return {};
 }
 
 }  // namespace
@@ -145,18 +176,25 @@ std::expected<std::size_t, std::string> exportar_pacote(const Ajustes& ajustes, 
     return arquivos.size();
 }
 
-std::expected<Importado, std::string> importar_pacote(const fs::path& caminho, const Ajustes& local) {
+std::expected<Importado, std::string> importar_pacote(const fs::path& caminho, const Ajustes& local,
+                                                      const VerificadoresDeEstado& verificadores) {
     auto texto = data::ler_arquivo(caminho);
     if (!texto) return std::unexpected(data::texto_do_sistema(texto.error()));
     if (auto f = data::falha_utf8(*texto)) return std::unexpected(f->descricao);
 
     const auto inicio = texto->find_first_not_of(" \t\r\n");
-    if (inicio == std::string::npos || (*texto)[inicio] != '{') return importados(*texto, local);
+    if (inicio == std::string::npos || (*texto)[inicio] != '{') {
+        auto a = importados(*texto, local);
+        if (!a) return a;
+        if (auto g = guardar_ajustes_antes_da_importacao(); !g) return std::unexpected(g.error());
+        return a;
+    }
 
     auto pacote = js::ler_documento<Pacote>(*texto, ler_pacote);
     if (!pacote) return std::unexpected(fmt::format("não é um arquivo exportado pelo QOR ({})", pacote.error().texto()));
     auto a = importados(pacote->ajustes, local);
     if (!a) return a;
+    if (auto v = verificar_arquivos(pacote->arquivos, verificadores); !v) return std::unexpected(v.error());
 
     const fs::path estado = pasta_de_estado();
     std::error_code ec;
@@ -185,6 +223,10 @@ std::expected<Importado, std::string> importar_pacote(const fs::path& caminho, c
             return std::unexpected(data::texto_do_sistema(r.error()));
         }
         preparados.push_back(std::move(p));
+    }
+    if (auto g = guardar_ajustes_antes_da_importacao(); !g) {
+        desfazer();
+        return std::unexpected(g.error());
     }
     for (auto& p : preparados) {
         auto atual = ler_texto_guardado(p.destino);
@@ -222,7 +264,7 @@ std::expected<Importado, std::string> importar_pacote(const fs::path& caminho, c
         }
     }
     if (!preparados.empty()) (void)data::sincronizar_pasta(estado);
-    a->arquivos = preparados.size();
+    for (const Preparado& p : preparados) a->arquivos.push_back(p.destino.filename().string());
     return a;
 }
 
@@ -235,7 +277,7 @@ std::string mensagem_exportacao(const std::expected<std::size_t, std::string>& r
 std::string mensagem_importacao(const std::expected<Importado, std::string>& r, const fs::path& caminho) {
     if (!r) return fmt::format("Não consegui ler: {}", r.error());
     std::string m =
-        r->arquivos > 0
+        !r->arquivos.empty()
             ? fmt::format(
                   "Ajustes, carteiras e análises lidos de {}. O que havia aqui ficou guardado ao lado, com \"{}\" no nome.",
                   caminho.string(), kSufixoAntesDaImportacao)

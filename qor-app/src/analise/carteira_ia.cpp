@@ -318,4 +318,8 @@ std::expected<void, std::string> gravar_simulador_ia(const std::filesystem::path
     return kArquivo.gravar(caminho_simulador_ia(pasta_de_estado), c);
 }
 
+std::expected<void, std::string> verificar_importado(std::string_view nome, std::string_view texto) {
+    return kArquivo.verificar(nome, texto);
+}
+
 }  // namespace qor::app::ia

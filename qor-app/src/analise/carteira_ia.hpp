@@ -153,4 +153,8 @@ EstadoLido<Carteira> ler_simulador_ia(const std::filesystem::path& pasta_de_esta
 // Writes the whole list through a temporary file; the error is the cause's text.
 std::expected<void, std::string> gravar_simulador_ia(const std::filesystem::path& pasta_de_estado, const Carteira& c);
 
+// Whether `texto` can stand as this state file (`nome`) in an import: it reads, and holds
+// nothing from a later version. The error is the text for the user.
+std::expected<void, std::string> verificar_importado(std::string_view nome, std::string_view texto);
+
 }  // namespace qor::app::ia

@@ -2,6 +2,7 @@
 #include "ajustes/pacote.hpp"
 #include "ajustes/pastas.hpp"
 #include "aplicativo/aplicativo.hpp"
+#include "aplicativo/importacao.hpp"
 
 namespace qor::app {
 
@@ -41,17 +42,12 @@ void Aplicativo::importar() {
     }
     if (!*escolha) return;
     const std::filesystem::path caminho = **escolha;
-    auto r = importar_pacote(caminho, ajustes);
+    auto r = importar_pacote(caminho, ajustes, verificadores_de_estado());
     resultado_exportacao = mensagem_importacao(r, caminho);
     if (!r) return;
     ajustes = std::move(r->ajustes);
     gravar_ajustes_com_aviso();
-    // The state files an import brings are read again by the subsystems that own them.
-    carregar_simulador();
-    carregar_carteira_btc(mercado == Mercado::Deribit);
-    carregar_setup_futuros();
-    carregar_pontas();
-    carregar_simulador_ia();
+    recarregar_importados(r->arquivos);
     recarregar_mercado();
 }
 

@@ -299,6 +299,9 @@ private:
     void gravar_ajustes_em_silencio();
     void exportar();
     void importar();
+    // Reads again the state files an import wrote (by name), and no other: a record kept only
+    // in memory after a failed save stays, and nothing that was not brought resumes.
+    void recarregar_importados(const std::vector<std::string>& nomes);
     void gravar_ajustes_com_aviso();
     std::chrono::year_month_day hoje() const;
     void carregar_simulador();
@@ -323,7 +326,7 @@ private:
     void conferir_envio_concluido();
     // The options account re-read on the Posições tab.
     void manter_conta_de_opcoes();
-    void carregar_pontas();
+    void carregar_pontas(bool simulado = true, bool real = true);
     bool encerrando_modo_real_ = false;
     DataHora agora_local() const;
     data::ContextoIa contexto_ia(data::OrigemIa origem) const;

@@ -28,17 +28,17 @@ std::vector<std::uint32_t> intervalos_do_fluxo(const pontas::Carteira& simulado,
     return v;
 }
 
-void Aplicativo::carregar_pontas() {
-    // Both instances are replaced whole (at start and after an import); the candle pairs the
-    // window held belong to the old records.
-    for (bool real : {false, true}) {
-        auto lido = pontas::carregar(real);
-        (real ? estado_pontas.real : estado_pontas.simulado) = std::move(lido.registro);
+void Aplicativo::carregar_pontas(bool simulado, bool real) {
+    // The instances asked for are replaced whole (both at start, those brought by an import);
+    // the candle pairs the window held belong to the old records.
+    for (bool modo_real : {false, true}) {
+        if (!(modo_real ? real : simulado)) continue;
+        auto lido = pontas::carregar(modo_real);
+        (modo_real ? estado_pontas.real : estado_pontas.simulado) = std::move(lido.registro);
+        (modo_real ? estado_pontas.candles_real : estado_pontas.candles_simulado).reset();
         if (lido.aviso) aviso = aviso ? *aviso + " " + *lido.aviso : *lido.aviso;
     }
-    estado_pontas.candles_simulado.reset();
-    estado_pontas.candles_real.reset();
-    retomar_modo_real();
+    if (real) retomar_modo_real();
 }
 
 void Aplicativo::gravar_pontas_com_aviso(bool real) {

@@ -32,4 +32,8 @@ app::EstadoLido<Carteira> carregar(const std::filesystem::path& caminho = caminh
 std::expected<void, std::string> gravar(const Carteira& carteira,
                                         const std::filesystem::path& caminho = caminho_do_simulador());
 
+// Whether `texto` can stand as this state file (`nome`) in an import: it reads, and holds
+// nothing from a later version. The error is the text for the user.
+std::expected<void, std::string> verificar_importado(std::string_view nome, std::string_view texto);
+
 }  // namespace qor::simulador

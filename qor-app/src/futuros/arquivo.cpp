@@ -116,4 +116,8 @@ std::expected<void, std::string> gravar(const Carteira& carteira, const std::fil
     return kArquivo.gravar(caminho, carteira);
 }
 
+std::expected<void, std::string> verificar_importado(std::string_view nome, std::string_view texto) {
+    return kArquivo.verificar(nome, texto);
+}
+
 }  // namespace qor::app::futuros

@@ -35,4 +35,8 @@ EstadoLido<Carteira> carregar(const std::filesystem::path& caminho = caminho_do_
 std::expected<void, std::string> gravar(const Carteira& carteira,
                                         const std::filesystem::path& caminho = caminho_do_setup());
 
+// Whether `texto` can stand as this state file (`nome`) in an import: it reads, and holds
+// nothing from a later version. The error is the text for the user.
+std::expected<void, std::string> verificar_importado(std::string_view nome, std::string_view texto);
+
 }  // namespace qor::app::futuros

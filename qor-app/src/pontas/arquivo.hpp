@@ -35,6 +35,10 @@ EstadoLido<Carteira> carregar(bool modo_real, const std::filesystem::path& camin
 // mid-write leaves the previous file whole. A number that is not finite is refused before
 // anything is written: it could not be read back. The error is the cause's text.
 std::expected<void, std::string> gravar(const Carteira& carteira);
+
+// Whether `texto` can stand as this state file (`nome`) in an import: it reads, and holds
+// nothing from a later version. The error is the text for the user.
+std::expected<void, std::string> verificar_importado(std::string_view nome, std::string_view texto);
 std::expected<void, std::string> gravar(const Carteira& carteira, const std::filesystem::path& caminho);
 
 }  // namespace qor::app::pontas

@@ -117,4 +117,8 @@ bool sugerida_ja_enviada(const Carteira& carteira, const data::EstruturaSugerida
     return a && a->execucao;
 }
 
+std::expected<void, std::string> verificar_importado(std::string_view nome, std::string_view texto) {
+    return kArquivo.verificar(nome, texto);
+}
+
 }  // namespace qor::app::simulador_btc

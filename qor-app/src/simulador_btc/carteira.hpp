@@ -86,6 +86,10 @@ EstadoLido<Carteira> carregar(bool deribit, const std::filesystem::path& pasta);
 // before anything is written, since it could not be read back. The error is the cause's text.
 std::expected<void, std::string> gravar(const Carteira& carteira, const std::filesystem::path& pasta);
 
+// Whether `texto` can stand as this state file (`nome`) in an import: it reads, and holds
+// nothing from a later version. The error is the text for the user.
+std::expected<void, std::string> verificar_importado(std::string_view nome, std::string_view texto);
+
 // The followed structure a suggestion corresponds to: the most recent unsettled one with the
 // same expiry, as many legs, and each of its legs' symbols among the suggestion's.
 const Acompanhada* achar_acompanhada(const Carteira& carteira, const data::EstruturaSugerida& sugerida);

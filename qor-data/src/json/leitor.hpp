@@ -74,6 +74,14 @@ public:
 
     std::size_t posicao() const { return pos_; }
 
+    // The first member a record reader skipped because it names no field of the record
+    // (`ler_registro`): what a later version of the writer added. None when every member
+    // was known.
+    const std::optional<std::string>& membro_desconhecido() const { return desconhecido_; }
+    void anotar_desconhecido(std::string_view chave) {
+        if (!desconhecido_) desconhecido_ = std::string(chave);
+    }
+
 private:
     struct Numero {
         std::string_view texto;
@@ -100,6 +108,7 @@ private:
         bool primeiro;  // no element or member read yet
     };
     std::vector<Aberto> pilha_;
+    std::optional<std::string> desconhecido_;
 };
 
 }  // namespace qor::data::json

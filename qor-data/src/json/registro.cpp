@@ -36,6 +36,7 @@ Resultado<std::uint64_t> ler_registro(Leitor& l, std::string_view tipo, std::spa
         std::size_t i = 0;
         while (i < campos.size() && campos[i] != **chave) ++i;
         if (i == campos.size()) {
+            l.anotar_desconhecido(**chave);
             if (auto r = l.pular_valor(); !r) return std::unexpected(r.error());
             continue;
         }
