@@ -8,6 +8,13 @@ if(QOR_SANITIZERS)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Every executable of a sanitizer build carries the runtime's default options (the file says why).
+function(qor_opcoes_dos_sanitizadores alvo)
+  if(QOR_SANITIZERS)
+    target_sources(${alvo} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/opcoes_dos_sanitizadores.cpp")
+  endif()
+endfunction()
+
 # Collects a module's sources: every .cpp under the folder, recursively.
 function(qor_fontes saida pasta)
   file(GLOB_RECURSE _fontes CONFIGURE_DEPENDS "${pasta}/*.cpp")
@@ -16,13 +23,18 @@ endfunction()
 
 # One GoogleTest executable per module, registered with CTest. SERIAL tests run alone,
 # with nothing else competing for the machine (the end-to-end tests of the real program).
+# EXCETO: a regular expression of sources under the folder that belong to something else.
 function(qor_testes nome)
-  cmake_parse_arguments(T "SERIAL" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "EXCETO" "LIBS" ${ARGN})
   qor_fontes(_fontes "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(T_EXCETO)
+    list(FILTER _fontes EXCLUDE REGEX "${T_EXCETO}")
+  endif()
   if(NOT _fontes)
     return()
   endif()
   add_executable(${nome} ${_fontes})
+  qor_opcoes_dos_sanitizadores(${nome})
   target_link_libraries(${nome} PRIVATE ${T_LIBS} qor-teste-suporte GTest::gtest GTest::gmock GTest::gtest_main)
   set(_serial FALSE)
   if(T_SERIAL)

@@ -313,10 +313,7 @@ TEST_F(TelaDeAjustesTeste, NumerosDigitadosComVirgula) {
     }
 }
 
-// Disabled: on a fresh build LeakSanitizer's tracer crashes at this test's exit every time
-// ("Tracer caught signal 11"), after the pictures are written; the layout guard still draws both tabs.
-// Run it by hand with --gtest_also_run_disabled_tests.
-TEST(FotografiaDosAjustes, DISABLED_CalculoComTaxaEOrdens) {
+TEST(FotografiaDosAjustes, CalculoComTaxaEOrdens) {
     if (!teste::ha_tela()) GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
     Ajustes a = Ajustes::padrao();
     a.taxa_manual = 0.128;
