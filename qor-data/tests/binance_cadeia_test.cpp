@@ -187,6 +187,28 @@ TEST(HistoricoExercicio, PrecosPorDataUtcComOUltimoDoDiaVencendo) {
     EXPECT_TRUE(buscar_historico_exercicio(b.servicos()).error().e<ErroDados::Busca>());
 }
 
+// The one reading of the system clock as a UTC date-time: the wall time of UTC, to the nanosecond, also across
+// midnight, a year's end and before 1970.
+TEST(TempoUtc, LeituraDoRelogioSemFuso) {
+    struct Caso {
+        sys_time<nanoseconds> relogio;
+        core::DataHora esperado;
+    };
+    const Caso casos[] = {
+        {sys_days{2025y / 6 / 10}, core::DataHora{local_days{2025y / 6 / 10}}},
+        {sys_days{2025y / 6 / 10} - 1ns, core::DataHora{local_days{2025y / 6 / 9} + 23h + 59min + 59s + 999'999'999ns}},
+        {sys_days{2025y / 12 / 31} + 23h + 59min + 59s + 999'999'999ns,
+         core::DataHora{local_days{2025y / 12 / 31} + 23h + 59min + 59s + 999'999'999ns}},
+        {sys_days{2026y / 1 / 1}, core::DataHora{local_days{2026y / 1 / 1}}},
+        {sys_days{1969y / 12 / 31} + 23h + 30min, core::DataHora{local_days{1969y / 12 / 31} + 23h + 30min}},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(em_utc(time_point_cast<system_clock::duration>(c.relogio)), c.esperado);
+    }
+    // The Brazilian clock is that reading less three hours: a UTC midnight is 21:00 of the day before there.
+    EXPECT_EQ(agora_brasilia(sys_days{2026y / 1 / 1}), em_utc(sys_days{2026y / 1 / 1}) - 3h);
+}
+
 TEST(TempoBrasilia, RelogioFixoMilissegundosIntervalosENumeros) {
     EXPECT_EQ(agora_brasilia(sys_days{2025y / 3 / 1} + 1h + 30min),
               core::DataHora{local_days{2025y / 2 / 28} + 22h + 30min});

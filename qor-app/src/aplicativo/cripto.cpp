@@ -3,6 +3,7 @@
 #include "aplicativo/cripto.hpp"
 
 #include "aplicativo/aplicativo.hpp"
+#include "binance/tempo.hpp"
 #include "fmt.hpp"
 #include "telas/cadeia_de_opcoes.hpp"
 #include "telas/tela_opcoes.hpp"
@@ -88,7 +89,7 @@ void Aplicativo::esquecer_mercado_cripto() {
 }
 
 void Aplicativo::aba_opcoes(JanelaDoQuadro& janela) {
-    const auto agora = DataHora{duration_cast<nanoseconds>(system_clock::now().time_since_epoch())};
+    const auto agora = data::em_utc(system_clock::now());
     telas::EstadoDaSugestao sugestao{.analisando = std::holds_alternative<ia::Rodando>(sugestoes.estado),
                                      .resultado = &sugestoes.estado,
                                      .envio = contexto_de_envio(),

@@ -3,20 +3,12 @@
 #include <cmath>
 
 #include "aplicativo/aplicativo.hpp"
+#include "binance/tempo.hpp"
 #include "futuros/acoes.hpp"
 #include "futuros/arquivo.hpp"
 #include "telas/futuros/tela_futuros.hpp"
 
 namespace qor::app {
-
-namespace {
-
-// The system clock's UTC, without zone: the clock the setup stamps its decisions in.
-futuros::DataHora utc(std::chrono::system_clock::time_point t) {
-    return futuros::DataHora{std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch())};
-}
-
-}  // namespace
 
 void Aplicativo::carregar_setup_futuros() {
     auto lido = futuros::carregar();
@@ -29,7 +21,8 @@ void Aplicativo::gravar_futuros_com_aviso() {
 }
 
 void Aplicativo::aplicar_mapa_ao_setup(const CalculoDoAtivo& calculo) {
-    const auto agora = utc(ambiente_.relogio());
+    // The system clock's UTC, without zone: the clock the setup stamps its decisions in.
+    const auto agora = data::em_utc(ambiente_.relogio());
     const core::MapaGamma& m = calculo.mapa;
     if (m.parede_call && m.parede_put) {
         const futuros::Mapa mapa{agora, calculo.spot, *m.parede_call, *m.parede_put, m.virada, m.qor_total};
@@ -42,7 +35,7 @@ void Aplicativo::aplicar_mapa_ao_setup(const CalculoDoAtivo& calculo) {
 }
 
 void Aplicativo::aba_futuros() {
-    const auto agora = utc(ambiente_.relogio());
+    const auto agora = data::em_utc(ambiente_.relogio());
     const bool cadeia_chegando = cripto.retrato && cripto.retrato->vivo;
     const futuros::AcoesDoFuturos acoes = futuros::cabecalho(setup_futuros, agora, cadeia_chegando);
     std::optional<double> spot;

@@ -7,6 +7,7 @@
 #include "analise/contexto_btc.hpp"
 #include "aplicativo/aplicativo.hpp"
 #include "binance/fluxo_candles.hpp"
+#include "binance/tempo.hpp"
 #include "estatisticas_candles.hpp"
 #include "worker/calculo_do_ativo.hpp"
 
@@ -26,7 +27,7 @@ std::vector<data::LinhaCadeiaIa> linhas_para_a_ia(const std::vector<data::SerieC
 data::DadosAnaliseBtc dados_da_analise_btc(const RetratoDeOpcoes& retrato, double taxa, bool convencao_invertida,
                                            system_clock::time_point agora,
                                            const std::vector<std::pair<std::uint32_t, std::vector<data::Candle>>>& candidatos) {
-    const core::DataHora agora_utc{duration_cast<nanoseconds>(agora.time_since_epoch())};
+    const core::DataHora agora_utc = data::em_utc(agora);
     const ia::MapaDoVencimento mapa = [&](year_month_day vencimento) {
         return mapa_cripto(retrato.series, retrato.indice, taxa, vencimento, convencao_invertida, agora_utc);
     };

@@ -200,7 +200,7 @@ std::expected<CadeiaCripto, ErroDados> buscar_cadeia_binance(const ServicosCript
     c.series = std::move(lidas->series);
     c.indice = *valor_indice;
     c.taxa = lidas->taxa.value_or(0.05);
-    c.quando = core::DataHora{duration_cast<nanoseconds>(agora().time_since_epoch())};
+    c.quando = em_utc(agora());
     return c;
 }
 

@@ -5,6 +5,7 @@
 
 #include "binance/fonte_cripto.hpp"
 #include "binance/simbolo.hpp"
+#include "binance/tempo.hpp"
 #include "precificacao.hpp"
 #include "volatilidade.hpp"
 
@@ -145,7 +146,7 @@ std::expected<CadeiaCripto, ErroDados> retrato_deribit(const ServicosCripto& ser
     for (const auto& l : resumo->linhas) c.series.push_back(serie_opcao_de(l));
     c.indice = resumo->indice;
     c.taxa = taxa_implicita(resumo->subjacente_por_vencimento, resumo->indice, quando);
-    c.quando = core::DataHora{duration_cast<nanoseconds>(quando.time_since_epoch())};
+    c.quando = em_utc(quando);
     return c;
 }
 
