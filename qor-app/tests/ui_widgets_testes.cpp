@@ -2,6 +2,11 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <utility>
+#include <vector>
+
 #include "gui/imgui_sem_janela.hpp"
 #include "ui/widgets.hpp"
 
@@ -176,6 +181,40 @@ TEST(RotuloClicavel, CliqueGuardaOItemSoQuandoEClicavel) {
     EXPECT_EQ(selecao, 3);
 }
 
+TEST(RotuloClicavel, TamanhoECorDoChamadorSemOcuparLugarNoLayout) {
+    teste::ImguiSemJanela gui;
+    std::uint8_t selecao = 255;
+    const Cor cor{10, 120, 230, 255};
+    const ImRect r({100, 100}, {220, 140});
+    ImVec2 antes;
+    ImVec2 depois;
+    std::vector<ImU32> cores;
+    float topo_pintado = FLT_MAX;
+    float base_pintada = -FLT_MAX;
+    gui.quadro([&] {
+        antes = ImGui::GetCursorScreenPos();
+        const int de = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+        rotulo_clicavel(r, "Limpar", 1, selecao, 12.0f, cor);
+        depois = ImGui::GetCursorScreenPos();
+        const ImDrawList* pintor = ImGui::GetWindowDrawList();
+        for (int i = de; i < pintor->VtxBuffer.Size; ++i) {
+            cores.push_back(pintor->VtxBuffer[i].col);
+            topo_pintado = std::min(topo_pintado, pintor->VtxBuffer[i].pos.y);
+            base_pintada = std::max(base_pintada, pintor->VtxBuffer[i].pos.y);
+        }
+    });
+    EXPECT_EQ(antes.x, depois.x);
+    EXPECT_EQ(antes.y, depois.y);
+    ASSERT_FALSE(cores.empty());
+    for (const ImU32 c : cores) {
+        EXPECT_EQ(c, para_imgui(cor));
+    }
+    // A 12-point line centred in the 40-pixel rectangle (glyph boxes reach a pixel past the line).
+    EXPECT_GE(topo_pintado, 113.0f);
+    EXPECT_LE(base_pintada, 127.0f);
+    EXPECT_NEAR((topo_pintado + base_pintada) / 2.0f, 120.0f, 1.5f);
+}
+
 TEST(RotuloDoPonto, PrimeiroItemAMeiaUnidadeComFolgaDeSeisPixels) {
     const std::vector<ItemSobOCursor> itens = {
         {"a", 10.0, 100.0, 110.0},
@@ -199,33 +238,62 @@ TEST(RotuloDoPonto, PrimeiroItemAMeiaUnidadeComFolgaDeSeisPixels) {
     }
 }
 
+// The x extent of the vertices painted into the window's draw list from vertex `de` on, `quantos` of them.
+std::pair<float, float> extensao_pintada(int de, int quantos) {
+    const ImDrawList* pintor = ImGui::GetWindowDrawList();
+    float menor = FLT_MAX;
+    float maior = -FLT_MAX;
+    for (int i = de; i < de + quantos && i < pintor->VtxBuffer.Size; ++i) {
+        menor = std::min(menor, pintor->VtxBuffer[i].pos.x);
+        maior = std::max(maior, pintor->VtxBuffer[i].pos.x);
+    }
+    return {menor, maior};
+}
+
 TEST(Celulas, RotulosCentradosNaAlturaDaCelula) {
     teste::ImguiSemJanela gui;
     float topo = 0.0f;
     float texto = 0.0f;
-    float direita_texto = 0.0f;
+    float inicio_do_texto = 0.0f;
     float direita_celula = 0.0f;
-    gui.quadro([&] {
-        topo = ImGui::GetCursorScreenPos().y;
-        direita_celula = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
-        rotulos_na_celula(34.0f, {"12,5%", {0, 0, 0, 255}}, std::nullopt, true);
-        texto = ImGui::GetItemRectMin().y;
-        direita_texto = ImGui::GetItemRectMax().x;
-    });
-    EXPECT_FLOAT_EQ(texto - topo, 10.0f);  // (34 − 14) / 2
-    EXPECT_NEAR(direita_texto, direita_celula, 0.5f);
+    float largura = 0.0f;
+    for (const float margem : {0.0f, 4.0f}) {
+        gui.quadro([&] {
+            topo = ImGui::GetCursorScreenPos().y;
+            direita_celula = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+            largura = medir_texto("12,5%", 14.0f).x;
+            rotulos_na_celula(34.0f, {"12,5%", {0, 0, 0, 255}}, std::nullopt, true, margem);
+            texto = ImGui::GetItemRectMin().y;
+            inicio_do_texto = ImGui::GetItemRectMin().x;
+        });
+        EXPECT_FLOAT_EQ(texto - topo, 10.0f);  // (34 − 14) / 2
+        // The text as measured ends on the cell's right edge, less the margin.
+        EXPECT_FLOAT_EQ(inicio_do_texto + largura, direita_celula - margem) << margem;
+    }
 }
 
-TEST(Celulas, CelulaDeTabelaPoeOTextoPrincipalDepoisDaCaixaDe56) {
+TEST(Celulas, CelulaDeTabelaPoeADistanciaContraADireitaEOValor6PontosAntesDaCaixaDe56) {
     teste::ImguiSemJanela gui;
-    float inicio = 0.0f;
-    float principal = 0.0f;
+    float direita = 0.0f;
+    std::pair<float, float> segunda;
+    std::pair<float, float> principal;
+    std::pair<float, float> sem_segunda;
     gui.quadro([&] {
-        inicio = ImGui::GetCursorScreenPos().x;
-        celula_de_tabela(34.0f, {"R$ 1,2 mi", {0, 0, 0, 255}}, {"+2%", {0, 0, 0, 255}, 12.0f});
-        principal = ImGui::GetItemRectMin().x;
+        direita = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x - 4.0f;
+        const int antes = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+        celula_de_tabela(34.0f, {"123,45", {0, 0, 0, 255}}, {"+2%", {0, 0, 0, 255}, 12.0f}, 4.0f);
+        segunda = extensao_pintada(antes, 3 * 4);  // three glyphs, four vertices each
+        principal = extensao_pintada(antes + 3 * 4, 6 * 4);
+        const int depois = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+        celula_de_tabela(34.0f, {"123,45", {0, 0, 0, 255}}, {"", {0, 0, 0, 255}, 12.0f}, 4.0f);
+        sem_segunda = extensao_pintada(depois, 6 * 4);
     });
-    EXPECT_FLOAT_EQ(principal - inicio, 62.0f);
+    // Glyphs end a pixel or two inside their advance.
+    EXPECT_NEAR(segunda.second, direita, 2.0f);
+    EXPECT_LT(segunda.first, direita - 10.0f);
+    EXPECT_NEAR(principal.second, direita - 62.0f, 2.0f);
+    // An empty second text leaves its slot empty and the value where it was.
+    EXPECT_FLOAT_EQ(sem_segunda.second, principal.second);
 }
 
 }  // namespace

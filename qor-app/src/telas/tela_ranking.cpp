@@ -214,43 +214,35 @@ bool filtros_do_ranking(FiltrosRanking& f, bool algum_neg, bool algum_filtro, co
         const ImVec2 medida = ui::medir_texto(texto, 12.0f);
         const float direita = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
         ImGui::SameLine();
-        ImGui::SetCursorScreenPos({direita - medida.x, topo + (ui::pt(32.0f) - medida.y) / 2.0f});
-        limpar = ImGui::InvisibleButton("##limpar_filtros", medida);
+        const ImVec2 inicio{direita - medida.x, topo + (ui::pt(32.0f) - medida.y) / 2.0f};
+        // The link takes its room in the row, then the clickable label is drawn over that room.
+        ImGui::SetCursorScreenPos(inicio);
+        ImGui::Dummy(medida);
+        std::uint8_t clicado = 255;
+        ui::rotulo_clicavel({inicio, {inicio.x + medida.x, inicio.y + medida.y}}, texto, 0, clicado, 12.0f, p[5]);
+        limpar = clicado == 0;
         marcar_item("Limpar filtros");
-        ui::escrever(ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), p[5], texto, 12.0f);
-        if (ImGui::IsItemHovered()) {
-            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-        }
     }
     return limpar;
 }
 
+// Numbers keep 4 points off the right edge of their cell.
+constexpr float MARGEM_A_DIREITA = 4.0f;
+
 // Right edge of the current cell's content, in screen pixels.
 float direita_da_celula() {
-    return ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x - ui::pt(4.0f);
+    return ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x - ui::pt(MARGEM_A_DIREITA);
 }
 
-// One text drawn against the right edge of the cell, centred in the row, with an optional hover text.
-void texto_a_direita(std::string_view texto, float tamanho, bool negrito, ui::Cor c) {
-    const ImVec2 m = ui::medir_texto(texto, tamanho, negrito);
-    const float topo = ImGui::GetCursorScreenPos().y;
-    ImGui::SetCursorScreenPos({direita_da_celula() - m.x, topo + (ui::pt(ALTURA_DA_LINHA) - m.y) / 2.0f});
-    ui::rotulo(texto, tamanho, negrito, c);
+// One 14-point text against the right edge of the cell, centred in the row.
+void texto_a_direita(std::string texto, ui::Cor c) {
+    ui::rotulos_na_celula(ALTURA_DA_LINHA, {std::move(texto), c}, std::nullopt, true, MARGEM_A_DIREITA);
 }
 
 // A value with its distance: the distance in a 56-point slot against the right edge, the value 6 points left.
-void valor_com_distancia(std::string_view valor, ui::Cor cor_valor, std::string_view distancia, ui::Cor cor_dist) {
-    const float topo = ImGui::GetCursorScreenPos().y;
-    const float direita = direita_da_celula();
-    ImDrawList* pintor = ImGui::GetWindowDrawList();
-    const float altura = ui::pt(ALTURA_DA_LINHA);
-    if (!distancia.empty()) {
-        const ImVec2 md = ui::medir_texto(distancia, 12.0f);
-        ui::escrever(pintor, {direita - md.x, topo + (altura - md.y) / 2.0f}, cor_dist, distancia, 12.0f);
-    }
-    const ImVec2 mv = ui::medir_texto(valor, 14.0f);
-    const float x = direita - ui::pt(56.0f) - ui::pt(6.0f) - mv.x;
-    ui::escrever(pintor, {x, topo + (altura - mv.y) / 2.0f}, cor_valor, valor, 14.0f);
+void valor_com_distancia(std::string valor, ui::Cor cor_valor, std::string distancia, ui::Cor cor_dist) {
+    ui::celula_de_tabela(ALTURA_DA_LINHA, {std::move(valor), cor_valor}, {std::move(distancia), cor_dist, 12.0f},
+                         MARGEM_A_DIREITA);
 }
 
 struct Linha {
@@ -280,7 +272,7 @@ void celula_ativo(const Linha& r, const ui::Paleta& p) {
 
 void celula_qor_volume(const Linha& r, const ui::Paleta& p, double escala) {
     if (!r.l->normalizado) {
-        texto_a_direita("—", 14.0f, false, r.texto);
+        texto_a_direita("—", r.texto);
         return;
     }
     const float topo = ImGui::GetCursorScreenPos().y;
@@ -297,7 +289,7 @@ void celula_qor_volume(const Linha& r, const ui::Paleta& p, double escala) {
 
 void celula_virada(const Linha& r, const ui::Paleta& p) {
     if (!r.l->virada || !r.l->distancia_virada) {
-        texto_a_direita("—", 14.0f, false, r.texto);
+        texto_a_direita("—", r.texto);
         return;
     }
     const double d = *r.l->distancia_virada;
@@ -307,7 +299,7 @@ void celula_virada(const Linha& r, const ui::Paleta& p) {
 
 void celula_parede(const Linha& r, std::optional<double> parede) {
     if (!parede) {
-        texto_a_direita("—", 14.0f, false, r.texto);
+        texto_a_direita("—", r.texto);
         return;
     }
     const std::string distancia = r.l->spot > 0.0 ? texto_de_distancia(*parede / r.l->spot - 1.0) : std::string();
@@ -388,16 +380,15 @@ void desenhar_tabela_ranking(const std::array<float, 8>& larguras, const ui::Pal
                                       selecionada ? p[21] : ui::escalar(p[21], 0.5f), impar, p[22], p[23]);
                     switch (c) {
                         case 0: celula_ativo(r, p); break;
-                        case 1: texto_a_direita(core::formatar_numero(l.spot, 2), 14.0f, false, r.texto); break;
+                        case 1: texto_a_direita(core::formatar_numero(l.spot, 2), r.texto); break;
                         case 2:
-                            texto_a_direita(ui::dinheiro_sem_simbolo(l.qor_total), 14.0f, false,
-                                            r.sem_liquidez ? r.apagada : r.do_regime);
+                            texto_a_direita(ui::dinheiro_sem_simbolo(l.qor_total), r.sem_liquidez ? r.apagada : r.do_regime);
                             break;
                         case 3: celula_qor_volume(r, p, escala); break;
                         case 4: celula_virada(r, p); break;
                         case 5: celula_parede(r, l.parede_call); break;
                         case 6: celula_parede(r, l.parede_put); break;
-                        default: texto_a_direita(ui::dinheiro_sem_simbolo(l.volume), 14.0f, false, r.texto); break;
+                        default: texto_a_direita(ui::dinheiro_sem_simbolo(l.volume), r.texto); break;
                     }
                 }
                 // A click selects, a double click opens the detail.

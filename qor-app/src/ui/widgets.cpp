@@ -52,6 +52,13 @@ void icone_no_centro(ImDrawList* pintor, ImVec2 c, float lado, std::uint8_t icon
 
 }  // namespace
 
+float largura_disponivel() {
+    const ImGuiWindow* w = ImGui::GetCurrentWindow();
+    const float ate_a_janela = ImGui::GetContentRegionAvail().x;
+    if (w->DC.TextWrapPos > 0.0f) return std::max(0.0f, std::min(ate_a_janela, w->DC.TextWrapPos - ImGui::GetCursorPosX()));
+    return std::max(0.0f, ate_a_janela);
+}
+
 RespostaDoControle botao_de_dialogo(std::string_view texto, const EstiloBotao& e) {
     const std::string id = std::string(texto) + "##botao";
     const ImVec2 inicio = ImGui::GetCursorScreenPos();
@@ -107,7 +114,7 @@ RespostaDoControle botao_de_dialogo(std::string_view texto, const EstiloBotao& e
 
 RespostaDoControle botao_colorido(std::uint8_t icone, std::string_view texto, float altura, Cor c, bool habilitado) {
     EstiloBotao e;
-    e.largura = ImGui::GetContentRegionAvail().x / estado_da_ui().escala;
+    e.largura = largura_disponivel() / estado_da_ui().escala;
     e.altura = altura;
     e.tamanho_do_texto = 15.0f;
     e.fundo = c;
@@ -241,12 +248,13 @@ bool combo_filtro_de_situacao(const char* id_texto, std::uint8_t& filtro) {
     return mudou;
 }
 
-RespostaDoControle rotulo_clicavel(ImRect retangulo, std::string_view texto, std::uint8_t item, std::uint8_t& selecao) {
+RespostaDoControle rotulo_clicavel(ImRect retangulo, std::string_view texto, std::uint8_t item, std::uint8_t& selecao,
+                                   float tamanho, std::optional<Cor> cor, bool negrito) {
     ImDrawList* pintor = ImGui::GetWindowDrawList();
-    const ImVec2 medida = medir_texto(texto, TAMANHO_DO_CORPO);
-    const Cor cor_do_texto = estado_da_ui().paleta[33];
+    const ImVec2 medida = medir_texto(texto, tamanho, negrito);
+    const Cor cor_do_texto = cor.value_or(estado_da_ui().paleta[33]);
     escrever(pintor, {retangulo.Min.x, (retangulo.Min.y + retangulo.Max.y - medida.y) / 2.0f}, cor_do_texto, texto,
-             TAMANHO_DO_CORPO);
+             tamanho, negrito);
     RespostaDoControle r;
     if (item == 255) {
         return r;
@@ -339,55 +347,53 @@ void balao_do_ponteiro(const char* id, std::string_view texto) {
 
 namespace {
 
-void linha_de_texto(const TextoDaCelula& t, bool a_direita) {
-    const TextoEm fonte_da_linha(t.tamanho, t.negrito);
+// One line of a cell at the cursor's line: from the cursor, or ending `margem` pixels before the cell's right edge.
+void linha_de_texto(const TextoDaCelula& t, bool a_direita, float margem) {
     if (a_direita) {
-        // Measured the way ImGui lays the text item out (it rounds widths up).
-        const float largura = ImGui::CalcTextSize(t.texto.data(), t.texto.data() + t.texto.size()).x;
-        const float sobra = ImGui::GetContentRegionAvail().x - largura;
-        if (sobra > 0.0f) {
-            ImGui::SetCursorPosX(ImGui::GetCursorPosX() + sobra);
-        }
+        const float direita = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x - margem;
+        const float largura = medir_texto(t.texto, t.tamanho, t.negrito).x;
+        ImGui::SetCursorScreenPos({direita - largura, ImGui::GetCursorScreenPos().y});
     }
-    ImGui::PushStyleColor(ImGuiCol_Text, para_imgui(t.cor));
-    ImGui::TextUnformatted(t.texto.data(), t.texto.data() + t.texto.size());
-    ImGui::PopStyleColor();
+    rotulo(t.texto, t.tamanho, t.negrito, t.cor);
 }
 
 }  // namespace
 
 void rotulos_na_celula(float altura_da_celula, const TextoDaCelula& principal,
-                       const std::optional<TextoDaCelula>& segunda, bool alinhar_a_direita) {
+                       const std::optional<TextoDaCelula>& segunda, bool alinhar_a_direita, float margem_a_direita) {
     float livre = altura_da_celula - principal.tamanho;
     if (segunda) {
         livre -= segunda->tamanho;
     }
     const float acima = std::round(std::max(livre / 2.0f, 0.0f) * 32.0f) / 32.0f;
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(acima));
+    const ImVec2 inicio = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos({inicio.x, inicio.y + pt(acima)});
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
-    linha_de_texto(principal, alinhar_a_direita);
+    const float margem = pt(margem_a_direita);
+    linha_de_texto(principal, alinhar_a_direita, margem);
     if (segunda) {
-        linha_de_texto(*segunda, alinhar_a_direita);
+        linha_de_texto(*segunda, alinhar_a_direita, margem);
     }
     ImGui::PopStyleVar();
 }
 
-void celula_de_tabela(float altura_da_celula, const TextoDaCelula& principal, const TextoDaCelula& segunda) {
-    const ImVec2 inicio = ImGui::GetCursorScreenPos();
+void celula_de_tabela(float altura_da_celula, const TextoDaCelula& principal, const TextoDaCelula& segunda,
+                      float margem_a_direita) {
+    const float topo = ImGui::GetCursorScreenPos().y;
+    const float direita = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x - pt(margem_a_direita);
     const float altura = pt(altura_da_celula);
-    const float caixa = pt(56.0f);
-    // The second text sits against the right edge of its box, next to the main text.
-    const ImVec2 medida = medir_texto(segunda.texto, segunda.tamanho, segunda.negrito);
-    escrever(ImGui::GetWindowDrawList(), {inicio.x + caixa - medida.x, inicio.y + (altura - medida.y) / 2.0f},
-             segunda.cor, segunda.texto, segunda.tamanho, segunda.negrito);
-    ImGui::Dummy({caixa, altura});
-    ImGui::SameLine(0.0f, pt(6.0f));
-    const ImVec2 principal_medida = medir_texto(principal.texto, principal.tamanho, principal.negrito);
-    ImGui::SetCursorScreenPos({ImGui::GetCursorScreenPos().x, inicio.y + (altura - principal_medida.y) / 2.0f});
-    const TextoEm fonte_principal(principal.tamanho, principal.negrito);
-    ImGui::PushStyleColor(ImGuiCol_Text, para_imgui(principal.cor));
-    ImGui::TextUnformatted(principal.texto.data(), principal.texto.data() + principal.texto.size());
-    ImGui::PopStyleColor();
+    ImDrawList* pintor = ImGui::GetWindowDrawList();
+    // The second text against the right side of its box, so that the values of every row line up on their
+    // last digit whatever the width of the text beside them.
+    if (!segunda.texto.empty()) {
+        const ImVec2 medida = medir_texto(segunda.texto, segunda.tamanho, segunda.negrito);
+        escrever(pintor, {direita - medida.x, topo + (altura - medida.y) / 2.0f}, segunda.cor, segunda.texto,
+                 segunda.tamanho, segunda.negrito);
+    }
+    const ImVec2 medida = medir_texto(principal.texto, principal.tamanho, principal.negrito);
+    const float x = direita - pt(56.0f) - pt(6.0f) - medida.x;
+    escrever(pintor, {x, topo + (altura - medida.y) / 2.0f}, principal.cor, principal.texto, principal.tamanho,
+             principal.negrito);
 }
 
 }  // namespace qor::app::ui

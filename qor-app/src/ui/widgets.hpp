@@ -13,6 +13,7 @@
 #include <imgui_internal.h>
 
 #include "mapa.hpp"
+#include "ui/fontes.hpp"
 #include "ui/grafico.hpp"
 #include "ui/paleta.hpp"
 
@@ -43,8 +44,12 @@ struct EstiloBotao {
     bool habilitado = true;
 };
 
+// Pixels left across at the cursor: up to the wrap position when one is set (a frame narrows the layout so),
+// else to the window's edge.
+float largura_disponivel();
+
 RespostaDoControle botao_de_dialogo(std::string_view texto, const EstiloBotao& estilo);
-// Full width of the layout, white text on `cor`; used by confirmation dialogs.
+// Full width of the layout (`largura_disponivel`), white text on `cor`; used by confirmation dialogs.
 RespostaDoControle botao_colorido(std::uint8_t icone, std::string_view texto, float altura, Cor cor, bool habilitado);
 enum class VarianteDeAcao : std::uint8_t { Primaria = 0, Secundaria = 1, Perigo = 2 };
 RespostaDoControle botao_de_acao(const Paleta& p, std::string_view texto, VarianteDeAcao variante);
@@ -67,9 +72,13 @@ const char* nome_do_filtro_de_situacao(std::uint8_t filtro);
 // A 190-point combo box; true when the user picked a value this frame.
 bool combo_filtro_de_situacao(const char* id_texto, std::uint8_t& filtro);
 
-// `texto` in `retangulo` (pixels); with an item number other than 255 it is clickable (pointing hand) and a
-// primary click stores the item number into `selecao`.
-RespostaDoControle rotulo_clicavel(ImRect retangulo, std::string_view texto, std::uint8_t item, std::uint8_t& selecao);
+// `texto` in `retangulo` (pixels), at its left edge and centred in its height, in `tamanho` points and `cor`
+// (the theme's text colour when none); with an item number other than 255 it is clickable (pointing hand) and
+// a primary click stores the item number into `selecao`. It takes no room in the layout: the cursor is left
+// where it was.
+RespostaDoControle rotulo_clicavel(ImRect retangulo, std::string_view texto, std::uint8_t item, std::uint8_t& selecao,
+                                   float tamanho = TAMANHO_DO_CORPO, std::optional<Cor> cor = std::nullopt,
+                                   bool negrito = false);
 
 // The gamma map's levels as horizontal lines across `faixa_x` (or the whole chart).
 void desenhar_linha_de_nivel(Grafico& grafico, const core::MapaGamma& mapa, const Paleta& p,
@@ -106,10 +115,15 @@ struct TextoDaCelula {
     float tamanho = 14.0f;
     bool negrito = false;
 };
-// The main line (14 points) and an optional second line (12 points) stacked, centred in the cell's height.
+// The main line (14 points) and an optional second line (12 points) stacked, centred in the cell's height;
+// aligned to the right, each line ends `margem_a_direita` points before the cell's right edge.
 void rotulos_na_celula(float altura_da_celula, const TextoDaCelula& principal,
-                       const std::optional<TextoDaCelula>& segunda, bool alinhar_a_direita = false);
-// A 56-point box holding `segunda`, then `principal`, on one row centred in the cell's height.
-void celula_de_tabela(float altura_da_celula, const TextoDaCelula& principal, const TextoDaCelula& segunda);
+                       const std::optional<TextoDaCelula>& segunda, bool alinhar_a_direita = false,
+                       float margem_a_direita = 0.0f);
+// A value with a second text beside it, laid out from the cell's right edge (less `margem_a_direita` points)
+// leftwards: a 56-point box holding `segunda` against its right side, 6 points, then `principal`; both centred
+// in the cell's height. An empty `segunda` leaves its box empty. Painted only: it takes no room in the layout.
+void celula_de_tabela(float altura_da_celula, const TextoDaCelula& principal, const TextoDaCelula& segunda,
+                      float margem_a_direita = 0.0f);
 
 }  // namespace qor::app::ui

@@ -8,6 +8,7 @@
 
 #include "telas/analise/estado.hpp"
 #include "telas/analise/pecas.hpp"
+#include "ui/icones.hpp"
 #include "ui/tema.hpp"
 #include "ui/widgets.hpp"
 
@@ -27,14 +28,10 @@ bool cabecalho_de_dialogo(const modal::Conteudo& c) {
 
 RespostaDoDialogo botoes(modal::Conteudo& c, std::size_t marcados) {
     const ui::Paleta& p = c.paleta;
-    ui::EstiloBotao analisar;
-    analisar.largura = c.largura;
-    analisar.altura = 46.0f;
-    analisar.tamanho_do_texto = 15.0f;
-    analisar.fundo = p[papel::destaque_forte];
-    analisar.fundo_sob_o_ponteiro = ui::escalar(p[papel::destaque_forte], 0.9f);
-    analisar.cor_do_texto = ui::Cor{255, 255, 255, 255};
-    if (ui::botao_de_dialogo(fmt::format("Analisar ({})", marcados), analisar).clicado) return RespostaDoDialogo::Confirmar;
+    const std::string analisar = fmt::format("Analisar ({})", marcados);
+    if (ui::botao_colorido(ui::SEM_ICONE, analisar, 46.0f, p[papel::destaque_forte], true).clicado) {
+        return RespostaDoDialogo::Confirmar;
+    }
     ImGui::Dummy(ui::pt(ImVec2{1.0f, 10.0f - 4.0f}));
     ui::EstiloBotao agora_nao;
     agora_nao.largura = c.largura;

@@ -12,13 +12,6 @@
 
 namespace qor::app::telas::analise {
 
-float largura_disponivel() {
-    const ImGuiWindow* w = ImGui::GetCurrentWindow();
-    const float ate_a_janela = ImGui::GetContentRegionAvail().x;
-    if (w->DC.TextWrapPos > 0.0f) return std::max(0.0f, std::min(ate_a_janela, w->DC.TextWrapPos - ImGui::GetCursorPosX()));
-    return std::max(0.0f, ate_a_janela);
-}
-
 Moldura::Moldura(ui::Cor fundo, std::optional<ui::Cor> borda, float raio, Margens m, float largura)
     : pintor_(ImGui::GetWindowDrawList()),
       inicio_(ImGui::GetCursorScreenPos()),
@@ -114,12 +107,9 @@ void moldura_tingida(std::string_view texto, ui::Cor cor) {
 }
 
 bool setas_de_ordenacao(std::string_view titulo, std::uint8_t coluna, std::uint8_t atual, bool crescente) {
-    const ImU32 cor_do_texto = ImGui::GetColorU32(ImGuiCol_Text);
     if (coluna == 255) {
         ui::TextoEm fonte(ui::TAMANHO_DO_CORPO);
-        ImGui::PushStyleColor(ImGuiCol_Text, cor_do_texto);
         ImGui::TextUnformatted(titulo.data(), titulo.data() + titulo.size());
-        ImGui::PopStyleColor();
         ui::conferir_ultimo_texto(titulo);
         return false;
     }
@@ -127,16 +117,13 @@ bool setas_de_ordenacao(std::string_view titulo, std::uint8_t coluna, std::uint8
     if (coluna == atual) texto += crescente ? " ⏶" : " ⏷";
     const ImVec2 t = ui::medir_texto(texto, ui::TAMANHO_DO_CORPO, true);
     const ImVec2 a = ImGui::GetCursorScreenPos();
-    ImGui::PushID(coluna);
-    const bool clicado = ImGui::InvisibleButton("##ordenar", {std::max(t.x, 1.0f), std::max(t.y, 1.0f)});
-    ImGui::PopID();
-    if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    if (ImFont* f = ui::fonte(ui::TAMANHO_DO_CORPO, true)) {
-        ImGui::GetWindowDrawList()->AddText(f, ui::pt(ui::TAMANHO_DO_CORPO), a, cor_do_texto, texto.data(),
-                                            texto.data() + texto.size());
-    }
-    ui::conferir_texto(ImRect{a, {a.x + t.x, a.y + t.y}}, texto);
-    return clicado;
+    const ImVec2 tamanho{std::max(t.x, 1.0f), std::max(t.y, 1.0f)};
+    // The title takes its room in the row, then the clickable label is drawn over that room.
+    ImGui::Dummy(tamanho);
+    std::uint8_t clicada = 255;
+    ui::rotulo_clicavel({a, {a.x + tamanho.x, a.y + tamanho.y}}, texto, coluna, clicada, ui::TAMANHO_DO_CORPO,
+                        std::nullopt, true);
+    return clicada == coluna;
 }
 
 void seta_do_lado(bool acima, ui::Cor cor) {

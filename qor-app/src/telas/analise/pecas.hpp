@@ -13,11 +13,12 @@
 #include <imgui_internal.h>
 
 #include "ui/paleta.hpp"
+#include "ui/widgets.hpp"
 
 namespace qor::app::telas::analise {
 
-// Pixels left across at the cursor: inside a `Moldura` up to its inner edge, else to the window's edge.
-float largura_disponivel();
+// Inside a `Moldura` the width left ends at its inner edge (the frame sets the wrap position).
+using ui::largura_disponivel;
 
 // A frame around what is drawn while it lives: a fill, an optional 1-point stroke, a corner radius and inner
 // margins (points). With `largura` > 0 (pixels) the frame takes that width, else the width left in the

@@ -18,6 +18,7 @@
 #include "telas/analise/regras_da_aba.hpp"
 #include "telas/analise/tabela_de_ativos.hpp"
 #include "ui/conferencia.hpp"
+#include "ui/icones.hpp"
 #include "ui/tema.hpp"
 #include "ui/widgets.hpp"
 
@@ -104,20 +105,18 @@ void mostrar_fila_da_ia(const EntradaDaAba& e, EstadoAbaAnalise& estado, AcoesDa
     }
     const ImVec2 t = ui::medir_texto(texto, 12.0f);
     ImGui::SameLine();
-    ImGui::SetCursorScreenPos({direita - t.x, centro_y - t.y * 0.5f});
-    const ImVec2 a = ImGui::GetCursorScreenPos();
-    if (ImGui::InvisibleButton("##fila_da_ia", t)) {
+    const ImVec2 a{direita - t.x, centro_y - t.y * 0.5f};
+    std::uint8_t clicado = 255;
+    const ui::RespostaDoControle link =
+        ui::rotulo_clicavel({a, {a.x + t.x, a.y + t.y}}, texto, 0, clicado, 12.0f, p[papel::destaque]);
+    if (clicado == 0) {
         if (e.trabalho_pendente) {
             r.cancelar_fila = true;
         } else {
             estado.marcados.clear();
         }
     }
-    if (ImGui::IsItemHovered()) {
-        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-        if (e.trabalho_pendente) ui::dica(dica_de_cancelar(na_fila));
-    }
-    ui::escrever(ImGui::GetWindowDrawList(), a, p[papel::destaque], texto, 12.0f);
+    if (link.sobre && e.trabalho_pendente) ui::dica(dica_de_cancelar(na_fila));
     ui::marcar_na_fila("resumo_da_selecao", texto);
 }
 
@@ -139,15 +138,9 @@ void acoes_da_selecao(const EntradaDaAba& e, EstadoAbaAnalise& estado, AcoesDaAb
     }
     const std::string texto = texto_do_botao_analisar(estado, e.lista->pregao, rodando);
     const bool habilitado = pode_analisar(n, rodando, e.ocupado);
-    ui::EstiloBotao estilo;
-    estilo.largura = largura / ui::pt(1.0f);
-    estilo.altura = 42.0f;
-    estilo.tamanho_do_texto = 15.0f;
-    estilo.fundo = p[papel::destaque_forte];
-    estilo.fundo_sob_o_ponteiro = ui::escalar(p[papel::destaque_forte], 0.9f);
-    estilo.cor_do_texto = ui::Cor{255, 255, 255, 255};
-    estilo.habilitado = habilitado;
-    if (ui::botao_de_dialogo(texto, estilo).clicado && habilitado) r.analisar = true;
+    if (ui::botao_colorido(ui::SEM_ICONE, texto, 42.0f, p[papel::destaque_forte], habilitado).clicado && habilitado) {
+        r.analisar = true;
+    }
     if (rodando && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
         ui::dica("A análise está em andamento. O pedido que já está na IA não pode ser interrompido.");
     }
