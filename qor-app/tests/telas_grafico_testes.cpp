@@ -2,20 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <limits>
-#include <map>
 #include <string>
 #include <vector>
 
 #include <imgui.h>
 
-#include "coletores.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "telas/coletores.hpp"
 #include "telas/grafico_intradiario.hpp"
 #include "telas/tela_grafico.hpp"
-#include "worker/trabalhos.hpp"
 
 namespace qor::app::telas {
 namespace {
@@ -139,78 +135,17 @@ TEST(AvisoForaDoGrafico, SoNiveisForaEComChaveLigada) {
     EXPECT_EQ(dica_dos_strikes(D1, D2), "QOR do pregão 10/12/2026; o último candle é de 11/12/2026");
 }
 
-TEST(Coletores, FiltrosEColetas) {
+// The screens' own collectors (the shared ones are tested in qor-data, the worker's queue with the worker).
+TEST(ColetoresDasTelas, StrikesDoVencimentoEOperacoesDaLista) {
     std::vector<data::SerieCripto> s(3);
     s[0].vencimento = s[1].vencimento = D1;
     s[2].vencimento = D2;
     s[0].strike = s[1].strike = 100.0;
     s[1].put = true;
-    s[0].bid = 9.0;
-    s[0].ask = 11.0;
     EXPECT_EQ(strikes_do_vencimento(s, D1), (std::vector<double>{100.0, 100.0}));
-    const auto do_dia = data::filtrar_por_data<data::SerieCripto>(s, D1);
-    EXPECT_EQ(data::spreads_relativos<data::SerieCripto>(do_dia), (std::vector<double>{0.2}));
-    data::MapaCandles mapa;
-    mapa[D2] = {vela(D2, 10, 0)};
-    mapa[D1] = {vela(D1, 10, 0), vela(D1, 11, 0)};
-    const auto todas = data::coletar_registros_do_mapa(std::move(mapa));
-    ASSERT_EQ(todas.size(), 3u);
-    EXPECT_EQ(todas[2].hora, vela(D2, 10, 0).hora);
-    std::deque<ItemDaFila> fila{{"PETR4", {}}, {"VALE3", {}}};
-    EXPECT_EQ(proximo_item_do_lote(fila), std::optional<std::string>("PETR4"));
-    EXPECT_EQ(coletar_itens_da_fila(fila).size(), 1u);
-    EXPECT_TRUE(fila.empty());
-    EXPECT_FALSE(proximo_item_do_lote(fila).has_value());
     std::vector<simulador::Operacao> ops(3);
     ops[1].data = D1;
     EXPECT_EQ(operacoes_da_lista(ops, D1), (std::vector<const simulador::Operacao*>{&ops[1]}));
-}
-
-TEST(Coletores, NegociosDesdeUmInstanteEDoOutroLado) {
-    std::vector<data::NegocioFuturos> n(4);
-    const std::uint64_t horas[] = {999, 1000, 1001, 2000};
-    const bool comprador[] = {true, true, false, true};
-    for (std::size_t i = 0; i < 4; ++i) {
-        n[i].hora_ms = horas[i];
-        n[i].comprador = comprador[i];
-    }
-    const auto desde = data::filtrar_a_partir_de(n, 1000);  // the bound itself is kept
-    EXPECT_EQ(desde, (std::vector<const data::NegocioFuturos*>{&n[1], &n[2], &n[3]}));
-    EXPECT_EQ(data::filtrar_outro_lado(desde, 1), (std::vector<const data::NegocioFuturos*>{&n[2]}));
-    EXPECT_EQ(data::filtrar_outro_lado(desde, 0), (std::vector<const data::NegocioFuturos*>{&n[1], &n[3]}));
-    EXPECT_TRUE(data::filtrar_a_partir_de(n, 5000).empty());
-}
-
-TEST(Coletores, SeriesAchatadasPorVencimentoPertoDoPreco) {
-    std::map<std::chrono::year_month_day, std::vector<data::SerieCripto>> grupos;
-    // 30 priced series of D1 around 100 000, strikes 85 000 … 114 000, plus one without bid and one put.
-    for (int i = 0; i < 30; ++i) {
-        data::SerieCripto s;
-        s.strike = 85000.0 + 1000.0 * i;
-        s.bid = 10.0;
-        s.ask = 12.0;
-        s.put = i % 2 == 1;
-        grupos[D1].push_back(s);
-    }
-    grupos[D1][15].bid = 0.0;  // 100 000 unpriced
-    data::SerieCripto par = grupos[D1][14];  // a put at 99 000 beside the call
-    par.put = !par.put;
-    grupos[D1].insert(grupos[D1].begin(), par);
-    data::SerieCripto sem_preco;
-    sem_preco.strike = 100000.0;
-    grupos[D2] = {sem_preco};
-    const auto r = data::proximo_item_achatado(grupos, 100000.0, 20);
-    ASSERT_EQ(r.size(), 20u);
-    EXPECT_TRUE(std::ranges::is_sorted(r, {}, &data::SerieCripto::strike));
-    EXPECT_EQ(std::ranges::count(r, 100000.0, &data::SerieCripto::strike), 0);
-    // Nearest first: the pair at 99 000 and 101 000 … ; the far ends left out.
-    EXPECT_GE(r.front().strike, 89000.0);
-    EXPECT_LE(r.back().strike, 111000.0);
-    const auto n99 = std::ranges::find(r, 99000.0, &data::SerieCripto::strike);
-    ASSERT_NE(n99, r.end());
-    EXPECT_FALSE(n99->put);
-    EXPECT_TRUE((n99 + 1)->put);
-    EXPECT_EQ((n99 + 1)->strike, 99000.0);
 }
 
 class TelaGrafico : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <limits>
 
 #include "futuros/motivo.hpp"
@@ -21,6 +22,14 @@ data::AnaliseIa pronta(std::string t) {
     a.ticker = std::move(t);
     a.analise = "ok";
     return a;
+}
+
+TEST(FilaDeTrabalhos, ProximoDoLoteEColetaDaFila) {
+    std::deque<ItemDaFila> fila{item("PETR4"), item("VALE3")};
+    EXPECT_EQ(proximo_item_do_lote(fila), std::optional<std::string>("PETR4"));
+    EXPECT_EQ(coletar_itens_da_fila(fila).size(), 1u);
+    EXPECT_TRUE(fila.empty());
+    EXPECT_FALSE(proximo_item_do_lote(fila).has_value());
 }
 
 TEST(EstadoTrabalhos, CancelarNoTerceiroDeCincoDeixaOTerceiroTerminar) {
