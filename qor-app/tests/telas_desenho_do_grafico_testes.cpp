@@ -5,6 +5,7 @@
 
 #include "gui/imgui_sem_janela.hpp"
 #include "telas/desenho_do_grafico.hpp"
+#include "telas/grafico_intradiario.hpp"
 #include "ui/marcas.hpp"
 
 namespace qor::app::telas {
@@ -20,18 +21,20 @@ TEST(DesenhoDoGrafico, PassoDaGradeDePrecos) {
     const Caso casos[] = {{10.0, 700.0, 1.0}, {12.0, 700.0, 2.0}, {40.0, 700.0, 5.0}, {70.0, 700.0, 10.0},
                           {0.0, 700.0, 1.0},  {10.0, 0.0, 1.0},   {inf, 700.0, 1.0},  {std::nan(""), 700.0, 1.0}};
     for (const Caso& c : casos) {
-        EXPECT_DOUBLE_EQ(passo_da_grade_de_precos(c.span, c.altura), c.passo) << c.span << " " << c.altura;
+        const auto linhas = grade_do_eixo_x(0.0, 100.0, passo_base_da_grade_de_precos(c.span, c.altura));
+        ASSERT_FALSE(linhas.empty()) << c.span << " " << c.altura;
+        EXPECT_DOUBLE_EQ(linhas.front().passo, c.passo) << c.span << " " << c.altura;
     }
 }
 
 TEST(DesenhoDoGrafico, LinhasDaGradeSempreTerminam) {
-    const auto l = linhas_da_grade(10.5, 14.0, 1.0);
+    std::vector<double> l;
+    for (const MarcaDaGrade& m : grade_do_eixo_x(10.5, 14.0, 0.1)) l.push_back(m.valor);  // step 1
     EXPECT_EQ(l, (std::vector<double>{11.0, 12.0, 13.0, 14.0}));
     // A step far too small for the range would loop forever; it stops at the cap.
-    EXPECT_LE(linhas_da_grade(0.0, 1e9, 1e-9).size(), ui::MAXIMO_DE_MARCAS);
-    EXPECT_TRUE(linhas_da_grade(1e20, 1e20 + 1e5, 1e-3).empty());
-    EXPECT_TRUE(linhas_da_grade(0.0, std::numeric_limits<double>::infinity(), 1.0).empty());
-    EXPECT_TRUE(linhas_da_grade(0.0, 1.0, 0.0).empty());
+    EXPECT_LE(grade_do_eixo_x(0.0, 1e9, 1e-10).size(), ui::MAXIMO_DE_MARCAS);
+    EXPECT_TRUE(grade_do_eixo_x(1e20, 1e20 + 1e5, 1e-3).empty());
+    EXPECT_TRUE(grade_do_eixo_x(0.0, std::numeric_limits<double>::infinity(), 1.0).empty());
 }
 
 TEST(DesenhoDoGrafico, MarcasDeHoraSomemComJanelaLarga) {

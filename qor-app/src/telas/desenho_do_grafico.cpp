@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "fmt.hpp"
+#include "telas/grafico_intradiario.hpp"
 #include "ui/marcas.hpp"
 #include "ui/textos.hpp"
 
@@ -36,31 +37,8 @@ void caixas_sem_nome(ui::Grafico& g, std::span<const ui::CaixaDoGrafico> caixas)
 
 }  // namespace
 
-double passo_da_grade_de_precos(double y_span, double altura) {
-    const double c = std::fabs(y_span / altura) * 70.0;
-    if (!std::isfinite(c) || c == 0.0) {
-        return 1.0;
-    }
-    return ui::passo_redondo(c);
-}
-
-std::vector<double> linhas_da_grade(double y_min, double y_max, double passo) {
-    std::vector<double> linhas;
-    if (!std::isfinite(y_min) || !std::isfinite(y_max) || !(passo > 0.0) || !std::isfinite(passo)) {
-        return linhas;
-    }
-    const double primeira = std::ceil(y_min / passo);
-    if (!std::isfinite(primeira) || primeira + 1.0 == primeira) {
-        return linhas;
-    }
-    for (std::size_t i = 0; i < ui::MAXIMO_DE_MARCAS; ++i) {
-        const double v = (primeira + static_cast<double>(i)) * passo;
-        if (v > y_max) {
-            break;
-        }
-        linhas.push_back(v);
-    }
-    return linhas;
+double passo_base_da_grade_de_precos(double y_span, double altura) {
+    return std::fabs(y_span / altura) * 8.0;
 }
 
 std::vector<std::pair<double, float>> marcas_visiveis(std::span<const MarcaDoGrafico> marcas, double x_min, double x_max,
@@ -122,9 +100,9 @@ void desenhar_grafico_intradiario(ui::Grafico& g, const EntradaIntradiario& e, c
     const ui::LimitesDoGrafico& l = g.limites();
     if (e.grade_e_marcas) {
         const float altura = g.area().GetHeight() / ui::estado_da_ui().escala;
-        const double passo = passo_da_grade_de_precos(l.y_max - l.y_min, altura);
-        for (const double y : linhas_da_grade(l.y_min, l.y_max, passo)) {
-            g.linha_horizontal({}, y, ui::escalar(p[33], 0.07f), 1.0f);
+        const double passo_base = passo_base_da_grade_de_precos(l.y_max - l.y_min, altura);
+        for (const MarcaDaGrade& m : grade_do_eixo_x(l.y_min, l.y_max, passo_base)) {
+            g.linha_horizontal({}, m.valor, ui::escalar(p[33], 0.07f), 1.0f);
         }
         for (const auto& [x, fator] : marcas_visiveis(e.marcas, l.x_min, l.x_max, e.janela_padrao)) {
             g.linha_vertical({}, x, ui::escalar(p[33], fator), 1.0f);

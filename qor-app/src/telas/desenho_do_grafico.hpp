@@ -17,12 +17,10 @@
 
 namespace qor::app::telas {
 
-// Step of the price grid for a plot `altura` points high showing `y_span`: the nice step (1, 2 or 5 × 10^k)
-// at or above the span that 70 points cover; 1 when that is zero or not finite.
-double passo_da_grade_de_precos(double y_span, double altura);
-// The grid's values: from ceil(ymin / passo) × passo, every passo, up to ymax. Never more than
-// ui::MAXIMO_DE_MARCAS values, whatever the range.
-std::vector<double> linhas_da_grade(double y_min, double y_max, double passo);
+// Base step of the price grid for a plot `altura` points high showing `y_span`: the span of 8 points, so that
+// the grid spacer `grade_do_eixo_x` steps at the nice step (1, 2 or 5 × 10^k) at or above the span that 70
+// points cover (8.75 base steps), and at 1 when that is zero or not finite.
+double passo_base_da_grade_de_precos(double y_span, double altura);
 
 // A vertical mark of the intraday chart: the first bar of a day, or a bar that starts a whole hour.
 struct MarcaDoGrafico {

@@ -144,18 +144,8 @@ std::vector<MarcaDoGrafico> marcas_de_hora(std::span<const data::Candle> candles
 }
 
 std::vector<MarcaDaGrade> grade_do_eixo_x(double lo, double hi, double passo_base) {
-    const double alvo = passo_base * 0.125 * 70.0;
-    double passo = 1.0;
-    if (alvo > 0.0 && std::isfinite(alvo)) {
-        const double p = std::pow(10.0, std::floor(std::log10(alvo)));
-        passo = 10.0 * p;
-        for (const double k : {1.0, 2.0, 5.0}) {
-            if (k * p >= alvo) {
-                passo = k * p;
-                break;
-            }
-        }
-    }
+    const double redondo = ui::passo_redondo(passo_base * 0.125 * 70.0);
+    const double passo = redondo > 0.0 ? redondo : 1.0;  // a target that is zero, negative or not finite
     std::vector<MarcaDaGrade> r;
     if (!std::isfinite(lo) || !std::isfinite(hi) || !(passo > 0.0) || !std::isfinite(passo)) {
         return r;
