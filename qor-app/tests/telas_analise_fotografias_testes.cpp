@@ -1,6 +1,6 @@
 // The analysis screen's sections in a real window under Xvfb at 1280 × 800 and 1600 × 1000, with the sample
 // analyses and bars, saved as PNGs beside the test binary to be looked at: the tickers table beside the
-// 15-minute chart, and the levels list beside the plan tables and the history.
+// 15-minute chart, the levels list beside the plan tables and the history, and the past-instant option.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -16,6 +16,7 @@
 #include "telas/analise/auxiliares.hpp"
 #include "telas/analise/grafico_15_min.hpp"
 #include "telas/analise/niveis_e_historico.hpp"
+#include "telas/analise/painel.hpp"
 #include "telas/analise/tabela_de_ativos.hpp"
 #include "telas/analise/tabelas_do_plano.hpp"
 
@@ -106,6 +107,19 @@ TEST_P(FotografiaDaAnalise, AtivosGraficoTabelasEHistorico) {
         },
         fmt::format("analise-niveis-tabelas-historico-{}x{}.png", foto.largura, foto.altura));
     ASSERT_TRUE(tabelas) << tabelas.error();
+
+    // The past-instant option of the "Mais" menu, ticked, with its hour and minute fields.
+    EstadoAbaAnalise com_horario;
+    com_horario.usar_horario = true;
+    auto horario = teste::fotografar(
+        foto,
+        [&] {
+            ImGui::BeginChild("mais", {0.0f, 0.0f}, true);
+            opcao_de_horario(com_horario, lista.pregao);
+            ImGui::EndChild();
+        },
+        fmt::format("analise-horario-passado-{}x{}.png", foto.largura, foto.altura));
+    ASSERT_TRUE(horario) << horario.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(Janelas, FotografiaDaAnalise, ::testing::Values(Tamanho{1280, 800}, Tamanho{1600, 1000}),

@@ -18,6 +18,7 @@
 #include "telas/analise/painel.hpp"
 #include "telas/analise/regras_do_painel.hpp"
 #include "telas/analise/tela_analise.hpp"
+#include "ui/localizador.hpp"
 #include "ui/paleta.hpp"
 
 namespace qor::app::telas::analise {
@@ -190,6 +191,53 @@ TEST_F(TelaAnalise, PassarOMouseEspiaECliqueFixa) {
     }
     EXPECT_EQ(estado.escolhido, outro);
     EXPECT_EQ(estado.posicao_no_historico, 0u);
+}
+
+TEST_F(TelaAnalise, HoraEMinutoDoHorarioPassadoSeDigitamNumCliqueERecusamOIlegivel) {
+    LocalizadorDeItens onde;
+    instalar_localizador(&onde);
+    estado.usar_horario = true;
+    quadros();
+    ASSERT_TRUE(onde.itens.contains("analise/mais"));
+    gui.clicar(onde.itens["analise/mais"].GetCenter(), desenho());
+    quadros();
+    ASSERT_TRUE(onde.itens.contains("analise/hora"));
+    ASSERT_TRUE(onde.itens.contains("analise/minuto"));
+    const ImU32 marca = ui::para_imgui(gui.estado().paleta[24]);
+    struct Caso {
+        const char* campo;
+        const char* digitado;
+        std::uint32_t hora;
+        std::uint32_t minuto;
+        bool recusado;
+    };
+    const Caso casos[] = {
+        {"analise/hora", "14", 14, 30, false},
+        {"analise/minuto", "45", 14, 45, false},
+        {"analise/hora", "meio-dia", 14, 45, true},
+        {"analise/hora", "23", 18, 45, false},  // brought into the session's hours
+        {"analise/minuto", "7,5", 18, 45, true},  // minutes are whole
+        {"analise/minuto", "5 min", 18, 5, false},
+        {"analise/hora", "9", 10, 5, false},
+        {"analise/minuto", "59", 10, 55, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.campo) + " ← " + c.digitado);
+        gui.digitar(onde.itens[c.campo].GetCenter(), c.digitado, desenho());
+        EXPECT_EQ(estado.hora, c.hora);
+        EXPECT_EQ(estado.minuto, c.minuto);
+        // The red mark is drawn around the field that refused the text (its outline sits on the edge).
+        const ImRect campo = onde.itens[c.campo];
+        EXPECT_EQ(gui.desenhou_cor(marca, {campo.Min.x - 2.0f, campo.Min.y - 2.0f}, {campo.Max.x + 2.0f, campo.Max.y + 2.0f}),
+                  c.recusado);
+        // Both fields stay in the open menu for the next case.
+        ASSERT_TRUE(onde.itens.contains(c.campo));
+    }
+    // A drag over a field moves nothing.
+    const ImVec2 h = onde.itens["analise/hora"].GetCenter();
+    gui.arrastar(h, {h.x + 80.0f, h.y}, desenho(), 6);
+    EXPECT_EQ(estado.hora, 10u);
+    instalar_localizador(nullptr);
 }
 
 TEST(PlanoOperacional, CartoesLadoALadoTerminamNivelados) {

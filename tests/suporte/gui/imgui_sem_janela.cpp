@@ -191,4 +191,20 @@ bool ImguiSemJanela::desenhou_cor(ImU32 cor) const {
     return std::find(cores.begin(), cores.end(), cor) != cores.end();
 }
 
+bool ImguiSemJanela::desenhou_cor(ImU32 cor, ImVec2 min, ImVec2 max) const {
+    ImGui::SetCurrentContext(contexto_);
+    const ImDrawData* d = ImGui::GetDrawData();
+    if (d == nullptr) {
+        return false;
+    }
+    for (int i = 0; i < d->CmdListsCount; ++i) {
+        for (const ImDrawVert& v : d->CmdLists[i]->VtxBuffer) {
+            if (v.col == cor && v.pos.x >= min.x && v.pos.x <= max.x && v.pos.y >= min.y && v.pos.y <= max.y) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace qor::teste

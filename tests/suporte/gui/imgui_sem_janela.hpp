@@ -46,6 +46,8 @@ public:
     // Colours (ImGui's packed form) of every vertex drawn in the last frame.
     std::vector<ImU32> cores_desenhadas() const;
     bool desenhou_cor(ImU32 cor) const;
+    // … with a vertex of that colour inside [min, max] (a mark drawn on one field, not anywhere on the screen).
+    bool desenhou_cor(ImU32 cor, ImVec2 min, ImVec2 max) const;
 
     app::ui::EstadoDaUi& estado() { return estado_; }
     ImGuiContext* contexto() const { return contexto_; }

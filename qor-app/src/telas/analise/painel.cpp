@@ -20,7 +20,9 @@
 #include "telas/analise/tabela_de_ativos.hpp"
 #include "telas/analise/pecas.hpp"
 #include "telas/analise/regras_do_painel.hpp"
+#include "ui/campo_numerico.hpp"
 #include "ui/conferencia.hpp"
+#include "ui/localizador.hpp"
 #include "ui/tema.hpp"
 #include "ui/widgets.hpp"
 
@@ -500,18 +502,19 @@ void opcao_de_horario(EstadoAbaAnalise& estado, ia::Data pregao) {
             "que naquela hora era a do pregão anterior.");
     }
     if (!estado.usar_horario) return;
-    // The two pickers: whole numbers, dragged at a quarter per point, typed values clamped into the range.
-    int hora = static_cast<int>(std::min<std::uint32_t>(estado.hora, 99));
-    int minuto = static_cast<int>(std::min<std::uint32_t>(estado.minuto, 99));
-    ImGui::SetNextItemWidth(ui::pt(110.0f));
-    if (ImGui::DragInt("##hora_da_analise", &hora, 0.25f, 10, 18, "%d h", ImGuiSliderFlags_AlwaysClamp)) {
-        estado.hora = static_cast<std::uint32_t>(std::clamp(hora, 10, 18));
-    }
+    // Typed on one click, never dragged: a hand resting on the mouse must not move the instant analysed.
+    ui::FormaDoNumero forma;
+    forma.minimo = 10;
+    forma.maximo = 18;
+    forma.sufixo = " h";
+    ui::campo_inteiro("hora_da_analise", estado.hora, forma, ui::pt(110.0f));
+    marcar_item("analise/hora");
     ImGui::SameLine();
-    ImGui::SetNextItemWidth(ui::pt(110.0f));
-    if (ImGui::DragInt("##minuto_da_analise", &minuto, 0.25f, 0, 55, "%d min", ImGuiSliderFlags_AlwaysClamp)) {
-        estado.minuto = static_cast<std::uint32_t>(std::clamp(minuto, 0, 55));
-    }
+    forma.minimo = 0;
+    forma.maximo = 55;
+    forma.sufixo = " min";
+    ui::campo_inteiro("minuto_da_analise", estado.minuto, forma, ui::pt(110.0f));
+    marcar_item("analise/minuto");
 }
 
 RespostaDaBarra barra_da_aba(const ui::Paleta& p, const ListaDeAtivos& lista, const ContextoDoPainel& c,
@@ -546,6 +549,7 @@ RespostaDaBarra barra_da_aba(const ui::Paleta& p, const ListaDeAtivos& lista, co
         if (botao_alto("Mais")) ImGui::OpenPopup("menu_mais_da_analise");
     }
     ui::marcar_na_fila("barra_da_aba", "mais");
+    marcar_item("analise/mais");
     if (ImGui::BeginPopup("menu_mais_da_analise")) {
         opcao_de_horario(estado, lista.pregao);
         ImGui::EndPopup();
