@@ -212,7 +212,7 @@ TEST(EnviarPernas, PernaAPernaDesfazendoOQueNegociou) {
           "SELL " + a + " 0.1@90"},
          3, 2,
          c + " não casou (EXPIRED): a estrutura não entrou inteira. Ficou na conta, para resolver na Binance: " + b +
-             " 0.1."},
+             " 0,10."},
         {"503 com erro em JSON: a ordem é consultada, casou, e o envio segue",
          [](CorretoraFalsa& k) {
              k.falhar_no_servidor("POST", "/eapi/v1/order", 503, -1001,
@@ -320,7 +320,7 @@ TEST(EnviarPernas, VendaDeDestinoIncertoDeixaAsProtecoesNoLugar) {
     const auto primeira = e.falha->find(data::kEstadoDesconhecido);
     ASSERT_NE(primeira, std::string::npos) << *e.falha;
     EXPECT_EQ(e.falha->find(data::kEstadoDesconhecido, primeira + 1), std::string::npos) << "said once: " << *e.falha;
-    EXPECT_TRUE(e.falha->ends_with("Pode ter ficado na conta: " + a + " 0.1, talvez " + b + " 0.1.")) << *e.falha;
+    EXPECT_TRUE(e.falha->ends_with("Pode ter ficado na conta: " + a + " 0,10, talvez " + b + " 0,10.")) << *e.falha;
     // Look-ups waited for the pauses and backed off, for about a minute.
     milliseconds esperado{0};
     for (auto d : corretora.esperas()) esperado += d;

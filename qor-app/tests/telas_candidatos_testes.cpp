@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -163,10 +165,10 @@ TEST(TextosDosCandidatos, LinhasDoHistorico) {
         const char* andou;
     };
     const std::vector<Caso> casos = {
-        {"ganhou", {0.84, false, 1.02, 2024y / May / 13d, 0.02}, "0,84", "1,02", "+21.4%", Tom::Positivo, "+2.0%"},
-        {"estimada", {0.84, true, 1.02, 2024y / May / 13d, 0.02}, "~0,84", "1,02", "+21.4%", Tom::Positivo, "+2.0%"},
-        {"empatou", {1.0, false, 1.0, 2024y / May / 13d, std::nullopt}, "1,00", "1,00", "+0.0%", Tom::Positivo, "—"},
-        {"perdeu tudo", {1.0, false, 0.0, 2024y / May / 13d, -0.03}, "1,00", "0,00", "-100.0%", Tom::Negativo, "-3.0%"},
+        {"ganhou", {0.84, false, 1.02, 2024y / May / 13d, 0.02}, "0,84", "1,02", "+21,4%", Tom::Positivo, "+2,0%"},
+        {"estimada", {0.84, true, 1.02, 2024y / May / 13d, 0.02}, "~0,84", "1,02", "+21,4%", Tom::Positivo, "+2,0%"},
+        {"empatou", {1.0, false, 1.0, 2024y / May / 13d, std::nullopt}, "1,00", "1,00", "0,0%", Tom::Positivo, "—"},
+        {"perdeu tudo", {1.0, false, 0.0, 2024y / May / 13d, -0.03}, "1,00", "0,00", "-100,0%", Tom::Negativo, "-3,0%"},
         {"entrada zero", {0.0, false, 1.0, 2024y / May / 13d, std::nullopt}, "0,00", "1,00", "—", Tom::Normal, "—"},
     };
     for (const Caso& c : casos) {
@@ -196,11 +198,13 @@ TEST(TextosDosCandidatos, LinhasDoHistorico) {
 }
 
 TEST(TextosDosCandidatos, Placar) {
-    EXPECT_EQ(retorno_com_sinal(0.0), "+0.0%");
-    EXPECT_EQ(retorno_com_sinal(-0.0), "+0.0%");
-    EXPECT_EQ(retorno_com_sinal(-0.05), "-5.0%");
-    EXPECT_EQ(retorno_com_sinal(0.25), "+25.0%");
-    EXPECT_EQ(retorno_com_sinal(12.3456), "+1234.6%");
+    EXPECT_EQ(retorno_com_sinal(0.0), "0,0%");
+    EXPECT_EQ(retorno_com_sinal(-0.0), "0,0%");
+    EXPECT_EQ(retorno_com_sinal(-0.0004), "0,0%");  // never "-0,0%"
+    EXPECT_EQ(retorno_com_sinal(-0.05), "-5,0%");
+    EXPECT_EQ(retorno_com_sinal(0.25), "+25,0%");
+    EXPECT_EQ(retorno_com_sinal(12.3456), "+1.234,6%");
+    EXPECT_EQ(retorno_com_sinal(std::numeric_limits<double>::infinity()), "—");
     const auto vazia = linha_do_placar({std::nullopt, 0, 0, 0, 0, Criterio::C1});
     EXPECT_EQ(vazia.rotulo + vazia.fechadas + vazia.positivas + vazia.retorno + vazia.sem_negocio + vazia.abertas,
               "C10——00");
@@ -209,7 +213,7 @@ TEST(TextosDosCandidatos, Placar) {
     EXPECT_EQ(cheia.rotulo, "C3b");
     EXPECT_EQ(cheia.dica, "QOR negativo, cruzou a virada para baixo");
     EXPECT_EQ(cheia.positivas, "3 de 4");
-    EXPECT_EQ(cheia.retorno, "-5.0%");
+    EXPECT_EQ(cheia.retorno, "-5,0%");
     EXPECT_EQ(cheia.positivo, false);
     EXPECT_EQ(linha_do_placar({0.0, 1, 0, 0, 0, Criterio::C2}).positivo, true);
 }

@@ -58,8 +58,8 @@ TEST(FormatadoresDoGrafico, Renko) {
     EXPECT_EQ(formatar_hora_do_tijolo(tijolos, 1.2), "09:45");
     EXPECT_EQ(formatar_hora_do_tijolo(tijolos, 1.6), "");
     EXPECT_EQ(formatar_hora_do_tijolo(tijolos, 1e300), "");
-    EXPECT_EQ(rotulo_do_ponto_do_renko(tijolos, "", {1.0, 43210.25}), "02/01 09:45:07\n43210.2");
-    EXPECT_EQ(rotulo_do_ponto_do_renko(tijolos, "", {7.0, 1.0}), "\n1.0");
+    EXPECT_EQ(rotulo_do_ponto_do_renko(tijolos, "", {1.0, 43210.25}), "02/01 09:45:07\n43.210,2");
+    EXPECT_EQ(rotulo_do_ponto_do_renko(tijolos, "", {7.0, 1.0}), "\n1,0");
     EXPECT_EQ(rotulo_do_ponto_do_renko(tijolos, "tijolo", {1.0, 1.0}), "tijolo");
 }
 

@@ -14,7 +14,6 @@
 #include "json/escritor.hpp"
 #include "json/registro.hpp"
 #include "json/valor.hpp"
-#include "numero_curto.hpp"
 #include "utf8.hpp"
 
 namespace qor::data {
@@ -160,7 +159,9 @@ std::expected<double, ErroDados> taxa_da_resposta(std::string_view corpo, std::c
             return std::unexpected(
                 ErroDados::formato(kFonte, fmt::format("taxa ilegível: {} (data {})", entre_aspas(p.valor), p.data)));
         if (*v > -100.0 && std::isfinite(*v)) return std::log(1.0 + *v / 100.0);
-        return std::unexpected(ErroDados::formato(kFonte, "taxa fora do razoável: " + core::texto_numero(*v)));
+        // The bank's own text, as the unreadable case shows it: it is what the user can check on its site.
+        return std::unexpected(
+            ErroDados::formato(kFonte, fmt::format("taxa fora do razoável: {} (data {})", entre_aspas(p.valor), p.data)));
     }
     return std::unexpected(ErroDados::sem_dados(data));
 }

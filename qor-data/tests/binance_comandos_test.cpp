@@ -44,12 +44,12 @@ TEST(ComandosFuturos, Rotulos) {
     const std::pair<ComandoFuturos, const char*> casos[] = {
         {{ComandoFuturos::CancelarPontas{}}, "cancelar as pontas"},
         {{ComandoFuturos::CancelarTudo{}}, "cancelar tudo o que é nosso"},
-        {armar(60000, 61000.5), "armar 0.003 BTC: compra em 60000.00 e venda em 61000.50"},
-        {armar(60000, std::nullopt, 1), "armar 1 BTC na compra, em 60000.00"},
-        {armar(std::nullopt, 61000), "armar 0.003 BTC na venda, em 61000.00"},
+        {armar(60000, 61000.5), "armar 0,003 BTC: compra em 60.000,00 e venda em 61.000,50"},
+        {armar(60000, std::nullopt, 1), "armar 1,000 BTC na compra, em 60.000,00"},
+        {armar(std::nullopt, 61000), "armar 0,003 BTC na venda, em 61.000,00"},
         {armar(std::nullopt, std::nullopt), "armar nada"},
-        {{ComandoFuturos::Proteger{0.003, 62000, 59000, Lado::Vendido}}, "proteger 0.003 BTC vendido: alvo 62000.00, stop 59000.00"},
-        {{ComandoFuturos::FecharAMercado{0.004, Lado::Comprado}}, "fechar 0.004 BTC comprado a mercado"},
+        {{ComandoFuturos::Proteger{0.003, 62000, 59000, Lado::Vendido}}, "proteger 0,003 BTC vendido: alvo 62.000,00, stop 59.000,00"},
+        {{ComandoFuturos::FecharAMercado{0.004, Lado::Comprado}}, "fechar 0,004 BTC comprado a mercado"},
         {{ComandoFuturos::Alavancagem{5}}, "alavancagem 5×"},
     };
     for (const auto& [c, texto] : casos) EXPECT_EQ(rotulo_comando_futuros(c), texto);
@@ -82,7 +82,7 @@ TEST(ComandosFuturos, Execucao) {
              c.recusar_proximo("POST", "/fapi/v1/order", -2019, "Margin is insufficient.");
          },
          {armar(60000, 61000), {ComandoFuturos::Alavancagem{3}}},
-         {"armar 0.003 BTC: compra em 60000.00 e venda em 61000.00[1]: uma das pontas não entrou: " + margem,
+         {"armar 0,003 BTC: compra em 60.000,00 e venda em 61.000,00[1]: uma das pontas não entrou: " + margem,
           "alavancagem 3×[0]"}},
         {"as duas recusadas: fica a da venda e a lista para",
          [](CorretoraFalsa& c) {
@@ -90,17 +90,17 @@ TEST(ComandosFuturos, Execucao) {
              c.recusar_proximo("POST", "/fapi/v1/order", -2019, "Margin is insufficient.");
          },
          {armar(60000, 61000), {ComandoFuturos::Alavancagem{3}}},
-         {"armar 0.003 BTC: compra em 60000.00 e venda em 61000.00[0]: " + margem}},
+         {"armar 0,003 BTC: compra em 60.000,00 e venda em 61.000,00[0]: " + margem}},
         {"armar nada", [](CorretoraFalsa&) {}, {armar(std::nullopt, std::nullopt)}, {"armar nada[0]"}},
         // A refused target still lets the stop in: the command placed an order, so the list goes on.
         {"alvo recusado, o stop entra",
          [](CorretoraFalsa& c) { c.recusar_proximo("POST", "/fapi/v1/order", -2022, "ReduceOnly Order is rejected."); },
          {{ComandoFuturos::CancelarPontas{}}, {ComandoFuturos::Proteger{0.003, 62000, 59000, Lado::Comprado}}, armar(60000, 61000)},
          {"cancelar as pontas[0]",
-          "proteger 0.003 BTC comprado: alvo 62000.00, stop 59000.00[1]: o alvo não entrou (recusado (-2022): "
+          "proteger 0,003 BTC comprado: alvo 62.000,00, stop 59.000,00[1]: o alvo não entrou (recusado (-2022): "
           "`reduceOnly` recusada: não há posição para reduzir (Binance -2022: ReduceOnly Order is rejected.)); o stop "
           "está no livro",
-          "armar 0.003 BTC: compra em 60000.00 e venda em 61000.00[2]"}},
+          "armar 0,003 BTC: compra em 60.000,00 e venda em 61.000,00[2]"}},
         {"alavancagem recusada",
          [](CorretoraFalsa&) {},
          {{ComandoFuturos::Alavancagem{0}}, {ComandoFuturos::CancelarTudo{}}},
@@ -169,7 +169,7 @@ TEST(PedidoFuturos, FiltrosUmaVezPorAmbienteEComandosAntesDaLeitura) {
     pedido.comandos = {{ComandoFuturos::Alavancagem{4}}, armar(60000, std::nullopt)};
     auto r = atender_pedido_futuros(pedido, servicos);
     ASSERT_TRUE(r);
-    EXPECT_EQ(resumo(r->resultados), (std::vector<std::string>{"alavancagem 4×[0]", "armar 0.003 BTC na compra, em 60000.00[1]"}));
+    EXPECT_EQ(resumo(r->resultados), (std::vector<std::string>{"alavancagem 4×[0]", "armar 0,003 BTC na compra, em 60.000,00[1]"}));
     EXPECT_EQ(r->conta.ordens.size(), 1u);
     EXPECT_EQ(corretora.assinaturas_invalidas(), 0u);
 }
@@ -199,8 +199,8 @@ TEST(PedidoFuturos, LeituraQueFalhaNaoEscondeOsComandos) {
     auto r = atender_pedido_futuros(pedido, servicos);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().texto,
-              "Não consegui ler a conta de futuros: recusado (500): fora do ar — antes da leitura: armar 0.003 BTC: "
-              "compra em 60000.00 e venda em 61000.00: feito (2 ordem(ns) na Binance)");
+              "Não consegui ler a conta de futuros: recusado (500): fora do ar — antes da leitura: armar 0,003 BTC: "
+              "compra em 60.000,00 e venda em 61.000,00: feito (2 ordem(ns) na Binance)");
     ASSERT_EQ(r.error().resultados.size(), 1u);
     EXPECT_EQ(r.error().resultados[0].ordens.size(), 2u);
 }

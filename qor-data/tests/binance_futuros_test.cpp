@@ -139,10 +139,10 @@ TEST(OrdensFuturos, ConferenciaAntesDaEntrada) {
         double preco, quantidade;
         const char* erro;
     } casos[] = {
-        {60000, 0.0, "recusado (0): 0.000 BTC é menos que o lote mínimo do BTCUSDT (0.001 BTC)."},
-        {60000, 1001, "recusado (0): 1001.000 BTC passa do máximo de uma ordem (1000.000 BTC)."},
+        {60000, 0.0, "recusado (0): 0,000 BTC é menos que o lote mínimo do BTCUSDT (0,001 BTC)."},
+        {60000, 1001, "recusado (0): 1.001,000 BTC passa do máximo de uma ordem (1.000,000 BTC)."},
         {60000, 0.001,
-         "recusado (0): A ordem daria 60.00 USDT de nocional, e a Binance exige pelo menos 100.00 no BTCUSDT. Suba o "
+         "recusado (0): A ordem daria 60,00 USDT de nocional, e a Binance exige pelo menos 100,00 no BTCUSDT. Suba o "
          "risco por operação ou o capital."},
         {100000, 0.001, nullptr},  // equal to the limits passes
         {std::nan(""), 0.002, "recusado (0): preço ou quantidade ilegível para o BTCUSDT."},
@@ -197,7 +197,7 @@ TEST(OrdensFuturos, EntradasNasPontas) {
     EXPECT_EQ(enviar_ponta_futuros(c, "BTCUSDT", f, PapelOrdem::Alvo, 1, 1).error().texto(),
               "recusado (0): alvo não é ponta de entrada");
     EXPECT_EQ(enviar_ponta_futuros(c, "BTCUSDT", f, PapelOrdem::PontaCompra, 60000, 0.0009).error().texto(),
-              "recusado (0): 0.000 BTC é menos que o lote mínimo do BTCUSDT (0.001 BTC).");
+              "recusado (0): 0,000 BTC é menos que o lote mínimo do BTCUSDT (0,001 BTC).");
     EXPECT_EQ(corretora.contar("POST", "/fapi/v1/order"), 2u);
 }
 

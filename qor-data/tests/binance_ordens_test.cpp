@@ -139,10 +139,10 @@ TEST(FiltrosOpcoes, AjusteAoFiltro) {
         {&sem_teto, false, 1237, 1, 0, 0,
          "recusado (0): BTC-240628-60000-C: a Binance publica teto de preço zero nesta série — ela não aceita ordem "
          "neste ambiente."},
-        {&f, false, 100001, 1, 0, 0, "recusado (0): BTC-240628-60000-C: preço 100005 fora da faixa aceita (5 a 100000)"},
-        {&f, true, 4, 1, 0, 0, "recusado (0): BTC-240628-60000-C: preço 0 fora da faixa aceita (5 a 100000)"},
+        {&f, false, 100001, 1, 0, 0, "recusado (0): BTC-240628-60000-C: preço 100.005 fora da faixa aceita (5 a 100.000)"},
+        {&f, true, 4, 1, 0, 0, "recusado (0): BTC-240628-60000-C: preço 0 fora da faixa aceita (5 a 100.000)"},
         {&f, false, 100, 0.009, 0, 0,
-         "recusado (0): BTC-240628-60000-C: 0 contratos é menos que o mínimo da série (0.01)"},
+         "recusado (0): BTC-240628-60000-C: 0 contratos é menos que o mínimo da série (0,01)"},
         {&f, false, 100, 101, 0, 0, "recusado (0): BTC-240628-60000-C: 101 contratos passa do máximo da série (100)"},
         {&f, false, 100, std::nan(""), 0, 0, "recusado (0): BTC-240628-60000-C: preço ou quantidade ilegível"},
     };

@@ -56,9 +56,9 @@ TEST(LerPrecoJson, NumerosETextosComVirgulaOuPonto) {
         {R"("0x1A")", std::nullopt, "ponto sem preço"},
         {"true", std::nullopt, "ponto sem preço"},
         {"0", std::nullopt, "ponto com preço inválido: 0"},
-        {"-12.5", std::nullopt, "ponto com preço inválido: -12.5"},
-        {R"("inf")", std::nullopt, "ponto com preço inválido: inf"},
-        {R"("NaN")", std::nullopt, "ponto com preço inválido: NaN"},
+        {"-12.5", std::nullopt, "ponto com preço inválido: -12,5"},
+        {R"("inf")", std::nullopt, "ponto com preço inválido: —"},
+        {R"("NaN")", std::nullopt, "ponto com preço inválido: —"},
     };
     for (const auto& c : casos) {
         auto v = json::Valor::ler(c.json);
@@ -237,6 +237,8 @@ TEST(LerEstruturas, RegrasDasPernasEDasEstruturas) {
         {R"({"pernas":[{"simbolo":"PETRL300 ","acao":"buy"}]})", "série fora da cadeia enviada: PETRL300 "},
         {R"({"pernas":[{"simbolo":"PETRL300","acao":"Buy"}]})", "ação desconhecida: Buy"},
         {R"({"pernas":[{"simbolo":"PETRL300","acao":"buy","quantidade":0}]})", "quantidade inválida em PETRL300: 0"},
+        {R"({"pernas":[{"simbolo":"PETRL300","acao":"buy","quantidade":-1500.5}]})",
+         "quantidade inválida em PETRL300: -1.500,5"},
         {R"({"pernas":[)" + perna + R"(,{"simbolo":"PETRA310","acao":"sell"}]})",
          "estrutura com dois vencimentos: 19/12/2025 e 16/01/2026 — calendário e diagonal não entram"},
         // Every leg is read before the expiries are compared: the invented series is named.

@@ -58,18 +58,18 @@ TEST(Selic, TaxaDaResposta) {
         {R"([{"data":"13/06/2025","valor":"a\"b\\c\n"}])",
          "Selic (Banco Central): formato inesperado — taxa ilegível: \"a\\\"b\\\\c\\n\" (data 13/06/2025)"},
         {R"([{"data":"13/06/2025","valor":"-100"}])",
-         "Selic (Banco Central): formato inesperado — taxa fora do razoável: -100"},
+         "Selic (Banco Central): formato inesperado — taxa fora do razoável: \"-100\" (data 13/06/2025)"},
         {R"([{"data":"13/06/2025","valor":"inf"}])",
-         "Selic (Banco Central): formato inesperado — taxa fora do razoável: inf"},
+         "Selic (Banco Central): formato inesperado — taxa fora do razoável: \"inf\" (data 13/06/2025)"},
         {R"([{"data":"13/06/2025","valor":"NaN"}])",
-         "Selic (Banco Central): formato inesperado — taxa fora do razoável: NaN"},
+         "Selic (Banco Central): formato inesperado — taxa fora do razoável: \"NaN\" (data 13/06/2025)"},
         // Past the double range: a number too large is infinite, never a rate of 0.
         {R"([{"data":"13/06/2025","valor":"1e400"}])",
-         "Selic (Banco Central): formato inesperado — taxa fora do razoável: inf"},
+         "Selic (Banco Central): formato inesperado — taxa fora do razoável: \"1e400\" (data 13/06/2025)"},
         {R"([{"data":"13/06/2025","valor":"-2,5e400"}])",
-         "Selic (Banco Central): formato inesperado — taxa fora do razoável: -inf"},
+         "Selic (Banco Central): formato inesperado — taxa fora do razoável: \"-2,5e400\" (data 13/06/2025)"},
         {R"([{"data":"13/06/2025","valor":"1000e306"}])",
-         "Selic (Banco Central): formato inesperado — taxa fora do razoável: inf"},
+         "Selic (Banco Central): formato inesperado — taxa fora do razoável: \"1000e306\" (data 13/06/2025)"},
         {"[{\"data\":\"13/06/2025\",", "Selic (Banco Central): formato inesperado — EOF while parsing a value at line 1 column 22"},
     };
     for (const auto& c : casos) {
@@ -161,7 +161,7 @@ TEST(Selic, FalhasQueParamABusca) {
         });
         const auto r = buscar_selic(sexta, 6, servico(s));
         ASSERT_FALSE(r.has_value());
-        EXPECT_EQ(r.error(), ErroDados::formato("Selic (Banco Central)", "taxa fora do razoável: -250"));
+        EXPECT_EQ(r.error(), ErroDados::formato("Selic (Banco Central)", "taxa fora do razoável: \"-250\" (data 13/06/2025)"));
         EXPECT_EQ(s.total_de_pedidos(), 1u);
     }
     {

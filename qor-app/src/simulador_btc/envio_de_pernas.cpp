@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "binance/tempo.hpp"
-#include "numero_curto.hpp"
+#include "fmt.hpp"
 #include "simulador_btc/acompanhamento.hpp"
 
 namespace qor::app::simulador_btc {
@@ -23,6 +23,9 @@ const data::SerieCripto* linha_de(const std::vector<data::SerieCripto>& linhas, 
 }
 
 bool lado_valido(double preco) { return std::isfinite(preco) && preco > 0.0; }
+
+// Contracts in a message, as the structure screens show them: "0,10".
+std::string contratos(double q) { return core::formatar_numero(q, 2); }
 
 // A leg crossing the book: a buy takes the ask and is undone at the bid, a sell the reverse.
 std::expected<PernaOrdem, std::string> perna_no_livro(const std::vector<data::SerieCripto>& linhas,
@@ -99,9 +102,9 @@ Envio enviar_pernas(const data::ClienteOrdens& cliente, const std::map<std::stri
     const auto o_que_ficou = [&](const PernaOrdem& duvida, std::size_t ate) {
         std::vector<std::string> itens;
         for (std::size_t i = 0; i < ate; ++i) {
-            itens.push_back(fmt::format("{} {}", negociadas[i].perna->simbolo, core::texto_numero(negociadas[i].quantidade)));
+            itens.push_back(fmt::format("{} {}", negociadas[i].perna->simbolo, contratos(negociadas[i].quantidade)));
         }
-        itens.push_back(fmt::format("talvez {} {}", duvida.simbolo, core::texto_numero(duvida.quantidade)));
+        itens.push_back(fmt::format("talvez {} {}", duvida.simbolo, contratos(duvida.quantidade)));
         std::string lista;
         for (std::size_t i = 0; i < itens.size(); ++i) lista += (i == 0 ? "" : ", ") + itens[i];
         return lista;
@@ -147,7 +150,7 @@ Envio enviar_pernas(const data::ClienteOrdens& cliente, const std::map<std::stri
         const data::PernaParaEnviar volta{perna.simbolo, it->quantidade, perna.preco_volta, !perna.vende};
         const auto filtro = filtros.find(perna.simbolo);
         if (filtro == filtros.end()) {
-            notas.push_back(fmt::format("{} {}", perna.simbolo, core::texto_numero(it->quantidade)));
+            notas.push_back(fmt::format("{} {}", perna.simbolo, contratos(it->quantidade)));
             continue;
         }
         const std::string id = data::id_da_ordem_opcao(cliente, cabecalho.nome);
@@ -157,22 +160,22 @@ Envio enviar_pernas(const data::ClienteOrdens& cliente, const std::map<std::stri
             // this one bare, so nothing more is sent.
             envio.desmontadas.push_back(
                 {perna.simbolo, !volta.vende, 0, id, kSituacaoDesconhecida, 0.0, volta.preco, 0.0});
-            notas.push_back(fmt::format("{} {} ({})", perna.simbolo, core::texto_numero(it->quantidade),
+            notas.push_back(fmt::format("{} {} ({})", perna.simbolo, contratos(it->quantidade),
                                         data::kEstadoDesconhecido));
             for (auto resto = std::next(it); resto != negociadas.rend(); ++resto) {
-                notas.push_back(fmt::format("{} {}", resto->perna->simbolo, core::texto_numero(resto->quantidade)));
+                notas.push_back(fmt::format("{} {}", resto->perna->simbolo, contratos(resto->quantidade)));
             }
             break;
         }
         if (!r) {
-            notas.push_back(fmt::format("{} {}", perna.simbolo, core::texto_numero(it->quantidade)));
+            notas.push_back(fmt::format("{} {}", perna.simbolo, contratos(it->quantidade)));
             continue;
         }
         envio.desmontadas.push_back(*r);
         if (completa(*r)) continue;
         // What the undoing left behind, when it traded only part of it.
         const double resto = negociou_em_parte(*r) ? it->quantidade - r->quantidade : it->quantidade;
-        notas.push_back(fmt::format("{} {}", perna.simbolo, core::texto_numero(resto)));
+        notas.push_back(fmt::format("{} {}", perna.simbolo, contratos(resto)));
     }
     if (!notas.empty()) {
         std::string lista;

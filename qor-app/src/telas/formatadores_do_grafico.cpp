@@ -128,7 +128,7 @@ std::string rotulo_do_ponto_do_renko(std::span<const DataHora> tijolos, std::str
     const auto r = posicao(p.x, tijolos.size());
     std::string texto = r ? texto_dia_mes_hora_segundo(tijolos[*r]) : std::string();
     texto += '\n';
-    texto += fmt::format("{:.1f}", p.y);
+    texto += core::formatar_numero(p.y, 1);
     return texto;
 }
 

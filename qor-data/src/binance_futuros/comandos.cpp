@@ -1,5 +1,7 @@
 #include "binance_futuros/comandos.hpp"
 
+#include "fmt.hpp"
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -11,6 +13,10 @@ constexpr const char* kSimbolo = "BTCUSDT";
 constexpr auto kValidadeDosFiltros = std::chrono::seconds{600};
 
 const char* nome_do_lado(Lado lado) { return lado == Lado::Comprado ? "comprado" : "vendido"; }
+
+// The log writes a quantity at the perpetual's lot step and a price to the cent, as the screens do.
+std::string btc(double q) { return core::formatar_numero(q, 3); }
+std::string preco(double x) { return core::formatar_numero(x, 2); }
 
 bool ja_foi(const ErroDados& e) {
     const auto* r = e.como<ErroDados::Recusado>();
@@ -134,18 +140,18 @@ std::string rotulo_comando_futuros(const ComandoFuturos& comando) {
             } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarTudo>) {
                 return "cancelar tudo o que é nosso";
             } else if constexpr (std::is_same_v<T, ComandoFuturos::ArmarPontas>) {
-                const std::string q = texto_curto(c.quantidade);
+                const std::string q = btc(c.quantidade);
                 if (c.compra && c.venda) {
-                    return fmt::format("armar {} BTC: compra em {:.2f} e venda em {:.2f}", q, *c.compra, *c.venda);
+                    return fmt::format("armar {} BTC: compra em {} e venda em {}", q, preco(*c.compra), preco(*c.venda));
                 }
-                if (c.compra) return fmt::format("armar {} BTC na compra, em {:.2f}", q, *c.compra);
-                if (c.venda) return fmt::format("armar {} BTC na venda, em {:.2f}", q, *c.venda);
+                if (c.compra) return fmt::format("armar {} BTC na compra, em {}", q, preco(*c.compra));
+                if (c.venda) return fmt::format("armar {} BTC na venda, em {}", q, preco(*c.venda));
                 return "armar nada";
             } else if constexpr (std::is_same_v<T, ComandoFuturos::Proteger>) {
-                return fmt::format("proteger {} BTC {}: alvo {:.2f}, stop {:.2f}", texto_curto(c.quantidade),
-                                   nome_do_lado(c.lado), c.alvo, c.stop);
+                return fmt::format("proteger {} BTC {}: alvo {}, stop {}", btc(c.quantidade), nome_do_lado(c.lado),
+                                   preco(c.alvo), preco(c.stop));
             } else if constexpr (std::is_same_v<T, ComandoFuturos::FecharAMercado>) {
-                return fmt::format("fechar {} BTC {} a mercado", texto_curto(c.quantidade), nome_do_lado(c.lado));
+                return fmt::format("fechar {} BTC {} a mercado", btc(c.quantidade), nome_do_lado(c.lado));
             } else {
                 return fmt::format("alavancagem {}×", c.vezes);
             }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "fmt.hpp"
+
 namespace qor::data {
 
 namespace {
@@ -131,20 +133,20 @@ std::expected<void, ErroDados> conferir_ordem_futuros(const FiltroFuturos& f, do
     }
     if (quantidade < f.qtd_min) {
         return std::unexpected(recusa(fmt::format("{} BTC é menos que o lote mínimo do {} ({} BTC).",
-                                                  texto_fixo(quantidade, f.casas_qtd), f.simbolo,
-                                                  texto_fixo(f.qtd_min, f.casas_qtd))));
+                                                  core::formatar_numero(quantidade, f.casas_qtd), f.simbolo,
+                                                  core::formatar_numero(f.qtd_min, f.casas_qtd))));
     }
     if (quantidade > f.qtd_max) {
         return std::unexpected(recusa(fmt::format("{} BTC passa do máximo de uma ordem ({} BTC).",
-                                                  texto_fixo(quantidade, f.casas_qtd),
-                                                  texto_fixo(f.qtd_max, f.casas_qtd))));
+                                                  core::formatar_numero(quantidade, f.casas_qtd),
+                                                  core::formatar_numero(f.qtd_max, f.casas_qtd))));
     }
     const double nocional = preco * quantidade;
     if (nocional < f.nocional_min) {
         return std::unexpected(recusa(fmt::format(
-            "A ordem daria {:.2f} USDT de nocional, e a Binance exige pelo menos {:.2f} no {}. Suba o risco por "
+            "A ordem daria {} USDT de nocional, e a Binance exige pelo menos {} no {}. Suba o risco por "
             "operação ou o capital.",
-            nocional, f.nocional_min, f.simbolo)));
+            core::formatar_numero(nocional, 2), core::formatar_numero(f.nocional_min, 2), f.simbolo)));
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "fmt.hpp"
 
 namespace qor::data {
 
@@ -13,6 +14,9 @@ namespace {
 constexpr double kMaiorFinito = std::numeric_limits<double>::max();
 
 ErroDados recusa(std::string mensagem) { return ErroDados::Recusado{0, std::move(mensagem)}; }
+
+// A price or a quantity in a message, with the decimals it has: "100.005", "0,1".
+std::string enxuto(double x) { return core::formatar_numero_enxuto(x, 0, 8); }
 
 // A filter member as a number or a numeric text; `padrao` when it does not read.
 double membro_ou(const json::Valor& filtro, std::string_view chave, double padrao) {
@@ -109,17 +113,17 @@ std::expected<PrecoEQuantidade, ErroDados> ajustar_ao_filtro(const FiltroSerie& 
     }
     const double p = arredondar_ao_passo(preco, filtro.tick, !vende);
     if (p > filtro.preco_max || p < filtro.preco_min) {
-        return std::unexpected(recusa(fmt::format("{}: preço {} fora da faixa aceita ({} a {})", s, texto_curto(p),
-                                                  texto_curto(filtro.preco_min), texto_curto(filtro.preco_max))));
+        return std::unexpected(recusa(fmt::format("{}: preço {} fora da faixa aceita ({} a {})", s, enxuto(p),
+                                                  enxuto(filtro.preco_min), enxuto(filtro.preco_max))));
     }
     const double q = arredondar_ao_passo(quantidade, filtro.passo, false);
     if (q < filtro.qtd_min) {
         return std::unexpected(recusa(fmt::format("{}: {} contratos é menos que o mínimo da série ({})", s,
-                                                  texto_curto(q), texto_curto(filtro.qtd_min))));
+                                                  enxuto(q), enxuto(filtro.qtd_min))));
     }
     if (q > filtro.qtd_max) {
         return std::unexpected(recusa(fmt::format("{}: {} contratos passa do máximo da série ({})", s,
-                                                  texto_curto(q), texto_curto(filtro.qtd_max))));
+                                                  enxuto(q), enxuto(filtro.qtd_max))));
     }
     // A quantity that is not a number passes no comparison above and must never be sent.
     if (!std::isfinite(q) || !std::isfinite(p)) {

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "datas.hpp"
-#include "numero_curto.hpp"
+#include "fmt.hpp"
 #include "openai/chat.hpp"
 #include "utf8.hpp"
 
@@ -83,7 +83,7 @@ std::expected<EstruturaSugerida, ErroDados> ler_estrutura(const json::Valor& val
         if (const json::Valor* q = p.membro("quantidade")) quantidade = q->como_numero().value_or(1.0);
         if (!std::isfinite(quantidade) || !(quantidade > 0.0)) {
             return std::unexpected(
-                recusa(fmt::format("quantidade inválida em {}: {}", *simbolo, core::texto_numero(quantidade))));
+                recusa(fmt::format("quantidade inválida em {}: {}", *simbolo, core::formatar_numero_enxuto(quantidade, 0, 8))));
         }
 
         PernaSugerida perna;

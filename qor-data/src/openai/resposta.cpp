@@ -8,7 +8,7 @@
 
 #include "b3/calendario.hpp"
 #include "datas.hpp"
-#include "numero_curto.hpp"
+#include "fmt.hpp"
 #include "openai/chat.hpp"
 #include "openai/estruturas.hpp"
 #include "utf8.hpp"
@@ -139,7 +139,7 @@ std::expected<double, ErroDados> ler_preco_json(const json::Valor* valor, std::s
     }
     if (!v) return std::unexpected(recusa(fmt::format("{} sem preço", rotulo)));
     if (!std::isfinite(*v) || !(*v > 0.0)) {
-        return std::unexpected(recusa(fmt::format("{} com preço inválido: {}", rotulo, core::texto_numero(*v))));
+        return std::unexpected(recusa(fmt::format("{} com preço inválido: {}", rotulo, core::formatar_numero_enxuto(*v, 0, 8))));
     }
     return *v;
 }

@@ -52,10 +52,8 @@ constexpr const char* kDicaEstimada =
 const TextosDaRegra& textos_da_regra(Criterio c) { return kRegras[static_cast<std::size_t>(c)]; }
 
 std::string retorno_com_sinal(double fracao) {
-    double v = fracao * 100.0;
-    if (v == 0.0) v = 0.0;  // a negative zero is written "+0.0%"
-    if (std::isnan(v)) return "—";
-    return fmt::format("{}{:.1f}%", v < 0.0 ? "-" : "+", std::fabs(v));
+    if (!std::isfinite(fracao)) return "—";
+    return core::formatar_com_sinal(fracao * 100.0, 1) + "%";
 }
 
 std::string dia_e_mes(year_month_day d) {

@@ -30,7 +30,8 @@ struct TextosDaRegra {
 };
 const TextosDaRegra& textos_da_regra(simulador::Criterio criterio);
 
-// 100 × the fraction with its sign always written, one decimal, a point and "%": "+25.0%", "-3.0%", "+0.0%".
+// 100 × the fraction with its sign, one decimal and "%": "+25,0%", "-3,0%", "+1.234,6%"; a return that rounds to
+// zero has no sign ("0,0%"); "—" when it is not a number.
 std::string retorno_com_sinal(double fracao);
 
 // "10/05", "10/05/2024".
