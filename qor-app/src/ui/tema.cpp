@@ -155,6 +155,14 @@ void rotulo(std::string_view texto, float tamanho, bool negrito, Cor c) {
     conferir_ultimo_texto(texto);
 }
 
+void texto(std::string_view t) { ImGui::TextUnformatted(t.data(), t.data() + t.size()); }
+
+void texto_em(std::string_view t, Cor c) {
+    ImGui::PushStyleColor(ImGuiCol_Text, para_imvec4(c));
+    texto(t);
+    ImGui::PopStyleColor();
+}
+
 TextoEm::TextoEm(float tamanho, bool negrito) {
     const EstadoDaUi& e = estado_da_ui();
     if (e.fontes_carregadas) {

@@ -29,17 +29,10 @@ ui::Cor cor_de_poucos_negocios(const CoresDosCandidatos& cores) {
     return ui::estado_da_ui().tema_escuro ? kPoucosNegocios : cores.ambar;
 }
 
-ImVec4 cor4(ui::Cor c) { return ImGui::ColorConvertU32ToFloat4(ui::para_imgui(c)); }
-
 ui::Cor fraco() { return ui::estado_da_ui().visuais.texto_fraco; }
 
-void texto(std::string_view t) { ImGui::TextUnformatted(t.data(), t.data() + t.size()); }
-
-void texto_em(std::string_view t, ui::Cor c) {
-    ImGui::PushStyleColor(ImGuiCol_Text, cor4(c));
-    texto(t);
-    ImGui::PopStyleColor();
-}
+using ui::texto;
+using ui::texto_em;
 
 void forte(std::string_view t) {
     const ui::TextoEm f(ui::TAMANHO_DO_CORPO, true);

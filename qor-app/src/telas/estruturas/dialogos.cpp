@@ -21,8 +21,6 @@ std::string data_completa(std::chrono::year_month_day d) {
                        static_cast<int>(d.year()));
 }
 
-void espaco(float pontos) { ImGui::Dummy({0.0f, ui::pt(pontos)}); }
-
 // The papel environment sends nothing: the dialog says so, since its title speaks of an account.
 void aviso_de_papel(data::Ambiente ambiente, ui::Cor positiva) {
     if (ambiente != data::Ambiente::Papel) return;

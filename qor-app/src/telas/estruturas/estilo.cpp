@@ -41,6 +41,14 @@ void texto(std::string_view t, Estilo estilo, std::optional<ui::Cor> cor) {
     marcar_item(t);
 }
 
+void espaco(float pontos) { ImGui::Dummy({0.0f, ui::pt(pontos)}); }
+
+void centrado(std::string_view t) {
+    const float largura = medida(t, Estilo::Fraco).x;
+    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), (ImGui::GetWindowContentRegionMax().x - largura) / 2.0f));
+    texto(t, Estilo::Fraco);
+}
+
 void texto_quebrado(std::string_view t, Estilo estilo, std::optional<ui::Cor> cor) {
     const ui::TextoEm fonte(tamanho(estilo), negrito(estilo));
     ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(cor.value_or(cor_do_estilo(estilo))));

@@ -29,6 +29,10 @@ void texto(std::string_view t, Estilo estilo, std::optional<ui::Cor> cor = std::
 void texto_quebrado(std::string_view t, Estilo estilo, std::optional<ui::Cor> cor = std::nullopt);
 // Size in pixels of `t` in `estilo`.
 ImVec2 medida(std::string_view t, Estilo estilo);
+// `pontos` of empty space down.
+void espaco(float pontos);
+// `t` dimmed, centred across the window (from the cursor when it does not fit).
+void centrado(std::string_view t);
 
 // A horizontal row of items sharing one line whose height fits a button; each item is centred on it.
 class Fila {

@@ -16,8 +16,6 @@ namespace qor::app::telas::estruturas {
 
 namespace {
 
-void espaco(float pontos) { ImGui::Dummy({0.0f, ui::pt(pontos)}); }
-
 std::string dia_e_mes(std::chrono::year_month_day d) {
     return fmt::format("{:02}/{:02}", static_cast<unsigned>(d.day()), static_cast<unsigned>(d.month()));
 }

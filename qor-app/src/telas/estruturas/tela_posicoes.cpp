@@ -15,14 +15,6 @@ namespace qor::app::telas::estruturas {
 
 namespace {
 
-void espaco(float pontos) { ImGui::Dummy({0.0f, ui::pt(pontos)}); }
-
-void centrado(std::string_view t) {
-    const float largura = medida(t, Estilo::Fraco).x;
-    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), (ImGui::GetWindowContentRegionMax().x - largura) / 2.0f));
-    texto(t, Estilo::Fraco);
-}
-
 void cabecalho(const EstadoPosicoes& e, AcoesPosicoes& r, const ui::Paleta& p) {
     Fila f("cabeçalho das posições");
     f.texto("Posições na Binance", Estilo::Titulo);

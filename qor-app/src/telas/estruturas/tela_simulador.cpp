@@ -16,14 +16,6 @@ namespace qor::app::telas::estruturas {
 
 namespace {
 
-void espaco(float pontos) { ImGui::Dummy({0.0f, ui::pt(pontos)}); }
-
-void centrado(std::string_view t) {
-    const float largura = medida(t, Estilo::Fraco).x;
-    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), (ImGui::GetWindowContentRegionMax().x - largura) / 2.0f));
-    texto(t, Estilo::Fraco);
-}
-
 ui::Cor cor_do_sinal(double v, const ui::Paleta& p) { return v >= 0.0 ? p[1] : p[24]; }
 
 void cabecalho(const simulador_btc::Carteira& carteira, AcoesSimulador& r, const ui::Paleta& p) {

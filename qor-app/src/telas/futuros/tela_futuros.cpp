@@ -34,16 +34,10 @@ constexpr std::size_t kAmbar = 26;
 constexpr std::size_t kCinza = 27;
 constexpr std::size_t kTexto = 33;
 
-ImVec4 cor4(ui::Cor c) { return ImGui::ColorConvertU32ToFloat4(ui::para_imgui(c)); }
 ui::Cor fraco() { return ui::estado_da_ui().visuais.texto_fraco; }
 
-void texto(std::string_view t) { ImGui::TextUnformatted(t.data(), t.data() + t.size()); }
-
-void texto_em(std::string_view t, ui::Cor c) {
-    ImGui::PushStyleColor(ImGuiCol_Text, cor4(c));
-    texto(t);
-    ImGui::PopStyleColor();
-}
+using ui::texto;
+using ui::texto_em;
 
 void forte(std::string_view t, std::optional<ui::Cor> c = std::nullopt) {
     const ui::TextoEm f(ui::TAMANHO_DO_CORPO, true);
@@ -56,7 +50,7 @@ void forte(std::string_view t, std::optional<ui::Cor> c = std::nullopt) {
 
 void quebrado(std::string_view t, std::optional<ui::Cor> c = std::nullopt) {
     ImGui::PushTextWrapPos(0.0f);
-    if (c) ImGui::PushStyleColor(ImGuiCol_Text, cor4(*c));
+    if (c) ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imvec4(*c));
     texto(t);
     if (c) ImGui::PopStyleColor();
     ImGui::PopTextWrapPos();
