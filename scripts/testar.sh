@@ -13,7 +13,4 @@ cmake --build "$build"
 cd "$build"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-# A test that fails is run once more before it counts: under load, LeakSanitizer's own tracer can
-# crash at the exit of a test that drew in a real Mesa window ("Tracer caught signal 11"), which says
-# nothing about the code. A real fault fails both runs.
-xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@"
+xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j "$(nproc)" "$@"
