@@ -228,15 +228,15 @@ TEST(PontasModoReal, PosicaoComOperacaoAberta) {
     EXPECT_TRUE(lados.passo_real(conta(0.01, 60300.0), kAnterior, kAtual, kAgora).empty());
     EXPECT_EQ(lados.ultimo_recado, "O placar diz vendido e a conta diz comprado: não mexo em nada até isso bater.");
 
-    // Only the stop rests: the protection is put back whole.
+    // Only the stop rests: the target goes back alone, the stop stays where it is.
     Carteira sem_alvo = lido_antes();
     sem_alvo.operacoes.push_back(aberta(Lado::Comprado, 59700.0));
     data::ContaFuturos so_stop = conta(0.01, 59700.0);
     so_stop.ordens.push_back(ordem(PapelOrdem::Stop));
     auto cmds = sem_alvo.passo_real(so_stop, kAnterior, kAtual, kAgora);
-    ASSERT_EQ(cmds.size(), 2u);
-    EXPECT_TRUE(e<ComandoFuturos::CancelarTudo>(cmds[0]));
-    EXPECT_TRUE(e<ComandoFuturos::Proteger>(cmds[1]));
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_EQ(std::get<ComandoFuturos::ColocarAlvo>(cmds[0].valor),
+              (ComandoFuturos::ColocarAlvo{0.01, sem_alvo.operacoes[0].aberta.alvo, Lado::Comprado}));
     EXPECT_EQ(sem_alvo.ultimo_recado, "comprado a 59.700,00, sem alvo no livro: repondo a proteção.");
 
     // Both in place.
@@ -417,6 +417,47 @@ TEST(PontasModoReal, PontaQueSobrouECanceladaNaLeituraSeguinte) {
     cmds = c.passo_real(plana, kAnterior, kAtual, kAgora);
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_TRUE(e<ComandoFuturos::CancelarTudo>(cmds[0]));
+}
+
+// What goes back when the protection is incomplete: the target alone while a stop of the
+// trade stands; the whole protection when the stop is missing or is not the trade's.
+TEST(PontasModoReal, SoOAlvoVoltaQuandoOStopEstaDePe) {
+    auto ordem_de = [](PapelOrdem papel, double q) {
+        OrdemAberta o = ordem(papel);
+        o.quantidade = q;
+        return o;
+    };
+    const std::string so_o_alvo = "pôr só o alvo de 0,010 BTC comprado em 60.150,00";
+    const std::string proteger = "proteger 0,010 BTC comprado: alvo 60.150,00, stop 59.586,00";
+    const std::string cancelar_tudo = "cancelar tudo o que é nosso";
+    const struct {
+        const char* nome;
+        double posicao;
+        std::vector<OrdemAberta> ordens;
+        std::vector<std::string> esperado;
+    } casos[] = {
+        {"stop da quantidade", 0.01, {ordem_de(PapelOrdem::Stop, 0.01)}, {so_o_alvo}},
+        {"stop da posição inteira", 0.01, {ordem_de(PapelOrdem::Stop, 0.0)}, {so_o_alvo}},
+        {"ponta que sobrou sai antes",
+         0.01,
+         {ordem_de(PapelOrdem::Stop, 0.01), ordem_de(PapelOrdem::PontaVenda, 0.01)},
+         {"cancelar as pontas", so_o_alvo}},
+        {"stop de outra quantidade", 0.01, {ordem_de(PapelOrdem::Stop, 0.004)}, {cancelar_tudo, proteger}},
+        {"posição crescida e stop da posição inteira", 0.03, {ordem_de(PapelOrdem::Stop, 0.0)}, {cancelar_tudo, proteger}},
+        {"posição crescida e stop do setup", 0.03, {ordem_de(PapelOrdem::Stop, 0.01)}, {so_o_alvo}},
+        {"sem stop, com alvo", 0.01, {ordem_de(PapelOrdem::Alvo, 0.01)}, {cancelar_tudo, proteger}},
+        {"sem nada", 0.01, {}, {proteger}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Carteira c = lido_antes();
+        c.operacoes.push_back(aberta(Lado::Comprado, 60000.0, 0.01));
+        data::ContaFuturos cf = conta(caso.posicao, 60000.0);
+        cf.ordens = caso.ordens;
+        std::vector<std::string> feitos;
+        for (const auto& cmd : c.passo_real(cf, kAnterior, kAtual, kAgora)) feitos.push_back(data::rotulo_comando_futuros(cmd));
+        EXPECT_EQ(feitos, caso.esperado);
+    }
 }
 
 }  // namespace

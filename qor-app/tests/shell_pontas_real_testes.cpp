@@ -5,6 +5,7 @@
 // switch-off, a restart or the app closing, and a position opened by hand is never touched.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "ambiente_qor.hpp"
@@ -113,6 +114,20 @@ protected:
             if (o.aberta && o.id_cliente.starts_with(prefixo)) return o;
         }
         return std::nullopt;
+    }
+    // The orders sent and cancelled since the last `esquecer_pedidos`, as "MÉTODO caminho
+    // qorp-xx": readings and look-ups (GET) left out.
+    std::vector<std::string> ordens_enviadas() const {
+        std::vector<std::string> v;
+        for (const auto& p : corretora.pedidos()) {
+            if (p.metodo == "GET") continue;
+            std::string id;
+            for (const char* chave : {"newClientOrderId", "origClientOrderId", "clientAlgoId"}) {
+                if (auto valor = CorretoraFalsa::parametro(p, chave)) id = valor->substr(0, 7);
+            }
+            v.push_back(p.metodo + " " + p.caminho + " " + id);
+        }
+        return v;
     }
     pontas::Carteira do_arquivo() const {
         return pontas::carregar(true, dados() / "contas" / "sem-conta" / "pontas-btc-real.json").registro;
@@ -427,6 +442,116 @@ TEST_F(PontasReais, OperacaoAbertaSoNoAmbienteEmQueAbriu) {
     app->aplicar_acoes_das_pontas(true, ligar, 60000.0, data::agora_brasilia(relogio));
     EXPECT_FALSE(real().ligado);
     EXPECT_EQ(servir(), 0);
+}
+
+// The target refused while the stop went in: the readings that follow put the target back
+// alone, whatever form the refusal took, and never cancel the standing stop to place it again
+// (which would leave the position bare for a request, or for good if the new stop failed).
+struct AlvoQueNaoEntrou {
+    const char* nome;
+    std::function<void(CorretoraFalsa&)> recusar;  // the next target only
+    bool entrou = false;  // the exchange did place it, though its reply was lost or an error
+    milliseconds total{5000};  // the whole-request time-out of the client
+};
+
+void PrintTo(const AlvoQueNaoEntrou& caso, std::ostream* os) { *os << caso.nome; }
+
+class AlvoRecusado : public PontasReais, public ::testing::WithParamInterface<AlvoQueNaoEntrou> {};
+
+TEST_P(AlvoRecusado, VoltaSozinhoESemTocarNoStop) {
+    const AlvoQueNaoEntrou& caso = GetParam();
+    armado();
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+    corretora.recusar_proximo("POST", "/fapi/v1/order", -4016, "Limit price can't be higher than 60100.00.");
+    // The reading that sees the fill, then the batch that protects it: the other tip goes, the
+    // target is refused, the stop stands.
+    candles(k1000, k1005);
+    ASSERT_EQ(servir(), 1);
+    app->tratar_eventos_do_worker();
+    ASSERT_EQ(servir(), 1);
+    const auto stop = aberta("qorp-st-");
+    ASSERT_TRUE(stop);
+    ASSERT_FALSE(aberta("qorp-al-"));
+    corretora.esquecer_pedidos();
+    caso.recusar(corretora);
+    servicos.servico.total = caso.total;
+    app->tratar_eventos_do_worker();
+    ate_assentar();
+    servicos.servico.total = seconds{5};
+    // The next candle readings until the target is on the book, and one more after it.
+    for (int i = 0; i < 2; ++i) {
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    const std::vector<std::string> so_o_alvo(caso.entrou ? 1 : 2, "POST /fapi/v1/order qorp-al");
+    EXPECT_EQ(ordens_enviadas(), so_o_alvo);
+    const auto de_pe = aberta("qorp-st-");
+    ASSERT_TRUE(de_pe);
+    EXPECT_EQ(de_pe->id_cliente, stop->id_cliente);
+    EXPECT_TRUE(aberta("qorp-al-"));
+    EXPECT_EQ(corretora.quantidade_da_posicao(), 0.24);
+    EXPECT_NE(real().ultimo_recado.find("os dois no livro"), std::string::npos) << real().ultimo_recado;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recusas, AlvoRecusado,
+    ::testing::Values(
+        AlvoQueNaoEntrou{"recusa_2021",
+                         [](CorretoraFalsa& c) {
+                             c.recusar_proximo("POST", "/fapi/v1/order", -2021, "Order would immediately trigger.");
+                         }},
+        AlvoQueNaoEntrou{"erro_500_com_json",
+                         [](CorretoraFalsa& c) {
+                             c.falhar_no_servidor("POST", "/fapi/v1/order", 500, -1001,
+                                                  "Internal error; unable to process your request. Please try again.",
+                                                  false);
+                         }},
+        AlvoQueNaoEntrou{"erro_503_mas_entrou",
+                         [](CorretoraFalsa& c) {
+                             c.falhar_no_servidor("POST", "/fapi/v1/order", 503, -1001,
+                                                  "Internal error; unable to process your request. Please try again.",
+                                                  true);
+                         },
+                         true},
+        AlvoQueNaoEntrou{"limite_429_com_retry_after",
+                         [](CorretoraFalsa& c) { c.limitar("POST", "/fapi/v1/order", 429, 2); }},
+        AlvoQueNaoEntrou{"banido_418", [](CorretoraFalsa& c) { c.limitar("POST", "/fapi/v1/order", 418, 3); }},
+        AlvoQueNaoEntrou{"pagina_html_200",
+                         [](CorretoraFalsa& c) { c.responder_proximo("POST", "/fapi/v1/order", teste::pagina_html_200()); }},
+        AlvoQueNaoEntrou{"corpo_vazio_200",
+                         [](CorretoraFalsa& c) { c.responder_proximo("POST", "/fapi/v1/order", teste::corpo_vazio_200()); }},
+        AlvoQueNaoEntrou{"tempo_esgotado",
+                         [](CorretoraFalsa& c) {
+                             c.responder_proximo("POST", "/fapi/v1/order", {200, {}, "{}", seconds{3}});
+                         },
+                         false, milliseconds{800}},
+        AlvoQueNaoEntrou{"tempo_esgotado_mas_entrou",
+                         [](CorretoraFalsa& c) { c.aceitar_sem_responder("POST", "/fapi/v1/order", seconds{3}); }, true,
+                         milliseconds{800}}),
+    [](const ::testing::TestParamInfo<AlvoQueNaoEntrou>& i) { return std::string(i.param.nome); });
+
+// Without its stop the position gets the whole protection again, as before: the target left
+// standing is cancelled and both go back, the stop included.
+TEST_F(PontasReais, SemStopAProtecaoVoltaInteira) {
+    armado();
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+    candles(k1000, k1005);
+    ate_assentar();
+    const auto stop = aberta("qorp-st-");
+    ASSERT_TRUE(stop);
+    ASSERT_TRUE(aberta("qorp-al-"));
+    // The stop is cancelled by hand on the exchange's site.
+    auto cliente = data::ClienteFuturos::novo(data::Ambiente::Demo, teste::kChaveFalsa, teste::kSegredoFalso,
+                                              corretora.servico());
+    ASSERT_TRUE(cliente);
+    ASSERT_TRUE(data::cancelar_ordem_algo(*cliente, stop->id_cliente));
+    corretora.esquecer_pedidos();
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_EQ(ordens_enviadas(), (std::vector<std::string>{"DELETE /fapi/v1/order qorp-al", "POST /fapi/v1/order qorp-al",
+                                                            "POST /fapi/v1/algoOrder qorp-st"}));
+    EXPECT_TRUE(aberta("qorp-st-"));
+    EXPECT_TRUE(aberta("qorp-al-"));
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ TEST(ComandosFuturos, Rotulos) {
         {armar(std::nullopt, 61000), "armar 0,003 BTC na venda, em 61.000,00"},
         {armar(std::nullopt, std::nullopt), "armar nada"},
         {{ComandoFuturos::Proteger{0.003, 62000, 59000, Lado::Vendido}}, "proteger 0,003 BTC vendido: alvo 62.000,00, stop 59.000,00"},
+        {{ComandoFuturos::ColocarAlvo{0.003, 58000.5, Lado::Vendido}}, "pôr só o alvo de 0,003 BTC vendido em 58.000,50"},
         {{ComandoFuturos::FecharAMercado{0.004, Lado::Comprado}}, "fechar 0,004 BTC comprado a mercado"},
         {{ComandoFuturos::Alavancagem{5}}, "alavancagem 5×"},
     };
@@ -101,6 +102,16 @@ TEST(ComandosFuturos, Execucao) {
           "`reduceOnly` recusada: não há posição para reduzir (Binance -2022: ReduceOnly Order is rejected.)); o stop "
           "está no livro",
           "armar 0,003 BTC: compra em 60.000,00 e venda em 61.000,00[2]"}},
+        {"só o alvo",
+         [](CorretoraFalsa&) {},
+         {{ComandoFuturos::ColocarAlvo{0.003, 62000.04, Lado::Comprado}}},
+         {"pôr só o alvo de 0,003 BTC comprado em 62.000,04[1]"}},
+        {"só o alvo, recusado: a lista para",
+         [](CorretoraFalsa& c) { c.recusar_proximo("POST", "/fapi/v1/order", -2022, "ReduceOnly Order is rejected."); },
+         {{ComandoFuturos::ColocarAlvo{0.003, 62000, Lado::Comprado}}, armar(60000, 61000)},
+         {"pôr só o alvo de 0,003 BTC comprado em 62.000,00[0]: o alvo não entrou (recusado (-2022): `reduceOnly` "
+          "recusada: não há posição para reduzir (Binance -2022: ReduceOnly Order is rejected.)); o stop está no "
+          "livro"}},
         {"alavancagem recusada",
          [](CorretoraFalsa&) {},
          {{ComandoFuturos::Alavancagem{0}}, {ComandoFuturos::CancelarTudo{}}},
@@ -113,6 +124,7 @@ TEST(ComandosFuturos, Execucao) {
         EXPECT_EQ(resumo(r), c.esperado) << c.nome;
     }
 }
+
 
 TEST(ComandosFuturos, CancelarTudoSoONosso) {
     CorretoraFalsa corretora;

@@ -245,6 +245,23 @@ TEST(OrdensFuturos, ProtegerPosicao) {
     EXPECT_EQ(r->stop, (OrdemFuturos{"qorp-st-1700000000000", "NEW", 1001, 0, 0, 59000, PapelOrdem::Stop}));
 }
 
+// The target alone, for a position whose stop stands: the protection's take-profit and nothing
+// else, its price snapped away from the position.
+TEST(OrdensFuturos, SoOAlvo) {
+    CorretoraFalsa corretora;
+    corretora.posicao_futuros(-0.004, 60000);
+    auto r = colocar_alvo_futuros(cliente(corretora), "BTCUSDT", filtro(), Lado::Vendido, 0.0049, 58000.06);
+    ASSERT_TRUE(r) << r.error().texto();
+    EXPECT_EQ(r->papel, PapelOrdem::Alvo);
+    EXPECT_EQ(r->preco, 58000.0);
+    const auto pedidos = corretora.pedidos();
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(pedidos[0].caminho, "/fapi/v1/order");
+    EXPECT_EQ(consulta(pedidos[0]),
+              "symbol=BTCUSDT&side=BUY&type=LIMIT&timeInForce=GTC&quantity=0.004&price=58000.0&reduceOnly=true&"
+              "newClientOrderId=qorp-al-1700000000000&newOrderRespType=RESULT");
+}
+
 // A refused stop never leaves the position without one, unseen: the take-profit goes, the
 // position is closed at market, and if even that fails the text says so loudly.
 TEST(OrdensFuturos, StopRecusadoFechaAPosicao) {

@@ -18,11 +18,14 @@ using namespace std::chrono;
 
 Lado lado_da_posicao(double posicao) { return posicao < 0.0 ? Lado::Vendido : Lado::Comprado; }
 
-// The stop of ours the account lists closes about `quantidade`: a stop that closes the whole
-// position (listed without a quantity) would take a part grown by hand along with it.
-bool stop_da_quantidade(const std::vector<data::OrdemAberta>& ordens, double quantidade) {
+// A stop of ours the account lists closes the trade's `quantidade`, or, while the position is
+// the trade's alone, the whole position (a stop listed without a quantity). In a position grown
+// by hand a whole-position stop would take the user's part along with it; a stop of another
+// quantity is not the trade's protection either.
+bool stop_certo(const std::vector<data::OrdemAberta>& ordens, double quantidade, bool cresceu) {
     return std::ranges::any_of(ordens, [&](const data::OrdemAberta& o) {
-        return o.papel == data::PapelOrdem::Stop && std::abs(o.quantidade - quantidade) <= kMeioLote;
+        if (o.papel != data::PapelOrdem::Stop) return false;
+        return std::abs(o.quantidade - quantidade) <= kMeioLote || (!cresceu && o.quantidade == 0.0);
     });
 }
 
@@ -65,9 +68,8 @@ std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::Cont
         c.ultimo_recado = "Tempo máximo em posição: fechando a mercado." + de_quem;
         return {{ComandoFuturos::CancelarTudo{}}, {ComandoFuturos::FecharAMercado{a.quantidade, a.lado}}};
     }
-    // In a grown position only a stop of the trade's quantity protects the setup's part alone.
-    const bool stop_certo = nossas.stop && (!cresceu || stop_da_quantidade(conta.ordens, a.quantidade));
-    if (nossas.alvo && stop_certo) {
+    const bool stop_de_pe = stop_certo(conta.ordens, a.quantidade, cresceu);
+    if (nossas.alvo && stop_de_pe) {
         c.ultimo_recado = fmt::format("{} a {} na Binance, alvo em {} ({}% daqui), stop em {}, os dois no livro.",
                                       texto_do_lado(a.lado), texto_do_preco(a.preco), texto_do_preco(a.alvo),
                                       core::formatar_numero(std::abs(a.alvo - c.ultimo_preco) / c.ultimo_preco * 100.0, 2),
@@ -78,10 +80,19 @@ std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::Cont
         if (nossas.alguma_ponta()) return {{ComandoFuturos::CancelarPontas{}}};
         return {};
     }
-    const char* falta = stop_certo ? "sem alvo" : nossas.alvo ? "sem stop" : "sem alvo e sem stop";
+    const char* falta = stop_de_pe ? "sem alvo" : nossas.alvo ? "sem stop" : "sem alvo e sem stop";
     c.ultimo_recado =
         fmt::format("{} a {}, {} no livro: repondo a proteção.", texto_do_lado(a.lado), texto_do_preco(a.preco), falta) + de_quem;
     std::vector<ComandoFuturos> comandos;
+    if (stop_de_pe) {
+        // Only the target is missing (refused, say, by the price band): it goes in alone. The
+        // standing stop is never cancelled to be placed again, which would leave the position
+        // bare for a request and for good if the new stop were refused. A leftover entry tip
+        // goes first: it could add to the position, while the stop already holds it.
+        if (nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarPontas{}});
+        comandos.push_back({ComandoFuturos::ColocarAlvo{a.quantidade, a.alvo, a.lado}});
+        return comandos;
+    }
     if (nossas.protecao()) comandos.push_back({ComandoFuturos::CancelarTudo{}});
     comandos.push_back({ComandoFuturos::Proteger{a.quantidade, a.alvo, a.stop, a.lado}});
     // Without a target or stop to cancel, tips left over are cancelled after the protection

@@ -64,6 +64,11 @@ void armar(const ClienteFuturos& cliente, std::string_view simbolo, const Filtro
                                               : fmt::format("uma das pontas não entrou: {}", *ultima_falha);
 }
 
+// The notice of a target that did not go in while the stop stands.
+std::string alvo_recusado(std::string_view recusa) {
+    return fmt::format("o alvo não entrou ({}); o stop está no livro", recusa);
+}
+
 ResultadoComando executar_um(const ClienteFuturos& cliente, std::string_view simbolo, const FiltroFuturos& filtro,
                              const ComandoFuturos& comando) {
     ResultadoComando resultado{rotulo_comando_futuros(comando), {}, std::nullopt};
@@ -87,11 +92,18 @@ ResultadoComando executar_um(const ClienteFuturos& cliente, std::string_view sim
                     if (r->alvo) resultado.ordens.push_back(std::move(*r->alvo));
                     resultado.ordens.push_back(std::move(r->stop));
                     if (r->recusa_do_alvo) {
-                        resultado.erro = fmt::format("o alvo não entrou ({}); o stop está no livro", *r->recusa_do_alvo);
+                        resultado.erro = alvo_recusado(*r->recusa_do_alvo);
                     }
                 } else {
                     if (r.error().fechamento) resultado.ordens.push_back(std::move(*r.error().fechamento));
                     resultado.erro = std::move(r.error().texto);
+                }
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::ColocarAlvo>) {
+                auto r = colocar_alvo_futuros(cliente, simbolo, filtro, c.lado, c.quantidade, c.alvo);
+                if (r) {
+                    resultado.ordens.push_back(std::move(*r));
+                } else {
+                    resultado.erro = alvo_recusado(r.error().texto());
                 }
             } else if constexpr (std::is_same_v<T, ComandoFuturos::FecharAMercado>) {
                 auto r = fechar_a_mercado_futuros(cliente, simbolo, filtro, c.lado, c.quantidade);
@@ -150,6 +162,9 @@ std::string rotulo_comando_futuros(const ComandoFuturos& comando) {
             } else if constexpr (std::is_same_v<T, ComandoFuturos::Proteger>) {
                 return fmt::format("proteger {} BTC {}: alvo {}, stop {}", btc(c.quantidade), nome_do_lado(c.lado),
                                    preco(c.alvo), preco(c.stop));
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::ColocarAlvo>) {
+                return fmt::format("pôr só o alvo de {} BTC {} em {}", btc(c.quantidade), nome_do_lado(c.lado),
+                                   preco(c.alvo));
             } else if constexpr (std::is_same_v<T, ComandoFuturos::FecharAMercado>) {
                 return fmt::format("fechar {} BTC {} a mercado", btc(c.quantidade), nome_do_lado(c.lado));
             } else {

@@ -47,7 +47,15 @@ struct ComandoFuturos {
         std::uint32_t vezes = 1;
         bool operator==(const Alavancagem&) const = default;
     };
-    std::variant<CancelarPontas, CancelarTudo, ArmarPontas, Proteger, FecharAMercado, Alavancagem> valor;
+    // The take-profit alone, for a position whose stop already stands: the stop is never
+    // cancelled to put a refused target back.
+    struct ColocarAlvo {
+        double quantidade = 0.0;
+        double alvo = 0.0;
+        Lado lado = Lado::Comprado;
+        bool operator==(const ColocarAlvo&) const = default;
+    };
+    std::variant<CancelarPontas, CancelarTudo, ArmarPontas, Proteger, FecharAMercado, Alavancagem, ColocarAlvo> valor;
 
     bool operator==(const ComandoFuturos&) const = default;
 };

@@ -213,33 +213,43 @@ std::expected<OrdemFuturos, ErroDados> fechar_a_mercado_futuros(const ClienteFut
     return ler_ordem_futuros(*r, PapelOrdem::Stop, id, 0.0);
 }
 
+std::expected<OrdemFuturos, ErroDados> colocar_alvo_futuros(const ClienteFuturos& cliente, std::string_view simbolo,
+                                                            const FiltroFuturos& filtro, Lado lado, double quantidade,
+                                                            double alvo) {
+    const double q = arredondar_ao_passo(quantidade, filtro.passo, false);
+    const double preco = arredondar_ao_passo(alvo, filtro.tick, lado == Lado::Comprado);
+    const std::string s(simbolo);
+    const std::string id = id_cliente_futuros(PapelOrdem::Alvo, milissegundos_utc(cliente.servico.agora()));
+    auto r = enviar_e_conferir(cliente, "/v1/order",
+                               {{"symbol", s},
+                                {"side", lado_de_saida(lado)},
+                                {"type", "LIMIT"},
+                                {"timeInForce", "GTC"},
+                                {"quantity", texto_fixo(q, filtro.casas_qtd)},
+                                {"price", texto_fixo(preco, filtro.casas_preco)},
+                                {"reduceOnly", "true"},
+                                {"newClientOrderId", id},
+                                {"newOrderRespType", "RESULT"}},
+                               {{"symbol", s}, {"origClientOrderId", id}}, id);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return ler_ordem_futuros(*r, PapelOrdem::Alvo, id, preco);
+}
+
 std::expected<Protecao, FalhaDeProtecao> proteger_posicao(const ClienteFuturos& cliente, std::string_view simbolo,
                                                           const FiltroFuturos& filtro, Lado lado, double quantidade,
                                                           double alvo, double stop) {
     const bool comprado = lado == Lado::Comprado;
     const double q = arredondar_ao_passo(quantidade, filtro.passo, false);
-    const double preco_alvo = arredondar_ao_passo(alvo, filtro.tick, comprado);
     const double preco_stop = arredondar_ao_passo(stop, filtro.tick, !comprado);
     const std::string s(simbolo);
 
-    const std::string id_alvo = id_cliente_futuros(PapelOrdem::Alvo, milissegundos_utc(cliente.servico.agora()));
-    auto r_alvo = enviar_e_conferir(cliente, "/v1/order",
-                                    {{"symbol", s},
-                                     {"side", lado_de_saida(lado)},
-                                     {"type", "LIMIT"},
-                                     {"timeInForce", "GTC"},
-                                     {"quantity", texto_fixo(q, filtro.casas_qtd)},
-                                     {"price", texto_fixo(preco_alvo, filtro.casas_preco)},
-                                     {"reduceOnly", "true"},
-                                     {"newClientOrderId", id_alvo},
-                                     {"newOrderRespType", "RESULT"}},
-                                    {{"symbol", s}, {"origClientOrderId", id_alvo}}, id_alvo);
+    auto r_alvo = colocar_alvo_futuros(cliente, simbolo, filtro, lado, q, alvo);
     // A refused take-profit (the price band, a rate limit) never keeps the stop from going in:
     // the stop is what protects the position.
     std::optional<OrdemFuturos> ordem_alvo;
     std::optional<std::string> recusa_do_alvo;
     if (r_alvo) {
-        ordem_alvo = ler_ordem_futuros(*r_alvo, PapelOrdem::Alvo, id_alvo, preco_alvo);
+        ordem_alvo = std::move(*r_alvo);
     } else {
         recusa_do_alvo = r_alvo.error().texto();
     }
@@ -267,7 +277,7 @@ std::expected<Protecao, FalhaDeProtecao> proteger_posicao(const ClienteFuturos& 
     // The stop did not go in. The take-profit goes (a reduce-only order alone is no
     // protection) and the position is closed now, since without a stop it would be open to
     // any move; if even the close fails the user must hear that the position has no stop.
-    if (ordem_alvo) (void)cancelar_ordem_futuros(cliente, simbolo, id_alvo);
+    if (ordem_alvo) (void)cancelar_ordem_futuros(cliente, simbolo, ordem_alvo->id_cliente);
     FalhaDeProtecao falha{std::move(r_stop.error()), std::nullopt, {}};
     std::string recusas = fmt::format("o stop não entrou ({})", falha.erro.texto());
     if (recusa_do_alvo) recusas = fmt::format("o alvo não entrou ({}) e {}", *recusa_do_alvo, recusas);

@@ -81,6 +81,13 @@ std::expected<OrdemFuturos, ErroDados> fechar_a_mercado_futuros(const ClienteFut
                                                                 std::string_view simbolo, const FiltroFuturos& filtro,
                                                                 Lado lado, double quantidade);
 
+// The take-profit alone: LIMIT GTC reduce-only of `quantidade` at `alvo`, on the side that
+// closes a position of `lado`. What a position whose stop already stands needs: placing it
+// never touches the stop.
+std::expected<OrdemFuturos, ErroDados> colocar_alvo_futuros(const ClienteFuturos& cliente, std::string_view simbolo,
+                                                            const FiltroFuturos& filtro, Lado lado, double quantidade,
+                                                            double alvo);
+
 // The take-profit and the stop of a position. The stop goes in even when the take-profit was
 // refused: then `alvo` is absent and `recusa_do_alvo` says why.
 struct Protecao {
