@@ -88,6 +88,7 @@ TEST(TextosDasEstruturas, CaixaPrazoEHora) {
     } casos[] = {
         {expira - 47h - 30min, "vence em 47,5 h"},
         {expira - 66h, "vence em 3 dias"},
+        {expira - 1200 * 24h, "vence em 1.200 dias"},
         {expira - 30s, "vence em 0,0 h"},  // whole minutes toward zero
         {expira + 1min, "vencida, esperando a liquidação"},
     };

@@ -40,6 +40,7 @@ TEST(CadeiaDeOpcoes, PrazoAteOVencimento) {
         {venc - 60h, "vence em 2 dias"},  // 2.5 days: halves go to even
         {venc - 84h, "vence em 4 dias"},  // 3.5 days
         {venc - 12 * 24h, "vence em 12 dias"},
+        {venc - 1200 * 24h, "vence em 1.200 dias"},
         {venc + 1h + 30min, "vence em -1,5 h"},
         {venc - 59s, "vence em 0,0 h"},
     };

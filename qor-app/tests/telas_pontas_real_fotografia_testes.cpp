@@ -22,7 +22,7 @@ TEST(FotografiaDasPontas, RealComOsRecadosMaisLongos) {
         "quiser que ele mande ordem. As pontas de entrada que ele deixou no livro da Binance estão sendo canceladas; "
         "se uma delas executou, a posição recebe alvo e stop.";
     real.relato_da_conta =
-        "10:07:12 — proteger 0.24 BTC comprado: alvo 59849.25, stop 59288.07: o stop não entrou (recusado (-2021): "
+        "10:07:12 — proteger 0,240 BTC comprado: alvo 59.849,25, stop 59.288,07: o stop não entrou (recusado (-2021): "
         "Order would immediately trigger.); para a posição não ficar sem stop, cancelei o alvo e fechei a posição a "
         "mercado";
     VistaDeCandles v;

@@ -33,7 +33,7 @@ std::string texto_do_prazo(core::DataHora agora_utc, Data vencimento) {
     const auto minutos = duration_cast<minutes>(instante - agora_utc).count();  // toward zero
     const double h = static_cast<double>(minutos) / 60.0;
     if (h < 48.0) return "vence em " + core::formatar_numero(h, 1) + " h";
-    return fmt::format("vence em {} dias", std::nearbyint(h / 24.0));
+    return "vence em " + core::formatar_numero(h / 24.0, 0) + " dias";
 }
 
 std::string texto_do_seletor(Data vencimento, std::size_t series) {
@@ -84,7 +84,7 @@ std::optional<double> spread_relativo(const data::SerieCripto* serie) {
 std::string texto_de_spread(const data::SerieCripto* serie) {
     const auto r = spread_relativo(serie);
     if (!r) return "—";
-    return fmt::format("{:.0f}%", *r * 100.0);
+    return core::formatar_numero(*r * 100.0, 0) + "%";
 }
 
 bool spread_largo(const data::SerieCripto* serie) {

@@ -28,7 +28,7 @@ std::string texto_do_vencimento(Data vencimento, DataHora agora_utc) {
     const double h = static_cast<double>(minutos) / 60.0;
     if (h < 0.0) return "vencida, esperando a liquidação";
     if (h < 48.0) return "vence em " + core::formatar_numero(h, 1) + " h";
-    return fmt::format("vence em {:.0f} dias", h / 24.0);
+    return "vence em " + core::formatar_numero(h / 24.0, 0) + " dias";
 }
 
 std::string hora_em_brasilia(DataHora utc) {
