@@ -165,9 +165,6 @@ TEST(NumerosDaBinance, CasasTextosECortes) {
     EXPECT_EQ(texto_fixo(0.0015, 4), "0.0015");
     EXPECT_EQ(texto_fixo(12.0, 0), "12");
     EXPECT_EQ(texto_fixo(0.0, 3), "0.000");
-    EXPECT_EQ(texto_curto(1.0), "1");
-    EXPECT_EQ(texto_curto(0.003), "0.003");
-    EXPECT_EQ(texto_curto(1e-7), "0.0000001");
 }
 
 TEST(NumerosDaBinance, ArredondarAoPasso) {

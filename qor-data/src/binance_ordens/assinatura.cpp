@@ -221,13 +221,6 @@ std::string texto_fixo(double valor, std::size_t casas) {
     return s;
 }
 
-std::string texto_curto(double valor) {
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::fixed);
-    if (r.ec != std::errc{}) return std::to_string(valor);
-    return std::string(buf, r.ptr);
-}
-
 double arredondar_ao_passo(double valor, double passo, bool para_cima) {
     if (!std::isfinite(valor) || !std::isfinite(passo) || !(passo > 0.0)) return valor;
     const double q = valor / passo;

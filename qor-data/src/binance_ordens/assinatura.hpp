@@ -133,10 +133,9 @@ std::optional<std::int64_t> inteiro_i64(const json::Valor* valor);
 // A JSON text member, or nothing.
 const std::string* texto_do(const json::Valor* valor);
 
-// Plain decimal notation, no exponent: with exactly `casas` decimals (no point for 0) …
+// Plain decimal notation for a request parameter, no exponent, with exactly `casas` decimals (no point for 0):
+// the exchange reads a point ("0.001"), never the comma the screens show.
 std::string texto_fixo(double valor, std::size_t casas);
-// … or in the shortest form that reads back as the same number.
-std::string texto_curto(double valor);
 
 // Snaps a value to a multiple of `passo`: a value within a millionth of a step of a
 // multiple takes that multiple, any other goes down (`para_cima` false) or up. A value or
