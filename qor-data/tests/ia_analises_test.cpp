@@ -148,7 +148,7 @@ TEST(AnaliseBtc, TextoDoMercado) {
                      "spread médio — | 2 séries\n"),
               std::string::npos)
         << t;
-    EXPECT_NE(t.find("\n-- 19/12/2025 --\nBTC-19DEC25-100000-C | call | 100.000 | 10,00 | 50,00% | 0,510 | 100,0 | 110,0 | 9.5%\n"),
+    EXPECT_NE(t.find("\n-- 19/12/2025 --\nBTC-19DEC25-100000-C | call | 100.000 | 10,00 | 50,00% | 0,510 | 100,0 | 110,0 | 9,5%\n"),
               std::string::npos)
         << t;
     EXPECT_NE(t.find("\n-- 26/12/2025 --\nBTC-26DEC25-90000-P | put | 90.000 | 5,00 | 60,00% | -0,200 | 0,0 | 0,0 | —\n"),

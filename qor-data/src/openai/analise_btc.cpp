@@ -67,7 +67,7 @@ std::string montar_texto_mercado_btc(const DadosAnaliseBtc& d) {
             t += fmt::format("\n-- {} --\n", texto_data_brasileira(l.vencimento));
         }
         const double meio = (l.bid + l.ask) / 2.0;
-        const std::string spread = meio > 0.0 ? fmt::format("{:.1f}%", (l.ask - l.bid) / meio * 100.0) : "—";
+        const std::string spread = meio > 0.0 ? formatar_numero((l.ask - l.bid) / meio * 100.0, 1) + "%" : "—";
         t += fmt::format("{} | {} | {} | {} | {} | {} | {} | {} | {}\n", l.simbolo, l.put ? "put" : "call",
                          formatar_numero(l.strike, 0), formatar_numero(l.oi, 2), pct(l.iv),
                          formatar_numero(l.delta, 3), formatar_numero(l.bid, 1), formatar_numero(l.ask, 1), spread);
