@@ -57,21 +57,7 @@ TEST(FotografiaDasTelas, RankingEDetalheComDadosDeAmostra) {
     foto.altura = 1000;
 
     // Two B3 sessions of 5-minute candles around the detail's levels.
-    std::vector<data::Candle> velas;
-    double preco = 37.6;
-    for (const auto dia : {std::chrono::year{2026} / 12 / 10, std::chrono::year{2026} / 12 / 11}) {
-        for (int i = 0; i < 84; ++i) {
-            data::Candle v;
-            v.hora = std::chrono::local_days{dia} + std::chrono::hours{10} + std::chrono::minutes{5 * i};
-            v.abertura = preco;
-            preco += 0.06 * std::sin(i * 0.7 + preco) + 0.012;
-            v.fechamento = preco;
-            v.maxima = std::max(v.abertura, v.fechamento) + 0.04;
-            v.minima = std::min(v.abertura, v.fechamento) - 0.04;
-            v.volume = 150000 + 1000 * i;
-            velas.push_back(v);
-        }
-    }
+    const std::vector<data::Candle> velas = teste::amostra_de_velas_5_min();
     const SerieDeCandles serie{"PETR4", 5, velas};
     VistaDoGrafico vista_do_grafico;
     foto.tema_escuro = true;

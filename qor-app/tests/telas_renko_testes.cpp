@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "ui/localizador.hpp"
+#include "gui/amostras_das_telas.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "gui/janela_de_teste.hpp"
 #include "pasta_temporaria.hpp"
@@ -24,18 +25,7 @@ namespace rk = app::renko;
 using M = rk::MensagemMontagem;
 using Situacao = rk::SituacaoMontagem;
 
-// A renko of `n` prices wandering around 60 000, one a minute from 5 March 2024.
-data::Renko serie_de_exemplo(int n, int de_candle = 0) {
-    data::Renko r = data::Renko::novo(60.0, 2);
-    const auto t0 = local_days{2024y / March / 5} + 9h;
-    for (int i = 0; i < n; ++i) {
-        const double p = 60000.0 + 2500.0 * std::sin(i / 900.0) + 700.0 * std::sin(i / 97.0) + 90.0 * std::sin(i * 1.7);
-        r.aproximado = i >= n - de_candle;
-        r.adicionar_preco(p, t0 + minutes{i} + seconds{i % 60});
-    }
-    r.aproximado = false;
-    return r;
-}
+data::Renko serie_de_exemplo(int n, int de_candle = 0) { return teste::amostra_do_renko(n, de_candle); }
 
 // Threads the screen starts, recorded and never run.
 struct Lancamentos {

@@ -191,25 +191,9 @@ void Aplicativo::reescrever_assinaturas() {
 }
 
 void Aplicativo::painel_lateral(JanelaDoQuadro& janela) {
-    const ui::Paleta p = ui::cor(ajustes.tema_escuro);
     const float t = animar_booleano("menu_recolhido", ajustes.menu_recolhido, 0.18f, janela.repintura());
     const float largura = largura_do_menu(t);
-    const bool compacto = largura < kLarguraCompacta;
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(vp->Pos);
-    ImGui::SetNextWindowSize({ui::pt(largura), vp->Size.y});
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ui::pt(ImVec2{8.0f, 10.0f}));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, ui::pt(1.0f));
-    const ui::Cor fundo = ajustes.tema_escuro ? ui::Cor{17, 25, 37, 255} : ui::Cor{232, 236, 242, 255};
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::para_imgui(fundo));
-    ImGui::Begin("##menu_lateral", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus);
-    const RespostaDoMenu r = menu_lateral(compacto, p, mercado, aba);
-    ImGui::End();
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar(3);
+    const RespostaDoMenu r = painel_do_menu(largura, largura < kLarguraCompacta, ajustes.tema_escuro, mercado, aba);
     if (r.recolher) {
         ajustes.menu_recolhido = !ajustes.menu_recolhido;
         (void)ambiente_.gravar_ajustes(ajustes);

@@ -71,6 +71,26 @@ void seletor_de_mercado(bool compacto, Mercado& valor) {
     }
 }
 
+RespostaDoMenu painel_do_menu(float largura, bool compacto, bool tema_escuro, Mercado mercado, Aba& aba) {
+    const ui::Paleta p = ui::cor(tema_escuro);
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(vp->Pos);
+    ImGui::SetNextWindowSize({ui::pt(largura), vp->Size.y});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ui::pt(ImVec2{8.0f, 10.0f}));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, ui::pt(1.0f));
+    const ui::Cor fundo = tema_escuro ? ui::Cor{17, 25, 37, 255} : ui::Cor{232, 236, 242, 255};
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::para_imgui(fundo));
+    ImGui::Begin("##menu_lateral", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+    const RespostaDoMenu r = menu_lateral(compacto, p, mercado, aba);
+    ImGui::End();
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(3);
+    return r;
+}
+
 RespostaDoMenu menu_lateral(bool compacto, const ui::Paleta& p, Mercado mercado, Aba& aba) {
     RespostaDoMenu r;
     if (compacto) {

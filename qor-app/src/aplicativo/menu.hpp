@@ -24,6 +24,9 @@ struct RespostaDoMenu {
 
 RespostaDoMenu menu_lateral(bool compacto, const ui::Paleta& p, Mercado mercado, Aba& aba);
 
+// The side panel: a window of `largura` points down the left of the viewport holding the menu.
+RespostaDoMenu painel_do_menu(float largura, bool compacto, bool tema_escuro, Mercado mercado, Aba& aba);
+
 // The three market buttons; `valor` becomes the one clicked.
 void seletor_de_mercado(bool compacto, Mercado& valor);
 

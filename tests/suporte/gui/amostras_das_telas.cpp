@@ -11,6 +11,38 @@
 
 namespace qor::teste {
 
+std::vector<data::Candle> amostra_de_velas_5_min(double escala) {
+    std::vector<data::Candle> velas;
+    double preco = 37.6;
+    for (const auto dia : {std::chrono::year{2026} / 12 / 10, std::chrono::year{2026} / 12 / 11}) {
+        for (int i = 0; i < 84; ++i) {
+            data::Candle v;
+            v.hora = std::chrono::local_days{dia} + std::chrono::hours{10} + std::chrono::minutes{5 * i};
+            v.abertura = preco * escala;
+            preco += 0.06 * std::sin(i * 0.7 + preco) + 0.012;
+            v.fechamento = preco * escala;
+            v.maxima = std::max(v.abertura, v.fechamento) + 0.04 * escala;
+            v.minima = std::min(v.abertura, v.fechamento) - 0.04 * escala;
+            v.volume = 150000 + 1000 * i;
+            velas.push_back(v);
+        }
+    }
+    return velas;
+}
+
+data::Renko amostra_do_renko(int n, int de_candle) {
+    using namespace std::chrono;
+    data::Renko r = data::Renko::novo(60.0, 2);
+    const auto t0 = local_days{year{2024} / March / 5} + hours{9};
+    for (int i = 0; i < n; ++i) {
+        const double p = 60000.0 + 2500.0 * std::sin(i / 900.0) + 700.0 * std::sin(i / 97.0) + 90.0 * std::sin(i * 1.7);
+        r.aproximado = i >= n - de_candle;
+        r.adicionar_preco(p, t0 + minutes{i} + seconds{i % 60});
+    }
+    r.aproximado = false;
+    return r;
+}
+
 std::vector<app::LinhaRanking> amostra_do_ranking() {
     const char* nomes[] = {"PETR4", "VALE3", "BOVA11", "ITUB4", "BBDC4", "ABEV3", "BBAS3", "MGLU3", "WEGE3",
                            "B3SA3", "SUZB3", "GGBR4", "PRIO3", "RENT3", "ELET3", "CSNA3", "HAPV3", "COGN3"};

@@ -12,6 +12,7 @@
 #include "futuros/registros.hpp"
 #include "mapa.hpp"
 #include "openai/analise_ia.hpp"
+#include "renko/serie.hpp"
 #include "simulador_btc/carteira.hpp"
 #include "telas/analise/estado.hpp"
 #include "worker/calculo_do_ativo.hpp"
@@ -25,6 +26,12 @@ std::vector<app::LinhaRanking> amostra_do_ranking();
 // the open interest).
 app::CalculoDoAtivo amostra_do_detalhe(std::size_t strikes = 60);
 // The data note as the B3 session loader writes it for a fallback file: the longest the detail shows.
+// Two sessions (10 and 11/12/2026) of 5-minute candles from 10:00, 84 a session, around PETR4's R$ 37,60 times
+// `escala` (about 2 710 for Bitcoin's 104 000).
+std::vector<data::Candle> amostra_de_velas_5_min(double escala = 1.0);
+// A renko of `n` prices wandering around 60 000, one a minute from 5 March 2024; the last `de_candle` of them
+// read from candles (approximate).
+data::Renko amostra_do_renko(int n, int de_candle = 0);
 // Two day lists (the newer partial, with levels a session late) of six candidates each, every rule, a leg
 // without option, a thin series and a C4 pair; the older list's operations closed, with and without trade.
 simulador::Carteira amostra_da_carteira();
