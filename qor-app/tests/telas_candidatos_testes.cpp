@@ -151,7 +151,8 @@ TEST(TextosDosCandidatos, LinhasDoHistorico) {
     }
     {
         const LinhaDoHistorico l = linha_do_historico(op("ABCD4", Criterio::C1, {}));
-        EXPECT_EQ(texto(l.entrada), "~0,00");
+        EXPECT_EQ(texto(l.entrada), "—");
+        EXPECT_EQ(texto(l.situacao), "aberta");
         EXPECT_EQ(texto(l.ganho) + texto(l.perda), "——");
         EXPECT_EQ(l.ganho.dica, "");
     }

@@ -75,6 +75,7 @@ struct Amostras {
     pontas::VistaDeCandles velas_das_pontas;
     pontas::VistaDaConta conta_das_pontas;
     renko::EstadoRenko renko;
+    telas::renko::VistasDoRenko vistas_do_renko;
     std::vector<std::string> threads_do_renko;
 
     Amostras() {
@@ -181,7 +182,7 @@ std::vector<Foto> fotos_das_abas(Amostras& a, bool escuro) {
         {Mercado::Binance, Aba::Renko, "binance-renko",
          [&a, escuro] {
              const ui::Paleta p = ui::cor(escuro);
-             telas::renko::tela(a.renko, "/nao/usada", p[0], p[24], nullptr);
+             telas::renko::tela(a.renko, a.vistas_do_renko, "/nao/usada", p[0], p[24], nullptr);
          }},
         {Mercado::Binance, Aba::Ajustes, "binance-ajustes", ajustes(AbaAjustes::Calculo)},
 

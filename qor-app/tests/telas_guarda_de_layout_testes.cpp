@@ -73,8 +73,26 @@ protected:
         ui::instalar_conferencia(&c);
         no_painel_central(tela);
         ui::instalar_conferencia(nullptr);
+        itens_da_fila = c.itens;
         for (auto& p : textos_cortados()) c.problemas.push_back(std::move(p));
+        for (auto& p : rolagens_de_um_pixel()) c.problemas.push_back(std::move(p));
         return c.problemas;
+    }
+
+    // Every area of the last frame showing a scroll bar for less than a pixel of content: a height or width
+    // taken from the content and rounded down by the toolkit, which leaves a bar that scrolls nothing.
+    static std::vector<std::string> rolagens_de_um_pixel() {
+        std::vector<std::string> r;
+        for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+            if (!w->WasActive) continue;
+            for (const auto& [sobra, barra, eixo] : {std::tuple{w->ScrollMax.y, w->ScrollbarY, "vertical"},
+                                                     std::tuple{w->ScrollMax.x, w->ScrollbarX, "lateral"}}) {
+                if (barra && sobra > 0.0f && sobra < 1.0f) {
+                    r.push_back(fmt::format("barra {} em {} para {:.1f} px", eixo, w->Name, sobra));
+                }
+            }
+        }
+        return r;
     }
 
     // Every text of the last frame whose letters run across a side of their clipping rectangle: ImGui drops
@@ -164,6 +182,18 @@ protected:
         return 0.0f;
     }
 
+    // A click on the middle of the row item `nome` of the last checked frame of `tela`.
+    void clicar_no_item(std::string_view nome, const std::function<void()>& tela) {
+        const auto it = std::ranges::find_if(itens_da_fila, [&](const auto& i) { return i.nome == nome; });
+        ASSERT_NE(it, itens_da_fila.end()) << nome;
+        gui.mover(it->retangulo.GetCenter());
+        no_painel_central(tela);
+        gui.apertar();
+        no_painel_central(tela);
+        gui.soltar();
+        no_painel_central(tela);
+    }
+
     // Brings the end of the scroll area whose name holds `parte` into view for the next frames.
     static void rolar_ate_o_fim(std::string_view parte) {
         for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
@@ -174,6 +204,7 @@ protected:
     }
 
     teste::ImguiSemJanela gui;
+    std::vector<ui::ConferenciaDeLayout::ItemDaFila> itens_da_fila;  // of the last frame `conferir` checked
 };
 
 std::string juntar(const std::vector<std::string>& problemas) {
@@ -247,6 +278,16 @@ TEST_P(GuardaDeLayout, DetalheCom300StrikesSemCorteNemSobreposicao) {
     const auto embaixo = conferir([&] { telas::tela_detalhe(ativos, "PETR4", &c, teste::NOTA_LONGA); });
     ASSERT_GT(ImGui::GetCurrentContext()->Tables.GetAliveCount(), 0) << "the table did not come into view";
     EXPECT_TRUE(embaixo.empty()) << juntar(embaixo);
+    // Three expiries of a third of the open interest each, every one chosen in turn, and all of them.
+    CalculoDoAtivo tercos = c;
+    for (auto& v : tercos.vencimentos) v.second = 1.0 / 3.0;
+    for (const auto escolhido : {tercos.vencimentos[0].first, tercos.vencimentos[2].first, std::chrono::year_month_day{}}) {
+        tercos.vencimento = escolhido;
+        for (const std::string& nota : {teste::NOTA_LONGA, std::string("Fechamento D-1 · 11/12/2026 · 18:00")}) {
+            const auto problemas = conferir([&] { telas::tela_detalhe(ativos, "PETR4", &tercos, nota); });
+            EXPECT_TRUE(problemas.empty()) << "terços " << nota << juntar(problemas);
+        }
+    }
     // Before any asset is chosen: the asset chooser alone.
     const auto vazio = conferir([&] { telas::tela_detalhe(ativos, "", nullptr, teste::NOTA_LONGA); });
     EXPECT_TRUE(vazio.empty()) << juntar(vazio);
@@ -442,6 +483,23 @@ TEST_P(GuardaDeLayoutCripto, BitcoinSemCorte) {
     const std::vector<std::string> ativos{"BTC"};
     const auto detalhe = conferir([&] { telas::tela_detalhe(ativos, "BTC", &btc, "14/12/2026 13:00 — intradiário (UTC)"); });
     EXPECT_TRUE(detalhe.empty()) << "detalhe" << juntar(detalhe);
+    // The chain's three expiries, a third of the open interest each.
+    CalculoDoAtivo tercos = btc;
+    tercos.vencimentos = {{std::chrono::year{2026} / 12 / 18, 1.0 / 3.0},
+                          {std::chrono::year{2026} / 12 / 25, 1.0 / 3.0},
+                          {std::chrono::year{2027} / 1 / 29, 1.0 / 3.0}};
+    const auto em_tercos =
+        conferir([&] { telas::tela_detalhe(ativos, "BTC", &tercos, "14/12/2026 13:00 — intradiário (UTC)"); });
+    EXPECT_TRUE(em_tercos.empty()) << "detalhe em terços" << juntar(em_tercos);
+    // The expiry list opened, its three entries in view.
+    const auto tela_em_tercos = [&] {
+        telas::tela_detalhe(ativos, "BTC", &tercos, "14/12/2026 13:00 — intradiário (UTC)");
+    };
+    clicar_no_item("vencimento", tela_em_tercos);
+    const auto aberta = conferir(tela_em_tercos);
+    EXPECT_TRUE(ImGui::FindWindowByName("##Combo_00") != nullptr && ImGui::FindWindowByName("##Combo_00")->Active)
+        << "the expiry list did not open";
+    EXPECT_TRUE(aberta.empty()) << "lista de vencimentos aberta" << juntar(aberta);
 
     for (const RetratoDeOpcoes& r : {teste::amostra_do_retrato_btc(), teste::amostra_do_retrato_deribit()}) {
         const auto opcoes = conferir([&] { (void)telas::tela_opcoes(&r, std::nullopt, teste::AGORA_BTC, {}); });

@@ -1,6 +1,7 @@
 #include "ui/grupo.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -23,7 +24,8 @@ void grupo_com_moldura(const char* id, const std::function<void()>& conteudo) {
     if (ImGui::BeginChild("moldura", ImVec2(0.0f, altura), true, ImGuiWindowFlags_NoScrollWithMouse)) {
         conteudo();
         const float usada = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + pt(kMargem);
-        memoria->SetFloat(chave, std::max(usada, pt(2.0f * kMargem)));
+        // Rounded up: the toolkit rounds a child's height down, and a fraction of a pixel short shows a scroll bar.
+        memoria->SetFloat(chave, std::ceil(std::max(usada, pt(2.0f * kMargem))));
     }
     ImGui::EndChild();
     ImGui::PopStyleVar(3);

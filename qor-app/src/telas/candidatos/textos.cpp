@@ -161,7 +161,8 @@ LinhaDoHistorico linha_do_historico(const Operacao& o) {
     const CelulaDoHistorico traco{"—", Tom::Normal, ""};
     l.entrada = l.saida = l.rendeu = l.andou = traco;
     if (o.aberta()) {
-        l.entrada = {"~" + reais(premio_pago(o)), Tom::Fraco, kDicaAberta};
+        // A candidate without an option has no premium: a dash, not "~0,00".
+        if (!o.pernas.empty()) l.entrada = {"~" + reais(premio_pago(o)), Tom::Fraco, kDicaAberta};
         l.situacao = {"aberta", Tom::Fraco, ""};
     } else if (const auto* f = std::get_if<simulador::Fechada>(&o.estado)) {
         l.entrada = f->entrada_estimada ? CelulaDoHistorico{"~" + reais(f->entrada), Tom::Normal, kDicaEstimada}
