@@ -61,7 +61,7 @@ struct Amostras {
 
     std::vector<std::string> btc{"BTC"};
     CalculoDoAtivo detalhe_btc = teste::amostra_do_detalhe_btc();
-    std::vector<data::Candle> velas_do_btc = teste::amostra_de_velas_5_min(2710.0);
+    std::vector<data::Candle> velas_do_btc = teste::amostra_de_velas_5_min(2710.0, true);
     telas::SerieDeCandles velas_btc{"BTC", 5, velas_do_btc};
     RetratoDeOpcoes binance = teste::amostra_do_retrato_btc();
     RetratoDeOpcoes deribit = teste::amostra_do_retrato_deribit();
@@ -233,7 +233,7 @@ TEST(FotografiasDasAbas, CadaAbaDosTresMercados) {
             if (!t.so.empty() && !t.so.contains(f.nome)) continue;
             vistas.insert({f.mercado, f.aba});
             auto foto = (*sessao)->fotografar([&] { no_programa(f, t.escuro); }, pasta / (f.nome + ".png"), t.escuro,
-                                              4, true);
+                                              2, true);
             ASSERT_TRUE(foto) << f.nome << ": " << foto.error();
             EXPECT_EQ(foto->largura, t.largura) << f.nome;
         }

@@ -11,15 +11,18 @@
 
 namespace qor::teste {
 
-std::vector<data::Candle> amostra_de_velas_5_min(double escala) {
+std::vector<data::Candle> amostra_de_velas_5_min(double escala, bool dia_todo) {
     std::vector<data::Candle> velas;
     double preco = 37.6;
+    const int por_dia = dia_todo ? 288 : 84;
+    const std::chrono::hours abertura{dia_todo ? 0 : 10};
+    const double deriva = 0.012 * 84.0 / por_dia;  // the same climb over a day of either length
     for (const auto dia : {std::chrono::year{2026} / 12 / 10, std::chrono::year{2026} / 12 / 11}) {
-        for (int i = 0; i < 84; ++i) {
+        for (int i = 0; i < por_dia; ++i) {
             data::Candle v;
-            v.hora = std::chrono::local_days{dia} + std::chrono::hours{10} + std::chrono::minutes{5 * i};
+            v.hora = std::chrono::local_days{dia} + abertura + std::chrono::minutes{5 * i};
             v.abertura = preco * escala;
-            preco += 0.06 * std::sin(i * 0.7 + preco) + 0.012;
+            preco += 0.06 * std::sin(i * 0.7 + preco) + deriva;
             v.fechamento = preco * escala;
             v.maxima = std::max(v.abertura, v.fechamento) + 0.04 * escala;
             v.minima = std::min(v.abertura, v.fechamento) - 0.04 * escala;

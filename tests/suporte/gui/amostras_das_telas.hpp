@@ -27,8 +27,9 @@ std::vector<app::LinhaRanking> amostra_do_ranking();
 app::CalculoDoAtivo amostra_do_detalhe(std::size_t strikes = 60);
 // The data note as the B3 session loader writes it for a fallback file: the longest the detail shows.
 // Two sessions (10 and 11/12/2026) of 5-minute candles from 10:00, 84 a session, around PETR4's R$ 37,60 times
-// `escala` (about 2 710 for Bitcoin's 104 000).
-std::vector<data::Candle> amostra_de_velas_5_min(double escala = 1.0);
+// `escala` (about 2 710 for Bitcoin's 104 000); with `dia_todo` the two whole days, 288 candles a day, as a
+// market that never closes trades.
+std::vector<data::Candle> amostra_de_velas_5_min(double escala = 1.0, bool dia_todo = false);
 // A renko of `n` prices wandering around 60 000, one a minute from 5 March 2024; the last `de_candle` of them
 // read from candles (approximate).
 data::Renko amostra_do_renko(int n, int de_candle = 0);
