@@ -92,6 +92,11 @@ TEST(PainelDaAnalise, AlturasDoPainelInferior) {
     const LargurasDeReferencia l = larguras_de_referencia(802.0f);
     EXPECT_FLOAT_EQ(l.primeira, 192.0f);
     EXPECT_FLOAT_EQ(l.outras, 303.0f);
+    // A narrow pane: the first column keeps the width of its price, the others share the rest.
+    const LargurasDeReferencia estreita = larguras_de_referencia(402.0f, 120.4f);
+    EXPECT_FLOAT_EQ(estreita.primeira, 121.0f);
+    EXPECT_FLOAT_EQ(estreita.outras, 138.0f);
+    EXPECT_FLOAT_EQ(larguras_de_referencia(402.0f, 50.0f).primeira, 96.0f);
 }
 
 TEST(PainelDaAnalise, LadosDoBlocoDeReferencia) {

@@ -223,7 +223,8 @@ TEST(FotografiasDasAbas, CadaAbaDosTresMercados) {
     const Tamanho tamanhos[] = {
         {1280, 800, Ajustes::padrao().tema_escuro, {}},
         {1920, 1080, !Ajustes::padrao().tema_escuro, {}},
-        {1024, 700, Ajustes::padrao().tema_escuro, {"b3-detalhe", "b3-ranking", "binance-detalhe", "binance-futuros"}},
+        {1024, 700, Ajustes::padrao().tema_escuro,
+         {"b3-detalhe", "b3-ranking", "b3-analise-da-ia", "binance-detalhe", "binance-futuros"}},
     };
     std::set<std::pair<Mercado, Aba>> vistas;
     for (const Tamanho& t : tamanhos) {

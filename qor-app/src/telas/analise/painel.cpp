@@ -92,16 +92,17 @@ void aviso_sem_analise(const ContextoDoPainel& c, const std::string& ticker, con
     }
 }
 
-// ◀, the date box and ▶ at the right end of the header row, given the x where they must end.
-void navegar_historico_de_analises(const std::vector<const ia::Acompanhada*>& analises, EstadoAbaAnalise& estado,
-                                   const ui::Paleta& p, float direita, float centro_y) {
+// ◀, the date box and ▶ at the right end of the header row, given the x where they must end; on a row of their
+// own under it (`centro_y` + `descida`) when the title leaves them no room. The height added, pixels.
+float navegar_historico_de_analises(const std::vector<const ia::Acompanhada*>& analises, EstadoAbaAnalise& estado,
+                                    const ui::Paleta& p, float direita, float centro_y, float descida) {
     const float espaco = ImGui::GetStyle().ItemSpacing.x;
     if (analises.empty()) {
         const ImVec2 t = ui::medir_texto("Sem análise", 12.0f);
         ImGui::SameLine();
         ImGui::SetCursorScreenPos({direita - t.x, centro_y - t.y * 0.5f});
         ui::rotulo("Sem análise", 12.0f, false, p[papel::texto_fraco]);
-        return;
+        return 0.0f;
     }
     const std::size_t n = analises.size();
     const std::string previa = data_e_hora(analises[estado.posicao_no_historico]->registrada);
@@ -110,12 +111,19 @@ void navegar_historico_de_analises(const std::vector<const ia::Acompanhada*>& an
     const float altura = ui::pt(34.0f);
     const float total = largura_do_botao_alto("◀") + espaco + combo + espaco + largura_do_botao_alto("▶");
     ImGui::SameLine();
-    const float x0 = std::max(ImGui::GetCursorScreenPos().x, direita - total);
-    ImGui::SetCursorScreenPos({x0, centro_y - altura * 0.5f});
+    float acrescimo = 0.0f;
+    if (ImGui::GetCursorScreenPos().x + total > direita) {
+        acrescimo = descida;
+        centro_y += descida;
+    }
+    ImGui::SetCursorScreenPos({direita - total, centro_y - altura * 0.5f});
     if (botao_alto("◀", estado.posicao_no_historico + 1 < n)) ++estado.posicao_no_historico;
+    ui::marcar_na_fila("cabeçalho", "◀");
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ui::dica("análise anterior");
     ImGui::SameLine();
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (altura - ImGui::GetFrameHeight()) * 0.5f);
+    const ImVec2 canto = ImGui::GetCursorScreenPos();
+    ui::marcar_na_fila("cabeçalho", "datas", ImRect(canto, {canto.x + combo, canto.y + ImGui::GetFrameHeight()}));
     if (ui::abrir_combo("##analise_datas", previa, combo)) {
         for (std::size_t i = 0; i < n; ++i) {
             const std::string texto = texto_do_item_do_historico(*analises[i], situacao_da_analise(*analises[i]));
@@ -128,7 +136,9 @@ void navegar_historico_de_analises(const std::vector<const ia::Acompanhada*>& an
     ImGui::SameLine();
     ImGui::SetCursorScreenPos({ImGui::GetCursorScreenPos().x, centro_y - altura * 0.5f});
     if (botao_alto("▶", estado.posicao_no_historico > 0)) --estado.posicao_no_historico;
+    ui::marcar_na_fila("cabeçalho", "▶");
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ui::dica("análise seguinte");
+    return acrescimo;
 }
 
 void cabecalho_da_analise(const std::string& ticker, const ia::Acompanhada* a,
@@ -141,17 +151,20 @@ void cabecalho_da_analise(const std::string& ticker, const ia::Acompanhada* a,
     const auto no_centro = [&](float h) { ImGui::SetCursorScreenPos({ImGui::GetCursorScreenPos().x, centro_y - h * 0.5f}); };
     no_centro(ui::medir_texto(ticker, 26.0f, true).y);
     ui::rotulo(ticker, 26.0f, true, p[papel::texto]);
+    ui::marcar_na_fila("cabeçalho", ticker);
     if (a) {
         ImGui::SameLine(0.0f, ui::pt(12.0f));
         const std::string preco = reais(a->spot);
         no_centro(ui::medir_texto(preco, 26.0f).y);
         ui::rotulo(preco, 26.0f, false, p[papel::texto]);
+        ui::marcar_na_fila("cabeçalho", preco);
         if (ImGui::IsItemHovered()) ui::dica("Preço do ativo no instante da análise.");
         if (const auto v = variacao_da_analise(*a, c.lista)) {
             ImGui::SameLine(0.0f, ui::pt(6.0f));
             const std::string t = percentual_da_analise(v->fracao);
             no_centro(ui::medir_texto(t, 18.0f, true).y);
             ui::rotulo(t, 18.0f, true, v->fracao >= 0.0 ? p[papel::verde] : p[papel::vermelho]);
+            ui::marcar_na_fila("cabeçalho", t);
             if (ImGui::IsItemHovered()) {
                 ui::dica(fmt::format("Do fechamento de {} ao preço no instante da análise.", dma(v->base)));
             }
@@ -165,9 +178,9 @@ void cabecalho_da_analise(const std::string& ticker, const ia::Acompanhada* a,
             }
         }
     }
-    navegar_historico_de_analises(analises, estado, p, direita, centro_y);
+    const float acrescimo = navegar_historico_de_analises(analises, estado, p, direita, centro_y, altura);
     ImGui::SetCursorScreenPos(inicio);
-    ImGui::Dummy({1.0f, altura});
+    ImGui::Dummy({1.0f, altura + acrescimo});
 }
 
 // One column of the reference block: the dot and title, the value, and the hover text over the whole column.
@@ -219,14 +232,17 @@ void coluna_de_referencia(float x, float largura, std::string_view titulo, ui::C
 void bloco_de_referencia(const ia::Acompanhada& a, const ui::Paleta& p) {
     Moldura m(p[papel::painel], p[papel::borda], 6.0f, {0.0f, 10.0f, 0.0f, 10.0f});
     const float w = m.largura_interna();
-    const LargurasDeReferencia l = larguras_de_referencia(w);
+    const std::string spot = reais(a.spot);
+    // The column's side margins around its price, as `coluna_de_referencia` lays them.
+    const LargurasDeReferencia l =
+        larguras_de_referencia(w, ui::medir_texto(spot, 18.0f, true).x + 2.0f * ui::pt(16.0f) + 1.0f);
     const ImVec2 inicio = ImGui::GetCursorScreenPos();
     const NiveisSeparados lados = separar_niveis(a);
     const std::string acima = precos_do_lado(lados.acima);
     const std::string abaixo = precos_do_lado(lados.abaixo);
     const float xs[3] = {inicio.x, inicio.x + l.primeira, inicio.x + l.primeira + l.outras};
     float fundo = inicio.y;
-    coluna_de_referencia(xs[0], l.primeira, "Preço de referência", p[papel::destaque], reais(a.spot),
+    coluna_de_referencia(xs[0], l.primeira, "Preço de referência", p[papel::destaque], spot,
                          "Preço do ativo no instante em que a análise foi pedida.", p, inicio.y);
     fundo = std::max(fundo, ImGui::GetItemRectMax().y);
     coluna_de_referencia(xs[1], l.outras, "Resistências", p[papel::vermelho], acima,

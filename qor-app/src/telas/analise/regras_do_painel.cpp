@@ -53,9 +53,9 @@ std::string texto_do_item_do_historico(const ia::Acompanhada& a, SituacaoAnalise
     return data_e_hora(a.registrada) + (a.retrospectiva ? " ↩" : "") + " · " + std::string(rotulo_da_situacao(situacao));
 }
 
-LargurasDeReferencia larguras_de_referencia(float w) {
+LargurasDeReferencia larguras_de_referencia(float w, float primeira_minima) {
     const float u = w - 2.0f;
-    const float primeira = std::floor(0.24f * u);
+    const float primeira = std::max(std::floor(0.24f * u), std::ceil(primeira_minima));
     return {primeira, std::floor((u - primeira) * 0.5f) - 1.0f};
 }
 

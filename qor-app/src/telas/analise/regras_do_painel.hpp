@@ -34,12 +34,13 @@ std::string texto_do_item_do_historico(const ia::Acompanhada& a, SituacaoAnalise
 // "11/12/2026 16:30".
 std::string data_e_hora(ia::DataHora t);
 
-// Widths (pixels) of the reference block's columns for an available width `w`.
+// Widths (pixels) of the reference block's columns for an available width `w`: the first never narrower than
+// `primeira_minima`, so its one price is never broken over two lines.
 struct LargurasDeReferencia {
     float primeira = 0.0f;
     float outras = 0.0f;
 };
-LargurasDeReferencia larguras_de_referencia(float w);
+LargurasDeReferencia larguras_de_referencia(float w, float primeira_minima = 0.0f);
 
 // The bottom panel for `f` points available and a plan `l` points high: its height when fixed, or its
 // default and limits when the user may drag it.
