@@ -147,19 +147,7 @@ std::vector<MarcaDaGrade> grade_do_eixo_x(double lo, double hi, double passo_bas
     const double redondo = ui::passo_redondo(passo_base * 0.125 * 70.0);
     const double passo = redondo > 0.0 ? redondo : 1.0;  // a target that is zero, negative or not finite
     std::vector<MarcaDaGrade> r;
-    if (!std::isfinite(lo) || !std::isfinite(hi) || !(passo > 0.0) || !std::isfinite(passo)) {
-        return r;
-    }
-    const double primeira = std::ceil(lo / passo);
-    if (!std::isfinite(primeira) || primeira + 1.0 == primeira) {
-        return r;  // a step too small for the magnitude would never advance
-    }
-    // Bounded whatever the range: a tiny step over a huge range stops at the mark limit.
-    for (std::size_t i = 0; i < ui::MAXIMO_DE_MARCAS; ++i) {
-        const double v = (primeira + static_cast<double>(i)) * passo;
-        if (v > hi) {
-            break;
-        }
+    for (const double v : ui::marcas_a_cada(lo, hi, passo)) {
         r.push_back({v, passo});
     }
     return r;

@@ -106,11 +106,9 @@ constexpr float kLinha = 28.0f;
 
 void celula_da_situacao(const std::string& ticker, const std::map<std::string, SituacaoItem>& situacoes,
                         const std::map<std::string, ResumoDoAtivo>& resumos, ia::DataHora agora, const ui::Paleta& p) {
-    const float texto = ui::medir_texto("0", 12.0f).y;
     if (auto it = situacoes.find(ticker); it != situacoes.end()) {
         if (std::holds_alternative<NaFila>(it->second)) {
-            ui::centrar_na_linha(kLinha, texto);
-            ui::rotulo("na fila", 12.0f, false, p[papel::texto_fraco]);
+            ui::rotulos_na_celula(kLinha, {"na fila", p[papel::texto_fraco], 12.0f}, std::nullopt);
             return;
         }
         if (std::holds_alternative<Analisando>(it->second)) {
@@ -123,8 +121,7 @@ void celula_da_situacao(const std::string& ticker, const std::map<std::string, S
             return;
         }
         if (const auto* falha = std::get_if<Mensagem>(&it->second)) {
-            ui::centrar_na_linha(kLinha, texto);
-            ui::rotulo("falhou", 12.0f, false, p[papel::vermelho]);
+            ui::rotulos_na_celula(kLinha, {"falhou", p[papel::vermelho], 12.0f}, std::nullopt);
             if (ImGui::IsItemHovered()) ui::dica(falha->texto);
             return;
         }
@@ -204,8 +201,7 @@ SaidaDaTabelaDeAtivos tabela_ultima_analise(std::span<const LinhaAtivo* const> l
             }
         }
         ImGui::TableNextColumn();
-        ui::centrar_na_linha(kLinha, linha_de_texto);
-        ui::rotulo(l.ticker, 14.0f, true, p[papel::texto]);
+        ui::rotulos_na_celula(kLinha, {l.ticker, p[papel::texto], 14.0f, true}, std::nullopt);
         if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenOverlapped)) {
             ui::dica(dica_do_ativo(l, analisados.contains(l.ticker)));
         }

@@ -133,9 +133,13 @@ namespace {
 
 // `altura_da_linha` 0: the text follows another one on the same line, already centred.
 void desenhar(const CelulaDoPlano& c, float altura_da_linha) {
-    if (altura_da_linha > 0.0f) ui::centrar_na_linha(altura_da_linha, ImGui::GetTextLineHeight());
     const ui::Paleta& p = ui::estado_da_ui().paleta;
-    ui::rotulo(c.texto, ui::TAMANHO_DO_CORPO, c.forte, c.fraco ? p[papel::texto_fraco] : c.cor.value_or(p[papel::texto]));
+    const ui::Cor cor = c.fraco ? p[papel::texto_fraco] : c.cor.value_or(p[papel::texto]);
+    if (altura_da_linha > 0.0f) {
+        ui::rotulos_na_celula(altura_da_linha, {c.texto, cor, ui::TAMANHO_DO_CORPO, c.forte}, std::nullopt);
+    } else {
+        ui::rotulo(c.texto, ui::TAMANHO_DO_CORPO, c.forte, cor);
+    }
     if (!c.dica.empty() && ImGui::IsItemHovered()) ui::dica(c.dica);
 }
 
