@@ -97,14 +97,12 @@ void TelaDeAjustes::faixa_de_abas(float largura) {
     for (int i = 0; i < 4; ++i) {
         const bool escolhida = static_cast<int>(aba_) == i;
         const ImVec2 tam = ui::medir_texto(kRotulos[i], 14.0f, escolhida);
-        ImGui::SetCursorScreenPos({x, inicio.y});
-        ImGui::PushID(i);
-        if (ImGui::InvisibleButton("##aba", {std::max(tam.x, 1.0f), std::max(tam.y, 1.0f)})) {
-            aba_ = static_cast<AbaAjustes>(i);
-        }
+        std::uint8_t clicada = 255;
+        const ImRect onde{{x, inicio.y}, {x + std::max(tam.x, 1.0f), inicio.y + std::max(tam.y, 1.0f)}};
+        ui::rotulo_clicavel(onde, kRotulos[i], static_cast<std::uint8_t>(i), clicada, 14.0f,
+                            escolhida ? p_[1] : p_[34], escolhida);
+        if (clicada == i) aba_ = static_cast<AbaAjustes>(i);
         marcar_item(std::string("aba ") + kRotulos[i]);
-        ImGui::PopID();
-        ui::escrever(pintor, {x, inicio.y}, escolhida ? p_[1] : p_[34], kRotulos[i], 14.0f, escolhida);
         if (escolhida) {
             barra_x0 = x;
             barra_x1 = x + tam.x;
