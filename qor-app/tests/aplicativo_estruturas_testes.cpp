@@ -14,7 +14,10 @@
 #include "aplicativo/estruturas.hpp"
 #include "corretora_falsa.hpp"
 #include "gui/imgui_sem_janela.hpp"
+#include "ui/localizador.hpp"
+#include "worker/contas_binance.hpp"
 #include "worker_falso.hpp"
+#include "worker_suporte.hpp"
 
 namespace qor::app {
 namespace {
@@ -334,6 +337,111 @@ TEST_F(EstruturasNoAplicativo, ExecucaoQueVoltaComADeribitNaTelaVaiParaAListaDaB
     ASSERT_EQ(binance.registro.estruturas.size(), 1u);
     ASSERT_TRUE(binance.registro.estruturas[0].execucao);
     EXPECT_EQ(binance.registro.estruturas[0].execucao->pernas.size(), 2u);
+}
+
+// "Conferir" of a leg of unknown outcome, from the click on the positions tab to the saved record:
+// the look-up goes through the worker's handler to the loopback exchange, which gets no order.
+TEST_F(EstruturasNoAplicativo, ConferirPernaEmDuvidaAtualizaEGravaARegistro) {
+    constexpr const char* kId = "qorTravadea1790000000001";
+    const auto montar = [&](Aplicativo& a) {
+        auto& e = a.estruturas_btc.carteira.estruturas[0];
+        e.execucao = envio({ordem(kA, true, 0.1), {kB, false, 0, kId, simulador_btc::kSituacaoDesconhecida, 0, 50, 0}},
+                           kRegistrada);
+        e.execucao->falha = kB + ": estado desconhecido — confira na Binance.";
+        a.aba = Aba::Posicoes;
+    };
+    const auto pedidos_de_conferencia = [&] {
+        std::vector<ConferirOrdemDeOpcao> v;
+        while (auto p = pedidos.tentar_receber()) {
+            if (auto* c = std::get_if<ConferirOrdemDeOpcao>(&*p)) v.push_back(*c);
+        }
+        return v;
+    };
+    const auto clicar_conferir = [&] {
+        LocalizadorDeItens onde;
+        instalar_localizador(&onde);
+        quadro();
+        const auto it = onde.itens.find("Conferir na Binance");
+        const bool achou = it != onde.itens.end();
+        if (achou) gui.clicar(it->second.GetCenter(), [&] { app->atualizar(janela); });
+        instalar_localizador(nullptr);
+        return achou;
+    };
+    const auto responder = [&](const ConferirOrdemDeOpcao& p, const teste::CorretoraFalsa& quem) {
+        teste::Coletor coletor;
+        atender_conferencia_de_ordem(p, coletor.saida, quem.servico(milliseconds{300}));
+        for (auto& r : coletor.drenar()) (void)retornos.enviar(std::move(r));
+        quadro();
+    };
+    const auto leg = [&] { return app->estruturas_btc.carteira.estruturas[0].execucao->pernas[1]; };
+    montar(*app);
+
+    // Zeroing now would close only the known leg: refused until the other is looked up.
+    app->zerar_acompanhada(kRegistrada);
+    EXPECT_TRUE(trabalhos.empty());
+    ASSERT_TRUE(app->aviso);
+    EXPECT_TRUE(app->aviso->starts_with("Antes de zerar, confira na Binance")) << *app->aviso;
+
+    // Another environment's account has no record of it: never asked there.
+    app->ajustes.binance_ambiente = data::Ambiente::Real;
+    pedidos_de_conferencia();
+    ASSERT_TRUE(clicar_conferir());
+    EXPECT_TRUE(pedidos_de_conferencia().empty());
+    EXPECT_EQ(app->aviso,
+              "Esta ordem foi enviada no ambiente demo; para conferi-la, volte a esse ambiente nos Ajustes. Não "
+              "consultei nada.");
+    app->ajustes.binance_ambiente = data::Ambiente::Demo;
+
+    // The look-up fails (rate limit for the whole budget): the leg stays unknown and the user reads why.
+    teste::CorretoraFalsa limitada;
+    limitada.limitar("GET", "/eapi/v1/order", 429, 2, 40);
+    ASSERT_TRUE(clicar_conferir());
+    app->conferir_ordem_em_duvida(kRegistrada, kId);  // a second click while the first runs
+    auto pedidos_feitos = pedidos_de_conferencia();
+    ASSERT_EQ(pedidos_feitos.size(), 1u);
+    EXPECT_EQ(pedidos_feitos[0].id_cliente, kId);
+    EXPECT_EQ(pedidos_feitos[0].simbolo, kB);
+    EXPECT_TRUE(pedidos_feitos[0].vende);
+    EXPECT_EQ(pedidos_feitos[0].ambiente, data::Ambiente::Demo);
+    responder(pedidos_feitos[0], limitada);
+    EXPECT_EQ(leg().situacao, simulador_btc::kSituacaoDesconhecida);
+    ASSERT_TRUE(app->aviso);
+    EXPECT_TRUE(app->aviso->starts_with("Não consegui conferir a ordem " + std::string(kId) + " na Binance: "))
+        << *app->aviso;
+    EXPECT_TRUE(app->aviso->ends_with("Ela segue de estado desconhecido; nada foi enviado.")) << *app->aviso;
+
+    // It had filled: the leg becomes known, the record is saved, and zeroing takes both legs.
+    teste::OrdemGuardada o;
+    o.caminho = "/eapi/v1/order";
+    o.id_cliente = kId;
+    o.simbolo = kB;
+    o.lado = "SELL";
+    o.tipo = "LIMIT";
+    o.quantidade = 0.1;
+    o.preco = 55;
+    o.executada = 0.1;
+    o.situacao = "FILLED";
+    corretora.guardar_ordem(o);
+    app->aviso.reset();
+    ASSERT_TRUE(clicar_conferir());
+    pedidos_feitos = pedidos_de_conferencia();
+    ASSERT_EQ(pedidos_feitos.size(), 1u);
+    responder(pedidos_feitos[0], corretora);
+    EXPECT_EQ(app->aviso, std::nullopt);
+    EXPECT_EQ(leg().situacao, "FILLED");
+    EXPECT_EQ(leg().quantidade, 0.1);
+    EXPECT_EQ(leg().preco, 55);
+    EXPECT_FALSE(leg().comprada);
+    const auto gravada = simulador_btc::carregar(false, pasta_de_estado());
+    ASSERT_EQ(gravada.registro.estruturas.size(), 1u);
+    EXPECT_EQ(gravada.registro.estruturas[0], app->estruturas_btc.carteira.estruturas[0]);
+    EXPECT_FALSE(clicar_conferir());  // nothing left in doubt
+    EXPECT_EQ(corretora.contar("POST", "/eapi/v1/order"), 0u);  // only ever read
+
+    app->zerar_acompanhada(kRegistrada);
+    ASSERT_EQ(trabalhos.size(), 1u);
+    rodar_trabalhos();
+    EXPECT_EQ(corretora.ordens().size(), 3u);  // the stored one and the two zeroing orders
 }
 
 TEST_F(EstruturasNoAplicativo, ContaDeOpcoesRelidaNaAbaPosicoes) {

@@ -2,7 +2,9 @@
 // then drawn headless and in a real window under Xvfb.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ui/localizador.hpp"
@@ -56,6 +58,7 @@ Acompanhada trava() {
 }
 
 const std::vector<data::SerieCripto> kCadeia = {linha(kA, 1300, 1350), linha(kB, 650, 680)};
+constexpr const char* kIdEmDuvida = "qorTravacom1765380660000";
 
 // The bought hedge filled, the sold leg's outcome stayed unknown: the run stopped there, nothing undone.
 Acompanhada com_perna_desconhecida() {
@@ -63,6 +66,7 @@ Acompanhada com_perna_desconhecida() {
     a.registrada += 2h;
     a.nome = "Trava com dúvida";
     a.execucao->pernas = {ordem(kA, true, 1, 1200, 0.5), ordem(kB, false, 0, 700, 0, "DESCONHECIDA")};
+    a.execucao->pernas[1].id_cliente = kIdEmDuvida;
     a.execucao->falha = kB + ": a ordem qorTravacom1765380660000 ficou sem desfecho claro (falha ao buscar /order: "
                              "Timeout was reached) e a consulta falhou até o fim do prazo (recusado (-1003): Too many "
                              "requests): estado desconhecido — confira na Binance. Parei o envio sem desfazer nada, "
@@ -136,6 +140,11 @@ TEST(BlocoEnviado, PernaDeEstadoDesconhecido) {
     EXPECT_EQ(b.diferenca_da_conta,
               "Posição diferente da conta — " + kB + ": a conta tem -1,00, de uma ordem de estado desconhecido");
     EXPECT_TRUE(b.de_pe);
+    EXPECT_EQ(b.duvidas, (std::vector<DuvidaNaTela>{
+                             {kIdEmDuvida, "venda " + kB + ": ordem " + kIdEmDuvida + " de estado desconhecido", false}}));
+    EXPECT_FALSE(b.zerar_habilitado);  // closing the known part alone would leave the rest unseen
+    const std::set<std::string> em_conferencia = {kIdEmDuvida};
+    EXPECT_TRUE(bloco_enviado(a, kCadeia, &conta, true, kAgora, false, &em_conferencia).duvidas.at(0).em_conferencia);
 
     a.execucao->pernas.erase(a.execucao->pernas.begin());  // only the unknown order
     b = bloco_enviado(a, kCadeia, nullptr, true, kAgora, false);
@@ -181,6 +190,22 @@ std::vector<const Acompanhada*> ponteiros(const std::vector<Acompanhada>& v) {
     return r;
 }
 
+// Draws the blocks headless and clicks the item labelled `rotulo` when it is drawn: the actions, and
+// whether it was there.
+std::pair<AcoesPosicoes, bool> clicar_nas_enviadas(const EnviadasNaConta& e, const std::string& rotulo) {
+    teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
+    AcoesPosicoes acoes;
+    const auto desenhar = [&] { estruturas_enviadas_na_conta(e, acoes); };
+    LocalizadorDeItens onde;
+    instalar_localizador(&onde);
+    gui.quadro(desenhar);
+    const auto item = onde.itens.find(rotulo);
+    const bool achou = item != onde.itens.end();
+    if (achou) gui.clicar(item->second.GetCenter(), desenhar);
+    instalar_localizador(nullptr);
+    return {acoes, achou};
+}
+
 TEST(EstruturasEnviadasNaConta, ZerarPedeEEsperaOEnvioEmAndamento) {
     const std::vector<Acompanhada> lista = {trava()};
     const auto estruturas = ponteiros(lista);
@@ -191,20 +216,46 @@ TEST(EstruturasEnviadasNaConta, ZerarPedeEEsperaOEnvioEmAndamento) {
                      : simulador_btc::EstadoAndamento{simulador_btc::andamento::Parado{}};
         const modal::AmbienteModal modal{};
         EnviadasNaConta e{estruturas, kCadeia, &conta, kAgora, andamento, std::nullopt, data::Ambiente::Demo, modal};
-        teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
-        AcoesPosicoes acoes;
-        const auto desenhar = [&] { estruturas_enviadas_na_conta(e, acoes); };
-        LocalizadorDeItens onde;
-        instalar_localizador(&onde);
-        gui.quadro(desenhar);
-        const auto zerar = onde.itens.find("Zerar");
-        ASSERT_NE(zerar, onde.itens.end());
-        gui.clicar(zerar->second.GetCenter(), desenhar);
-        instalar_localizador(nullptr);
+        const auto [acoes, achou] = clicar_nas_enviadas(e, "Zerar");
+        ASSERT_TRUE(achou);
         EXPECT_EQ(acoes.pedir_zerar.has_value(), !enviando);
         if (!enviando) {
             EXPECT_EQ(acoes.pedir_zerar, lista[0].registrada);
         }
+    }
+}
+
+// "Conferir" is offered only beside an order of unknown outcome; it asks for that order's look-up,
+// and waits while one runs.
+TEST(EstruturasEnviadasNaConta, ConferirSoNaOrdemDeEstadoDesconhecido) {
+    const std::vector<Acompanhada> lista = {trava(), com_perna_desconhecida()};
+    const simulador_btc::EstadoAndamento andamento = simulador_btc::andamento::Parado{};
+    const modal::AmbienteModal modal{};
+    const struct {
+        const char* nome;
+        std::size_t primeira, quantas;  // the structures drawn
+        std::set<std::string> em_conferencia;
+        bool botao;
+        bool pede;
+    } casos[] = {
+        {"só estruturas sem dúvida", 0, 1, {}, false, false},
+        {"uma ordem em dúvida", 0, 2, {}, true, true},
+        {"a mesma já sendo conferida", 1, 1, {kIdEmDuvida}, true, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::vector<const Acompanhada*> estruturas;
+        for (std::size_t i = c.primeira; i < c.primeira + c.quantas; ++i) estruturas.push_back(&lista[i]);
+        EnviadasNaConta e{estruturas, kCadeia, nullptr, kAgora, andamento, std::nullopt, data::Ambiente::Demo, modal,
+                          &c.em_conferencia};
+        const auto [acoes, achou] = clicar_nas_enviadas(e, "Conferir na Binance");
+        EXPECT_EQ(achou, c.botao);
+        if (c.pede) {
+            EXPECT_EQ(acoes.conferir, (PedidoDeConferencia{lista[1].registrada, kIdEmDuvida}));
+        } else {
+            EXPECT_EQ(acoes.conferir, std::nullopt);
+        }
+        EXPECT_EQ(acoes.pedir_zerar, std::nullopt);
     }
 }
 
@@ -233,6 +284,36 @@ TEST(FotografiaDasEnviadas, BlocosAo1280EMaior) {
     foto.tema_escuro = false;
     r = teste::fotografar(foto, [&] { estruturas_enviadas_na_conta(e, acoes); }, "estruturas-enviadas-grande.png");
     ASSERT_TRUE(r) << r.error();
+    foto.largura = 1920;
+    foto.altura = 1080;
+    foto.tema_escuro = true;
+    r = teste::fotografar(foto, [&] { estruturas_enviadas_na_conta(e, acoes); }, "estruturas-enviadas-1920.png");
+    ASSERT_TRUE(r) << r.error();
+
+    // The whole tab, the order of unknown outcome being looked up, at the default size and a large one.
+    simulador_btc::Carteira carteira;
+    carteira.estruturas = {com_perna_desconhecida()};
+    const std::set<std::string> em_conferencia = {kIdEmDuvida};
+    const data::ContaOpcoes saldo{"USDT", 25310.42, 18760.05, -142.37, true};
+    EstadoPosicoes estado;
+    estado.conta_vista = "conta vista às 09:58";
+    estado.posicoes = &conta;
+    estado.conta = &saldo;
+    estado.ambiente = data::Ambiente::Demo;
+    estado.andamento = andamento;
+    for (const auto& [largura, altura, nome] :
+         {std::tuple{1280, 800, "tela-posicoes-duvida.png"}, std::tuple{1920, 1080, "tela-posicoes-duvida-1920.png"}}) {
+        foto.largura = largura;
+        foto.altura = altura;
+        for (const auto* conferindo : {static_cast<const std::set<std::string>*>(nullptr), &em_conferencia}) {
+            estado.em_conferencia = conferindo;
+            const std::string arquivo = conferindo ? std::string("conferindo-") + nome : std::string(nome);
+            r = teste::fotografar(
+                foto, [&] { (void)tela_posicoes_binance(estado, carteira, kCadeia, kAgora, estruturas_enviadas_na_conta); },
+                arquivo);
+            ASSERT_TRUE(r) << r.error();
+        }
+    }
 }
 
 }  // namespace

@@ -74,6 +74,50 @@ TEST(ContaDeOpcoes, RespostasDoPedido) {
     }
 }
 
+// A look-up of an order of unknown outcome asked from the positions tab runs on the worker's thread,
+// which serves every tab meanwhile: one the exchange keeps failing gives up within its own short
+// budget, not the minute a structure run waits, and it never sends an order.
+TEST(ConferenciaDeOrdem, RespondeDentroDeUmPrazoCurto) {
+    const auto pedido = [](Ambiente ambiente) {
+        return ConferirOrdemDeOpcao{kChaveFalsa, kSegredoFalso, ambiente, {}, "BTC-261225-110000-C", "qorX1", true, 50};
+    };
+    const struct {
+        const char* nome;
+        Ambiente ambiente;
+        std::function<void(CorretoraFalsa&)> preparar;
+        const char* texto;  // a piece of the failure, or the status found
+    } casos[] = {
+        {"papel não chega à rede", Ambiente::Papel, [](CorretoraFalsa&) {}, "o ambiente está em papel"},
+        {"a Binance não tem a ordem", Ambiente::Demo, [](CorretoraFalsa&) {}, data::kSituacaoInexistente},
+        {"503 com corpo JSON o tempo todo", Ambiente::Demo,
+         [](CorretoraFalsa& c) {
+             c.falhar_no_servidor("GET", "/eapi/v1/order", 503, -1001,
+                                  "Internal error; unable to process your request. Please try again.", false, 40);
+         },
+         "recusado (-1001)"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        CorretoraFalsa corretora;
+        c.preparar(corretora);
+        teste::Coletor coletor;
+        atender_conferencia_de_ordem(pedido(c.ambiente), coletor.saida, corretora.servico());
+        const Retorno r = um(coletor);
+        const auto* conferida = std::get_if<OrdemDeOpcaoConferida>(&r);
+        ASSERT_NE(conferida, nullptr);
+        EXPECT_EQ(conferida->id_cliente, "qorX1");
+        EXPECT_EQ(conferida->ambiente, c.ambiente);
+        const auto* achada = std::get_if<data::Preenchimento>(&conferida->resultado);
+        const std::string texto = achada ? achada->situacao : std::get<std::string>(conferida->resultado);
+        EXPECT_NE(texto.find(c.texto), std::string::npos) << texto;
+        milliseconds esperado{0};
+        for (auto d : corretora.esperas()) esperado += d;
+        EXPECT_LE(esperado, seconds{10});
+        EXPECT_EQ(corretora.contar("POST", "/eapi/v1/order"), 0u);
+        EXPECT_EQ(corretora.assinaturas_invalidas(), 0u);
+    }
+}
+
 TEST(ContaDeFuturos, SituacaoOuRecadoComOQueFoiFeito) {
     CorretoraFalsa corretora;
     corretora.info_futuros(kInfoFuturos);

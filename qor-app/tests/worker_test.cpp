@@ -27,6 +27,7 @@ TEST(Mensagens, NumerosDosPedidos) {
         {ListarAtivos{}, 5},       {BuscarCandlesDoAtivo{}, 7}, {CalcularAtivo{}, 8},     {BuscarCandles{}, 9},
         {LerFluxoDeCandles{}, 10}, {LerRetratoDeOpcoes{}, 11}, {MontarListaDoDia{}, 12}, {BuscarLiquidacoes{}, 13},
         {LerContaDeOpcoes{}, 14},  {LerContaDeFuturos{}, 15},  {AcompanharPlanos{}, 16}, {ConferirFechamentos{}, 17},
+        {ConferirOrdemDeOpcao{}, 18},
     };
     for (const auto& [p, n] : casos) {
         EXPECT_EQ(tipo_do_pedido(p), n);
@@ -34,6 +35,7 @@ TEST(Mensagens, NumerosDosPedidos) {
     }
     EXPECT_EQ(tipo_do_retorno(Erro{}), 18u);
     EXPECT_EQ(tipo_do_retorno(CandlesDoAtivo{}), 16u);
+    EXPECT_EQ(tipo_do_retorno(OrdemDeOpcaoConferida{}), 19u);
 }
 
 TEST(Roteamento, LevesParaLeveOsDemaisParaTrabalhoEFechaAmbasNoFim) {

@@ -13,6 +13,8 @@ using namespace std::chrono;
 using qor::teste::CorretoraFalsa;
 using qor::teste::kChaveFalsa;
 using qor::teste::kSegredoFalso;
+using qor::teste::OrdemGuardada;
+namespace teste = qor::teste;
 
 namespace {
 
@@ -288,6 +290,12 @@ TEST(DesfechoIncerto, OrdemDeOpcaoConsultadaAteABinanceDizer) {
              c.falhar_no_servidor("GET", "/eapi/v1/order", 503, -1001, kInternal, false);
          },
          Fim::Casou, "", 3},
+        {"503, ordem executada, e a consulta respondida por um objeto sem situação",
+         [](CorretoraFalsa& c) {
+             c.falhar_no_servidor("POST", "/eapi/v1/order", 503, -1001, kInternal, true);
+             c.responder_proximo("GET", "/eapi/v1/order", teste::objeto_200());
+         },
+         Fim::Casou, "", 2},
         {"503 e a consulta barrada (418) o prazo inteiro",
          [](CorretoraFalsa& c) {
              c.falhar_no_servidor("POST", "/eapi/v1/order", 503, -1001, kInternal, true);
@@ -332,6 +340,105 @@ TEST(DesfechoIncerto, OrdemDeOpcaoConsultadaAteABinanceDizer) {
             EXPECT_EQ(corretora.contar("GET", "/eapi/v1/order"), caso.consultas);
         }
         EXPECT_EQ(corretora.contar("POST", "/eapi/v1/order"), 1u);  // never sent twice
+    }
+}
+
+// Looking an order of unknown outcome up again only reads, and only the exchange's own answer about
+// that order settles it: a fill, an order ended without trading, or "no such order". Every other
+// reply, the forms a failing exchange or the way to it documents included, leaves it unknown.
+TEST(ReconferenciaDeOrdem, SoARespostaDaBinanceSobreAOrdemDecide) {
+    constexpr const char* kId = "qorTrava1790000000000";
+    const auto guardada = [&](std::string situacao, double executada) {
+        OrdemGuardada o;
+        o.caminho = "/eapi/v1/order";
+        o.id_cliente = kId;
+        o.simbolo = kCompra.simbolo;
+        o.lado = "BUY";
+        o.tipo = "LIMIT";
+        o.quantidade = 0.03;
+        o.preco = 1240;
+        o.executada = executada;
+        o.situacao = std::move(situacao);
+        return o;
+    };
+    // The order filled at the exchange, but every look-up gets this answer.
+    const auto sempre = [&](teste::RespostaFalsa resposta) {
+        return [&guardada, resposta](CorretoraFalsa& c) {
+            c.guardar_ordem(guardada("FILLED", 0.03));
+            for (int i = 0; i < 40; ++i) c.responder_proximo("GET", "/eapi/v1/order", resposta);
+        };
+    };
+    const struct {
+        const char* nome;
+        std::function<void(CorretoraFalsa&)> roteiro;
+        const char* situacao;  // nullptr: the look-up failed and nothing is known
+        double quantidade;
+        const char* erro;  // a piece of the failure's text
+    } casos[] = {
+        {"casou inteira", [&](CorretoraFalsa& c) { c.guardar_ordem(guardada("FILLED", 0.03)); }, "FILLED", 0.03, ""},
+        {"casou em parte", [&](CorretoraFalsa& c) { c.guardar_ordem(guardada("PARTIALLY_FILLED", 0.01)); },
+         "PARTIALLY_FILLED", 0.01, ""},
+        {"expirou sem casar", [&](CorretoraFalsa& c) { c.guardar_ordem(guardada("EXPIRED", 0)); }, "EXPIRED", 0, ""},
+        {"cancelada", [&](CorretoraFalsa& c) { c.guardar_ordem(guardada("CANCELLED", 0)); }, "CANCELLED", 0, ""},
+        {"a Binance não tem a ordem (-2013)", [](CorretoraFalsa&) {}, kSituacaoInexistente, 0, ""},
+        {"503 com -1001 uma vez, depois a ordem",
+         [&](CorretoraFalsa& c) {
+             c.guardar_ordem(guardada("FILLED", 0.03));
+             c.falhar_no_servidor("GET", "/eapi/v1/order", 503, -1001, kInternal, false);
+         },
+         "FILLED", 0.03, ""},
+        {"503 com -1001 no corpo o prazo inteiro",
+         [&](CorretoraFalsa& c) {
+             c.guardar_ordem(guardada("FILLED", 0.03));
+             c.falhar_no_servidor("GET", "/eapi/v1/order", 503, -1001, kInternal, false, 40);
+         },
+         nullptr, 0, "recusado (-1001)"},
+        {"429 com Retry-After o prazo inteiro",
+         [&](CorretoraFalsa& c) {
+             c.guardar_ordem(guardada("FILLED", 0.03));
+             c.limitar("GET", "/eapi/v1/order", 429, 2, 40);
+         },
+         nullptr, 0, "recusado (-1003): Too many requests"},
+        {"418, endereço barrado",
+         [&](CorretoraFalsa& c) {
+             c.guardar_ordem(guardada("FILLED", 0.03));
+             c.limitar("GET", "/eapi/v1/order", 418, std::nullopt, 40);
+         },
+         nullptr, 0, "418"},
+        {"página HTML com 200", sempre(teste::pagina_html_200()), nullptr, 0, "a resposta não é uma ordem"},
+        {"corpo vazio com 200", sempre(teste::corpo_vazio_200()), nullptr, 0, "a resposta não é uma ordem"},
+        // A proxy's "success" is a map, but no order: it must not read as an order without status.
+        {"objeto sem situação com 200", sempre(teste::objeto_200()), nullptr, 0, "a resposta não é uma ordem"},
+        {"sem resposta dentro do tempo",
+         [&](CorretoraFalsa& c) {
+             c.guardar_ordem(guardada("FILLED", 0.03));
+             for (int i = 0; i < 40; ++i) c.aceitar_sem_responder("GET", "/eapi/v1/order", seconds{1});
+         },
+         nullptr, 0, "falha ao buscar /order"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        CorretoraFalsa corretora;
+        caso.roteiro(corretora);
+        auto servico = corretora.servico(milliseconds{300}, kAgora);
+        servico.prazo_da_consulta = seconds{10};
+        auto c = ClienteOrdens::novo(Ambiente::Demo, kChaveFalsa, kSegredoFalso, servico);
+        ASSERT_TRUE(c);
+        auto r = reconferir_ordem_opcao(*c, kCompra, kId);
+        if (caso.situacao) {
+            ASSERT_TRUE(r) << r.error();
+            EXPECT_EQ(r->situacao, caso.situacao);
+            EXPECT_EQ(r->quantidade, caso.quantidade);
+            EXPECT_EQ(r->id_cliente, kId);
+            EXPECT_TRUE(r->comprada);
+        } else {
+            ASSERT_FALSE(r) << r->situacao;
+            EXPECT_FALSE(ordem_inexistente(r.error()));
+            EXPECT_NE(r.error().texto().find("a consulta falhou até o fim do prazo"), std::string::npos) << r.error();
+            EXPECT_NE(r.error().texto().find(caso.erro), std::string::npos) << r.error();
+        }
+        EXPECT_EQ(corretora.contar("POST", "/eapi/v1/order"), 0u);  // it only reads
+        EXPECT_EQ(corretora.assinaturas_invalidas(), 0u);
     }
 }
 

@@ -471,6 +471,11 @@ void CorretoraFalsa::aceitar_sem_responder(std::string metodo, std::string camin
     std::lock_guard g(estado_->trava);
     estado_->roteiros[{std::move(metodo), std::move(caminho)}].push_back({Roteiro::Tipo::AtrasarResposta, {}, atraso});
 }
+void CorretoraFalsa::guardar_ordem(OrdemGuardada ordem) {
+    std::lock_guard g(estado_->trava);
+    if (ordem.id == 0) ordem.id = estado_->proximo_id++;
+    estado_->ordens.push_back(std::move(ordem));
+}
 void CorretoraFalsa::preencher_em_parte(double fracao) {
     std::lock_guard g(estado_->trava);
     estado_->fracoes.push_back(fracao);

@@ -94,6 +94,9 @@ public:
     // The market trades through a resting limit order: it fills at its own price as maker,
     // whole or by `quantidade`. False when no such open order exists.
     bool executar_ordem(std::string_view id_cliente, std::optional<double> quantidade = std::nullopt);
+    // An order already at the exchange exactly as given (an options order placed earlier whose
+    // answer the client never got, in whatever state it ended), for look-ups by its client id.
+    void guardar_ordem(OrdemGuardada ordem);
     // A resting stop triggers: the whole position is closed at `preco` as taker.
     bool disparar_stop(std::string_view id_cliente, double preco);
     // The header "x-mbx-used-weight-1m" of every futures reply; empty sends none.

@@ -192,6 +192,9 @@ public:
     void fechar_painel_do_envio();
     // Whether the job that runs now works on that structure (it must not be deleted meanwhile).
     bool envio_em_curso_para(simulador_btc::DataHora registrada) const;
+    // "Conferir" of an order of unknown outcome: looked up again at Binance by the worker, only read,
+    // in the environment its structure was sent in; refused with a notice otherwise.
+    void conferir_ordem_em_duvida(simulador_btc::DataHora registrada, const std::string& id_cliente);
     // Asked when the user closes the window: true (with a notice) while a job runs, so the window stays.
     bool segurar_fechamento();
     EstadoDosEnvios envios;
@@ -288,6 +291,7 @@ private:
     void receber(PlanosAcompanhados r);       // aplicativo/analise.cpp
     void receber(AtivosListados r);           // aplicativo/analise.cpp
     void receber(CandlesDoAtivo r);           // aplicativo/analise.cpp
+    void receber(OrdemDeOpcaoConferida r);    // aplicativo/conferencias.cpp
     void painel_lateral(JanelaDoQuadro& janela);
     void reescrever_assinaturas();
     void painel_central(JanelaDoQuadro& janela);
@@ -324,6 +328,9 @@ private:
                                        simulador_btc::CabecalhoEnvio cabecalho);
     // Once per finished job: its run attached to its structure and saved.
     void conferir_envio_concluido();
+    // Changes the Binance list and saves it: the one in memory, or, while the Deribit one is shown,
+    // the one in its file. What went wrong, for the notice.
+    std::optional<std::string> mudar_lista_da_binance(const std::function<Anexacao(simulador_btc::Carteira&)>& mudar);
     // The options account re-read on the Posições tab.
     void manter_conta_de_opcoes();
     void carregar_pontas(bool simulado = true, bool real = true);

@@ -246,23 +246,32 @@ void Aplicativo::conferir_envio_concluido() {
     const auto estado = envios.andamento->retrato();
     const auto* concluido = std::get_if<simulador_btc::andamento::Concluido>(&estado);
     if (!concluido || !envio_negociou(concluido->envio)) return;
-    if (!estruturas_btc.carteira.deribit) {
-        const Anexacao r = anexar_envio(estruturas_btc.carteira, concluido->envio, envios.nome_em_curso);
-        if (r.mudou) gravar_simulador_btc_com_aviso();
-        if (r.aviso) aviso = r.aviso;
-        return;
+    const auto& envio = concluido->envio;
+    const std::string nome = envios.nome_em_curso;
+    if (auto texto = mudar_lista_da_binance([&](Carteira& c) { return anexar_envio(c, envio, nome); })) {
+        aviso = std::move(texto);
     }
-    // Runs belong to the Binance list even while the Deribit one is shown.
-    auto lida = simulador_btc::carregar(false, pasta_de_estado());
-    const Anexacao r = anexar_envio(lida.registro, concluido->envio, envios.nome_em_curso);
-    std::optional<std::string> texto = lida.aviso;
-    if (r.aviso) texto = texto ? *texto + " " + *r.aviso : *r.aviso;
+}
+
+std::optional<std::string> Aplicativo::mudar_lista_da_binance(const std::function<Anexacao(Carteira&)>& mudar) {
+    std::optional<std::string> texto;
+    Carteira* lista = &estruturas_btc.carteira;
+    // Orders belong to the Binance list even while the Deribit one is shown: then its file is changed.
+    EstadoLido<Carteira> lida;
+    if (estruturas_btc.carteira.deribit) {
+        lida = simulador_btc::carregar(false, pasta_de_estado());
+        lista = &lida.registro;
+        texto = lida.aviso;
+    }
+    const auto juntar = [&](const std::string& t) { texto = texto ? *texto + " " + t : t; };
+    const Anexacao r = mudar(*lista);
+    if (r.aviso) juntar(*r.aviso);
     if (r.mudou) {
-        if (auto g = simulador_btc::gravar(lida.registro, pasta_de_estado()); !g) {
-            texto = "Não consegui gravar o simulador do BTC: " + g.error();
+        if (auto g = simulador_btc::gravar(*lista, pasta_de_estado()); !g) {
+            juntar("Não consegui gravar o simulador do BTC: " + g.error());
         }
     }
-    if (texto) aviso = std::move(texto);
+    return texto;
 }
 
 void Aplicativo::manter_conta_de_opcoes() {

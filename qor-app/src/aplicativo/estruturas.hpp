@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,8 @@ struct EstadoDosEnvios {
     // The name of the structure of the last job started: a run that finds no place to be
     // attached is kept under it.
     std::string nome_em_curso;
+    // Client ids of the orders of unknown outcome being looked up again now, each at most once.
+    std::set<std::string> em_conferencia;
 };
 
 // `contratos_por_perna` when finite and at least 0.01, else 0.01.
@@ -53,5 +56,11 @@ struct Anexacao {
 // already holds a run of that kind, it is kept as a structure of its own, named `nome`, and
 // the notice says so. A run that traded nothing changes nothing.
 Anexacao anexar_envio(simulador_btc::Carteira& carteira, const simulador_btc::Envio& envio, std::string_view nome);
+
+// Writes what a look-up found about an order of unknown outcome into the structure registered at
+// `registrada`, when that order is in one of its runs of environment `ambiente`; changes nothing
+// otherwise, and the notice says why.
+Anexacao anexar_conferencia(simulador_btc::Carteira& carteira, simulador_btc::DataHora registrada,
+                            std::string_view id_cliente, data::Ambiente ambiente, const data::Preenchimento& achada);
 
 }  // namespace qor::app

@@ -33,12 +33,14 @@ void Aplicativo::aba_posicoes(JanelaDoQuadro& janela) {
     e.zerar_pendente = vistas_btc.zerar_pendente;
     e.ambiente = ajustes.binance_ambiente;
     e.filtro_posicoes = vistas_btc.filtro_posicoes;
+    e.em_conferencia = &envios.em_conferencia;
     const auto r = telas::estruturas::tela_posicoes_binance(
         e, estruturas_btc.carteira, cripto.retrato ? cripto.retrato->series : sem_linhas, agora,
         telas::estruturas::estruturas_enviadas_na_conta, {janela.repintura(), true});
     vistas_btc.filtro_posicoes = r.filtro_posicoes;
     if (r.atualizar) pedir_conta_de_opcoes(true);
     if (r.pedir_zerar) vistas_btc.zerar_pendente = r.pedir_zerar;
+    if (r.conferir) conferir_ordem_em_duvida(r.conferir->registrada, r.conferir->id_cliente);
     if (r.fechar) {
         vistas_btc.zerar_pendente.reset();
         fechar_painel_do_envio();

@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "simulador_btc/conferencia.hpp"
+
 namespace qor::app::simulador_btc {
 
 using namespace std::chrono;
@@ -146,13 +148,8 @@ PosicaoAberta posicao_aberta(const Acompanhada& a) {
 
 std::vector<std::string> ordens_de_estado_desconhecido(const Acompanhada& a) {
     std::vector<std::string> r;
-    for (const auto* envio : {a.execucao ? &*a.execucao : nullptr, a.zeragem ? &*a.zeragem : nullptr}) {
-        if (!envio) continue;
-        for (const auto* lista : {&envio->pernas, &envio->desmontadas}) {
-            for (const auto& p : *lista) {
-                if (de_estado_desconhecido(p) && std::ranges::find(r, p.simbolo) == r.end()) r.push_back(p.simbolo);
-            }
-        }
+    for (const auto& o : ordens_em_duvida(a)) {
+        if (std::ranges::find(r, o.simbolo) == r.end()) r.push_back(o.simbolo);
     }
     return r;
 }

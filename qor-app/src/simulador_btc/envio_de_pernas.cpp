@@ -72,6 +72,16 @@ std::expected<std::vector<PernaOrdem>, std::string> pernas_para_zerar(const Acom
                                                                       const std::vector<data::SerieCripto>& linhas) {
     // What is still open, not what the sending run placed: legs it undid at once, and what an
     // earlier zeroing closed, must not be traded again.
+    // An order of unknown outcome may hold part of the position: closing the rest alone would
+    // leave the structure half open with nobody seeing it. It is looked up first.
+    if (const auto duvidas = ordens_de_estado_desconhecido(estrutura); !duvidas.empty()) {
+        std::string lista;
+        for (const auto& s : duvidas) lista += (lista.empty() ? "" : ", ") + s;
+        return std::unexpected(fmt::format(
+            "Antes de zerar, confira na Binance a ordem de estado desconhecido de {} (botão \"Conferir na "
+            "Binance\"): sem saber se ela casou, a zeragem fecharia só parte da posição. Não enviei nada.",
+            lista));
+    }
     const auto aberta = posicao_aberta(estrutura);
     if (aberta.empty()) return std::unexpected(std::string{"Esta estrutura não tem perna executada para zerar."});
     std::vector<PernaOrdem> pernas;

@@ -55,7 +55,8 @@ std::expected<std::vector<PernaOrdem>, std::string> pernas_para_montar(const dat
 // The orders that close what the structure still holds at Binance: its open position, netted
 // over the sending run's orders and undoings and any earlier zeroing, each symbol traded the
 // other way (a long sold at the bid, a short bought back at the ask); buys first. A text when
-// nothing is open, or a symbol left the chain or lacks a side of the book.
+// an order of the structure is of unknown outcome (it must be looked up first), nothing is
+// open, or a symbol left the chain or lacks a side of the book.
 std::expected<std::vector<PernaOrdem>, std::string> pernas_para_zerar(const Acompanhada& estrutura,
                                                                       const std::vector<data::SerieCripto>& linhas);
 

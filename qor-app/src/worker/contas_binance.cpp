@@ -1,5 +1,8 @@
 #include "worker/contas_binance.hpp"
 
+#include <algorithm>
+#include <chrono>
+
 #include "binance_ordens/cliente_ordens.hpp"
 
 namespace qor::app {
@@ -22,6 +25,28 @@ void atender_conta_opcoes(const LerContaDeOpcoes& pedido, const Saida& saida, co
         return;
     }
     saida.enviar(PosicoesDeOpcoes{std::move(*conta), std::move(*posicoes), pedido.ambiente});
+}
+
+void atender_conferencia_de_ordem(const ConferirOrdemDeOpcao& pedido, const Saida& saida,
+                                  data::ServicoAssinado servico) {
+    // A look-up the exchange keeps failing must not hold every tab's requests for a minute.
+    constexpr std::chrono::milliseconds kPrazo{std::chrono::seconds{10}};
+    servico.total = std::min(servico.total, kPrazo);
+    servico.prazo_da_consulta = std::min(servico.prazo_da_consulta, kPrazo);
+    OrdemDeOpcaoConferida r{pedido.registrada, pedido.id_cliente, pedido.ambiente, std::string{}};
+    auto cliente = data::ClienteOrdens::novo(pedido.ambiente, pedido.chave, pedido.segredo, std::move(servico));
+    if (!cliente) {
+        r.resultado = cliente.error().texto();
+    } else {
+        const data::PernaParaEnviar perna{pedido.simbolo, 0.0, pedido.preco, pedido.vende};
+        auto achada = data::reconferir_ordem_opcao(*cliente, perna, pedido.id_cliente);
+        if (achada) {
+            r.resultado = std::move(*achada);
+        } else {
+            r.resultado = achada.error().texto();
+        }
+    }
+    saida.enviar(std::move(r));
 }
 
 void atender_conta_futuros(const LerContaDeFuturos& pedido, const Saida& saida,

@@ -16,6 +16,12 @@ namespace qor::app {
 // "A Binance não aceitou a consulta: …" or "Não consegui as posições da conta: …".
 void atender_conta_opcoes(const LerContaDeOpcoes& pedido, const Saida& saida, const data::ServicoAssinado& servico);
 
+// Kind 18: `OrdemDeOpcaoConferida` with the order as the exchange has it, or the look-up's
+// failure. Only reads; looked up again within a budget shorter than a structure run's, since
+// this thread serves every tab meanwhile.
+void atender_conferencia_de_ordem(const ConferirOrdemDeOpcao& pedido, const Saida& saida,
+                                  data::ServicoAssinado servico);
+
 // Kind 15: `SituacaoDeFuturos`, or `RecadoDeFuturos` with the text of the failure and what
 // the commands had done before it.
 void atender_conta_futuros(const LerContaDeFuturos& pedido, const Saida& saida,

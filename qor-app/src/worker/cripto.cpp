@@ -17,7 +17,8 @@ using namespace std::chrono;
 bool pedido_cripto(const Pedido& pedido) {
     if (const auto* p = std::get_if<CalcularAtivo>(&pedido)) return p->ativo == "BTC";
     return std::holds_alternative<CarregarCripto>(pedido) || std::holds_alternative<BuscarLiquidacoes>(pedido) ||
-           std::holds_alternative<LerContaDeOpcoes>(pedido) || std::holds_alternative<LerContaDeFuturos>(pedido);
+           std::holds_alternative<LerContaDeOpcoes>(pedido) || std::holds_alternative<LerContaDeFuturos>(pedido) ||
+           std::holds_alternative<ConferirOrdemDeOpcao>(pedido);
 }
 
 namespace {
@@ -118,6 +119,8 @@ void atender_cripto(const Pedido& pedido, EstadoCriptoDoTrabalho& estado, const 
         }
     } else if (const auto* o = std::get_if<LerContaDeOpcoes>(&pedido)) {
         atender_conta_opcoes(*o, saida, data::servico_opcoes_binance(servicos.cripto));
+    } else if (const auto* c = std::get_if<ConferirOrdemDeOpcao>(&pedido)) {
+        atender_conferencia_de_ordem(*c, saida, data::servico_opcoes_binance(servicos.cripto));
     } else if (const auto* f = std::get_if<LerContaDeFuturos>(&pedido)) {
         atender_conta_futuros(*f, saida, data::ServicosDeFuturos{data::servico_futuros_binance(servicos.cripto)});
     }

@@ -7,8 +7,8 @@ namespace qor::app {
 namespace {
 // Request numbers in the order of the variant's alternatives.
 constexpr std::array<std::uint32_t, std::variant_size_v<Pedido>> kNumerosPedido{0,  2,  3,  4,  5,  7,  8,  9,
-                                                                                 10, 11, 12, 13, 14, 15, 16, 17};
-static_assert(std::variant_size_v<Retorno> == 19);
+                                                                                 10, 11, 12, 13, 14, 15, 16, 17, 18};
+static_assert(std::variant_size_v<Retorno> == 20);
 }  // namespace
 
 std::uint32_t tipo_do_pedido(const Pedido& pedido) { return kNumerosPedido[pedido.index()]; }

@@ -13,6 +13,7 @@
 #include "ajustes/ajustes.hpp"
 #include "b3/candidatos/operacao.hpp"
 #include "binance/registros.hpp"
+#include "binance_ordens/cliente_ordens.hpp"
 #include "candle.hpp"
 #include "worker/acompanhamento.hpp"
 #include "worker/calculo_do_ativo.hpp"
@@ -117,10 +118,23 @@ struct ConferirFechamentos {  // 17
     Data hoje{};
 };
 
+// Looks up again, only reading, an options order of a sent structure whose outcome the exchange
+// never told, in the environment the structure was sent in.
+struct ConferirOrdemDeOpcao {  // 18
+    std::string chave;
+    std::string segredo;
+    Ambiente ambiente = Ambiente::Papel;
+    DataHora registrada{};  // the structure's
+    std::string simbolo;
+    std::string id_cliente;
+    bool vende = false;
+    double preco = 0.0;  // the limit it was sent at
+};
+
 using Pedido = std::variant<DadosParaIa, CarregarPregao, CarregarCripto, CalcularRanking, ListarAtivos,
                             BuscarCandlesDoAtivo, CalcularAtivo, BuscarCandles, LerFluxoDeCandles, LerRetratoDeOpcoes,
                             MontarListaDoDia, BuscarLiquidacoes, LerContaDeOpcoes, LerContaDeFuturos, AcompanharPlanos,
-                            ConferirFechamentos>;
+                            ConferirFechamentos, ConferirOrdemDeOpcao>;
 
 // The fixed number of a request's kind.
 std::uint32_t tipo_do_pedido(const Pedido& pedido);
@@ -253,12 +267,21 @@ struct Erro {  // 18
     std::string mapa_de{};
 };
 
+// What a look-up of an order of unknown outcome found: the order as the exchange has it (or, when
+// it has none, as never executed), or why the look-up itself failed.
+struct OrdemDeOpcaoConferida {  // 19
+    DataHora registrada{};
+    std::string id_cliente;
+    Ambiente ambiente = Ambiente::Papel;
+    std::variant<data::Preenchimento, std::string> resultado;
+};
+
 using Retorno = std::variant<Progresso, CriptoCarregada, PregaoCarregado, AtivoCalculado, RankingPronto,
                              AtivosListados, DadosDoAtivo, Candles, UltimosCandles, RetratoDeOpcoes, ListaDoDia,
                              Liquidacoes, PosicoesDeOpcoes, SituacaoDeFuturos, RecadoDeFuturos, PlanosAcompanhados,
-                             CandlesDoAtivo, FechamentosConferidos, Erro>;
+                             CandlesDoAtivo, FechamentosConferidos, Erro, OrdemDeOpcaoConferida>;
 
-// The fixed number of a reply's kind (its position: replies are numbered 0 to 18).
+// The fixed number of a reply's kind (its position: replies are numbered 0 to 19).
 std::uint32_t tipo_do_retorno(const Retorno& retorno);
 
 }  // namespace qor::app

@@ -94,7 +94,9 @@ std::expected<json::Valor, ErroDados> ClienteAssinado::consultar_ordem(std::stri
     const auto inicio = servico.agora();
     for (;;) {
         auto r = pedido_assinado(http::Metodo::Get, caminho, consulta);
-        if (r && r->como_objeto()) return r;
+        // Only an order with its status answers: a map without one (a proxy's "success", an
+        // empty object) tells nothing of how the order ended.
+        if (r && diz_o_desfecho(*r)) return r;
         if (!r && ordem_inexistente(r.error())) return r;
         const std::string detalhe = r ? std::string("a resposta não é uma ordem") : r.error().texto();
         // Counted both by the waits made and by the clock, so a slow exchange cannot stretch it.

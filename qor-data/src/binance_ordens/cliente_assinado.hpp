@@ -58,7 +58,7 @@ struct ClienteAssinado {
 
     // GET `caminho` with `consulta` until the exchange answers with the order, or with its "no
     // such order" (-2013, -2011; returned as that `Recusado`). Anything else (no reply, a
-    // pause, a clock refusal, a 5xx, a page that is no order) is asked again after a wait that
+    // pause, a clock refusal, a 5xx, a page or a map that is no order with its status) is asked again after a wait that
     // grows from 1 s to 15 s, for `prazo_da_consulta` in all; then the outcome is unknown.
     std::expected<json::Valor, ErroDados> consultar_ordem(std::string_view caminho, const Parametros& consulta) const;
 };

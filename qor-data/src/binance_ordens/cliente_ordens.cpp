@@ -149,6 +149,15 @@ std::expected<Preenchimento, ErroDados> consultar_ordem_opcao(const ClienteOrden
     return ler_preenchimento(*r, perna, id_cliente);
 }
 
+std::expected<Preenchimento, ErroDados> reconferir_ordem_opcao(const ClienteOrdens& cliente,
+                                                               const PernaParaEnviar& perna,
+                                                               std::string_view id_cliente) {
+    auto r = consultar_ordem_opcao(cliente, perna, id_cliente);
+    if (r || !ordem_inexistente(r.error())) return r;
+    return Preenchimento{perna.simbolo, !perna.vende, 0, std::string(id_cliente), kSituacaoInexistente,
+                         0.0,           perna.preco,  0.0};
+}
+
 std::string id_da_ordem_opcao(const ClienteOrdens& cliente, std::string_view estrutura) {
     return fmt::format("qor{}{}", prefixo_alfanumerico(estrutura, 8), milissegundos_utc(cliente.servico.agora()));
 }

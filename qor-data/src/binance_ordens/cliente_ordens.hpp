@@ -118,6 +118,19 @@ std::expected<Preenchimento, ErroDados> consultar_ordem_opcao(const ClienteOrden
                                                               const PernaParaEnviar& perna,
                                                               std::string_view id_cliente);
 
+// The status a re-check gives an order the exchange says it has no record of (-2013): it never
+// got there, so nothing of it traded.
+inline constexpr const char* kSituacaoInexistente = "INEXISTENTE";
+
+// Looks up again, by its client id, an order whose outcome was never told, within the service's
+// look-up budget (`prazo_da_consulta`). It only reads: nothing is ever sent. The order as the
+// exchange has it now; when the exchange says it has none, that order as never executed
+// (`kSituacaoInexistente`, quantity 0, no id). Any other failure is the look-up's own, and
+// nothing is known of the order.
+std::expected<Preenchimento, ErroDados> reconferir_ordem_opcao(const ClienteOrdens& cliente,
+                                                               const PernaParaEnviar& perna,
+                                                               std::string_view id_cliente);
+
 // The margin account summary.
 struct ContaOpcoes {
     std::string moeda;

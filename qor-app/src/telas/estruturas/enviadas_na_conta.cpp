@@ -8,6 +8,7 @@
 
 #include "fmt.hpp"
 #include "simulador_btc/acompanhamento.hpp"
+#include "simulador_btc/conferencia.hpp"
 #include "simulador_btc/envio_de_pernas.hpp"
 #include "simulador_btc/payoff.hpp"
 #include "telas/estruturas/dialogos.hpp"
@@ -32,7 +33,7 @@ const data::PosicaoOpcao* posicao_na_conta(const std::vector<data::PosicaoOpcao>
 
 BlocoEnviado bloco_enviado(const simulador_btc::Acompanhada& a, const std::vector<data::SerieCripto>& linhas,
                            const std::vector<data::PosicaoOpcao>* posicoes, bool mesmo_ambiente,
-                           core::DataHora agora, bool enviando) {
+                           core::DataHora agora, bool enviando, const std::set<std::string>* em_conferencia) {
     BlocoEnviado b;
     b.nome = a.nome;
     b.vencimento = fmt::format("{:02}/{:02}", unsigned(a.vencimento.day()), unsigned(a.vencimento.month()));
@@ -49,7 +50,8 @@ BlocoEnviado bloco_enviado(const simulador_btc::Acompanhada& a, const std::vecto
     } else {
         b.resultado = simulador_btc::resultado_real(a);
     }
-    b.zerar_habilitado = b.de_pe && !enviando;
+    // Zeroing with an order of unknown outcome would close only what is known.
+    b.zerar_habilitado = b.de_pe && !enviando && duvidas.empty();
     if (!a.execucao) return b;
     const simulador_btc::Envio& envio = *a.execucao;
     b.hora_do_envio = hora_em_brasilia(envio.quando);
@@ -72,6 +74,13 @@ BlocoEnviado bloco_enviado(const simulador_btc::Acompanhada& a, const std::vecto
         const data::PosicaoOpcao* na_conta = posicao_na_conta(conta, p.simbolo);
         l.na_conta = na_conta ? formatar_numero(na_conta->quantidade, 2) : "—";
         b.linhas.push_back(std::move(l));
+    }
+
+    for (const auto& o : simulador_btc::ordens_em_duvida(a)) {
+        b.duvidas.push_back({o.id_cliente,
+                             fmt::format("{} {}: ordem {} de estado desconhecido", o.comprada ? "compra" : "venda",
+                                         o.simbolo, o.id_cliente),
+                             em_conferencia && em_conferencia->contains(o.id_cliente)});
     }
 
     b.caixa = formatar_numero(simulador_btc::soma_preenchidas(envio), 2);
@@ -141,9 +150,11 @@ void desenhar_bloco(const BlocoEnviado& b, const simulador_btc::Acompanhada& a, 
         f.texto(b.hora_do_envio, Estilo::PequenoFraco);
         if (b.de_pe) {
             f.antes_do_botao();
-            if (botao("Zerar", b.zerar_habilitado,
-                      b.zerar_habilitado ? "Fechar na Binance o que esta estrutura ainda tem aberto"
-                                         : "Espere o envio em andamento terminar")) {
+            const char* dica = b.zerar_habilitado ? "Fechar na Binance o que esta estrutura ainda tem aberto"
+                               : !b.duvidas.empty()
+                                   ? "Confira antes, na Binance, a ordem de estado desconhecido desta estrutura"
+                                   : "Espere o envio em andamento terminar";
+            if (botao("Zerar", b.zerar_habilitado, dica)) {
                 acoes.pedir_zerar = a.registrada;
             }
         }
@@ -163,6 +174,22 @@ void desenhar_bloco(const BlocoEnviado& b, const simulador_btc::Acompanhada& a, 
             g.celula(l.agora);
             g.celula(l.na_conta);
         }
+    }
+    // Each order of unknown outcome can be looked up again at the exchange, only read, never sent.
+    for (const auto& d : b.duvidas) {
+        ImGui::PushID(d.id_cliente.c_str());
+        {
+            Fila f("dúvida " + d.id_cliente);
+            f.texto(d.texto, Estilo::Pequeno, alerta);
+            f.antes_do_botao();
+            if (botao("Conferir na Binance", !d.em_conferencia,
+                      d.em_conferencia ? "Consultando a Binance..."
+                                       : "Pergunta à Binance, pelo id da ordem, se ela casou; não envia ordem nenhuma")) {
+                acoes.conferir = PedidoDeConferencia{a.registrada, d.id_cliente};
+            }
+            if (d.em_conferencia) f.texto("consultando a Binance...", Estilo::PequenoFraco);
+        }
+        ImGui::PopID();
     }
     {
         Fila f("caixa " + chave);
@@ -185,7 +212,8 @@ void estruturas_enviadas_na_conta(const EnviadasNaConta& e, AcoesPosicoes& acoes
     for (const simulador_btc::Acompanhada* a : e.estruturas) {
         if (!a || !a->execucao) continue;
         const bool mesmo_ambiente = a->execucao->ambiente == e.ambiente;
-        desenhar_bloco(bloco_enviado(*a, e.linhas, e.posicoes, mesmo_ambiente, e.agora, enviando), *a, acoes);
+        desenhar_bloco(bloco_enviado(*a, e.linhas, e.posicoes, mesmo_ambiente, e.agora, enviando, e.em_conferencia),
+                       *a, acoes);
         ImGui::Spacing();
         if (e.zerar_pendente && *e.zerar_pendente == a->registrada) {
             modal_zerar_estrutura(e.ambiente_modal, e.ambiente, *a, simulador_btc::pernas_para_zerar(*a, e.linhas),

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,15 @@ struct LinhaEnviada {
     bool operator==(const LinhaEnviada&) const = default;
 };
 
+// An order of unknown outcome of either run, with its "Conferir" button.
+struct DuvidaNaTela {
+    std::string id_cliente;
+    std::string texto;          // "compra X: ordem … de estado desconhecido"
+    bool em_conferencia = false;  // being looked up now: the button waits
+
+    bool operator==(const DuvidaNaTela&) const = default;
+};
+
 // What one block says, worked out apart from the drawing.
 struct BlocoEnviado {
     std::string nome;
@@ -40,6 +50,7 @@ struct BlocoEnviado {
     std::string hora_do_envio;  // the sending run's start at UTC−3
     bool zerar_habilitado = false;
     std::vector<LinhaEnviada> linhas;
+    std::vector<DuvidaNaTela> duvidas;
     std::string caixa;  // the sending run's cash
     std::string papel;  // the structure's paper premium
     std::string taxas;  // the fees of every order of both runs
@@ -51,10 +62,12 @@ struct BlocoEnviado {
 // positions, which disagrees with every open leg), are compared only when the account was read
 // in the environment the structure was sent in (`mesmo_ambiente`): a demo account says nothing
 // about a real position, nor the reverse. An order of unknown outcome whose symbol the account
-// holds is reported too. `enviando`: a job runs, so "Zerar" waits.
+// holds is reported too. `enviando`: a job runs, so "Zerar" waits. `em_conferencia`: the client ids
+// being looked up again now (null: none).
 BlocoEnviado bloco_enviado(const simulador_btc::Acompanhada& estrutura, const std::vector<data::SerieCripto>& linhas,
                            const std::vector<data::PosicaoOpcao>* posicoes, bool mesmo_ambiente,
-                           core::DataHora agora, bool enviando);
+                           core::DataHora agora, bool enviando,
+                           const std::set<std::string>* em_conferencia = nullptr);
 
 // Draws one framed block per structure with a sending run, in the given order, and the zero
 // dialog after the block of the structure whose zeroing is pending.

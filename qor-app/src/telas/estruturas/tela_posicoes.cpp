@@ -147,7 +147,7 @@ AcoesPosicoes tela_posicoes_binance(const EstadoPosicoes& estado, const simulado
     }
     if (ImGui::BeginChild("##rolagem_das_posicoes", {0.0f, 0.0f})) {
         if (blocos) blocos({enviadas, linhas, estado.posicoes, agora, estado.andamento,
-                            estado.zerar_pendente, estado.ambiente, ambiente_modal},
+                            estado.zerar_pendente, estado.ambiente, ambiente_modal, estado.em_conferencia},
                            r);
     }
     ImGui::EndChild();

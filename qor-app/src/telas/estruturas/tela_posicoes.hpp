@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,17 @@
 
 namespace qor::app::telas::estruturas {
 
+// An order of unknown outcome to look up again at Binance: its structure and its client id.
+struct PedidoDeConferencia {
+    core::DataHora registrada{};
+    std::string id_cliente;
+
+    bool operator==(const PedidoDeConferencia&) const = default;
+};
+
 struct AcoesPosicoes {
     std::optional<core::DataHora> pedir_zerar;       // "Zerar" of a sent structure
+    std::optional<PedidoDeConferencia> conferir;     // "Conferir" of an order of unknown outcome
     std::optional<core::DataHora> zerar_confirmado;  // the zero dialog confirmed
     std::uint8_t filtro_posicoes = 0;                // the status filter after this frame
     bool atualizar = false;                          // "Atualizar"
@@ -36,6 +46,8 @@ struct EstadoPosicoes {
     std::optional<core::DataHora> zerar_pendente;
     data::Ambiente ambiente = data::Ambiente::Papel;  // the settings' environment
     std::uint8_t filtro_posicoes = 0;
+    // Client ids of the orders being looked up again now: their "Conferir" waits.
+    const std::set<std::string>* em_conferencia = nullptr;
 };
 
 // What the blocks of the sent structures are drawn from, in the tab's scroll area.
@@ -48,6 +60,7 @@ struct EnviadasNaConta {
     std::optional<core::DataHora> zerar_pendente;
     data::Ambiente ambiente;
     const modal::AmbienteModal& ambiente_modal;
+    const std::set<std::string>* em_conferencia = nullptr;
 };
 // Draws one block per sent structure (with the zero dialog of the pending one) and reports in `acoes`.
 using DesenharEnviadas = std::function<void(const EnviadasNaConta&, AcoesPosicoes& acoes)>;
