@@ -414,6 +414,24 @@ TEST_F(PontasReais, DesligarDepoisDeMudarOAmbienteCancelaOndeAsPontasEstao) {
     EXPECT_EQ(conta_real.pedidos().size(), 0u);
 }
 
+// The settings hold one key pair: moved to the real account with its own keys, the tips still
+// resting in demo are cancelled with the keys demo took, never refused for the other account's.
+TEST_F(PontasReais, CancelarNoAmbienteQueFicouUsaAsChavesDele) {
+    CorretoraFalsa conta_real("chave-da-conta-real", "segredo-da-conta-real");
+    servicos.servico.real = conta_real.servico().real;
+    armado();
+    app->ajustes.binance_ambiente = Ambiente::Real;
+    app->ajustes.binance_chave = "chave-da-conta-real";
+    app->ajustes.binance_segredo = "segredo-da-conta-real";
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_FALSE(aberta("qorp-pc-"));
+    EXPECT_FALSE(aberta("qorp-pv-"));
+    EXPECT_FALSE(real().no_livro);
+    EXPECT_EQ(corretora.assinaturas_invalidas(), 0u);
+    EXPECT_EQ(conta_real.pedidos().size(), 0u);
+}
+
 // An open trade is handled only under the environment it was opened in: restarted with the
 // settings on the other one, the instance reads and sends nothing, and says why.
 TEST_F(PontasReais, OperacaoAbertaSoNoAmbienteEmQueAbriu) {

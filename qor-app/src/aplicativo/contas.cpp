@@ -62,6 +62,11 @@ LeituraDaConta leitura_no_ambiente(const ContasBinance& contas, Ambiente atual) 
 std::optional<std::string> ContasBinance::aplicar(SituacaoDeFuturos r, system_clock::time_point agora,
                                                   steady_clock::time_point monotonico) {
     futuros_pendente = false;
+    // A reading came back: the keys it was signed with are that environment's.
+    if (chaves_do_pedido && chaves_do_pedido->first == r.ambiente) {
+        chaves_que_valeram[r.ambiente] = std::move(chaves_do_pedido->second);
+    }
+    chaves_do_pedido.reset();
     if (r.conta.saldo_usdt) {
         saldo_futuros_lido_em = monotonico;
     } else if (situacao_futuros && situacao_futuros->conta.saldo_usdt) {
@@ -77,6 +82,7 @@ std::optional<std::string> ContasBinance::aplicar(SituacaoDeFuturos r, system_cl
 
 std::string ContasBinance::aplicar(RecadoDeFuturos r) {
     futuros_pendente = false;
+    chaves_do_pedido.reset();
     return std::move(r.texto);
 }
 

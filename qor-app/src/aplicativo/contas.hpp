@@ -1,11 +1,14 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "binance/registros.hpp"
+#include "binance_ordens/assinatura.hpp"
 #include "worker/mensagens.hpp"
 
 namespace qor::app {
@@ -25,6 +28,12 @@ struct ContasBinance {
     std::vector<data::ComandoFuturos> comandos_em_espera;
     // The environment those commands were decided for: they go there and nowhere else.
     std::optional<Ambiente> ambiente_em_espera;
+    // The keys the futures request on its way was signed with, and per environment the keys
+    // its last futures reading answered to. The settings hold one pair, the current
+    // environment's: what is still due in an environment the settings left goes with the keys
+    // that environment took. In memory only, never written anywhere.
+    std::optional<std::pair<Ambiente, data::ChavesApi>> chaves_do_pedido;
+    std::map<Ambiente, data::ChavesApi> chaves_que_valeram;
 
     // `agora` is the system clock (UTC) and `monotonico` the steady one, both read by the caller.
     void aplicar(PosicoesDeOpcoes r, std::chrono::system_clock::time_point agora);

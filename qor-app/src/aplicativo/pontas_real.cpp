@@ -115,11 +115,21 @@ void Aplicativo::enviar_lote_de_futuros(std::vector<ComandoFuturos> comandos, bo
     }
     std::string chave = variavel_de_ambiente(ajustes.binance_chave, "BINANCE_API_KEY");
     std::string segredo = variavel_de_ambiente(ajustes.binance_segredo, "BINANCE_API_SECRET");
+    // Commands still due in the environment the settings left (its tips to cancel, its trade to
+    // close) are signed with the keys it last answered to: the settings' keys are now the other
+    // account's, and that account's refusal would leave the orders where they are.
+    if (destino != ajustes.binance_ambiente) {
+        if (auto it = contas.chaves_que_valeram.find(destino); it != contas.chaves_que_valeram.end()) {
+            chave = it->second.chave;
+            segredo = it->second.segredo;
+        }
+    }
     if (chave.empty() || segredo.empty()) {
         real.ultimo_recado = "Falta a chave da API da Binance nos Ajustes para o modo real.";
         return;
     }
     contas.futuros_pendente = true;
+    contas.chaves_do_pedido = std::pair{destino, data::ChavesApi{chave, segredo}};
     const bool ler_saldo = hora_de_ler_a_conta(contas.saldo_futuros_lido_em, steady_clock::now(), pedido);
     const bool ler_negocios = pedido || real.operacao_aberta() || real.no_livro.has_value();
     enviar_pedido(LerContaDeFuturos{std::move(chave), std::move(segredo), std::move(comandos),
