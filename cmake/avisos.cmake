@@ -15,6 +15,29 @@ function(qor_opcoes_dos_sanitizadores alvo)
   endif()
 endfunction()
 
+# Precompiled headers: the standard library and {fmt}, with ImGui and GoogleTest where a target uses them, are
+# parsed once per big target instead of once per source (a clean build spends about a tenth less CPU). The test
+# command turns them on for its clean build; a build through ccache goes without, as ccache does not cache a
+# source compiled against a precompiled header unless made sloppy about it, and it already spares repeated work.
+option(QOR_PCH "Precompiled headers for the targets with many sources" OFF)
+
+# Adds the precompiled headers to `alvo`: GUI adds ImGui's, TESTES GoogleTest's.
+function(qor_pch alvo)
+  cmake_parse_arguments(P "GUI;TESTES" "" "" ${ARGN})
+  if(NOT QOR_PCH)
+    return()
+  endif()
+  set(_cabecalhos <algorithm> <array> <chrono> <cmath> <cstdint> <expected> <filesystem> <functional> <map> <memory>
+      <mutex> <optional> <sstream> <string> <string_view> <thread> <unordered_map> <variant> <vector> <fmt/format.h>)
+  if(P_GUI)
+    list(APPEND _cabecalhos <imgui.h>)
+  endif()
+  if(P_TESTES)
+    list(APPEND _cabecalhos <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${alvo} PRIVATE ${_cabecalhos})
+endfunction()
+
 # Collects a module's sources: every .cpp under the folder, recursively.
 function(qor_fontes saida pasta)
   file(GLOB_RECURSE _fontes CONFIGURE_DEPENDS "${pasta}/*.cpp")
@@ -35,6 +58,15 @@ function(qor_testes nome)
   endif()
   add_executable(${nome} ${_fontes})
   qor_opcoes_dos_sanitizadores(${nome})
+  # A precompiled header costs about as much as a few sources: small executables go without.
+  list(LENGTH _fontes _quantas)
+  if(_quantas GREATER_EQUAL 15)
+    if("qor-app" IN_LIST T_LIBS)
+      qor_pch(${nome} TESTES GUI)
+    else()
+      qor_pch(${nome} TESTES)
+    endif()
+  endif()
   target_link_libraries(${nome} PRIVATE ${T_LIBS} qor-teste-suporte GTest::gtest GTest::gmock GTest::gtest_main)
   set(_serial FALSE)
   if(T_SERIAL)

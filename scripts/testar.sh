@@ -8,7 +8,7 @@ werror=OFF
 if [ -n "${CI:-}" ]; then werror=ON; fi
 build="$raiz/build/teste"
 cmake -S "$raiz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DQOR_TESTES=ON -DQOR_SANITIZERS=ON -DQOR_WERROR="$werror"
+  -DQOR_TESTES=ON -DQOR_SANITIZERS=ON -DQOR_WERROR="$werror" -DQOR_PCH=ON
 cmake --build "$build"
 cd "$build"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
