@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+
+#include <imgui_internal.h>
 
 #include "gui/imgui_sem_janela.hpp"
 #include "ui/fontes.hpp"
@@ -65,6 +68,26 @@ TEST(Fontes, TamanhoPedidoPegaAFonteMaisProxima) {
     teste::ImguiSemJanela leve;
     EXPECT_FLOAT_EQ(fonte_mais_proxima(leve.estado().fontes, 20.0f, true)->FontSize, 14.0f);
     EXPECT_FLOAT_EQ(fonte_mais_proxima(leve.estado().fontes, 12.5f, false)->FontSize, 12.0f);
+}
+
+TEST(Tema, RotuloCentradoNaLarguraQueSobra) {
+    teste::ImguiSemJanela gui;
+    float esquerda = 0.0f;
+    float largura = 0.0f;
+    ImRect curto;
+    ImRect longo;
+    const std::string comprido(400, 'M');
+    gui.quadro([&] {
+        esquerda = ImGui::GetCursorScreenPos().x;
+        largura = ImGui::GetContentRegionAvail().x;
+        rotulo_centrado("Sem candles carregados.", 14.0f, false, {0, 0, 0, 255});
+        curto = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+        rotulo_centrado(comprido, 14.0f, false, {0, 0, 0, 255});
+        longo = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+    });
+    const float medida = medir_texto("Sem candles carregados.", 14.0f).x;
+    EXPECT_FLOAT_EQ(curto.Min.x, esquerda + (largura - medida) / 2.0f);
+    EXPECT_FLOAT_EQ(longo.Min.x, esquerda);  // too wide: from the cursor, never left of it
 }
 
 }  // namespace

@@ -180,12 +180,7 @@ RespostaDoDetalhe tela_detalhe(std::span<const std::string> ativos, std::string_
             ImGui::PopStyleColor();
             return resposta;
         }
-        const char* texto = "Escolha um ativo para ver o QOR.";
-        const float w = ui::medir_texto(texto, 14.0f).x;
-        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (ImGui::GetContentRegionAvail().x - w) / 2.0f));
-        ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(p[34]));
-        ImGui::TextUnformatted(texto);
-        ImGui::PopStyleColor();
+        ui::rotulo_centrado("Escolha um ativo para ver o QOR.", 14.0f, false, p[34]);
         return resposta;
     }
     if (ImGui::BeginChild("corpo_do_detalhe", {0.0f, 0.0f})) {

@@ -22,11 +22,7 @@ constexpr const char* NOMES_DOS_INTERVALOS[] = {"1 min", "5 min", "30 min"};
 
 void mensagem_centrada(const std::string& texto) {
     ImGui::Dummy({0.0f, ui::pt(24.0f)});
-    const float w = ui::medir_texto(texto, 14.0f).x;
-    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (ImGui::GetContentRegionAvail().x - w) / 2.0f));
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(ui::estado_da_ui().paleta[34]));
-    ImGui::TextUnformatted(texto.c_str());
-    ImGui::PopStyleColor();
+    ui::rotulo_centrado(texto, 14.0f, false, ui::estado_da_ui().paleta[34]);
 }
 
 void topo_do_grafico(std::string_view ticker, std::uint32_t intervalo, RespostaDoGrafico& resposta) {

@@ -517,10 +517,7 @@ RespostaDoRanking tela_ranking(std::span<const LinhaRanking> linhas, FiltrosRank
 
     if (mostradas.empty()) {
         ImGui::Dummy({0.0f, ui::pt(40.0f)});
-        const std::string texto = texto_do_ranking_vazio(!linhas.empty(), ocupado);
-        const float w = ui::medir_texto(texto, 14.0f).x;
-        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (ImGui::GetContentRegionAvail().x - w) / 2.0f));
-        ui::rotulo(texto, 14.0f, false, p[34]);
+        ui::rotulo_centrado(texto_do_ranking_vazio(!linhas.empty(), ocupado), 14.0f, false, p[34]);
         return resposta;
     }
 

@@ -155,6 +155,12 @@ void rotulo(std::string_view texto, float tamanho, bool negrito, Cor c) {
     conferir_ultimo_texto(texto);
 }
 
+void rotulo_centrado(std::string_view texto, float tamanho, bool negrito, Cor c) {
+    const float w = medir_texto(texto, tamanho, negrito).x;
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (ImGui::GetContentRegionAvail().x - w) / 2.0f));
+    rotulo(texto, tamanho, negrito, c);
+}
+
 void texto(std::string_view t) { ImGui::TextUnformatted(t.data(), t.data() + t.size()); }
 
 void texto_em(std::string_view t, Cor c) {

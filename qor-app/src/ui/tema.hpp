@@ -82,6 +82,9 @@ ImVec2 medir_texto(std::string_view texto, float tamanho, bool negrito = false);
 void escrever(ImDrawList* pintor, ImVec2 pos, Cor c, std::string_view texto, float tamanho, bool negrito = false);
 // `texto` as a text item at the cursor, one line, `tamanho` points, in `c`.
 void rotulo(std::string_view texto, float tamanho, bool negrito, Cor c);
+// `rotulo` centred across the width left from the cursor (from the cursor when it does not fit): a message
+// standing in for what a screen has nothing of to show.
+void rotulo_centrado(std::string_view texto, float tamanho, bool negrito, Cor c);
 // `t` as a text item at the cursor in the current font: in the current text colour, or in `c`.
 void texto(std::string_view t);
 void texto_em(std::string_view t, Cor c);

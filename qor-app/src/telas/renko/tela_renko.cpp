@@ -244,10 +244,7 @@ void tela(rk::EstadoRenko& e, VistasDoRenko& vistas, const std::filesystem::path
     ImGui::Separator();
     if (e.tijolos->empty()) {
         ImGui::Dummy({0.0f, ui::pt(24.0f)});
-        const char* vazio = "Sem tijolos. Escolha o passo e monte a série.";
-        const float w = ui::medir_texto(vazio, 14.0f).x;
-        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (ImGui::GetContentRegionAvail().x - w) / 2.0f));
-        texto(vazio, fraco);
+        ui::rotulo_centrado("Sem tijolos. Escolha o passo e monte a série.", 14.0f, false, fraco);
         return;
     }
     grafico(e, vistas, sobe, desce);
