@@ -22,12 +22,7 @@ constexpr float kLarguraCodigo = 150.0f;
 constexpr float kLarguraStrike = 86.0f;
 constexpr float kLarguraMinima = 52.0f;
 
-void texto(std::string_view t, float tamanho, bool negrito, ui::Cor c) {
-    const ui::TextoEm fonte(tamanho, negrito);
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(c));
-    ImGui::TextUnformatted(t.data(), t.data() + t.size());
-    ImGui::PopStyleColor();
-}
+void texto(std::string_view t, float tamanho, bool negrito, ui::Cor c) { ui::rotulo(t, tamanho, negrito, c); }
 
 // The right end of the first row: the feed state, a gap and the suggestion button, laid right to left.
 void fluxo_e_sugestao(const RetratoDeOpcoes& r, const EstadoDaSugestao& sugestao, bool com_vencimento,

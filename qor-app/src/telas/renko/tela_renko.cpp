@@ -33,12 +33,7 @@ constexpr std::uint32_t kDiasMaximo = 120;
 const ui::Cor kVerde = ui::premultiplicar(0x4C, 0xAF, 0x50, 0xFF);
 const ui::Cor kErro = ui::premultiplicar(0xE6, 0x67, 0x67, 0xFF);
 
-void texto(std::string_view t, ui::Cor c, bool negrito = false) {
-    const ui::TextoEm fonte(14.0f, negrito);
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(c));
-    ImGui::TextUnformatted(t.data(), t.data() + t.size());
-    ImGui::PopStyleColor();
-}
+void texto(std::string_view t, ui::Cor c, bool negrito = false) { ui::rotulo(t, 14.0f, negrito, c); }
 
 void dica(std::string_view t) {
     if (ImGui::IsItemHovered()) ui::dica(t);
