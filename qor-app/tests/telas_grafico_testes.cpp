@@ -111,13 +111,6 @@ TEST(GradeDoEixo, PassoDoXELimiteDeMarcas) {
     EXPECT_TRUE(grade_do_eixo_x(0.0, std::numeric_limits<double>::infinity(), 1.0).empty());
 }
 
-TEST(GradeDoEixo, YSoMaioresQuandoLotado) {
-    const std::vector<NivelDaGrade> n{{100.0, true}, {100.5, false}, {101.0, true}, {101.5, false}};
-    EXPECT_EQ(grade_do_eixo_y(n, 1.0, 99.9, 102.5).size(), 2u);  // 2.6 wide: crowded
-    EXPECT_EQ(grade_do_eixo_y(n, 1.0, 99.5, 102.0).size(), 4u);  // 2.5 wide
-    EXPECT_EQ(grade_do_eixo_y(n, 1.0, 99.5, 102.0)[1].passo, 100.0);
-}
-
 TEST(AvisoForaDoGrafico, SoNiveisForaEComChaveLigada) {
     const std::vector<std::pair<std::string, std::optional<double>>> paredes{{"parede (wall) call", 120.0},
                                                                               {"parede (wall) put", 95.0}};

@@ -153,21 +153,6 @@ std::vector<MarcaDaGrade> grade_do_eixo_x(double lo, double hi, double passo_bas
     return r;
 }
 
-std::vector<MarcaDaGrade> pontos_na_faixa(std::span<const NivelDaGrade> niveis, double lo, double hi, bool lotado) {
-    std::vector<MarcaDaGrade> r;
-    for (const NivelDaGrade& n : niveis) {
-        if (n.preco >= lo && n.preco <= hi && (n.maior || !lotado)) {
-            r.push_back({n.preco, n.maior ? 1000.0 : 100.0});
-        }
-    }
-    return r;
-}
-
-std::vector<MarcaDaGrade> grade_do_eixo_y(std::span<const NivelDaGrade> niveis, double espacamento, double lo,
-                                          double hi) {
-    return pontos_na_faixa(niveis, lo, hi, (hi - lo) > espacamento * 2.5);
-}
-
 std::string dica_dos_strikes(year_month_day dia_do_mapa, std::optional<year_month_day> ultimo) {
     std::string r = "QOR do pregão " + texto_da_data(dia_do_mapa);
     if (ultimo && *ultimo == dia_do_mapa) {

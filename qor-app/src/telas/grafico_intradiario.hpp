@@ -54,16 +54,6 @@ struct MarcaDaGrade {
 // Horizontal grid: the first of p, 2p, 5p, 10p at or above 8.75 × the base step (1 for a bad target), marks
 // from ceil(lo / step) × step up to hi; never more than ui::MAXIMO_DE_MARCAS marks.
 std::vector<MarcaDaGrade> grade_do_eixo_x(double lo, double hi, double passo_base);
-// A price level of the vertical grid.
-struct NivelDaGrade {
-    double preco = 0.0;
-    bool maior = false;
-};
-// Levels inside [lo, hi]: major ones always (step 1000), minor ones only while the view is not crowded
-// (span ≤ 2.5 × spacing) (step 100).
-std::vector<MarcaDaGrade> pontos_na_faixa(std::span<const NivelDaGrade> niveis, double lo, double hi, bool lotado);
-std::vector<MarcaDaGrade> grade_do_eixo_y(std::span<const NivelDaGrade> niveis, double espacamento, double lo,
-                                          double hi);
 
 // Hover of the "Strikes" check box.
 std::string dica_dos_strikes(std::chrono::year_month_day dia_do_mapa, std::optional<std::chrono::year_month_day> ultimo);
