@@ -566,8 +566,9 @@ TEST_F(PontasReais, SemStopAProtecaoVoltaInteira) {
     corretora.esquecer_pedidos();
     candles(k1000, k1005);
     ate_assentar();
-    EXPECT_EQ(ordens_enviadas(), (std::vector<std::string>{"DELETE /fapi/v1/order qorp-al", "POST /fapi/v1/order qorp-al",
-                                                            "POST /fapi/v1/algoOrder qorp-st"}));
+    // The stop goes back first.
+    EXPECT_EQ(ordens_enviadas(), (std::vector<std::string>{"DELETE /fapi/v1/order qorp-al", "POST /fapi/v1/algoOrder qorp-st",
+                                                            "POST /fapi/v1/order qorp-al"}));
     EXPECT_TRUE(aberta("qorp-st-"));
     EXPECT_TRUE(aberta("qorp-al-"));
 }

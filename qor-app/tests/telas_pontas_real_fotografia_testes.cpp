@@ -23,7 +23,7 @@ TEST(FotografiaDasPontas, RealComOsRecadosMaisLongos) {
         "se uma delas executou, a posição recebe alvo e stop.";
     real.relato_da_conta =
         "10:07:12 — proteger 0,240 BTC comprado: alvo 59.849,25, stop 59.288,07: o stop não entrou (recusado (-2021): "
-        "Order would immediately trigger.); para a posição não ficar sem stop, cancelei o alvo e fechei a posição a "
+        "Order would immediately trigger.); para a posição não ficar sem stop, fechei a posição a "
         "mercado";
     VistaDeCandles v;
     v.fechado = teste::candle_das_dez(0, 60000, 60300, 59700, 60000);

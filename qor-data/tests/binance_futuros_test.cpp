@@ -231,18 +231,20 @@ TEST(OrdensFuturos, ProtegerPosicao) {
     auto c = cliente(corretora);
     auto r = proteger_posicao(c, "BTCUSDT", filtro(), Lado::Comprado, 0.004, 61000.04, 59000.06);
     ASSERT_TRUE(r) << r.error().texto;
+    // The stop first: it is what protects the position.
     const auto pedidos = corretora.pedidos();
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_EQ(pedidos[0].caminho, "/fapi/v1/algoOrder");
     EXPECT_EQ(consulta(pedidos[0]),
-              "symbol=BTCUSDT&side=SELL&type=LIMIT&timeInForce=GTC&quantity=0.004&price=61000.1&reduceOnly=true&"
-              "newClientOrderId=qorp-al-1700000000000&newOrderRespType=RESULT");
-    EXPECT_EQ(pedidos[1].caminho, "/fapi/v1/algoOrder");
-    EXPECT_EQ(consulta(pedidos[1]),
               "symbol=BTCUSDT&side=SELL&algoType=CONDITIONAL&type=STOP_MARKET&quantity=0.004&triggerPrice=59000.0&"
               "reduceOnly=true&workingType=MARK_PRICE&clientAlgoId=qorp-st-1700000000000&newOrderRespType=RESULT");
+    EXPECT_EQ(consulta(pedidos[1]),
+              "symbol=BTCUSDT&side=SELL&type=LIMIT&timeInForce=GTC&quantity=0.004&price=61000.1&reduceOnly=true&"
+              "newClientOrderId=qorp-al-1700000000000&newOrderRespType=RESULT");
     ASSERT_TRUE(r->alvo);
     EXPECT_EQ(r->alvo->papel, PapelOrdem::Alvo);
     EXPECT_FALSE(r->recusa_do_alvo);
-    EXPECT_EQ(r->stop, (OrdemFuturos{"qorp-st-1700000000000", "NEW", 1001, 0, 0, 59000, PapelOrdem::Stop}));
+    EXPECT_EQ(r->stop, (OrdemFuturos{"qorp-st-1700000000000", "NEW", 1000, 0, 0, 59000, PapelOrdem::Stop}));
 }
 
 // The target alone, for a position whose stop stands: the protection's take-profit and nothing
@@ -262,7 +264,7 @@ TEST(OrdensFuturos, SoOAlvo) {
               "newClientOrderId=qorp-al-1700000000000&newOrderRespType=RESULT");
 }
 
-// A refused stop never leaves the position without one, unseen: the take-profit goes, the
+// A refused stop never leaves the position without one, unseen: no take-profit is sent, the
 // position is closed at market, and if even that fails the text says so loudly.
 TEST(OrdensFuturos, StopRecusadoFechaAPosicao) {
     {
@@ -272,7 +274,7 @@ TEST(OrdensFuturos, StopRecusadoFechaAPosicao) {
         auto r = proteger_posicao(cliente(corretora), "BTCUSDT", filtro(), Lado::Comprado, 0.004, 61000, 59000);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().erro.como<ErroDados::Recusado>()->codigo, -2021);
-        EXPECT_EQ(corretora.canceladas(), (std::vector<std::string>{"qorp-al-1700000000000"}));
+        EXPECT_FALSE(corretora.ordem("qorp-al-1700000000000"));
         ASSERT_TRUE(r.error().fechamento);
         EXPECT_EQ(r.error().fechamento->situacao, "FILLED");
         EXPECT_DOUBLE_EQ(corretora.quantidade_da_posicao(), 0.0);
@@ -282,57 +284,51 @@ TEST(OrdensFuturos, StopRecusadoFechaAPosicao) {
     {
         CorretoraFalsa corretora;
         corretora.posicao_futuros(0.004, 60000);
-        // The take-profit is accepted, the stop refused and the close refused as well.
-        corretora.responder_proximo("POST", "/fapi/v1/order",
-                                    {200, {}, R"({"orderId":1,"clientOrderId":"qorp-al-1700000000000","status":"NEW"})", {}});
-        corretora.recusar_proximo("POST", "/fapi/v1/order", -2015, "Invalid API-key, IP, or permissions for action.");
+        // The stop refused and the close refused as well.
         corretora.recusar_proximo("POST", "/fapi/v1/algoOrder", -2015, "Invalid API-key, IP, or permissions for action.");
+        corretora.recusar_proximo("POST", "/fapi/v1/order", -2015, "Invalid API-key, IP, or permissions for action.");
         auto r = proteger_posicao(cliente(corretora), "BTCUSDT", filtro(), Lado::Comprado, 0.004, 61000, 59000);
         ASSERT_FALSE(r);
         EXPECT_FALSE(r.error().fechamento);
         EXPECT_NE(r.error().texto.find("A POSIÇÃO ESTÁ SEM STOP NA BINANCE"), std::string::npos) << r.error().texto;
-        EXPECT_EQ(corretora.contar("DELETE", "/fapi/v1/order"), 1u);
+        EXPECT_EQ(corretora.contar("POST", "/fapi/v1/order"), 1u);  // the close only, no take-profit
+        EXPECT_EQ(corretora.contar("DELETE", "/fapi/v1/order"), 0u);
     }
 }
 
-// A refused take-profit (the price band, a rate limit, an exchange that errs) never keeps the
-// stop from going in; when the stop is refused too the position is closed at market.
-TEST(OrdensFuturos, AlvoRecusadoAindaPoeOStop) {
+// A refused take-profit (the price band, a rate limit that pauses the host, a page that is not
+// the exchange's) leaves the stop standing: the stop went in first.
+TEST(OrdensFuturos, AlvoRecusadoDeixaOStopDePe) {
     const struct {
         const char* nome;
         RespostaFalsa resposta;
     } recusas[] = {
         {"faixa de preço", {400, {}, R"({"code":-4016,"msg":"Limit price can't be higher than 62000.00."})", {}}},
         {"reduce-only recusada", {400, {}, R"({"code":-2022,"msg":"ReduceOnly Order is rejected."})", {}}},
+        {"429 com Retry-After",
+         {429,
+          {{"Retry-After", "30"}},
+          R"({"code":-1003,"msg":"Too many requests; current limit is 2400 requests per minute."})",
+          {}}},
+        {"418 sem Retry-After",
+         {418, {}, R"({"code":-1003,"msg":"Way too many requests; IP banned until 1700000600000."})", {}}},
+        {"página HTML com 200",
+         {200, {{"Content-Type", "text/html"}}, "<html><body>Service Unavailable</body></html>", {}}},
     };
     for (const auto& recusa : recusas) {
         SCOPED_TRACE(recusa.nome);
-        {
-            CorretoraFalsa corretora;
-            corretora.posicao_futuros(0.004, 60000);
-            corretora.responder_proximo("POST", "/fapi/v1/order", recusa.resposta);
-            auto r = proteger_posicao(cliente(corretora), "BTCUSDT", filtro(), Lado::Comprado, 0.004, 61000, 59000);
-            ASSERT_TRUE(r) << r.error().texto;
-            EXPECT_FALSE(r->alvo);
-            ASSERT_TRUE(r->recusa_do_alvo);
-            EXPECT_EQ(r->stop.papel, PapelOrdem::Stop);
-            ASSERT_TRUE(corretora.ordem("qorp-st-1700000000000"));
-            EXPECT_TRUE(corretora.ordem("qorp-st-1700000000000")->aberta);
-            EXPECT_DOUBLE_EQ(corretora.quantidade_da_posicao(), 0.004);
-        }
-        {
-            CorretoraFalsa corretora;
-            corretora.posicao_futuros(0.004, 60000);
-            corretora.responder_proximo("POST", "/fapi/v1/order", recusa.resposta);
-            corretora.recusar_proximo("POST", "/fapi/v1/algoOrder", -2021, "Order would immediately trigger.");
-            auto r = proteger_posicao(cliente(corretora), "BTCUSDT", filtro(), Lado::Comprado, 0.004, 61000, 59000);
-            ASSERT_FALSE(r);
-            ASSERT_TRUE(r.error().fechamento);
-            EXPECT_DOUBLE_EQ(corretora.quantidade_da_posicao(), 0.0);
-            EXPECT_NE(r.error().texto.find("o alvo não entrou"), std::string::npos) << r.error().texto;
-            EXPECT_NE(r.error().texto.find("fechei a posição a mercado"), std::string::npos) << r.error().texto;
-            EXPECT_TRUE(corretora.canceladas().empty());
-        }
+        CorretoraFalsa corretora;
+        corretora.posicao_futuros(0.004, 60000);
+        corretora.responder_proximo("POST", "/fapi/v1/order", recusa.resposta);
+        auto r = proteger_posicao(cliente(corretora), "BTCUSDT", filtro(), Lado::Comprado, 0.004, 61000, 59000);
+        ASSERT_TRUE(r) << r.error().texto;
+        EXPECT_FALSE(r->alvo);
+        ASSERT_TRUE(r->recusa_do_alvo);
+        EXPECT_EQ(r->stop.papel, PapelOrdem::Stop);
+        ASSERT_TRUE(corretora.ordem("qorp-st-1700000000000"));
+        EXPECT_TRUE(corretora.ordem("qorp-st-1700000000000")->aberta);
+        EXPECT_DOUBLE_EQ(corretora.quantidade_da_posicao(), 0.004);
+        EXPECT_EQ(corretora.contar("DELETE", "/fapi/v1/algoOrder"), 0u);
     }
 }
 

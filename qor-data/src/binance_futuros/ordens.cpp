@@ -243,17 +243,8 @@ std::expected<Protecao, FalhaDeProtecao> proteger_posicao(const ClienteFuturos& 
     const double preco_stop = arredondar_ao_passo(stop, filtro.tick, !comprado);
     const std::string s(simbolo);
 
-    auto r_alvo = colocar_alvo_futuros(cliente, simbolo, filtro, lado, q, alvo);
-    // A refused take-profit (the price band, a rate limit) never keeps the stop from going in:
-    // the stop is what protects the position.
-    std::optional<OrdemFuturos> ordem_alvo;
-    std::optional<std::string> recusa_do_alvo;
-    if (r_alvo) {
-        ordem_alvo = std::move(*r_alvo);
-    } else {
-        recusa_do_alvo = r_alvo.error().texto();
-    }
-
+    // The stop goes in first: it is what protects the position. A take-profit refused by a rate
+    // limit pauses the host, and a stop sent after it would then be refused without ever leaving.
     // The stop closes the setup's own quantity, reducing only: a position grown by hand on the
     // same account keeps the part that is not the setup's.
     const std::string id_stop = id_cliente_futuros(PapelOrdem::Stop, milissegundos_utc(cliente.servico.agora()));
@@ -269,29 +260,33 @@ std::expected<Protecao, FalhaDeProtecao> proteger_posicao(const ClienteFuturos& 
                                      {"clientAlgoId", id_stop},
                                      {"newOrderRespType", "RESULT"}},
                                     {{"clientAlgoId", id_stop}}, id_stop);
-    if (r_stop) {
-        return Protecao{std::move(ordem_alvo), ler_ordem_algo_aceita(*r_stop, id_stop, preco_stop),
-                        std::move(recusa_do_alvo)};
+    if (!r_stop) {
+        // Without a stop the position is open to any move: it is closed now, and if even the
+        // close fails the user must hear that the position has no stop. No take-profit is sent.
+        FalhaDeProtecao falha{std::move(r_stop.error()), std::nullopt, {}};
+        const std::string recusa = fmt::format("o stop não entrou ({})", falha.erro.texto());
+        auto fechamento = fechar_a_mercado_futuros(cliente, simbolo, filtro, lado, q);
+        if (fechamento) {
+            falha.fechamento = std::move(*fechamento);
+            falha.texto = fmt::format("{}; para a posição não ficar sem stop, fechei a posição a mercado", recusa);
+        } else {
+            falha.texto = fmt::format(
+                "{} e não consegui fechar a posição ({}): A POSIÇÃO ESTÁ SEM STOP NA BINANCE — feche-a ou proteja-a à "
+                "mão",
+                recusa, fechamento.error().texto());
+        }
+        return std::unexpected(std::move(falha));
     }
+    Protecao protecao{std::nullopt, ler_ordem_algo_aceita(*r_stop, id_stop, preco_stop), std::nullopt};
 
-    // The stop did not go in. The take-profit goes (a reduce-only order alone is no
-    // protection) and the position is closed now, since without a stop it would be open to
-    // any move; if even the close fails the user must hear that the position has no stop.
-    if (ordem_alvo) (void)cancelar_ordem_futuros(cliente, simbolo, ordem_alvo->id_cliente);
-    FalhaDeProtecao falha{std::move(r_stop.error()), std::nullopt, {}};
-    std::string recusas = fmt::format("o stop não entrou ({})", falha.erro.texto());
-    if (recusa_do_alvo) recusas = fmt::format("o alvo não entrou ({}) e {}", *recusa_do_alvo, recusas);
-    auto fechamento = fechar_a_mercado_futuros(cliente, simbolo, filtro, lado, q);
-    if (fechamento) {
-        falha.fechamento = std::move(*fechamento);
-        falha.texto = fmt::format("{}; para a posição não ficar sem stop, {}fechei a posição a mercado", recusas,
-                                  ordem_alvo ? "cancelei o alvo e " : "");
+    // A refused take-profit (the price band, a rate limit) leaves the stop standing.
+    auto r_alvo = colocar_alvo_futuros(cliente, simbolo, filtro, lado, q, alvo);
+    if (r_alvo) {
+        protecao.alvo = std::move(*r_alvo);
     } else {
-        falha.texto = fmt::format(
-            "{} e não consegui fechar a posição ({}): A POSIÇÃO ESTÁ SEM STOP NA BINANCE — feche-a ou proteja-a à mão",
-            recusas, fechamento.error().texto());
+        protecao.recusa_do_alvo = r_alvo.error().texto();
     }
-    return std::unexpected(std::move(falha));
+    return protecao;
 }
 
 std::expected<void, ErroDados> cancelar_ordem_futuros(const ClienteFuturos& cliente, std::string_view simbolo,

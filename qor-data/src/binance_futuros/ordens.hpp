@@ -88,27 +88,27 @@ std::expected<OrdemFuturos, ErroDados> colocar_alvo_futuros(const ClienteFuturos
                                                             const FiltroFuturos& filtro, Lado lado, double quantidade,
                                                             double alvo);
 
-// The take-profit and the stop of a position. The stop goes in even when the take-profit was
-// refused: then `alvo` is absent and `recusa_do_alvo` says why.
+// The stop and the take-profit of a position. A refused take-profit leaves the stop standing:
+// then `alvo` is absent and `recusa_do_alvo` says why.
 struct Protecao {
     std::optional<OrdemFuturos> alvo;
     OrdemFuturos stop;
     std::optional<std::string> recusa_do_alvo;
 };
 
-// Why a position could not be protected: the stop was refused. The take-profit (when it went
-// in) is cancelled and, so that the position is never left without a stop, `quantidade` is
-// closed at market: `fechamento` is that close; when the close fails too, the text says
-// loudly that the position has no stop.
+// Why a position could not be protected: the stop was refused. No take-profit is sent and, so
+// that the position is never left without a stop, `quantidade` is closed at market:
+// `fechamento` is that close; when the close fails too, the text says loudly that the position
+// has no stop.
 struct FalhaDeProtecao {
     ErroDados erro;  // the refusal of the stop
     std::optional<OrdemFuturos> fechamento;
     std::string texto;
 };
 
-// Take-profit (LIMIT GTC reduce-only), then, whatever became of it, the stop (conditional
-// STOP_MARKET at the mark price, reduce-only with `quantidade`: never the whole position,
-// which may hold more than the setup's own part).
+// The stop (conditional STOP_MARKET at the mark price, reduce-only with `quantidade`: never the
+// whole position, which may hold more than the setup's own part), then the take-profit (LIMIT
+// GTC reduce-only).
 std::expected<Protecao, FalhaDeProtecao> proteger_posicao(const ClienteFuturos& cliente, std::string_view simbolo,
                                                           const FiltroFuturos& filtro, Lado lado, double quantidade,
                                                           double alvo, double stop);
