@@ -74,12 +74,7 @@ protected:
         quadro();
         auto it = onde.itens.find(nome);
         ASSERT_NE(it, onde.itens.end()) << nome;
-        gui.mover(it->second.GetCenter());
-        quadro();
-        gui.apertar();
-        quadro();
-        gui.soltar();
-        quadro();
+        gui.clicar_com(it->second.GetCenter(), [&] { quadro(); });
         gui.mover({700, 790});
     }
     std::vector<Pedido> postados() {

@@ -256,12 +256,7 @@ TEST_F(CandidatosNoAplicativo, AbaCandidatosBotaoMontaAListaNaHora) {
     quadro();
     ASSERT_TRUE(onde.itens.contains("montar_lista"));
     const ImVec2 c = onde.itens["montar_lista"].GetCenter();
-    gui.mover(c);
-    quadro();
-    gui.apertar();
-    quadro();
-    gui.soltar();
-    quadro();
+    gui.clicar_com(c, [&] { quadro(); });
     EXPECT_EQ(tipos(), (std::vector<std::uint32_t>{12}));
     EXPECT_EQ(app->status, "Montando a lista...");
 }

@@ -110,12 +110,7 @@ protected:
         quadro();
         auto it = onde.itens.find("Importar");
         ASSERT_NE(it, onde.itens.end());
-        gui.mover(it->second.GetCenter());
-        quadro();
-        gui.apertar();
-        quadro();
-        gui.soltar();
-        quadro();
+        gui.clicar_com(it->second.GetCenter(), [&] { quadro(); });
         instalar_localizador(nullptr);
     }
     void publicar_analise(std::vector<data::EstruturaSugerida> e) {

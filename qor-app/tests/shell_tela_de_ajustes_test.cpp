@@ -46,12 +46,7 @@ protected:
     AcoesAjustes clicar(const std::string& nome) {
         quadro();
         const ImVec2 p = meio(nome);
-        gui.mover(p);
-        quadro();
-        gui.apertar();
-        quadro();
-        gui.soltar();
-        quadro();
+        gui.clicar_com(p, [&] { quadro(); });
         const AcoesAjustes r = ultimas;
         gui.mover({1, 799});
         return r;
@@ -94,12 +89,7 @@ TEST_F(TelaDeAjustesTeste, TemaSoGravaBaseDaPosicaoGravaERecarrega) {
     EXPECT_EQ(r, AcoesAjustes{});
 
     ir_para(AbaAjustes::Calculo);
-    gui.mover(meio("base_oi"));
-    quadro();
-    gui.apertar();
-    quadro();
-    gui.soltar();
-    quadro();
+    gui.clicar_com(meio("base_oi"), [&] { quadro(); });
     ASSERT_TRUE(mostrou("Só descoberto"));
     r = clicar("Só descoberto");
     EXPECT_EQ(a.base_oi, BaseOi::Descoberto);
@@ -288,12 +278,7 @@ TEST_F(TelaDeAjustesTeste, NumerosDigitadosComVirgula) {
     for (const Caso& c : casos) {
         ir_para(c.aba);
         const ImVec2 campo = meio(c.campo);
-        gui.mover(campo);
-        quadro();
-        gui.apertar();
-        quadro();
-        gui.soltar();
-        quadro();
+        gui.clicar_com(campo, [&] { quadro(); });
         quadro();  // the text field takes the keyboard over the next frames
         quadro();
         const ImGuiInputTextState& estado = ImGui::GetCurrentContext()->InputTextState;

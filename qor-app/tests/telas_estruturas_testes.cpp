@@ -193,12 +193,7 @@ protected:
         quadro();
         const auto it = onde.itens.find(nome);
         ASSERT_NE(it, onde.itens.end()) << nome;
-        gui.mover(it->second.GetCenter());
-        quadro();
-        gui.apertar();
-        quadro();
-        gui.soltar();
-        quadro();
+        gui.clicar_com(it->second.GetCenter(), [&] { quadro(); });
         gui.mover({2, 2});
     }
     bool mostrou(const std::string& texto) const { return onde.itens.contains(texto); }
@@ -334,12 +329,7 @@ TEST_F(DialogoDeEnvio, NoRealSoOCliqueConfirmaNuncaEnterOuEspaco) {
     }
     const auto it = onde.itens.find("Confirmar (real)");
     ASSERT_NE(it, onde.itens.end());
-    gui.mover(it->second.GetCenter());
-    quadro();
-    gui.apertar();
-    quadro();
-    gui.soltar();
-    quadro();
+    gui.clicar_com(it->second.GetCenter(), [&] { quadro(); });
     EXPECT_EQ(confirmado, 1u);
 }
 

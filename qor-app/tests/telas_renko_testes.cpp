@@ -55,12 +55,7 @@ protected:
         quadro();
         auto it = onde.itens.find(nome);
         if (it == onde.itens.end()) return false;
-        gui.mover(it->second.GetCenter());
-        quadro();
-        gui.apertar();
-        quadro();
-        gui.soltar();
-        quadro();
+        gui.clicar_com(it->second.GetCenter(), [&] { quadro(); });
         gui.mover({5, 795});
         return true;
     }

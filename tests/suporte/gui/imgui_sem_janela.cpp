@@ -134,12 +134,16 @@ void ImguiSemJanela::tecla(ImGuiKey_ tecla, bool descida) {
 }
 
 void ImguiSemJanela::clicar(ImVec2 p, const std::function<void()>& desenhar) {
+    clicar_com(p, [&] { quadro(desenhar); });
+}
+
+void ImguiSemJanela::clicar_com(ImVec2 p, const std::function<void()>& um_quadro) {
     mover(p);
-    quadro(desenhar);
+    um_quadro();
     apertar();
-    quadro(desenhar);
+    um_quadro();
     soltar();
-    quadro(desenhar);
+    um_quadro();
 }
 
 void ImguiSemJanela::digitar(ImVec2 p, std::string_view texto, const std::function<void()>& desenhar) {

@@ -38,6 +38,8 @@ public:
 
     // Whole gestures, a frame per step: move there, press, release.
     void clicar(ImVec2 p, const std::function<void()>& desenhar);
+    // The same click, each step in a whole frame of the caller's own (a shell frame, a free window).
+    void clicar_com(ImVec2 p, const std::function<void()>& um_quadro);
     // A click on the number field at `p`, `texto` typed into the text field it opens, then Enter.
     void digitar(ImVec2 p, std::string_view texto, const std::function<void()>& desenhar);
     // Press at `de`, move to `para` in `passos` steps, release.
