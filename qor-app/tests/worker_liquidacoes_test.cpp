@@ -77,4 +77,34 @@ TEST(LiquidacoesNoTrabalho, DeribitLiquidaComOsPrecosDeEntregaDaDeribit) {
     EXPECT_EQ(b.servidor().contar("GET", "/eapi/v1/exerciseHistory"), 0u);
 }
 
+// A reply that is valid JSON but not the list of prices proves nothing about any expiry: it fails
+// the request (asked again later) and never gives an expiry up as having no price.
+TEST(LiquidacoesNoTrabalho, RespostaForaDoFormatoNaoDaNenhumVencimentoComoSemPreco) {
+    const std::string erro_com_200 = R"({"code":-1001,"msg":"Internal error; unable to process your request. Please try again."})";
+    struct Caso {
+        const char* nome;
+        bool deribit;
+        std::string corpo;
+    } casos[] = {
+        {"Binance: objeto vazio", false, "{}"},
+        {"Binance: erro da corretora com status 200", false, erro_com_200},
+        {"Deribit: resultado sem data", true, R"({"jsonrpc":"2.0","result":{}})"},
+        {"Deribit: resultado em lista", true, R"({"jsonrpc":"2.0","result":[]})"},
+        {"Deribit: data que não é lista", true, R"({"jsonrpc":"2.0","result":{"data":{},"records_total":0}})"},
+    };
+    const std::vector<year_month_day> vencimentos = {2026y / December / 4d, 2026y / December / 11d};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        teste::BinanceFalsa b;
+        b.historico_exercicio(c.corpo);
+        teste::DeribitFalsa d;
+        d.servidor().responder("GET", "/api/v2/public/get_delivery_prices", {200, {}, c.corpo, {}});
+        data::ServicosCripto servicos = b.servicos();
+        servicos.deribit = d.servicos().deribit;
+        const auto r = buscar_liquidacoes(BuscarLiquidacoes{c.deribit, vencimentos}, servicos);
+        ASSERT_FALSE(r) << r->sem_preco.size() << " vencimentos dados como sem preço";
+        EXPECT_TRUE(r.error().e<data::ErroDados::Formato>()) << r.error().texto();
+    }
+}
+
 }  // namespace qor::app

@@ -124,12 +124,19 @@ TEST(CadeiaBinance, FalhasERespostasForaDoFormato) {
         std::string indice;
         int status_oi2;
         std::string texto;  // start of the error text
+        std::string corpo_oi2 = "[]";
     } casos[] = {
         {"segundo open interest falha", teste::lista_de_marcas({{"BTC-250627-1-C"}, {"BTC-250628-1-C"}}),
          R"({"indexPrice":"1"})", 500, "falha ao buscar http://127.0.0.1:"},
         {"índice numérico", "[]", R"({"indexPrice":104000})", 200, "Binance: formato inesperado — índice sem indexPrice"},
         {"marcas fora de lista", "{}", R"({"indexPrice":"1"})", 200,
          "Binance: formato inesperado — /mark não devolveu uma lista"},
+        // An open interest that is no list would leave its expiry at zero contracts in the map.
+        {"open interest fora de lista", teste::lista_de_marcas({{"BTC-250627-1-C"}, {"BTC-250628-1-C"}}),
+         R"({"indexPrice":"1"})", 200, "Binance: formato inesperado — /openInterest não devolveu uma lista", "{}"},
+        {"open interest com o erro da Binance e status 200", teste::lista_de_marcas({{"BTC-250627-1-C"}, {"BTC-250628-1-C"}}),
+         R"({"indexPrice":"1"})", 200, "Binance: formato inesperado — /openInterest não devolveu uma lista",
+         R"({"code":-1001,"msg":"Internal error; unable to process your request. Please try again."})"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -137,7 +144,7 @@ TEST(CadeiaBinance, FalhasERespostasForaDoFormato) {
         b.marcas(c.marcas);
         b.indice(c.indice);
         b.open_interest("250627", "[]");
-        b.open_interest("250628", "[]", c.status_oi2);
+        b.open_interest("250628", c.corpo_oi2, c.status_oi2);
         const auto r = buscar_cadeia_binance(b.servicos());
         ASSERT_FALSE(r);
         EXPECT_TRUE(r.error().texto().starts_with(c.texto)) << r.error().texto();

@@ -101,6 +101,22 @@ TEST(Klines, PaginasDeMilContinuamCurtaParaLinhaRuimNaoEncerraEFalhaDerrubaTudo)
               "Binance: formato inesperado — tempo gráfico de 15 min sem candle");
 }
 
+// A page that is valid JSON but no list (a proxy's "{}", an error object served with 200) is a
+// failed backfill, not the end of the candles: the live flow would otherwise start past a gap
+// that no later backfill asks for again.
+TEST(Klines, PaginaQueNaoEListaFalhaEmVezDeTerminarACarga) {
+    const char* corpos[] = {"{}", R"({"code":-1001,"msg":"Internal error; unable to process your request. Please try again."})",
+                            R"({"data":[[1748736000000,"1","1","1","1","1",1,"1",1]]})", "1748736000000"};
+    for (const char* corpo : corpos) {
+        SCOPED_TRACE(corpo);
+        teste::BinanceFalsa b;
+        b.servidor().responder("GET", "/fapi/v1/klines", {200, {}, corpo, {}});
+        const auto r = buscar_klines(b.servicos(), true, 1, brasilia(kT0));
+        ASSERT_FALSE(r) << r->size() << " candles, tomados como o fim da carga";
+        EXPECT_EQ(r.error().texto(), "Binance: formato inesperado — klines: a resposta não é uma lista");
+    }
+}
+
 Candle candle(local_seconds hora, double f) {
     Candle c;
     c.hora = hora;

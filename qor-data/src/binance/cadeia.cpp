@@ -193,6 +193,11 @@ std::expected<CadeiaCripto, ErroDados> buscar_cadeia_binance(const ServicosCript
         if (!json::Varredura(*oi).percorrer(nada_a_fazer)) {
             return std::unexpected(erro_de_busca(base + "/openInterest", por_que_nao_e_json(*oi)));
         }
+        // Not a list, the reply would leave every series of the expiry at zero contracts, and the
+        // gamma map would be drawn from them.
+        if (!comeca_com_lista(*oi)) {
+            return std::unexpected(ErroDados::formato("Binance", "/openInterest não devolveu uma lista"));
+        }
         juntar_open_interest(lidas->series, *oi);
     }
 

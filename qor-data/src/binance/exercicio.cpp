@@ -18,6 +18,10 @@ std::optional<std::int64_t> inteiro(const json::Valor* v) {
     return std::nullopt;
 }
 
+// A reply that is not the list (a proxy's "{}", an error object served with 200) says nothing of
+// which expiries have a price: read as empty, it would give those expiries up as unpriced.
+ErroDados historico_fora_de_lista() { return ErroDados::formato("Binance", "/exerciseHistory não devolveu uma lista"); }
+
 }  // namespace
 
 PrecosDeLiquidacao ler_historico_exercicio(const json::Valor& resposta) {
@@ -44,6 +48,7 @@ std::expected<PrecosDeLiquidacao, ErroDados> buscar_historico_exercicio(const Se
     if (!cliente) return std::unexpected(erro_de_busca(base, cliente.error()));
     auto resposta = obter_json_binance(*cliente, base, "/exerciseHistory", {{"underlying", "BTCUSDT"}, {"limit", "1000"}});
     if (!resposta) return std::unexpected(resposta.error());
+    if (!resposta->como_lista()) return std::unexpected(historico_fora_de_lista());
     return ler_historico_exercicio(*resposta);
 }
 
@@ -59,6 +64,7 @@ std::expected<PrecosDeLiquidacao, ErroDados> buscar_exercicio_do_dia(const Servi
                                         {"endTime", std::to_string(fim)},
                                         {"limit", "1000"}});
     if (!resposta) return std::unexpected(resposta.error());
+    if (!resposta->como_lista()) return std::unexpected(historico_fora_de_lista());
     PrecosDeLiquidacao precos = ler_historico_exercicio(*resposta);
     // Only the day asked for: a server that ignores the bounds must not settle other days here.
     std::erase_if(precos, [&](const auto& par) { return par.first != dia; });

@@ -107,6 +107,11 @@ std::expected<std::vector<Candle>, ErroDados> buscar_klines(const ServicosCripto
                                          {"limit", std::to_string(kPorPagina)},
                                          {"startTime", std::to_string(inicio_ms)}});
         if (!corpo) return std::unexpected(corpo.error());
+        // Only a list is a page: anything else read as an empty one would end the backfill as if
+        // there were no candles, and the gap behind the live candles would never be filled.
+        if (!corpo->como_lista()) {
+            return std::unexpected(ErroDados::formato("Binance", "klines: a resposta não é uma lista"));
+        }
         auto lida = ler_pagina_klines(*corpo);
         if (lida.candles.empty()) break;
         todos.insert(todos.end(), lida.candles.begin(), lida.candles.end());

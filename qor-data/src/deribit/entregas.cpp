@@ -50,8 +50,11 @@ std::expected<EntregasDeribit, ErroDados> buscar_precos_de_entrega_deribit(const
         if (!resposta) return std::unexpected(resposta.error());
         const auto* dados = resposta->como_objeto() ? resposta->membro("data") : nullptr;
         const auto* lista = dados ? dados->como_lista() : nullptr;
+        // Without the list the reply tells nothing, least of all that the pages ended: taken as the
+        // end, every awaited expiry would be given up as unpriced.
+        if (!lista) return std::unexpected(ErroDados::formato("Deribit", "preços de entrega sem a lista data"));
         PrecosDeLiquidacao precos = ler_precos_de_entrega(*resposta);
-        const bool acabou = !lista || lista->size() < kPorPagina;
+        const bool acabou = lista->size() < kPorPagina;
         const bool alcancou = !desde || (!precos.empty() && precos.begin()->first <= *desde);
         r.precos.merge(precos);
         if (acabou || alcancou) {
