@@ -1,6 +1,10 @@
 // The start-up failure box and the file dialogs through the platform layer, with the programs replaced.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,8 +12,10 @@
 
 #include "ambiente_qor.hpp"
 #include "aplicativo/entrada.hpp"
+#include "aplicativo/programa.hpp"
 #include "plataforma/caixa_de_erro.hpp"
 #include "plataforma/dialogos.hpp"
+#include "plataforma/trava_da_pasta.hpp"
 
 namespace qor::app {
 namespace {
@@ -60,6 +66,35 @@ TEST_F(Plataforma, PastaQueNaoSeCriaAindaDaAMensagem) {
     const std::string msg = registrar_falha_ao_abrir("d", pasta_ / "arquivo" / "qor");
     EXPECT_NE(msg.find("O mesmo texto ficou em " + (pasta_ / "arquivo" / "qor" / kArquivoErroAoAbrir).string()),
               std::string::npos);
+}
+
+// A second copy of the program on the same data folder would write its older lists over the first
+// one's records: it says so and opens nothing, not even its window.
+TEST_F(Plataforma, SegundaCopiaNaoAbreEnquantoAPrimeiraVive) {
+    ::unsetenv("DISPLAY");  // the box goes to the error output only; a window could not open either
+    std::filesystem::create_directories(dados());
+    const int primeira = ::open((dados() / "qor.trava").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(primeira, 0);
+    ASSERT_EQ(::flock(primeira, LOCK_EX | LOCK_NB), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(executar_qor(), 0);
+    const std::string erro = testing::internal::GetCapturedStderr();
+    ::close(primeira);
+    EXPECT_NE(erro.find("O QOR já está aberto neste computador"), std::string::npos) << erro;
+    EXPECT_FALSE(std::filesystem::exists(dados() / kArquivoErroAoAbrir)) << "tentou abrir a janela";
+}
+
+TEST_F(Plataforma, TravaDaPastaSoRecusaEnquantoOutraCopiaAGuarda) {
+    auto primeira = plataforma::TravaDaPasta::tomar(dados());
+    ASSERT_TRUE(primeira);
+    auto segunda = plataforma::TravaDaPasta::tomar(dados());
+    ASSERT_FALSE(segunda);
+    EXPECT_NE(segunda.error().find("Use a janela que já está aberta"), std::string::npos);
+    { auto solta = std::move(*primeira); }
+    EXPECT_TRUE(plataforma::TravaDaPasta::tomar(dados())) << "a trava some com quem a tinha";
+    // A folder where no lock can be made (a file in the way) does not keep the program from running.
+    escrever(pasta_ / "arquivo", "x");
+    EXPECT_TRUE(plataforma::TravaDaPasta::tomar(pasta_ / "arquivo" / "qor"));
 }
 
 TEST_F(Plataforma, CaixaDeErroSoAbreComTela) {

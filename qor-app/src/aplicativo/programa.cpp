@@ -8,6 +8,7 @@
 #include "gravador/toolkit_janela.hpp"
 #include "plataforma/caixa_de_erro.hpp"
 #include "plataforma/pastas.hpp"
+#include "plataforma/trava_da_pasta.hpp"
 
 namespace qor::app {
 
@@ -45,6 +46,12 @@ AmbienteDoAplicativo ambiente_do_programa(ui::JanelaPrincipal& janela) {
 
 int executar_qor(const ui::OpcoesDaJanela& opcoes,
                  const std::function<bool(Aplicativo&, ui::JanelaPrincipal&)>& depois_do_quadro) {
+    // A second copy would write its older lists over the first one's: it stops before reading anything.
+    auto trava = plataforma::TravaDaPasta::tomar(pasta_de_dados());
+    if (!trava) {
+        plataforma::mostrar_caixa_de_erro("QOR", trava.error());
+        return 0;
+    }
     auto aberta = ui::JanelaPrincipal::abrir(opcoes);
     if (!aberta) {
         const std::string detalhe = detalhe_da_falha_ao_abrir(aberta.error());

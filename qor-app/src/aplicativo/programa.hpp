@@ -39,7 +39,8 @@ AmbienteDoAplicativo ambiente_do_programa(ui::JanelaPrincipal& janela);
 
 // The whole program: opens the window, runs the frames until it is closed (the recorder's step first in
 // every frame, `depois_do_quadro` after each, for the end-to-end test), or leaves the reason in
-// erro-ao-abrir.txt and the error box when it cannot be opened. Returns the exit code, always 0.
+// erro-ao-abrir.txt and the error box when it cannot be opened. Another copy already running on the same
+// data folder: says so in the error box and opens nothing. Returns the exit code, always 0.
 int executar_qor(const ui::OpcoesDaJanela& opcoes = {},
                  const std::function<bool(Aplicativo&, ui::JanelaPrincipal&)>& depois_do_quadro = {});
 
