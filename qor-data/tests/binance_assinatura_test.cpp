@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "binance_futuros/cliente_futuros.hpp"
 #include "binance_ordens/assinatura.hpp"
 #include "binance_ordens/cliente_ordens.hpp"
 #include "corretora_falsa.hpp"
@@ -123,6 +124,52 @@ TEST(Assinatura, RespostaVaziaComSucessoEhNuloEFalhaDeTransporteSemAssinatura) {
     EXPECT_EQ(busca->alvo, "/order");
     EXPECT_EQ(falha.error().texto().find("signature"), std::string::npos) << falha.error().texto();
     EXPECT_EQ(falha.error().texto().find("timestamp"), std::string::npos) << falha.error().texto();
+}
+
+// The key header and the signed query go over HTTPS, or over plain HTTP only to this
+// machine: the whole program can be pointed elsewhere (a test base address), and a remote
+// plain address would carry the key in the clear. The address of the chosen environment
+// is refused before anything is sent, by the options and the futures clients alike.
+TEST(EnderecoDaBinance, ChaveSoViajaPorHttpsOuAEsteComputador) {
+    CorretoraFalsa corretora;
+    const std::string local = corretora.endereco();
+    const std::string porta = local.substr(local.rfind(':') + 1);
+    const struct {
+        std::string host;
+        const char* motivo;  // part of the refusal; nullptr: built
+    } casos[] = {
+        {"https://eapi.binance.com", nullptr},
+        {"HTTPS://Testnet.BinanceFuture.com:443", nullptr},
+        {local, nullptr},
+        {"http://localhost:" + porta, nullptr},
+        {"http://eapi.binance.com", "o endereço da Binance precisa começar com https://"},
+        {"http://servicos.exemplo.com.br:8080", "precisa começar com https://"},
+        {"http://127.0.0.1.exemplo.com:" + porta, "precisa começar com https://"},
+        {"ws://127.0.0.1:" + porta, "é inválido"},
+        {"http://usuario:senha@127.0.0.1:" + porta, "não pode ter usuário ou senha"},
+        {"http://127.0.0.1:" + porta + "@outro.exemplo", "não pode ter usuário ou senha"},
+        {"", "o endereço da Binance é inválido"},
+    };
+    for (const auto& c : casos) {
+        for (Ambiente ambiente : {Ambiente::Demo, Ambiente::Real}) {
+            ServicoAssinado s = corretora.servico();
+            // Only the host of the chosen environment counts.
+            (ambiente == Ambiente::Demo ? s.demo : s.real) = c.host;
+            (ambiente == Ambiente::Demo ? s.real : s.demo) = "http://outro.exemplo";
+            auto opcoes = ClienteOrdens::novo(ambiente, qor::teste::kChaveFalsa, qor::teste::kSegredoFalso, s);
+            auto futuros = ClienteFuturos::novo(ambiente, qor::teste::kChaveFalsa, qor::teste::kSegredoFalso, s);
+            ASSERT_EQ(opcoes.has_value(), c.motivo == nullptr) << c.host;
+            ASSERT_EQ(futuros.has_value(), c.motivo == nullptr) << c.host;
+            if (c.motivo) {
+                for (const ErroDados& e : {opcoes.error(), futuros.error()}) {
+                    EXPECT_NE(e.texto().find(c.motivo), std::string::npos) << c.host << " → " << e.texto();
+                    EXPECT_EQ(e.texto().find(qor::teste::kChaveFalsa), std::string::npos) << e.texto();
+                }
+            }
+        }
+    }
+    // The refused addresses that lead to the fake all the same never reached it.
+    EXPECT_TRUE(corretora.pedidos().empty());
 }
 
 TEST(Assinatura, TextoDeErroHttpTiraOEnderecoEAAssinatura) {

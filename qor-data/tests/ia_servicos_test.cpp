@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ia_falsa.hpp"
+#include "http/endereco.hpp"
 #include "openai/analise_btc.hpp"
 #include "openai/chat.hpp"
 #include "openai/prompt.hpp"
@@ -120,7 +121,7 @@ TEST(EnderecoDaIa, SoHttpsOuHttpLocalSemUsuarioNoEndereco) {
         {"", false, "inválido"},
     };
     for (const auto& c : casos) {
-        auto r = conferir_endereco_com_segredo(c.url, "da IA");
+        auto r = http::conferir_endereco_com_segredo(c.url, "da IA");
         EXPECT_EQ(r.has_value(), c.aceito) << c.url;
         if (!r) {
             EXPECT_NE(r.error().find(c.motivo), std::string::npos) << c.url << " → " << r.error();

@@ -12,7 +12,6 @@
 #include "json/registro.hpp"
 #include "json/valor.hpp"
 #include "http/endereco.hpp"
-#include "openai/chat.hpp"
 #include "utf8.hpp"
 #include "textos_de_falha.hpp"
 
@@ -86,7 +85,7 @@ std::expected<std::vector<std::string>, std::string> proteger_segredos_da_ia(Aju
     std::vector<std::string> apagados;
     for (const Servico& s : servicos) {
         if (s.endereco->empty() || *s.endereco == s.antes) continue;
-        if (auto ok = data::conferir_endereco_com_segredo(*s.endereco + s.pagina, s.qual); !ok) {
+        if (auto ok = data::http::conferir_endereco_com_segredo(*s.endereco + s.pagina, s.qual); !ok) {
             return std::unexpected("o pacote traz um endereço inseguro: " + ok.error());
         }
         if (s.segredo->empty() || origem_do_endereco(*s.endereco + s.pagina) == origem_do_endereco(s.antes + s.pagina)) {

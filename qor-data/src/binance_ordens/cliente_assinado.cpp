@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "http/endereco.hpp"
+
 namespace qor::data {
 
 namespace {
@@ -34,6 +36,10 @@ std::expected<ClienteAssinado, ErroDados> ClienteAssinado::novo(Ambiente ambient
     if (ambiente == Ambiente::Papel) return std::unexpected(ErroDados::Recusado{0, std::string(texto_papel)});
     auto chaves = chaves_aparadas(chave, segredo);
     if (!chaves) return std::unexpected(std::move(chaves.error()));
+    // The key header and the signed query never travel in the clear to another machine.
+    if (auto ok = http::conferir_endereco_com_segredo(servico.host(ambiente) + prefixo, "da Binance"); !ok) {
+        return std::unexpected(ErroDados::Recusado{0, std::move(ok.error())});
+    }
     auto http = cliente_http_binance(servico);
     if (!http) return std::unexpected(std::move(http.error()));
     ClienteAssinado c{std::move(*chaves), std::move(*http), ambiente, std::move(servico), std::move(prefixo)};

@@ -26,8 +26,10 @@ struct ClienteAssinado {
     ErroDados::Recusado (*recusa)(int status, const json::Valor& corpo, std::string_view texto) = recusa_da_binance;
     bool conta_peso = false;  // every reply's "x-mbx-used-weight-1m" goes into `peso_usado`
 
-    // `Papel` is refused first with `texto_papel`, then a key or secret empty after trimming;
-    // an HTTP client that cannot be built is `Busca`.
+    // `Papel` is refused first with `texto_papel`, then a key or secret empty after trimming,
+    // then a host of the environment that could carry the key in the clear (not HTTPS, and
+    // not plain HTTP to this machine) or to a host after a user or password; each `Recusado`
+    // with code 0, before anything is sent. An HTTP client that cannot be built is `Busca`.
     static std::expected<ClienteAssinado, ErroDados> novo(Ambiente ambiente, std::string_view chave,
                                                            std::string_view segredo, ServicoAssinado servico,
                                                            std::string prefixo, std::string_view texto_papel);

@@ -5,6 +5,8 @@
 
 #include <curl/curl.h>
 
+#include <fmt/format.h>
+
 namespace qor::data::http {
 
 namespace {
@@ -64,6 +66,17 @@ bool host_local(std::string_view host) {
         i = fim + 1;
     }
     return partes == 4;
+}
+
+std::expected<void, std::string> conferir_endereco_com_segredo(std::string_view url, std::string_view qual) {
+    auto e = ler_endereco(url);
+    if (!e) return std::unexpected(fmt::format("o endereço {} é inválido ({})", qual, e.error()));
+    if (e->com_usuario) {
+        return std::unexpected(fmt::format("o endereço {} não pode ter usuário ou senha antes do servidor", qual));
+    }
+    if (e->esquema == "https" || (e->esquema == "http" && host_local(e->host))) return {};
+    return std::unexpected(
+        fmt::format("o endereço {} precisa começar com https:// (http:// só vale para este computador)", qual));
 }
 
 }  // namespace qor::data::http

@@ -21,4 +21,10 @@ std::expected<Endereco, std::string> ler_endereco(std::string_view url);
 // Whether the host is this machine: "localhost", 127.0.0.0/8 or [::1].
 bool host_local(std::string_view host);
 
+// Whether an address may carry a key, a token or a signed request: HTTPS, or plain HTTP only
+// to this machine, and never a user or password before the host (the host after an "@" is
+// where the request would go). Every client that sends a secret asks this before it sends
+// anything. Gives the refusal text, naming the service (`qual`: "da IA", "da Binance").
+std::expected<void, std::string> conferir_endereco_com_segredo(std::string_view url, std::string_view qual);
+
 }  // namespace qor::data::http

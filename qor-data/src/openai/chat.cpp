@@ -73,17 +73,6 @@ std::string sem_segredo(std::string_view texto, std::string_view segredo) {
     return r;
 }
 
-std::expected<void, std::string> conferir_endereco_com_segredo(std::string_view url, std::string_view qual) {
-    auto e = http::ler_endereco(url);
-    if (!e) return std::unexpected(fmt::format("o endereço {} é inválido ({})", qual, e.error()));
-    if (e->com_usuario) {
-        return std::unexpected(fmt::format("o endereço {} não pode ter usuário ou senha antes do servidor", qual));
-    }
-    if (e->esquema == "https" || (e->esquema == "http" && http::host_local(e->host))) return {};
-    return std::unexpected(
-        fmt::format("o endereço {} precisa começar com https:// (http:// só vale para este computador)", qual));
-}
-
 ErroDados erro_resposta_sem_conteudo(std::string_view corpo) {
     return ErroDados::formato(kFonteIa, "resposta sem conteúdo — " + trecho_do_corpo(corpo));
 }
@@ -138,7 +127,7 @@ std::expected<std::string, ErroDados> pedir_chat(const PedidoIa& pedido, std::st
             ErroDados::formato(kFonteIa, "não há chave da IA para a análise; informe a chave nos Ajustes"));
     }
     const std::string url = servico.base + "/v1/chat/completions";
-    if (auto ok = conferir_endereco_com_segredo(url, "da IA"); !ok) {
+    if (auto ok = http::conferir_endereco_com_segredo(url, "da IA"); !ok) {
         return std::unexpected(ErroDados::busca(kFonteIa, ok.error()));
     }
     std::string corpo = corpo_do_chat(pedido, sistema, usuario);

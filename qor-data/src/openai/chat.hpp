@@ -48,11 +48,6 @@ std::string trecho_do_corpo(std::string_view corpo);
 // key or the token back must not put it on the screen or in a file.
 std::string sem_segredo(std::string_view texto, std::string_view segredo);
 
-// Whether an address may carry the key or the token: HTTPS, or plain HTTP only to this
-// machine, and never a user or password before the host (the host after an "@" is where
-// the request would go). Gives the refusal text, naming the service (`qual`).
-std::expected<void, std::string> conferir_endereco_com_segredo(std::string_view url, std::string_view qual);
-
 // "resposta sem conteúdo — <excerpt>".
 ErroDados erro_resposta_sem_conteudo(std::string_view corpo);
 

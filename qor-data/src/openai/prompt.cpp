@@ -3,6 +3,7 @@
 #include <array>
 
 #include "http/cliente.hpp"
+#include "http/endereco.hpp"
 #include "json/registro.hpp"
 #include "json/valor.hpp"
 #include "openai/chat.hpp"
@@ -67,7 +68,7 @@ std::expected<Prompt, std::string> buscar_prompt_ia(const std::string& acesso, O
     const std::string pagina =
         std::string("qor-ia-prompt.php?origem=") + texto_origem(origem) + "&ativo=" + limpar_ticker(ticker);
     const std::string url = servico.base + "/" + pagina;
-    if (auto ok = conferir_endereco_com_segredo(url, "do serviço de prompts"); !ok) return std::unexpected(ok.error());
+    if (auto ok = http::conferir_endereco_com_segredo(url, "do serviço de prompts"); !ok) return std::unexpected(ok.error());
 
     http::OpcoesCliente opcoes;
     opcoes.agente = "QOR/0.1.1";
