@@ -70,6 +70,7 @@ public:
         (binance ? guardado : outros[std::string(nome)]) = segredo;
         return {};
     }
+    std::string onde() const override { return "no cofre de senhas do sistema"; }
     std::string guardado;                       // the Binance secret
     std::map<std::string, std::string> outros;  // the other secrets, by name
     bool le = true;

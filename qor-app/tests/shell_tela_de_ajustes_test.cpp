@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "ajustes/tela_de_ajustes.hpp"
+#include "plataforma/credenciais.hpp"
 #include "ambiente_qor.hpp"
 #include "ui/localizador.hpp"
 #include "gui/imgui_sem_janela.hpp"
@@ -257,6 +258,43 @@ TEST_F(TelaDeAjustesTeste, AmbientePapelEscondeChavesEAsVariaveisOferecemOTeste)
     EXPECT_FALSE(r.alterou);
 }
 
+// The window tells where the secrets really are: a system without a credential store keeps
+// them in a plain file, and the rows of the Binance secret and of the AI key must say so
+// instead of naming a keyring that is not there.
+TEST_F(TelaDeAjustesTeste, SegredosDizemOndeFicamDeVerdade) {
+    const std::filesystem::path arquivo = plataforma::arquivo_de_credenciais("/home/ana/.config/qor");
+    const plataforma::CredenciaisEmArquivo em_arquivo{arquivo};
+    const plataforma::CredenciaisSecretService no_chaveiro;
+    const struct {
+        const plataforma::Credenciais& cofre;
+        std::vector<std::string> diz;
+        std::vector<std::string> nunca;
+    } casos[] = {
+        {em_arquivo,
+         {"o segredo, num arquivo em texto aberto que só o seu usuário lê (" + arquivo.string() +
+              "), pois o sistema não tem cofre de senhas.",
+          "prompts ficam num arquivo em texto aberto"},
+         {"no cofre de senhas do sistema"}},
+        {no_chaveiro,
+         {"o segredo, no cofre de senhas do sistema.", "prompts ficam no cofre de senhas do sistema, nunca"},
+         {"arquivo em texto aberto"}},
+    };
+    a.binance_ambiente = Ambiente::Demo;
+    aba = AbaAjustes::Ordens;
+    for (const auto& c : casos) {
+        textos.cofre = c.cofre.onde();
+        std::string mostrado;
+        gui.quadro([&] {
+            ImGui::LogToBuffer();
+            desenho()();
+            mostrado = GImGui->LogBuffer.c_str();
+            ImGui::LogFinish();
+        });
+        for (const auto& t : c.diz) EXPECT_NE(mostrado.find(t), std::string::npos) << t << "\n" << mostrado;
+        for (const auto& t : c.nunca) EXPECT_EQ(mostrado.find(t), std::string::npos) << t << "\n" << mostrado;
+    }
+}
+
 TEST_F(TelaDeAjustesTeste, NumerosDigitadosComVirgula) {
     // A single click on the field opens the typing, which starts from the value written with a comma (no
     // thousands separator, no trailing zeros), takes one and gets the keyboard at once.
@@ -308,6 +346,7 @@ TEST(FotografiaDosAjustes, CalculoComTaxaEOrdens) {
     TextosDosAjustes textos;
     textos.taxa = 0.1065;
     textos.fonte_da_taxa = "Selic de 12/12/2026";
+    textos.cofre = plataforma::CredenciaisEmArquivo("/home/ana/.config/qor/credenciais.json").onde();
     const auto desenhar = [&] { tela_de_ajustes(a, aba, textos); };
     struct Foto {
         AbaAjustes aba;

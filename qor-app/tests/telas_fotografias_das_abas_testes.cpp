@@ -109,7 +109,7 @@ std::vector<Foto> fotos_das_abas(Amostras& a, bool escuro) {
     const auto ajustes = [&a](AbaAjustes aba) {
         return [&a, aba] {
             AbaAjustes vista = aba;
-            const TextosDosAjustes textos{"Selic do pregão de 11/12/2026", 0.1490, "", ""};
+            const TextosDosAjustes textos{"Selic do pregão de 11/12/2026", 0.1490, "", "", "no cofre de senhas do sistema"};
             (void)tela_de_ajustes(a.ajustes, vista, textos);
         };
     };

@@ -297,7 +297,10 @@ TEST_P(GuardaDeLayout, AjustesEmCadaAbaSemCorte) {
     Ajustes a = Ajustes::padrao();
     a.binance_ambiente = Ambiente::Real;  // every row of the orders tab
     a.taxa_manual = 0.1;
-    const TextosDosAjustes textos{"Selic do pregão de 11/12/2026", 0.1, "Real: margem 1.234,56 USDT", ""};
+    const TextosDosAjustes textos{
+        "Selic do pregão de 11/12/2026", 0.1, "Real: margem 1.234,56 USDT", "",
+        "num arquivo em texto aberto que só o seu usuário lê (/home/ana/.config/qor/credenciais.json), pois o sistema "
+        "não tem cofre de senhas"};
     for (const AbaAjustes aba : {AbaAjustes::Calculo, AbaAjustes::Aparencia, AbaAjustes::Ordens, AbaAjustes::Conta}) {
         AbaAjustes vista = aba;
         const auto problemas = conferir([&] { (void)tela_de_ajustes(a, vista, textos); });

@@ -336,10 +336,12 @@ void TelaDeAjustes::aba_ordens(float largura) {
               [&](float c) { lista("binance_ambiente", a_.binance_ambiente, kAmbientes, c); });
         if (a_.binance_ambiente == Ambiente::Papel) return;
         divisoria_de_ajuste(p_, w);
-        // The secret never touches config.toml: it lives in the system's credential store.
+        // The secret never touches config.toml; the user is told where it really is, the
+        // plain file of a system without a credential store included.
         linha("Chave e segredo",
-              "A chave fica neste computador, no config.toml; o segredo, no cofre de senhas do sistema. Crie a chave só "
-              "com permissão de opções, sem saque e com restrição de IP.",
+              fmt::format("A chave fica neste computador, no config.toml; o segredo, {}. Crie a chave só com permissão "
+                          "de opções, sem saque e com restrição de IP.",
+                          t_.cofre),
               {}, w, [&](float c) {
                   ImGui::SetNextItemWidth(c);
                   ImGui::InputTextWithHint("##binance_chave", "BINANCE_API_KEY", &a_.binance_chave,
@@ -367,10 +369,11 @@ void TelaDeAjustes::aba_ordens(float largura) {
               });
     });
     secao("Análise da IA", largura, [&](float w) {
-        // Like the Binance secret, the key and the token live in the system's credential store.
+        // Like the Binance secret, the key and the token live in the credential store.
         linha("Chave e acesso",
-              "A chave do serviço de IA e o acesso ao serviço de prompts ficam no cofre de senhas do sistema, nunca no "
-              "config.toml nem no arquivo exportado.",
+              fmt::format("A chave do serviço de IA e o acesso ao serviço de prompts ficam {}, nunca no config.toml "
+                          "nem no arquivo exportado.",
+                          t_.cofre),
               {}, w, [&](float c) {
                   ImGui::SetNextItemWidth(c);
                   ImGui::InputTextWithHint("##ia_chave", kVariavelChaveIa, &a_.ia_chave, ImGuiInputTextFlags_Password);

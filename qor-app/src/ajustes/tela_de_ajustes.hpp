@@ -31,6 +31,7 @@ struct TextosDosAjustes {
     double taxa = 0.0;          // that rate, per year, continuously compounded
     std::string conexao;        // summary of the last account query
     std::string resultado;      // message of the last export or import
+    std::string cofre;          // where the secrets are kept (`Credenciais::onde`)
 };
 
 AcoesAjustes tela_de_ajustes(Ajustes& ajustes, AbaAjustes& aba, const TextosDosAjustes& textos);

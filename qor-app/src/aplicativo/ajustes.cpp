@@ -52,7 +52,8 @@ void Aplicativo::importar() {
 }
 
 void Aplicativo::aba_ajustes() {
-    TextosDosAjustes textos{resumo_fonte.selic, resumo_fonte.taxa, resumo_conta_opcoes, resultado_exportacao};
+    TextosDosAjustes textos{resumo_fonte.selic, resumo_fonte.taxa, resumo_conta_opcoes, resultado_exportacao,
+                            ambiente_.credenciais->onde()};
     const AcoesAjustes acoes = tela_de_ajustes(ajustes, aba_dos_ajustes, textos);
     if (acoes.exportar) exportar();
     if (acoes.importar) importar();

@@ -83,6 +83,13 @@ std::expected<void, std::string> CredenciaisEmArquivo::gravar(std::string_view n
     return {};
 }
 
+std::string CredenciaisEmArquivo::onde() const {
+    return fmt::format("num arquivo em texto aberto que só o seu usuário lê ({}), pois o sistema não tem cofre de senhas",
+                       arquivo_.string());
+}
+
+std::string CredenciaisSecretService::onde() const { return "no cofre de senhas do sistema"; }
+
 std::expected<std::optional<std::string>, std::string> CredenciaisSecretService::ler(std::string_view nome) {
     GError* erro = nullptr;
     const std::string n(nome);

@@ -18,6 +18,9 @@ public:
     virtual std::expected<std::optional<std::string>, std::string> ler(std::string_view nome) = 0;
     // Saving an empty secret removes it.
     virtual std::expected<void, std::string> gravar(std::string_view nome, std::string_view segredo) = 0;
+    // Where the secrets really are, as the settings window tells the user ("no cofre de
+    // senhas do sistema", "no arquivo …"): a store without a keyring must never pass for one.
+    virtual std::string onde() const = 0;
 };
 
 // A JSON file of name → secret that only the user can read (mode 0600).
@@ -26,6 +29,7 @@ public:
     explicit CredenciaisEmArquivo(std::filesystem::path arquivo) : arquivo_(std::move(arquivo)) {}
     std::expected<std::optional<std::string>, std::string> ler(std::string_view nome) override;
     std::expected<void, std::string> gravar(std::string_view nome, std::string_view segredo) override;
+    std::string onde() const override;
 
 private:
     std::filesystem::path arquivo_;
@@ -36,6 +40,7 @@ class CredenciaisSecretService final : public Credenciais {
 public:
     std::expected<std::optional<std::string>, std::string> ler(std::string_view nome) override;
     std::expected<void, std::string> gravar(std::string_view nome, std::string_view segredo) override;
+    std::string onde() const override;
 
     // Whether a Secret Service answers on the session bus. Without a session bus it is not
     // even asked, so a headless run never waits on one.
