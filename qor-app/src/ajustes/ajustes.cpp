@@ -386,7 +386,10 @@ std::expected<void, std::string> GuardaDosAjustes::gravar(const Ajustes& ajustes
     // memory for the next try).
     auto cofre = gravar_segredo(ajustes.binance_segredo);
     auto cofre_ia = gravar_segredos_da_ia(ajustes);
-    if (auto r = gravar_arquivo_de_estado(caminho_dos_ajustes(), *texto); !r) return r;
+    const fs::path caminho = caminho_dos_ajustes();
+    auto disco = proteger_antes_de_gravar(caminho, [](std::string_view t) { return ler_ajustes_de_texto(t).has_value(); });
+    if (!disco) return disco;
+    if (auto r = gravar_arquivo_de_estado(caminho, *texto); !r) return r;
     if (!cofre) return std::unexpected("o segredo da Binance não foi guardado: " + cofre.error());
     if (!cofre_ia) return std::unexpected("a chave da IA não foi guardada: " + cofre_ia.error());
     return {};

@@ -108,7 +108,8 @@ public:
     AjustesCarregados carregar();
 
     // Writes config.toml whole (through a temporary file), the secret going to the
-    // credential store when it changed. The error is the cause's text.
+    // credential store when it changed. A config.toml that does not read is kept aside
+    // first, and the file not written when it cannot be. The error is the cause's text.
     std::expected<void, std::string> gravar(const Ajustes& ajustes);
 
 private:

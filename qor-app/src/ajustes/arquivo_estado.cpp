@@ -82,6 +82,18 @@ std::string guardar_ilegivel(const fs::path& caminho, const std::string* conteud
                        copia->filename().string());
 }
 
+std::expected<void, std::string> guardar_antes_de_substituir(const fs::path& caminho, const std::string* conteudo) {
+    // A folder or other odd thing under the name: the rename cannot replace it, and says so.
+    std::error_code ec;
+    if (conteudo == nullptr && fs::symlink_status(caminho, ec).type() != fs::file_type::regular) return {};
+    auto guardado =
+        conteudo != nullptr ? guardar_copia(caminho, ".ilegivel", *conteudo) : por_de_lado(caminho, ".ilegivel");
+    if (guardado) return {};
+    return std::unexpected(fmt::format(
+        "{} está ilegível e não consegui guardar uma cópia dele antes de gravar por cima ({}); ele ficou como estava",
+        caminho.filename().string(), guardado.error()));
+}
+
 std::string texto_de_versao_mais_nova(std::string_view nome, std::string_view membro) {
     return fmt::format("{} foi gravado por uma versão mais nova do QOR (traz \"{}\", que esta versão não conhece)",
                        nome, membro);

@@ -34,6 +34,26 @@ std::expected<std::filesystem::path, std::string> guardar_copia(const std::files
 std::string guardar_ilegivel(const std::filesystem::path& caminho, const std::string* conteudo,
                              std::string_view erro, std::string_view consequencia);
 
+// Before a save replaces `caminho`, whose file does not read: keeps it aside as a load does (its
+// bytes `conteudo` copied, or the file moved when they could not be read at all; a copy already kept
+// is reused), since the load may have failed to and the save would then destroy the only copy. What
+// is no file (a folder) is left for the rename to refuse. The error says why the save must not go on.
+std::expected<void, std::string> guardar_antes_de_substituir(const std::filesystem::path& caminho,
+                                                             const std::string* conteudo);
+
+// The file at `caminho` as a save is about to replace it: kept aside first when it is there and
+// `le_bem` refuses its text (or its bytes cannot be read). The error says why the save must not go on.
+template <class F>
+std::expected<void, std::string> proteger_antes_de_gravar(const std::filesystem::path& caminho, F&& le_bem) {
+    auto atual = ler_texto_guardado(caminho);
+    if (!atual) {
+        const auto& f = atual.error();
+        return guardar_antes_de_substituir(caminho, f.bytes ? &*f.bytes : nullptr);
+    }
+    if (!*atual || le_bem(std::string_view(**atual))) return {};
+    return guardar_antes_de_substituir(caminho, &**atual);
+}
+
 // A state file as its owner loads it: the record, and a notice when the file was there
 // but could not be read (its copy kept aside, the owner starting from `vazio`).
 template <class T>

@@ -271,14 +271,18 @@ struct ArquivoDeEstado {
     }
 
     // Writes the record whole. Refused, with the reason, when a number is not finite or when
-    // the file on disk came from a later version (what it keeps would be lost).
+    // the file on disk came from a later version (what it keeps would be lost). A file on disk
+    // that does not read is kept aside first; the save is refused when it cannot be.
     std::expected<void, std::string> gravar(const std::filesystem::path& caminho, const T& registro) const {
         if (numero_invalido) {
             if (auto invalido = numero_invalido(registro)) return std::unexpected(*invalido);
         }
-        if (auto novo = membro_novo_no_disco(caminho)) {
-            return std::unexpected(recusa_de_versao_mais_nova(caminho.filename().string(), *novo));
-        }
+        std::optional<std::string> novo;
+        auto disco = proteger_antes_de_gravar(caminho, [&](std::string_view t) {
+            return ler_anotando(t, &novo).has_value();
+        });
+        if (!disco) return disco;
+        if (novo) return std::unexpected(recusa_de_versao_mais_nova(caminho.filename().string(), *novo));
         return gravar_arquivo_de_estado(caminho, texto(registro));
     }
 
@@ -290,16 +294,6 @@ private:
         if (auto f = l.fim(); !f) return std::unexpected(f.error());
         if (desconhecido) *desconhecido = l.membro_desconhecido();
         return r;
-    }
-
-    // The first member unknown to this version in the file as it is on disk now; none when
-    // the file is missing or does not read (that one was kept aside when it was loaded).
-    std::optional<std::string> membro_novo_no_disco(const std::filesystem::path& caminho) const {
-        auto atual = ler_texto_guardado(caminho);
-        if (!atual || !*atual) return std::nullopt;
-        std::optional<std::string> novo;
-        if (!ler_anotando(**atual, &novo)) return std::nullopt;
-        return novo;
     }
 };
 
