@@ -145,7 +145,8 @@ TEST(HttpCliente, CorpoAlemDoLimiteFalhaComTextoClaro) {
 
 // A reply asked for over TLS is never fetched in the clear: a redirect from https to http is
 // refused before the plain server hears of it, while https to https is followed. And the
-// peer check is on: a certificate the client was not told to trust fails the request.
+// peer and host checks are on: a certificate the client was not told to trust, or one for
+// another host, fails the request.
 TEST(HttpCliente, RedirecionamentoDeHttpsParaHttpERecusado) {
     teste::PastaTemporaria pasta;
     const auto certificado = teste::gerar_certificado_local(pasta.caminho());
@@ -174,6 +175,14 @@ TEST(HttpCliente, RedirecionamentoDeHttpsParaHttpERecusado) {
     const auto sem_confianca = cliente(sem_pressa).get(seguro.endereco() + "/seguro");
     ASSERT_FALSE(sem_confianca);
     EXPECT_EQ(sem_confianca.error().tipo, Falha::Tipo::Transporte);
+    EXPECT_EQ(seguro.contar("GET", "/seguro"), 1u);
+
+    // The host check is on too: a trusted certificate that names another host (this one names
+    // 127.0.0.1 only) fails the request before it is sent.
+    const std::string porta = seguro.endereco().substr(seguro.endereco().rfind(':'));
+    const auto outro_host = c.get("https://localhost" + porta + "/seguro");
+    ASSERT_FALSE(outro_host);
+    EXPECT_EQ(outro_host.error().tipo, Falha::Tipo::Transporte);
     EXPECT_EQ(seguro.contar("GET", "/seguro"), 1u);
 }
 
