@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <functional>
+
 #include "binance/cadeia.hpp"
 #include "binance/exercicio.hpp"
+#include "binance/klines.hpp"
 #include "binance/simbolo.hpp"
 #include "binance/tempo.hpp"
 #include "binance_falsa.hpp"
@@ -192,6 +197,73 @@ TEST(HistoricoExercicio, PrecosPorDataUtcComOUltimoDoDiaVencendo) {
     EXPECT_EQ(b.servidor().pedidos().at(0).consulta, "underlying=BTCUSDT&limit=1000");
     b.historico_exercicio("nada", 200);
     EXPECT_TRUE(buscar_historico_exercicio(b.servicos()).error().e<ErroDados::Busca>());
+}
+
+// A 429 or a 418 from a host of the exchange stops the public requests to that host for the
+// reply's Retry-After (or a back-off): asking on is how a 429 becomes a ban of the address, and
+// the signed requests that protect positions go to the same hosts. Other failures pause nothing.
+TEST(PausaPublica, DepoisDe429Ou418NadaMaisVaiAoHostAteAPausaAcabar) {
+    const std::string erro_interno = R"({"code":-1001,"msg":"Internal error; unable to process your request. Please try again."})";
+    using Chamada = std::function<std::optional<ErroDados>(const ServicosCripto&)>;
+    const Chamada klines = [](const ServicosCripto& s) -> std::optional<ErroDados> {
+        auto r = buscar_klines(s, true, 1, *brasilia_de_ms(1748736000000));
+        return r ? std::nullopt : std::optional{r.error()};
+    };
+    const Chamada cadeia = [](const ServicosCripto& s) -> std::optional<ErroDados> {
+        auto r = buscar_cadeia_binance(s);
+        return r ? std::nullopt : std::optional{r.error()};
+    };
+    const Chamada exercicio = [](const ServicosCripto& s) -> std::optional<ErroDados> {
+        auto r = buscar_exercicio_do_dia(s, 2025y / June / 27d);
+        return r ? std::nullopt : std::optional{r.error()};
+    };
+    struct Caso {
+        const char* nome;
+        const char* caminho;
+        Chamada chamar;
+        teste::RespostaFalsa resposta;
+        std::optional<int> segundos;  // the pause, when the reply starts one
+    } casos[] = {
+        {"429 com Retry-After nas klines do perpétuo", "/fapi/v1/klines", klines,
+         {429, {{"Retry-After", "120"}}, R"({"code":-1003,"msg":"Too many requests; current limit is 2400 requests per minute."})", {}},
+         120},
+        {"418 com Retry-After nas marcas", "/eapi/v1/mark", cadeia,
+         {418, {{"Retry-After", "600"}}, R"({"code":-1003,"msg":"Way too many requests; IP banned until 1750000000000."})", {}},
+         600},
+        {"429 sem Retry-After no preço de exercício", "/eapi/v1/exerciseHistory", exercicio, {429, {}, "", {}}, 5},
+        {"500 com o erro da corretora", "/fapi/v1/klines", klines, {500, {}, erro_interno, {}}, std::nullopt},
+        {"página de manutenção", "/eapi/v1/mark", cadeia,
+         {503, {{"Content-Type", "text/html"}}, "<html><body>Manutenção</body></html>", {}}, std::nullopt},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        BinanceFalsa b;
+        b.servidor().responder("GET", c.caminho, c.resposta);
+        const ServicosCripto servicos = b.servicos();
+        const auto primeira = c.chamar(servicos);
+        ASSERT_TRUE(primeira);
+        EXPECT_EQ(b.servidor().contar("GET", c.caminho), 1u);
+
+        const auto segunda = c.chamar(servicos);
+        ASSERT_TRUE(segunda);
+        if (!c.segundos) {
+            EXPECT_EQ(b.servidor().contar("GET", c.caminho), 2u) << "uma falha que não pede pausa não deve calar o host";
+            continue;
+        }
+        EXPECT_EQ(b.servidor().contar("GET", c.caminho), 1u) << "pedido enviado durante a pausa";
+        const auto* busca = segunda->como<ErroDados::Busca>();
+        ASSERT_TRUE(busca) << segunda->texto();
+        // The seconds left are counted on the real clock, so a slow run may see one less.
+        const std::string resta = fmt::format("a Binance pediu pausa (HTTP {}) e o app não manda nada a ela por mais ",
+                                              c.resposta.status);
+        EXPECT_TRUE(busca->detalhe.starts_with(resta)) << busca->detalhe;
+        // The same key the signed requests to that host look at.
+        const auto pausa = servicos.pausas->pausa(b.servidor().endereco(), system_clock::now());
+        ASSERT_TRUE(pausa);
+        EXPECT_EQ(pausa->status, c.resposta.status);
+        EXPECT_LE(pausa->ate, system_clock::now() + seconds{*c.segundos});
+        EXPECT_GT(pausa->ate, system_clock::now() + seconds{*c.segundos} - minutes{1});
+    }
 }
 
 // The one reading of the system clock as a UTC date-time: the wall time of UTC, to the nanosecond, also across

@@ -103,6 +103,7 @@ BinanceFalsa::BinanceFalsa() : roteiro_(std::make_shared<Roteiro>()) {
 
 data::ServicosCripto BinanceFalsa::servicos(const std::string& fluxo) const {
     auto s = data::ServicosCripto::todos_em(servidor_.endereco());
+    s.pausas = pausas_;
     if (!fluxo.empty()) {
         s.fluxo_spot = fluxo;
         s.fluxo_futuros = fluxo;

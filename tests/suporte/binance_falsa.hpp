@@ -43,7 +43,8 @@ class BinanceFalsa {
 public:
     BinanceFalsa();
 
-    // Every REST host of the table at this server; the stream hosts at `fluxo` when given.
+    // Every REST host of the table at this server; the stream hosts at `fluxo` when given. The
+    // pauses its 429s and 418s start are this fake's own, so they never reach another test.
     data::ServicosCripto servicos(const std::string& fluxo = "") const;
 
     void marcas(std::string corpo, int status = 200);
@@ -74,6 +75,7 @@ private:
         int falha_status = 500;
     };
     std::shared_ptr<Roteiro> roteiro_;
+    std::shared_ptr<data::PausasDaBinance> pausas_ = std::make_shared<data::PausasDaBinance>();
     ServidorFalso servidor_;
 };
 

@@ -30,14 +30,31 @@ std::expected<http::Cliente, std::string> cliente_publico_binance() {
 
 ErroDados erro_de_busca(std::string rotulo, std::string erro) { return ErroDados::busca(std::move(rotulo), std::move(erro)); }
 
+namespace {
+
+// "https://host:porta" of an address: the key of the host's pauses, as the signed clients keep it.
+std::string origem(std::string_view url) {
+    const auto esquema = url.find("://");
+    return std::string(url.substr(0, url.find('/', esquema == std::string_view::npos ? 0 : esquema + 3)));
+}
+
+}  // namespace
+
 std::expected<std::string, ErroDados> obter_texto_binance(const http::Cliente& cliente, const std::string& base,
-                                                          std::string_view caminho, const Pares& pares) {
+                                                          std::string_view caminho, const Pares& pares,
+                                                          PausasDaBinance* pausas) {
     const std::string url = base + std::string(caminho);
+    const std::string host = origem(base);
+    if (pausas) {
+        const auto agora = std::chrono::system_clock::now();
+        if (auto p = pausas->pausa(host, agora)) return std::unexpected(erro_de_busca(url, texto_da_pausa(*p, agora)));
+    }
     http::Pedido pedido;
     pedido.url = url;
     pedido.consulta = pares;
     auto resposta = cliente.enviar(pedido);
     if (!resposta) return std::unexpected(erro_de_busca(url, resposta.error().descricao));
+    if (pausas) pausas->anotar(host, resposta->status, resposta->cabecalho("Retry-After"), std::chrono::system_clock::now());
     if (resposta->status >= 400 && resposta->status <= 599) {
         return std::unexpected(erro_de_busca(url, http::texto_status(resposta->status)));
     }
@@ -45,8 +62,9 @@ std::expected<std::string, ErroDados> obter_texto_binance(const http::Cliente& c
 }
 
 std::expected<json::Valor, ErroDados> obter_json_binance(const http::Cliente& cliente, const std::string& base,
-                                                         std::string_view caminho, const Pares& pares) {
-    auto corpo = obter_texto_binance(cliente, base, caminho, pares);
+                                                         std::string_view caminho, const Pares& pares,
+                                                         PausasDaBinance* pausas) {
+    auto corpo = obter_texto_binance(cliente, base, caminho, pares, pausas);
     if (!corpo) return std::unexpected(corpo.error());
     auto valor = json::Valor::ler(*corpo);
     if (!valor) return std::unexpected(erro_de_busca(base + std::string(caminho), valor.error().texto()));
@@ -176,19 +194,20 @@ std::expected<CadeiaCripto, ErroDados> buscar_cadeia_binance(const ServicosCript
     if (!cliente) return std::unexpected(erro_de_busca("(cliente http)", cliente.error()));
     const std::string base = base_opcoes_binance(servicos);
 
-    auto marcas = obter_texto_binance(*cliente, base, "/mark", {});
+    auto marcas = obter_texto_binance(*cliente, base, "/mark", {}, servicos.pausas.get());
     if (!marcas) return std::unexpected(marcas.error());
     // A body that is not JSON fails at once; one that is not a list only after the index.
     auto lidas = ler_marcas_binance(*marcas, base + "/mark");
     if (!lidas && lidas.error().e<ErroDados::Busca>()) return std::unexpected(lidas.error());
-    auto indice = obter_json_binance(*cliente, base, "/index", {{"underlying", "BTCUSDT"}});
+    auto indice = obter_json_binance(*cliente, base, "/index", {{"underlying", "BTCUSDT"}}, servicos.pausas.get());
     if (!indice) return std::unexpected(indice.error());
     const auto valor_indice = numero_em_texto(indice->membro("indexPrice"));
     if (!valor_indice) return std::unexpected(ErroDados::formato("Binance", "índice sem indexPrice"));
     if (!lidas) return std::unexpected(lidas.error());
 
     for (const auto& chave : lidas->chaves) {
-        auto oi = obter_texto_binance(*cliente, base, "/openInterest", {{"underlyingAsset", "BTC"}, {"expiration", chave}});
+        auto oi = obter_texto_binance(*cliente, base, "/openInterest", {{"underlyingAsset", "BTC"}, {"expiration", chave}},
+                                      servicos.pausas.get());
         if (!oi) return std::unexpected(oi.error());
         if (!json::Varredura(*oi).percorrer(nada_a_fazer)) {
             return std::unexpected(erro_de_busca(base + "/openInterest", por_que_nao_e_json(*oi)));

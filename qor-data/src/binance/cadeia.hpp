@@ -37,11 +37,15 @@ std::expected<http::Cliente, std::string> cliente_publico_binance();
 ErroDados erro_de_busca(std::string rotulo, std::string erro);
 
 // GET base + caminho with the pairs as the query. A transport failure, a status 400–599 or
-// (for the JSON form) a body that is not JSON give `Busca` with the address.
+// (for the JSON form) a body that is not JSON give `Busca` with the address. With `pausas`,
+// a host under a pause the exchange asked for is not asked at all (`Busca` with the pause),
+// and a 429 or 418 starts one, for its Retry-After when the reply gives it.
 std::expected<std::string, ErroDados> obter_texto_binance(const http::Cliente& cliente, const std::string& base,
-                                                          std::string_view caminho, const Pares& pares);
+                                                          std::string_view caminho, const Pares& pares,
+                                                          PausasDaBinance* pausas);
 std::expected<json::Valor, ErroDados> obter_json_binance(const http::Cliente& cliente, const std::string& base,
-                                                         std::string_view caminho, const Pares& pares);
+                                                         std::string_view caminho, const Pares& pares,
+                                                         PausasDaBinance* pausas);
 
 // The series of a mark list reply (BTC symbols only, in the exchange's order), the rate the
 // first usable element gives, and the expiry keys found. Fails only on a reply that is not

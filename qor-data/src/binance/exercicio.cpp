@@ -46,7 +46,8 @@ std::expected<PrecosDeLiquidacao, ErroDados> buscar_historico_exercicio(const Se
     const std::string base = base_opcoes_binance(servicos);
     auto cliente = cliente_publico_binance();
     if (!cliente) return std::unexpected(erro_de_busca(base, cliente.error()));
-    auto resposta = obter_json_binance(*cliente, base, "/exerciseHistory", {{"underlying", "BTCUSDT"}, {"limit", "1000"}});
+    auto resposta = obter_json_binance(*cliente, base, "/exerciseHistory", {{"underlying", "BTCUSDT"}, {"limit", "1000"}},
+                                       servicos.pausas.get());
     if (!resposta) return std::unexpected(resposta.error());
     if (!resposta->como_lista()) return std::unexpected(historico_fora_de_lista());
     return ler_historico_exercicio(*resposta);
@@ -62,7 +63,8 @@ std::expected<PrecosDeLiquidacao, ErroDados> buscar_exercicio_do_dia(const Servi
                                        {{"underlying", "BTCUSDT"},
                                         {"startTime", std::to_string(inicio)},
                                         {"endTime", std::to_string(fim)},
-                                        {"limit", "1000"}});
+                                        {"limit", "1000"}},
+                                       servicos.pausas.get());
     if (!resposta) return std::unexpected(resposta.error());
     if (!resposta->como_lista()) return std::unexpected(historico_fora_de_lista());
     PrecosDeLiquidacao precos = ler_historico_exercicio(*resposta);

@@ -166,7 +166,7 @@ void fluxo_open_interest(EstadoFluxoOpcoes& estado, const ServicosCripto& servic
             for (const auto& chave : chaves) {
                 if (estado.parar.load()) return;
                 auto r = obter_texto_binance(*cliente, base, "/openInterest",
-                                             {{"underlyingAsset", "BTC"}, {"expiration", chave}});
+                                             {{"underlyingAsset", "BTC"}, {"expiration", chave}}, servicos.pausas.get());
                 if (!r) continue;  // silent: the rows keep their last open interest
                 // Read whole before the lock is taken; a reply that is not a list changes nothing.
                 std::vector<std::pair<std::string_view, double>> lidos;

@@ -105,7 +105,8 @@ std::expected<std::vector<Candle>, ErroDados> buscar_klines(const ServicosCripto
                                         {{"symbol", "BTCUSDT"},
                                          {"interval", std::string(*nome)},
                                          {"limit", std::to_string(kPorPagina)},
-                                         {"startTime", std::to_string(inicio_ms)}});
+                                         {"startTime", std::to_string(inicio_ms)}},
+                                        servicos.pausas.get());
         if (!corpo) return std::unexpected(corpo.error());
         // Only a list is a page: anything else read as an empty one would end the backfill as if
         // there were no candles, and the gap behind the live candles would never be filled.

@@ -17,12 +17,6 @@ std::atomic<std::uint32_t> g_peso_usado{0};
 
 constexpr std::int64_t kBackendSemResposta = -1007;
 
-// The pause a refused request tells, as the caller reads it.
-std::string texto_da_pausa(const PausaDaBinance& p, std::chrono::system_clock::time_point agora) {
-    const auto resta = std::chrono::ceil<std::chrono::seconds>(p.ate - agora).count();
-    return fmt::format("a Binance pediu pausa (HTTP {}) e o app não manda nada a ela por mais {} s", p.status, resta);
-}
-
 // A 2xx reply that tells how an order ended: a JSON map with its status (an algo order's "algoStatus").
 bool diz_o_desfecho(const json::Valor& corpo) {
     return corpo.como_objeto() && (texto_do(corpo.membro("status")) || texto_do(corpo.membro("algoStatus")));
@@ -70,17 +64,7 @@ std::expected<http::Resposta, ErroDados> ClienteAssinado::enviar(http::Metodo me
             if (auto peso = ler_peso(*valor)) g_peso_usado.store(*peso, std::memory_order_relaxed);
         }
     }
-    if (servico.pausas) {
-        if (r->status == 429 || r->status == 418) {
-            std::optional<std::chrono::seconds> depois;
-            if (auto valor = r->cabecalho("Retry-After")) {
-                if (auto s = ler_peso(*valor)) depois = std::chrono::seconds{*s};
-            }
-            servico.pausas->registrar(host, r->status, depois, servico.agora());
-        } else {
-            servico.pausas->liberar(host);
-        }
-    }
+    if (servico.pausas) servico.pausas->anotar(host, r->status, r->cabecalho("Retry-After"), servico.agora());
     return r;
 }
 

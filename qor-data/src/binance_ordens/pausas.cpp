@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
+#include "binance_ordens/assinatura.hpp"
+
 namespace qor::data {
 
 namespace {
@@ -35,6 +39,19 @@ void PausasDaBinance::liberar(const std::string& host) {
     if (auto it = hosts_.find(host); it != hosts_.end()) it->second.seguidas = 0;
 }
 
+void PausasDaBinance::anotar(const std::string& host, int status, std::optional<std::string_view> retry_after,
+                            std::chrono::system_clock::time_point agora) {
+    if (status != 429 && status != 418) {
+        liberar(host);
+        return;
+    }
+    std::optional<seconds> depois;
+    if (retry_after) {
+        if (auto s = ler_peso(*retry_after)) depois = seconds{*s};
+    }
+    registrar(host, status, depois, agora);
+}
+
 std::optional<PausaDaBinance> PausasDaBinance::pausa(const std::string& host,
                                                      std::chrono::system_clock::time_point agora) const {
     std::lock_guard g(trava_);
@@ -55,6 +72,11 @@ std::optional<PausaDaBinance> PausasDaBinance::mais_longa(std::chrono::system_cl
 std::shared_ptr<PausasDaBinance> pausas_da_binance() {
     static const std::shared_ptr<PausasDaBinance> pausas = std::make_shared<PausasDaBinance>();
     return pausas;
+}
+
+std::string texto_da_pausa(const PausaDaBinance& p, std::chrono::system_clock::time_point agora) {
+    const auto resta = std::chrono::ceil<seconds>(p.ate - agora).count();
+    return fmt::format("a Binance pediu pausa (HTTP {}) e o app não manda nada a ela por mais {} s", p.status, resta);
 }
 
 }  // namespace qor::data

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qor::data {
 
@@ -30,6 +31,10 @@ public:
                    std::chrono::system_clock::time_point agora);
     // Any other reply from `host`: the next refusal starts the back-off from its first step.
     void liberar(const std::string& host);
+    // A reply of `host` with that status and Retry-After header (when it has one): `registrar`
+    // for a 429 or a 418, `liberar` for any other.
+    void anotar(const std::string& host, int status, std::optional<std::string_view> retry_after,
+                std::chrono::system_clock::time_point agora);
     // The pause of `host` while it is in force.
     std::optional<PausaDaBinance> pausa(const std::string& host, std::chrono::system_clock::time_point agora) const;
     // Of the pauses in force, the one that ends last.
@@ -44,7 +49,11 @@ private:
     std::map<std::string, Host> hosts_;
 };
 
-// The process's pauses: what every signed client uses unless a test gives its own.
+// The process's pauses: what every client of the exchange uses unless a test gives its own.
 std::shared_ptr<PausasDaBinance> pausas_da_binance();
+
+// Why a request was not sent, for the user: "a Binance pediu pausa (HTTP 429) e o app não manda
+// nada a ela por mais 120 s".
+std::string texto_da_pausa(const PausaDaBinance& p, std::chrono::system_clock::time_point agora);
 
 }  // namespace qor::data

@@ -39,7 +39,8 @@ double anos_ate(year_month_day dia, system_clock::time_point agora) {
 
 std::expected<json::Valor, ErroDados> pedido_deribit(const http::Cliente& cliente, const std::string& base,
                                                      std::string_view metodo, const Pares& pares) {
-    auto valor = obter_json_binance(cliente, base, metodo, pares);
+    // Deribit's limits are its own: Binance's pauses do not apply.
+    auto valor = obter_json_binance(cliente, base, metodo, pares, nullptr);
     if (!valor) return std::unexpected(valor.error());
     if (const auto* erro = valor->membro("error")) {
         std::string mensagem = "sem explicação";
