@@ -284,8 +284,8 @@ TEST_F(CandidatosNoAplicativo, ArquivoIlegivelNaPartidaFicaGuardadoEAvisa) {
     escrever(arquivo(), "{\"listas\": 3}");
     iniciar();
     EXPECT_EQ(app->candidatos.carteira, simulador::Carteira{});
-    ASSERT_TRUE(app->aviso);
-    EXPECT_NE(app->aviso->find("simulador.json"), std::string::npos);
+    ASSERT_EQ(app->avisos_dos_arquivos.size(), 1u);
+    EXPECT_NE(app->avisos_dos_arquivos[0].find("simulador.json"), std::string::npos);
     EXPECT_EQ(conteudo(arquivo().string() + ".ilegivel"), "{\"listas\": 3}");
 }
 

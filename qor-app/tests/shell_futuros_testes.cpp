@@ -104,8 +104,8 @@ TEST_F(FuturosNoAplicativo, ForaDaBinanceOSetupNaoEAlimentado) {
 TEST_F(FuturosNoAplicativo, ArquivoIlegivelFicaAParteComAvisoNaAbertura) {
     escrever(arquivo(), "{\"ligado\": tru");
     abrir();
-    ASSERT_TRUE(app->aviso);
-    EXPECT_NE(app->aviso->find("futuros-qor.json"), std::string::npos);
+    ASSERT_EQ(app->avisos_dos_arquivos.size(), 1u);
+    EXPECT_NE(app->avisos_dos_arquivos[0].find("futuros-qor.json"), std::string::npos);
     EXPECT_EQ(conteudo(arquivo().string() + ".ilegivel"), "{\"ligado\": tru");
     EXPECT_EQ(app->setup_futuros, futuros::Carteira{});
 }

@@ -104,8 +104,8 @@ TEST_F(PontasNoAplicativo, PartidaCarregaOsDoisArquivosEAssinaOFluxo) {
 TEST_F(PontasNoAplicativo, ArquivoIlegivelNaPartidaFicaGuardadoEAvisa) {
     escrever(arquivo(true), "{\"ligado\": 1}");
     iniciar();
-    ASSERT_TRUE(app->aviso);
-    EXPECT_NE(app->aviso->find("pontas-btc-real.json"), std::string::npos);
+    ASSERT_EQ(app->avisos_dos_arquivos.size(), 1u);
+    EXPECT_NE(app->avisos_dos_arquivos[0].find("pontas-btc-real.json"), std::string::npos);
     EXPECT_EQ(conteudo(arquivo(true).string() + ".ilegivel"), "{\"ligado\": 1}");
     EXPECT_TRUE(app->estado_pontas.real.modo_real);
 

@@ -3,6 +3,8 @@
 // exchange's own prices, asked of the loopback fakes through the worker's handler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ajustes/pastas.hpp"
 #include "ambiente_qor.hpp"
 #include "aplicativo/aplicativo.hpp"
@@ -217,9 +219,48 @@ TEST_F(SimuladorBtcNoAplicativo, ArquivoIlegivelNaPartidaFicaGuardadoComAviso) {
     escrever(pasta_de_estado() / "simulador-btc.json", "{\"estruturas\": [}");
     iniciar();
     EXPECT_TRUE(app->estruturas_btc.carteira.estruturas.empty());
-    ASSERT_TRUE(app->aviso);
-    EXPECT_NE(app->aviso->find("simulador-btc.json"), std::string::npos) << *app->aviso;
+    ASSERT_EQ(app->avisos_dos_arquivos.size(), 1u);
+    EXPECT_NE(app->avisos_dos_arquivos[0].find("simulador-btc.json"), std::string::npos);
     EXPECT_EQ(conteudo(pasta_de_estado() / "simulador-btc.json.ilegivel"), "{\"estruturas\": [}");
+}
+
+// The notice that a file was kept aside and its list started empty is the only word the user gets of
+// it: the requests that clear the notice line (the B3 session, the Deribit chain asked on the switch)
+// leave it, each file keeps its own line, and it goes when the user closes it.
+TEST_F(SimuladorBtcNoAplicativo, AvisoDeArquivoIlegivelFicaAteOUsuarioFechar) {
+    const std::vector<std::string> ilegiveis = {"simulador-ia.json", "simulador-btc.json",
+                                                "simulador-btc-deribit.json", "futuros-qor.json"};
+    for (const auto& nome : ilegiveis) escrever(pasta_de_estado() / nome, "{\"estruturas\": [}");
+    escrever(config(), "min_oi = ");
+    iniciar();
+    ResumoDaFonte s;
+    s.ativos = {"PETR4"};
+    s.data = 2026y / December / 11d;
+    responder(PregaoCarregado{s});
+    quadro();
+    app->aplicar_mercado(Mercado::Deribit);  // asks the Deribit chain, which clears the notice line
+    quadro();
+    const auto nomeado = [&](const std::string& nome) {
+        return std::count_if(app->avisos_dos_arquivos.begin(), app->avisos_dos_arquivos.end(), [&](const std::string& a) {
+                   return a.starts_with(nome + " está ilegível");
+               }) == 1;
+    };
+    for (const auto& nome : ilegiveis) EXPECT_TRUE(nomeado(nome)) << nome;
+    EXPECT_TRUE(nomeado("config.toml"));
+    EXPECT_EQ(app->avisos_dos_arquivos.size(), ilegiveis.size() + 1);
+
+    LocalizadorDeItens onde;
+    instalar_localizador(&onde);
+    quadro();
+    for (const auto& a : app->avisos_dos_arquivos) EXPECT_TRUE(onde.itens.contains(a)) << a;
+    auto entendi = onde.itens.find("Entendi");
+    ASSERT_NE(entendi, onde.itens.end());
+    gui.clicar_com(entendi->second.GetCenter(), [&] { quadro(); });
+    EXPECT_TRUE(app->avisos_dos_arquivos.empty());
+    // Back on Binance the list read at start is not read again: nothing new to say.
+    app->aplicar_mercado(Mercado::Binance);
+    quadro();
+    EXPECT_TRUE(app->avisos_dos_arquivos.empty());
 }
 
 TEST_F(SimuladorBtcNoAplicativo, AnaliseNovaEntraNoSimuladorPeloLivroAoVivo) {

@@ -61,7 +61,7 @@ void Aplicativo::gravar_simulador_ia_com_aviso() {
 void Aplicativo::carregar_simulador_ia() {
     auto lido = ia::ler_simulador_ia(pasta_de_estado());
     ia.carteira = std::move(lido.registro);
-    if (lido.aviso) aviso = std::move(lido.aviso);
+    avisar_arquivo(std::move(lido.aviso));
     ia.acompanhamento_pedido = false;
 }
 

@@ -96,7 +96,7 @@ std::unique_ptr<Aplicativo> Aplicativo::novo(AmbienteDoAplicativo ambiente) {
 
     app->status = "Iniciando...";
     // A config.toml that could not be read started from the defaults; the loader kept a copy and says where.
-    if (carregados.aviso) app->aviso = std::move(carregados.aviso);
+    app->avisar_arquivo(std::move(carregados.aviso));
     app->carregar_simulador();
     app->carregar_carteira_btc(false);
     app->carregar_setup_futuros();
@@ -112,6 +112,12 @@ std::unique_ptr<Aplicativo> Aplicativo::novo(AmbienteDoAplicativo ambiente) {
 
 year_month_day Aplicativo::hoje() const {
     return data_local(ambiente_.relogio());
+}
+
+void Aplicativo::avisar_arquivo(std::optional<std::string> texto) {
+    if (texto && std::ranges::find(avisos_dos_arquivos, *texto) == avisos_dos_arquivos.end()) {
+        avisos_dos_arquivos.push_back(std::move(*texto));
+    }
 }
 
 void Aplicativo::enviar_pedido(Pedido pedido) {
@@ -224,7 +230,7 @@ void Aplicativo::atualizar(JanelaDoQuadro& janela) {
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     const float x0 = ImGui::FindWindowByName("##menu_lateral") ? ImGui::FindWindowByName("##menu_lateral")->Size.x : 0.0f;
     float altura_dos_avisos = 0.0f;
-    if (status || aviso) {
+    if (status || aviso || !avisos_dos_arquivos.empty()) {
         ImGuiWindow* anterior = ImGui::FindWindowByName("##avisos");
         altura_dos_avisos = std::max(anterior ? anterior->Size.y : 0.0f, ui::pt(20.0f));
         ImGui::SetNextWindowPos({vp->Pos.x + x0, vp->Pos.y + vp->Size.y}, ImGuiCond_Always, {0.0f, 1.0f});
@@ -232,6 +238,7 @@ void Aplicativo::atualizar(JanelaDoQuadro& janela) {
         ImGui::Begin("##avisos", nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoBringToFrontOnFocus);
+        if (mostrar_avisos_dos_arquivos(avisos_dos_arquivos, ajustes.tema_escuro)) avisos_dos_arquivos.clear();
         avisos(aviso, status, ajustes.tema_escuro, janela.repintura());
         ImGui::End();
     }

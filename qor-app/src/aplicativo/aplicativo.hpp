@@ -151,6 +151,10 @@ public:
     std::string ativo_escolhido;
     std::optional<std::string> status;
     std::optional<std::string> aviso;
+    // What reading the state files and config.toml had to say (a file kept aside and a list started
+    // empty, a file from a later version): the only word the user gets of it, so each stays on the
+    // notice panel until the user closes it, whatever request clears `aviso` meanwhile.
+    std::vector<std::string> avisos_dos_arquivos;
     // The background readings' failures, each on the line of the tabs it belongs to.
     FalhasDeFundo falhas_de_fundo;
     std::string titulo_enviado = "QOR";
@@ -181,6 +185,8 @@ public:
     EstadoDoSimuladorBtc estruturas_btc;
     // Writes the list to its exchange's file; a failure goes to the notice slot, the list stays.
     void gravar_simulador_btc_com_aviso();
+    // Keeps a state file's notice (none: nothing to say) until the user closes it; once.
+    void avisar_arquivo(std::optional<std::string> texto);
 
     // ---- structures sent to Binance and zeroed (aplicativo/estruturas.cpp) ----
     // Send confirmed for suggestion `indice` of the latest Bitcoin analysis; nothing is sent

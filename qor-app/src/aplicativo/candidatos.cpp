@@ -66,7 +66,7 @@ PassoDaAgenda passo_da_agenda(EstadoDosCandidatos& e, local_time<nanoseconds> ag
 void Aplicativo::carregar_simulador() {
     auto lido = simulador::carregar();
     candidatos.carteira = std::move(lido.registro);
-    if (lido.aviso) aviso = aviso ? *aviso + " " + *lido.aviso : *lido.aviso;
+    avisar_arquivo(std::move(lido.aviso));
 }
 
 void Aplicativo::gravar_simulador_com_aviso() {

@@ -37,7 +37,7 @@ void Aplicativo::carregar_carteira_btc(bool deribit) {
     auto lido = simulador_btc::carregar(deribit, pasta_de_estado());
     estruturas_btc.carteira = std::move(lido.registro);
     // The unreadable file was kept aside: the user must know the list starts empty.
-    if (lido.aviso) aviso = std::move(lido.aviso);
+    avisar_arquivo(std::move(lido.aviso));
 }
 
 void Aplicativo::gravar_simulador_btc_com_aviso() {

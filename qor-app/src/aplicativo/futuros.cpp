@@ -13,7 +13,7 @@ namespace qor::app {
 void Aplicativo::carregar_setup_futuros() {
     auto lido = futuros::carregar();
     setup_futuros = std::move(lido.registro);
-    if (lido.aviso) aviso = aviso ? *aviso + " " + *lido.aviso : *lido.aviso;
+    avisar_arquivo(std::move(lido.aviso));
 }
 
 void Aplicativo::gravar_futuros_com_aviso() {

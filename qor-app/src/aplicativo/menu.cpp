@@ -162,6 +162,15 @@ void falhas_de_fundo_na_aba(const std::vector<std::string>& linhas, bool tema_es
     ImGui::PopStyleColor();
 }
 
+bool mostrar_avisos_dos_arquivos(const std::vector<std::string>& linhas, bool tema_escuro) {
+    if (linhas.empty()) return false;
+    ImGui::Dummy({0.0f, pt(4.0f)});
+    falhas_de_fundo_na_aba(linhas, tema_escuro);
+    const bool entendi = ui::botao_de_acao(ui::cor(tema_escuro), "Entendi", ui::VarianteDeAcao::Secundaria).clicado;
+    marcar_item("Entendi");
+    return entendi;
+}
+
 void avisos(const std::optional<std::string>& aviso, const std::optional<std::string>& status, bool tema_escuro,
             ui::PedidosDeRepintura* repintura) {
     ImGui::Dummy({0.0f, pt(4.0f)});

@@ -47,6 +47,10 @@ float animar_booleano(std::string_view id, bool valor, float duracao, ui::Pedido
 // nothing when there are none.
 void falhas_de_fundo_na_aba(const std::vector<std::string>& linhas, bool tema_escuro);
 
+// The notices of the state files read (a file kept aside, one from a later version), one line each in the
+// error colour, and an "Entendi" button; true when the user pressed it. Nothing when there are none.
+bool mostrar_avisos_dos_arquivos(const std::vector<std::string>& linhas, bool tema_escuro);
+
 void avisos(const std::optional<std::string>& aviso, const std::optional<std::string>& status, bool tema_escuro,
             ui::PedidosDeRepintura* repintura);
 

@@ -36,7 +36,7 @@ void Aplicativo::carregar_pontas(bool simulado, bool real) {
         auto lido = pontas::carregar(modo_real);
         (modo_real ? estado_pontas.real : estado_pontas.simulado) = std::move(lido.registro);
         (modo_real ? estado_pontas.candles_real : estado_pontas.candles_simulado).reset();
-        if (lido.aviso) aviso = aviso ? *aviso + " " + *lido.aviso : *lido.aviso;
+        avisar_arquivo(std::move(lido.aviso));
     }
     if (real) retomar_modo_real();
 }
