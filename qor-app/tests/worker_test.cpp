@@ -236,6 +236,48 @@ TEST_F(CandlesLeves, CacheDepoisOsFrescos) {
     EXPECT_EQ(coletor.janela->pedidos(), 2u);
 }
 
+// With the service failing, the cached bars are all the chart has: it gets them once, and then
+// the failure, so that the bars never pass for a fresh reading.
+TEST_F(CandlesLeves, CacheComOServicoEmFalhaDizQueNaoAtualizou) {
+    const auto t0 = teste::unix_mercado(teste::kDia, 10h);
+    struct Caso {
+        const char* nome;
+        teste::RespostaFalsa resposta;
+        const char* causa;
+    } casos[] = {
+        {"503 com erro em JSON", {503, {{"Content-Type", "application/json"}}, R"({"finance":{"result":null,"error":{"code":"Service Unavailable"}}})", {}},
+         "HTTP 503"},
+        {"429", {429, {{"Retry-After", "30"}}, "Too Many Requests", {}}, "HTTP 429"},
+        {"página HTML com 200", {200, {{"Content-Type", "text/html"}}, "<html><body>Wi-Fi do hotel</body></html>", {}},
+         "formato inesperado"},
+        {"200 vazio", {200, {}, "", {}}, "formato inesperado"},
+        {"JSON cortado", {200, {}, teste::resposta_grafico({{t0, "10", "10", "10", "10", "100"}}).substr(0, 40), {}},
+         "formato inesperado"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        teste::PastaTemporaria aqui;
+        std::filesystem::create_directories(aqui / "cache");
+        data::gravar_cache_candles(*data::caminho_cache_candles(aqui / "cache", "PETR4", 5), candles_de(teste::kDia, {0}));
+        yahoo.responder("GET", "/v8/finance/chart/PETR4.SA", c.resposta);
+        for (const bool do_pulso : {false, true}) {
+            BuscarCandles p{aqui / "cache", "PETR4", 5};
+            if (do_pulso) p.do_pulso = std::make_shared<const FichaDoPulso>();
+            atender(std::move(p));
+            const auto rs = coletor.drenar();
+            ASSERT_EQ(rs.size(), 2u) << resumo(rs)[0];
+            EXPECT_EQ(std::get<Candles>(rs[0]).candles.size(), 1u);
+            const auto* erro = std::get_if<Erro>(&rs[1]);
+            ASSERT_TRUE(erro) << resumo(rs)[1];
+            EXPECT_TRUE(erro->texto.starts_with("O gráfico de PETR4 não foi atualizado e mostra os candles guardados: "))
+                << erro->texto;
+            EXPECT_NE(erro->texto.find(c.causa), std::string::npos) << erro->texto;
+            // The chart's own line, whoever asked: it must not cancel a pending load or list.
+            EXPECT_EQ(erro->de_fundo, DeFundo::Grafico);
+        }
+    }
+}
+
 TEST_F(CandlesLeves, SemCacheESemServicoSoErro) {
     yahoo.responder("GET", "/v8/finance/chart/VALE3.SA", {503, {}, "fora"});
     atender({pasta / "cache", "VALE3", 5});

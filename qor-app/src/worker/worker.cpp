@@ -34,12 +34,20 @@ void candles_b3(const BuscarCandles& p, const Saida& saida, const ServicosWorker
         saida.enviar(Erro{cliente.error().texto(), de_fundo});
         return;
     }
-    auto candles = data::buscar_candles_yahoo(p.ativo, p.minutos, p.pasta_cache, *cliente);
+    auto candles = data::atualizar_candles_yahoo(p.ativo, p.minutos, p.pasta_cache, *cliente);
     if (!candles) {
         saida.enviar(Erro{candles.error().texto(), de_fundo});
         return;
     }
-    saida.enviar(Candles{p.ativo, data::coletar_registros_do_mapa(std::move(*candles)), p.minutos});
+    if (candles->falha) {
+        // The chart already holds these cached bars; it must not pass them for fresh. Said as the
+        // chart's own line, which never cancels what the user is waiting for.
+        saida.enviar(Erro{fmt::format("O gráfico de {} não foi atualizado e mostra os candles guardados: {}", p.ativo,
+                                      candles->falha->texto()),
+                          DeFundo::Grafico});
+        return;
+    }
+    saida.enviar(Candles{p.ativo, data::coletar_registros_do_mapa(std::move(candles->candles)), p.minutos});
 }
 
 // Runs `atender`; an exception escaping it is answered as the failure of `pedido`.

@@ -185,6 +185,14 @@ std::expected<MapaCandles, ErroDados> baixar_candles_yahoo(std::string_view simb
 std::expected<MapaCandles, ErroDados> buscar_candles_yahoo(std::string_view simbolo, std::uint32_t minutos,
                                                            const std::filesystem::path& pasta_cache,
                                                            const ClienteYahoo& cliente) {
+    auto r = atualizar_candles_yahoo(simbolo, minutos, pasta_cache, cliente);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return std::move(r->candles);
+}
+
+std::expected<CandlesDoYahoo, ErroDados> atualizar_candles_yahoo(std::string_view simbolo, std::uint32_t minutos,
+                                                                 const std::filesystem::path& pasta_cache,
+                                                                 const ClienteYahoo& cliente) {
     if (auto ticker = ticker_yahoo(simbolo); !ticker) return std::unexpected(std::move(ticker.error()));
     const auto caminho = caminho_cache_candles(pasta_cache, simbolo, minutos);
     if (!caminho) return std::unexpected(caminho.error());
@@ -206,12 +214,12 @@ std::expected<MapaCandles, ErroDados> buscar_candles_yahoo(std::string_view simb
 
     auto novos = baixar_candles_yahoo(simbolo, minutos, desde_inicio, inicio, cliente);
     if (!novos) {
-        if (!cache.empty()) return cache;
+        if (!cache.empty()) return CandlesDoYahoo{std::move(cache), std::move(novos.error())};
         return std::unexpected(std::move(novos.error()));
     }
     mesclar(cache, *novos);
     if (com_cache) gravar_cache_candles(*caminho, cache);
-    return cache;
+    return CandlesDoYahoo{std::move(cache), std::nullopt};
 }
 
 std::expected<JanelaYahoo, ErroDados> buscar_janela_yahoo(std::string_view simbolo, const ClienteYahoo& cliente) {

@@ -5,6 +5,7 @@
 #include <expected>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +38,16 @@ inline constexpr const char* kFonteCandlesYahoo = "candles do Yahoo";
 std::expected<MapaCandles, ErroDados> buscar_candles_yahoo(std::string_view simbolo, std::uint32_t minutos,
                                                            const std::filesystem::path& pasta_cache,
                                                            const ClienteYahoo& cliente);
+
+// `buscar_candles_yahoo` that keeps the fetch's failure when the cache answered for it, so a
+// chart can say that what it shows was not refreshed.
+struct CandlesDoYahoo {
+    MapaCandles candles;
+    std::optional<ErroDados> falha;  // set when these are only the cached bars
+};
+std::expected<CandlesDoYahoo, ErroDados> atualizar_candles_yahoo(std::string_view simbolo, std::uint32_t minutos,
+                                                                 const std::filesystem::path& pasta_cache,
+                                                                 const ClienteYahoo& cliente);
 
 // One request: from `inicio` (Unix seconds) up to a day after now when `desde_inicio`,
 // otherwise the last 7 days (interval below 2 minutes) or 60 days. Off-grid points and
