@@ -11,6 +11,7 @@
 #include "aplicativo/importacao.hpp"
 #include "gui/amostras_das_telas.hpp"
 #include "gui/imgui_sem_janela.hpp"
+#include "falhas_do_sistema.hpp"
 #include "ia_falsa.hpp"
 
 #include <imgui_internal.h>
@@ -294,6 +295,29 @@ TEST_F(AplicativoTeste, AjustesPeloMenuGravamERecarregam) {
     ASSERT_EQ(v.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<CarregarPregao>(v[0]));
     EXPECT_EQ(app->status, "Recarregando...");
+}
+
+// A setting of the computation changed while config.toml cannot be written: the market reloads at once
+// (its request clears the notice line), and the session it brings back asks for a map (which clears it
+// again); the failed save is still to be read, until a later save of the settings succeeds.
+TEST_F(AplicativoTeste, FalhaAoGravarOsAjustesFicaAVistaAteGravarDeNovo) {
+    clicar("aba Ajustes");
+    ASSERT_FALSE(app->ajustes.taxa_manual);
+    teste::falhar_renomeacao_para(config(), ENOSPC);
+    clicar("Informar");
+    ASSERT_TRUE(app->ajustes.taxa_manual);
+    EXPECT_EQ(app->status, "Recarregando...");
+    carregar_pregao({"PETR4"});
+    const auto falhas = [&] {
+        return std::count_if(app->avisos_dos_arquivos.begin(), app->avisos_dos_arquivos.end(),
+                             [](const std::string& a) { return a.starts_with("Não consegui gravar os ajustes: "); });
+    };
+    EXPECT_EQ(falhas(), 1);
+    EXPECT_TRUE(onde.itens.contains(app->avisos_dos_arquivos.back()));
+    EXPECT_EQ(conteudo(config()).find("taxa_manual"), std::string::npos);
+
+    clicar("Selic do dia");  // saved this time
+    EXPECT_EQ(falhas(), 0);
 }
 
 TEST_F(AplicativoTeste, RecolherOMenuGravaNoConfig) {

@@ -275,8 +275,8 @@ TEST_F(CandidatosNoAplicativo, ListaRecusadaEFalhaAoGravarViramAviso) {
     std::filesystem::remove(arquivo());
     std::filesystem::create_directories(arquivo() / "x");
     responder(ListaDoDia{lista(kSegunda, kSexta, {operacao(kSegunda, "PETR4")})});
-    ASSERT_TRUE(app->aviso);
-    EXPECT_TRUE(app->aviso->starts_with("Não consegui gravar o simulador: ")) << *app->aviso;
+    ASSERT_EQ(app->avisos_dos_arquivos.size(), 1u);
+    EXPECT_TRUE(app->avisos_dos_arquivos[0].starts_with("Não consegui gravar o simulador: "));
     EXPECT_EQ(app->candidatos.carteira.operacoes.size(), 1u);
 }
 

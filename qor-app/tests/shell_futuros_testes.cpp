@@ -119,8 +119,8 @@ TEST_F(FuturosNoAplicativo, AbaFuturosDesenhaComOSetupEFalhaDeGravacaoViraAviso)
     std::filesystem::create_directories(arquivo());
     app->setup_futuros.ligado = true;
     mapa_do_btc(100000, 99800, 104000, 5e6);
-    ASSERT_TRUE(app->aviso);
-    EXPECT_TRUE(app->aviso->starts_with("Não consegui gravar o setup de futuros: ")) << *app->aviso;
+    ASSERT_EQ(app->avisos_dos_arquivos.size(), 1u);
+    EXPECT_TRUE(app->avisos_dos_arquivos[0].starts_with("Não consegui gravar o setup de futuros: "));
     EXPECT_EQ(app->setup_futuros.operacoes.size(), 1u);
 }
 

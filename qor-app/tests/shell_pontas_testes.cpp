@@ -112,8 +112,8 @@ TEST_F(PontasNoAplicativo, ArquivoIlegivelNaPartidaFicaGuardadoEAvisa) {
     // A folder in the file's place: the save fails and names the instance.
     std::filesystem::create_directories(arquivo(false) / "x");
     app->gravar_pontas_com_aviso(false);
-    ASSERT_TRUE(app->aviso);
-    EXPECT_TRUE(app->aviso->starts_with("Não consegui gravar o setup das pontas (simulador): ")) << *app->aviso;
+    ASSERT_EQ(app->avisos_dos_arquivos.size(), 2u);  // the unreadable file's, then the failed save's
+    EXPECT_TRUE(app->avisos_dos_arquivos[1].starts_with("Não consegui gravar o setup das pontas (simulador): "));
 }
 
 data::Candle vela(minutes desde_10h, double abertura, double maxima, double minima, double fechamento) {

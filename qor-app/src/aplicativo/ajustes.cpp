@@ -20,7 +20,7 @@ const plataforma::FiltroDeArquivo& filtro_importar() {
 }  // namespace
 
 void Aplicativo::gravar_ajustes_com_aviso() {
-    if (auto g = ambiente_.gravar_ajustes(ajustes); !g) aviso = "Não consegui gravar os ajustes: " + g.error();
+    anotar_gravacao("Não consegui gravar os ajustes: ", ambiente_.gravar_ajustes(ajustes));
 }
 
 void Aplicativo::exportar() {

@@ -53,9 +53,8 @@ Repintar Aplicativo::repintar_ia() const {
 }
 
 void Aplicativo::gravar_simulador_ia_com_aviso() {
-    if (auto g = ia::gravar_simulador_ia(pasta_de_estado(), ia.carteira); !g) {
-        aviso = "Não consegui gravar o simulador da IA: " + g.error();
-    }
+    anotar_gravacao("Não consegui gravar o simulador da IA: ",
+                    ia::gravar_simulador_ia(pasta_de_estado(), ia.carteira));
 }
 
 void Aplicativo::carregar_simulador_ia() {

@@ -120,6 +120,11 @@ void Aplicativo::avisar_arquivo(std::optional<std::string> texto) {
     }
 }
 
+void Aplicativo::anotar_gravacao(std::string_view prefixo, const std::expected<void, std::string>& r) {
+    std::erase_if(avisos_dos_arquivos, [&](const std::string& a) { return a.starts_with(prefixo); });
+    if (!r) avisos_dos_arquivos.push_back(std::string(prefixo) + r.error());
+}
+
 void Aplicativo::enviar_pedido(Pedido pedido) {
     (void)pedidos.enviar(std::move(pedido));
 }

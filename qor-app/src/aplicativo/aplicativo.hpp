@@ -151,9 +151,10 @@ public:
     std::string ativo_escolhido;
     std::optional<std::string> status;
     std::optional<std::string> aviso;
-    // What reading the state files and config.toml had to say (a file kept aside and a list started
-    // empty, a file from a later version): the only word the user gets of it, so each stays on the
-    // notice panel until the user closes it, whatever request clears `aviso` meanwhile.
+    // What reading and saving the state files and config.toml had to say (a file kept aside and a list
+    // started empty, a file from a later version, a save that failed and left a change only in memory):
+    // the only word the user gets of it, so each stays on the notice panel until the user closes it (a
+    // save's failure, until that file saves again), whatever request clears `aviso` meanwhile.
     std::vector<std::string> avisos_dos_arquivos;
     // The background readings' failures, each on the line of the tabs it belongs to.
     FalhasDeFundo falhas_de_fundo;
@@ -187,6 +188,9 @@ public:
     void gravar_simulador_btc_com_aviso();
     // Keeps a state file's notice (none: nothing to say) until the user closes it; once.
     void avisar_arquivo(std::optional<std::string> texto);
+    // A save of one file, whose notices begin with `prefixo`: its failure replaces that file's earlier
+    // one, its success takes it away.
+    void anotar_gravacao(std::string_view prefixo, const std::expected<void, std::string>& r);
 
     // ---- structures sent to Binance and zeroed (aplicativo/estruturas.cpp) ----
     // Send confirmed for suggestion `indice` of the latest Bitcoin analysis; nothing is sent

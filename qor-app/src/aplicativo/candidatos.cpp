@@ -70,7 +70,7 @@ void Aplicativo::carregar_simulador() {
 }
 
 void Aplicativo::gravar_simulador_com_aviso() {
-    if (auto r = simulador::gravar(candidatos.carteira); !r) aviso = "Não consegui gravar o simulador: " + r.error();
+    anotar_gravacao("Não consegui gravar o simulador: ", simulador::gravar(candidatos.carteira));
 }
 
 void Aplicativo::pedir_lista_do_dia() {

@@ -41,9 +41,8 @@ void Aplicativo::carregar_carteira_btc(bool deribit) {
 }
 
 void Aplicativo::gravar_simulador_btc_com_aviso() {
-    if (auto r = simulador_btc::gravar(estruturas_btc.carteira, pasta_de_estado()); !r) {
-        aviso = "Não consegui gravar o simulador do BTC: " + r.error();
-    }
+    anotar_gravacao("Não consegui gravar o simulador do BTC: ",
+                    simulador_btc::gravar(estruturas_btc.carteira, pasta_de_estado()));
 }
 
 void Aplicativo::trocar_carteira_btc(Mercado novo) {

@@ -17,7 +17,7 @@ void Aplicativo::carregar_setup_futuros() {
 }
 
 void Aplicativo::gravar_futuros_com_aviso() {
-    if (auto r = futuros::gravar(setup_futuros); !r) aviso = "Não consegui gravar o setup de futuros: " + r.error();
+    anotar_gravacao("Não consegui gravar o setup de futuros: ", futuros::gravar(setup_futuros));
 }
 
 void Aplicativo::aplicar_mapa_ao_setup(const CalculoDoAtivo& calculo) {

@@ -42,9 +42,8 @@ void Aplicativo::carregar_pontas(bool simulado, bool real) {
 }
 
 void Aplicativo::gravar_pontas_com_aviso(bool real) {
-    if (auto r = pontas::gravar(real ? estado_pontas.real : estado_pontas.simulado); !r) {
-        aviso = fmt::format("Não consegui gravar o setup das pontas ({}): {}", real ? "real" : "simulador", r.error());
-    }
+    anotar_gravacao(fmt::format("Não consegui gravar o setup das pontas ({}): ", real ? "real" : "simulador"),
+                    pontas::gravar(real ? estado_pontas.real : estado_pontas.simulado));
 }
 
 void Aplicativo::receber(UltimosCandles r) {
