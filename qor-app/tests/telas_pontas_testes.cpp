@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "ui/localizador.hpp"
@@ -356,6 +357,51 @@ TEST_F(TelaDasPontas, RealLigadoNaoArrastaEPedeAMarcaQuandoOTamanhoCresce) {
     olhar();
     EXPECT_FALSE(onde.itens.contains("real/aplicar_tamanho"));
     EXPECT_EQ(real.setup.stop_pct, pontas::Setup{}.stop_pct);
+}
+
+TEST_F(TelaDasPontas, PropostaDeTamanhoNaoDesfazOutraRegraMudadaDepois) {
+    ImGui::GetIO().DisplaySize = {1600.0f, 3000.0f};
+    vista = 1;
+    ASSERT_TRUE(real.ligado);
+    const auto olhar = [&] {
+        onde.itens.clear();
+        gui.quadro(desenho());
+        gui.quadro(desenho());
+    };
+    // Another rule changed while a larger capital waits for its tick: the tick must never bring back the
+    // value that rule had when the capital was typed.
+    struct Caso {
+        const char* nome;
+        std::function<void()> mudar;
+        std::function<bool(const pontas::Setup&)> ficou;
+    };
+    const Caso casos[] = {
+        {"alvo digitado", [&] { gui.digitar(onde.itens["real/Alvo (% do preço)"].GetCenter(), "0,5", desenho()); },
+         [](const pontas::Setup& s) { return s.alvo_pct == 0.5; }},
+        {"tempo gráfico", [&] { clicar("real/1 min"); }, [](const pontas::Setup& s) { return s.minutos == 1; }},
+        {"capital da conta", [&] { real.setup.capital = 2000; },
+         [](const pontas::Setup& s) { return s.capital == 2000; }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        real.setup = pontas::Setup{};
+        real.setup.capital = 2500;
+        olhar();
+        gui.digitar(onde.itens["real/Capital (USDT)"].GetCenter(), "50000", desenho());
+        olhar();
+        ASSERT_TRUE(onde.itens.contains("real/aplicar_tamanho"));
+        caso.mudar();
+        ASSERT_TRUE(caso.ficou(real.setup));
+        olhar();
+        if (onde.itens.contains("real/manda_ordem_tamanho")) {
+            clicar("real/manda_ordem_tamanho");
+            olhar();
+            clicar("real/aplicar_tamanho");
+        }
+        EXPECT_TRUE(caso.ficou(real.setup));
+        olhar();
+        EXPECT_FALSE(onde.itens.contains("real/aplicar_tamanho"));
+    }
 }
 
 TEST(FotografiaDasPontas, OsDoisLadoALado) {

@@ -491,6 +491,7 @@ void painel_de_resultados(const EstatisticasPontas& e, const Carteira& c, const 
 // tick as switching it on: the edited rules, what to say, and the last frame the panel was drawn.
 struct PropostaDeTamanho {
     Setup setup;
+    Setup base;  // the rules in force when it was made: applying it over other rules would undo those
     std::string texto;
     int quadro = -1;
 };
@@ -509,6 +510,7 @@ void propor_ou_aplicar(Carteira& c, ImGuiID chave, const Setup& novo, std::strin
         const double cresce = antes > 0.0 ? (depois / antes - 1.0) * 100.0 : 100.0;
         propostas()[chave] = {
             novo,
+            c.setup,
             fmt::format("{}: as pontas de verdade crescem {}%. Vale para as próximas ordens na Binance só depois "
                         "da confirmação.",
                         o_que, core::formatar_numero_enxuto(cresce, 0, 1)),
@@ -524,7 +526,9 @@ void confirmar_tamanho(Carteira& c, ImGuiID chave, AcoesDaTela& acoes) {
     auto& pendentes = propostas();
     PropostaDeTamanho* proposta = pendentes.achar(chave);
     if (proposta == nullptr) return;
-    if (proposta->quadro < ImGui::GetFrameCount() - 1 || !c.ligado) {
+    // A rule changed since (typed, chosen, or the capital taken from the account): the proposal would bring
+    // the old value of that rule back with it, so it is dropped and the larger size must be asked again.
+    if (proposta->quadro < ImGui::GetFrameCount() - 1 || !c.ligado || c.setup != proposta->base) {
         pendentes.apagar(chave);
         return;
     }
