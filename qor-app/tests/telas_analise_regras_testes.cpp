@@ -64,7 +64,7 @@ TEST(AbaDaAnalise, BuscaIgnoraEspacosEMaiusculas) {
         const char* busca;
         std::vector<std::string> esperado;
     } casos[] = {{"   ", {"PETR4", "VALE3", "BOVA11"}}, {" va ", {"VALE3", "BOVA11"}}, {"petr", {"PETR4"}},
-                 {"X", {}}};
+                 {"X", {}}, {"\xC2\xA0petr4\xC2\xA0", {"PETR4"}}};  // a ticker pasted from a web page
     const ListaDeAtivos l = lista({{"PETR4", 3.0}, {"VALE3", 2.0}, {"BOVA11", 1.0}});
     for (const Caso& c : casos) {
         EstadoAbaAnalise e;

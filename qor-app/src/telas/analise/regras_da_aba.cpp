@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 #include <compare>
 #include <cstdint>
 
 #include <fmt/format.h>
+
+#include "telas/filtros_do_ranking.hpp"
 
 namespace qor::app::telas::analise {
 
@@ -33,14 +34,8 @@ Resumos resumir_analises(std::span<const ia::Acompanhada> analises,
     return r;
 }
 
-std::string normalizar_busca(std::string_view busca) {
-    const auto branco = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!busca.empty() && branco(busca.front())) busca.remove_prefix(1);
-    while (!busca.empty() && branco(busca.back())) busca.remove_suffix(1);
-    std::string r(busca);
-    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
+// The ranking's search rule: a ticker pasted with no-break spaces around it is found as well.
+std::string normalizar_busca(std::string_view busca) { return telas::normalizar_busca(busca); }
 
 bool passa_na_busca(std::string_view busca_normalizada, std::string_view ticker) {
     if (busca_normalizada.empty()) return true;
