@@ -176,10 +176,10 @@ TEST(TabelaDeGatilhos, OQueMontarETextosDasPernas) {
     const auto c = celula_o_que_montar(g);
     EXPECT_EQ(c.texto, "PETRL395 + PETRL410");
     EXPECT_EQ(c.dica,
-              "Trava\ncomprar 100 call strike 39,50 (referência 0,90, 1234 negócios)\nvender 200 call strike 41,00 "
-              "(referência 0,90, 1234 negócios)");
+              "Trava\ncomprar 100 call strike 39,50 (referência 0,90, 1.234 negócios)\nvender 200 call strike 41,00 "
+              "(referência 0,90, 1.234 negócios)");
     EXPECT_EQ(textos_pernas_gatilho(std::vector{perna(36, false, false, 1500)}),
-              std::vector<std::string>{"vender 1.500 put strike 36,00 (referência 0,90, 1234 negócios)"});
+              std::vector<std::string>{"vender 1.500 put strike 36,00 (referência 0,90, 1.234 negócios)"});
 }
 
 // Both tables of the sample analysis drawn headless: one row edge per level, every trigger row in view.

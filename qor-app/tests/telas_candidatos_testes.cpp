@@ -217,6 +217,10 @@ TEST(TextosDosCandidatos, Placar) {
     EXPECT_EQ(cheia.retorno, "-5,0%");
     EXPECT_EQ(cheia.positivo, false);
     EXPECT_EQ(linha_do_placar({0.0, 1, 0, 0, 0, Criterio::C2}).positivo, true);
+    // A year of lists: counts with dots between thousands.
+    const auto ano = linha_do_placar({0.01, 1250, 1001, 1100, 2345, Criterio::C1});
+    EXPECT_EQ(ano.fechadas + " | " + ano.positivas + " | " + ano.sem_negocio + " | " + ano.abertas,
+              "1.250 | 1.001 de 1.250 | 1.100 | 2.345");
 }
 
 TEST(TextosDosCandidatos, ListaMostradaCabecalhoEAvisos) {

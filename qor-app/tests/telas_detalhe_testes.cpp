@@ -140,6 +140,9 @@ TEST(CartoesDoDetalhe, ValoresENotas) {
     EXPECT_EQ(k[1].valor, "negativo");
     EXPECT_EQ(k[0].cor, p[24]);
     EXPECT_EQ(texto_das_series(c.mapa), "312 séries usadas · 28 descartadas");
+    c.mapa.series_usadas = 1520;
+    c.mapa.series_descartadas = 1001;
+    EXPECT_EQ(texto_das_series(c.mapa), "1.520 séries usadas · 1.001 descartadas");
 }
 
 TEST(SeletoresDoDetalhe, Textos) {

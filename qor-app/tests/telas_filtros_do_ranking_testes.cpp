@@ -306,6 +306,8 @@ TEST(TextosDoRanking, DistanciasChipsEDicas) {
     EXPECT_EQ(dica_do_ativo(l), "12 séries");
     l.vencimento = std::chrono::year{2025} / 3 / 21;
     EXPECT_EQ(dica_do_ativo(l), "Vencimento 21/03/2025 · 12 séries");
+    l.series = 1480;
+    EXPECT_EQ(dica_do_ativo(l), "Vencimento 21/03/2025 · 1.480 séries");
     EXPECT_TRUE(dica_da_barra(0.0).ends_with("O comprimento compara o ativo com os outros da lista na tela."));
     EXPECT_NE(dica_da_barra(0.5).find(" A barra cheia vale "), std::string::npos);
     EXPECT_EQ(texto_do_ranking_vazio(true, true), "Nenhum ativo passa por esses filtros.");

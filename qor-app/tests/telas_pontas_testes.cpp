@@ -131,6 +131,11 @@ TEST(TextosDasPontas, Linhas) {
               "A Binance pediu pausa (HTTP 429): o app não manda ordem nem lê a conta por mais 12 s.");
     EXPECT_EQ(linha_da_pausa(418, 120), "A Binance bloqueou o IP por excesso de pedidos (HTTP 418): o app não manda "
                                         "ordem nem lê a conta por mais 120 s.");
+    // Counts read with dots between thousands.
+    EXPECT_EQ(linha_da_pausa(418, 259'200), "A Binance bloqueou o IP por excesso de pedidos (HTTP 418): o app não "
+                                            "manda ordem nem lê a conta por mais 259.200 s.");
+    EXPECT_EQ(linha_do_peso(1430), "Peso da API neste minuto: 1.430 de 2.400.");
+    EXPECT_EQ(linha_do_peso(40), "Peso da API neste minuto: 40 de 2.400.");
     EXPECT_EQ(largura_da_coluna(1000), 488.0f);
     EXPECT_EQ(largura_da_coluna(664), 320.0f);
     EXPECT_EQ(largura_da_coluna(500), 320.0f);

@@ -83,7 +83,22 @@ TEST(RenkoRegras, RotuloDoTijolo) {
 TEST(RenkoRegras, TextosDaMontagem) {
     EXPECT_EQ(texto_montando(0, std::nullopt), "Montando — baixando o primeiro dia");
     EXPECT_EQ(texto_montando(0, 2024y / March / 5), "Montando — 05/03");
-    EXPECT_EQ(texto_montando(1234, 2024y / March / 5), "1234 tijolos até 05/03 — completando");
+    EXPECT_EQ(texto_montando(1234, 2024y / March / 5), "1.234 tijolos até 05/03 — completando");
+    // Counts read with dots between thousands, as every figure of the program.
+    struct Caso {
+        std::string obtido;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {texto_de_tijolos(1), "1 tijolo"},
+        {texto_de_tijolos(3130), "3.130 tijolos"},
+        {texto_de_tijolos(2'000'000), "2.000.000 tijolos"},
+        {texto_de_negocios(1), "1 negócio"},
+        {texto_de_negocios(1'234'567), "1.234.567 negócios"},
+        {texto_descartados(1), "1 preço descartado"},
+        {texto_descartados(12'345), "12.345 preços descartados"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(c.obtido, c.esperado);
     auto t = tijolos_de({{1, 2}, {2, 3}, {3, 4}});
     t[1].aproximado = t[2].aproximado = true;
     EXPECT_EQ(tijolos_de_candle(t), 2u);

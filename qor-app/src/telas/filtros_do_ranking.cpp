@@ -353,7 +353,7 @@ std::string texto_de_distancia(double x) {
 }
 
 std::string dica_do_ativo(const LinhaRanking& linha) {
-    const std::string series = fmt::format("{} séries", linha.series);
+    const std::string series = core::formatar_numero(double(linha.series), 0) + " séries";
     if (!linha.vencimento) {
         return series;
     }

@@ -111,7 +111,8 @@ std::array<CartaoDoDetalhe, 4> cartoes_do_detalhe(const CalculoDoAtivo& c, const
 }
 
 std::string texto_das_series(const core::MapaGamma& m) {
-    return fmt::format("{} séries usadas · {} descartadas", m.series_usadas, m.series_descartadas);
+    return fmt::format("{} séries usadas · {} descartadas", core::formatar_numero(double(m.series_usadas), 0),
+                       core::formatar_numero(double(m.series_descartadas), 0));
 }
 
 namespace {

@@ -67,7 +67,7 @@ std::vector<std::string> textos_pernas_gatilho(std::span<const ia::PernaGravada>
     for (const auto& l : pernas) {
         r.push_back(fmt::format("{} {} {} strike {} (referência {}, {} negócios)", l.comprada ? "comprar" : "vender",
                                 core::formatar_numero(l.quantidade, 0), l.call ? "call" : "put", preco2(l.strike),
-                                preco2(l.referencia), l.negocios));
+                                preco2(l.referencia), core::formatar_numero(double(l.negocios), 0)));
     }
     return r;
 }

@@ -191,16 +191,16 @@ LinhaDoPlacarEmTexto linha_do_placar(const simulador::LinhaPlacar& l) {
     LinhaDoPlacarEmTexto r;
     r.rotulo = std::string(t.rotulo);
     r.dica = std::string(t.titulo);
-    r.fechadas = std::to_string(l.fechadas);
-    r.positivas = l.fechadas > 0 ? fmt::format("{} de {}", l.positivas, l.fechadas) : "—";
+    r.fechadas = core::formatar_numero(double(l.fechadas), 0);
+    r.positivas = l.fechadas > 0 ? fmt::format("{} de {}", core::formatar_numero(double(l.positivas), 0), r.fechadas) : "—";
     if (l.retorno_medio) {
         r.retorno = retorno_com_sinal(*l.retorno_medio);
         r.positivo = !(*l.retorno_medio < 0.0);
     } else {
         r.retorno = "—";
     }
-    r.sem_negocio = std::to_string(l.sem_negocio);
-    r.abertas = std::to_string(l.abertas);
+    r.sem_negocio = core::formatar_numero(double(l.sem_negocio), 0);
+    r.abertas = core::formatar_numero(double(l.abertas), 0);
     return r;
 }
 

@@ -198,7 +198,7 @@ void painel_da_conta(const Carteira& c, const VistaDaConta& conta, AcoesDaTela& 
         for (const data::OrdemAberta& o : conta.ordens) paragrafo(linha_da_ordem(o), k.texto);
     }
     if (conta.peso != 0) {
-        texto(fmt::format("Peso da API neste minuto: {} de {}.", conta.peso, 2400), conta.peso > 1200 ? k.ambar : k.cinza,
+        texto(linha_do_peso(conta.peso), conta.peso > 1200 ? k.ambar : k.cinza,
               false, kPequeno);
         marcar_item("real/peso_da_api");
         dica_sob_o_ponteiro("Contado pela Binance, não por nós, e inclui o que as outras abas do app gastaram no mesmo minuto. "

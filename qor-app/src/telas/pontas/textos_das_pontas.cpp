@@ -34,14 +34,18 @@ LinhaDaPosicao linha_da_posicao(const std::optional<data::PosicaoFuturos>& p) {
             true, p->pnl_aberto < 0.0};
 }
 
+std::string linha_do_peso(int peso) {
+    return fmt::format("Peso da API neste minuto: {} de {}.", core::formatar_numero(peso, 0), core::formatar_numero(2400, 0));
+}
+
 std::string linha_da_pausa(int status, std::int64_t segundos) {
     if (status == 418) {
         return fmt::format("A Binance bloqueou o IP por excesso de pedidos (HTTP 418): o app não manda ordem nem lê a "
                            "conta por mais {} s.",
-                           segundos);
+                           core::formatar_numero(double(segundos), 0));
     }
     return fmt::format("A Binance pediu pausa (HTTP {}): o app não manda ordem nem lê a conta por mais {} s.", status,
-                       segundos);
+                       core::formatar_numero(double(segundos), 0));
 }
 
 std::string linha_da_ordem(const data::OrdemAberta& o) {

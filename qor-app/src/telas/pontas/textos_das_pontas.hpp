@@ -29,6 +29,9 @@ std::string linha_da_ordem(const data::OrdemAberta& ordem);
 // pediu pausa (HTTP 429): o app não manda ordem nem lê a conta por mais 12 s." (418: the ban).
 std::string linha_da_pausa(int status, std::int64_t segundos);
 
+// "Peso da API neste minuto: 1.430 de 2.400.": the weight the exchange counted in this minute, against its ceiling.
+std::string linha_do_peso(int peso);
+
 // "Razão de 2.76 para 1: precisa de 78.8% de acerto para empatar com os custos, e de 73.4% sem custo nenhum."
 std::string linha_da_razao(const Setup& setup);
 

@@ -76,12 +76,16 @@ std::string texto_montando(std::uint64_t tijolos, std::optional<year_month_day> 
     if (!dia) return "Montando — baixando o primeiro dia";
     const std::string dm = fmt::format("{:02}/{:02}", unsigned(dia->day()), unsigned(dia->month()));
     if (tijolos == 0) return "Montando — " + dm;
-    return fmt::format("{} tijolos até {} — completando", tijolos, dm);
+    return fmt::format("{} até {} — completando", texto_de_tijolos(tijolos), dm);
 }
 
 std::string texto_descartados(std::uint64_t n) {
-    return fmt::format("{} {}", n, n == 1 ? "preço descartado" : "preços descartados");
+    return fmt::format("{} {}", core::formatar_numero(double(n), 0), n == 1 ? "preço descartado" : "preços descartados");
 }
+
+std::string texto_de_tijolos(std::uint64_t n) { return core::formatar_numero(double(n), 0) + (n == 1 ? " tijolo" : " tijolos"); }
+
+std::string texto_de_negocios(std::uint64_t n) { return core::formatar_numero(double(n), 0) + (n == 1 ? " negócio" : " negócios"); }
 
 std::size_t tijolos_de_candle(std::span<const data::Tijolo> tijolos) {
     return std::size_t(std::count_if(tijolos.begin(), tijolos.end(), [](const data::Tijolo& t) { return t.aproximado; }));

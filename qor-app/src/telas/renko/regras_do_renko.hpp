@@ -65,6 +65,10 @@ std::string texto_montando(std::uint64_t tijolos, std::optional<std::chrono::yea
 
 // "1 preço descartado", "12 preços descartados": the prices left out of the series as broken prints.
 std::string texto_descartados(std::uint64_t n);
+
+// "3.130 tijolos", "12.345 negócios": counts read with dots between thousands.
+std::string texto_de_tijolos(std::uint64_t n);
+std::string texto_de_negocios(std::uint64_t n);
 inline constexpr const char* kDicaDescartados =
     "Preço abaixo de 1, acima de 100.000.000 ou que passa do dobro ou fica abaixo da metade do negócio anterior "
     "é impressão quebrada, não negócio: fica fora da série e não faz tijolo.";

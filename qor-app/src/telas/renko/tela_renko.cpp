@@ -111,10 +111,10 @@ void linha_de_status(const rk::EstadoRenko& e, ui::Cor fraco) {
                     primeiro = false;
                 }
                 if (primeiro) ImGui::AlignTextToFramePadding();
-                ImGui::TextUnformatted(fmt::format("{} tijolos", e.tijolos->size()).c_str());
+                ImGui::TextUnformatted(texto_de_tijolos(e.tijolos->size()).c_str());
                 if (const std::size_t de_candle = tijolos_de_candle(*e.tijolos); de_candle > 0) {
                     separador_fraco(fraco);
-                    texto(fmt::format("{} de candle", de_candle), fraco);
+                    texto(core::formatar_numero(double(de_candle), 0) + " de candle", fraco);
                     dica("O acervo da fita só tem dias fechados. Daí até a abertura da fita ao vivo o trecho foi "
                          "remendado com candle de 1 minuto, que não diz a ordem dos preços dentro do minuto. Serve "
                          "para o gráfico não ter buraco; não serve para conta de setup.");
@@ -136,7 +136,7 @@ void linha_de_status(const rk::EstadoRenko& e, ui::Cor fraco) {
                     dica("Entre o fim do último dia do acervo e a abertura da fita ao vivo fica um buraco de até um "
                          "dia: o tijolo que emenda os dois pedaços é fabricado.");
                     ImGui::SameLine();
-                    texto(fmt::format("{} negócios", fita.negocios), fraco);
+                    texto(texto_de_negocios(fita.negocios), fraco);
                 } else {
                     texto("fita desligada", fraco);
                 }
