@@ -2,6 +2,7 @@
 // fake exchange, and the run attached to its structure when it comes back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "janela_sem_tela.hpp"
 #include "ajustes/pastas.hpp"
 #include "ambiente_qor.hpp"
+#include "falhas_do_sistema.hpp"
 #include "aplicativo/aplicativo.hpp"
 #include "aplicativo/estruturas.hpp"
 #include "corretora_falsa.hpp"
@@ -337,6 +339,35 @@ TEST_F(EstruturasNoAplicativo, ExecucaoQueVoltaComADeribitNaTelaVaiParaAListaDaB
     ASSERT_EQ(binance.registro.estruturas.size(), 1u);
     ASSERT_TRUE(binance.registro.estruturas[0].execucao);
     EXPECT_EQ(binance.registro.estruturas[0].execucao->pernas.size(), 2u);
+}
+
+// The same, with Binance's file not written (the disk full): the run is the only record of orders
+// that went out, so the list holding it stays in memory, and is what the switch back shows and saves.
+TEST_F(EstruturasNoAplicativo, ExecucaoQueNaoSeGravaComADeribitNaTelaNaoSePerde) {
+    app->enviar_sugerida(0, sugestao);
+    ASSERT_TRUE(simulador_btc::gravar(app->estruturas_btc.carteira, pasta_de_estado()));
+    app->estruturas_btc.carteira = Carteira{{}, true};
+    app->mercado = Mercado::Deribit;
+    const auto arquivo = simulador_btc::caminho_da_carteira(false, pasta_de_estado());
+    teste::falhar_renomeacao_para(arquivo, ENOSPC);
+    rodar_trabalhos();
+    quadro();
+    EXPECT_FALSE(simulador_btc::carregar(false, pasta_de_estado()).registro.estruturas[0].execucao);
+    const auto falhou = [&] {
+        return std::ranges::any_of(app->avisos_dos_arquivos, [](const std::string& a) {
+            return a.starts_with("Não consegui gravar o simulador do BTC: ");
+        });
+    };
+    EXPECT_TRUE(falhou());
+
+    app->aplicar_mercado(Mercado::Binance);
+    ASSERT_FALSE(app->estruturas_btc.carteira.deribit);
+    ASSERT_EQ(app->estruturas_btc.carteira.estruturas.size(), 1u);
+    ASSERT_TRUE(app->estruturas_btc.carteira.estruturas[0].execucao);
+    EXPECT_EQ(app->estruturas_btc.carteira.estruturas[0].execucao->pernas.size(), 2u);
+    const auto binance = simulador_btc::carregar(false, pasta_de_estado());
+    ASSERT_TRUE(binance.registro.estruturas[0].execucao);
+    EXPECT_FALSE(falhou());
 }
 
 // "Conferir" of a leg of unknown outcome, from the click on the positions tab to the saved record:

@@ -62,6 +62,13 @@ void Aplicativo::trocar_carteira_btc(Mercado novo) {
             nome_da_corretora(!deribit), r.error(), nome_da_corretora(deribit));
         return;
     }
+    if (!deribit && estruturas_btc.binance_por_gravar) {
+        // Binance's file is older than the list held back: that list comes back, and is saved.
+        estruturas_btc.carteira = std::move(*estruturas_btc.binance_por_gravar);
+        estruturas_btc.binance_por_gravar.reset();
+        gravar_simulador_btc_com_aviso();
+        return;
+    }
     carregar_carteira_btc(deribit);
 }
 
@@ -70,9 +77,18 @@ void Aplicativo::conferir_troca_da_carteira_btc() {
         aviso = std::move(*estruturas_btc.falha_da_troca);
         estruturas_btc.falha_da_troca.reset();
     }
-    if (!mercado_cripto(mercado) || estruturas_btc.carteira.deribit == (mercado == Mercado::Deribit)) return;
     const auto agora = ambiente_.relogio();
-    if (estruturas_btc.gravacao_tentada && agora - *estruturas_btc.gravacao_tentada < kNovaTentativaDeGravar) return;
+    const bool a_tentar =
+        !estruturas_btc.gravacao_tentada || agora - *estruturas_btc.gravacao_tentada >= kNovaTentativaDeGravar;
+    if (estruturas_btc.binance_por_gravar && estruturas_btc.carteira.deribit && a_tentar) {
+        estruturas_btc.gravacao_tentada = agora;
+        auto g = simulador_btc::gravar(*estruturas_btc.binance_por_gravar, pasta_de_estado());
+        anotar_gravacao("Não consegui gravar o simulador do BTC: ", g);
+        if (g) estruturas_btc.binance_por_gravar.reset();
+        return;
+    }
+    if (!mercado_cripto(mercado) || estruturas_btc.carteira.deribit == (mercado == Mercado::Deribit)) return;
+    if (!a_tentar) return;
     trocar_carteira_btc(mercado);
 }
 

@@ -30,6 +30,10 @@ struct EstadoDoSimuladorBtc {
     // (the other exchange's file is not loaded over it) and its save is tried again from then on.
     std::optional<std::chrono::system_clock::time_point> gravacao_tentada;
     std::optional<std::string> falha_da_troca;  // the notice of the last failed try, until a frame shows it
+    // Binance's list changed while the Deribit one is shown (a run of orders attached) whose save
+    // failed: newer than its file and the only record of those orders, so it is what the next change
+    // and the switch back start from, and its save is tried again.
+    std::optional<simulador_btc::Carteira> binance_por_gravar;
 };
 
 // The expiries the settlement request asks for: those awaiting settlement, less the ones the

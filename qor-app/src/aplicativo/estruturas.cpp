@@ -254,24 +254,32 @@ void Aplicativo::conferir_envio_concluido() {
 }
 
 std::optional<std::string> Aplicativo::mudar_lista_da_binance(const std::function<Anexacao(Carteira&)>& mudar) {
-    std::optional<std::string> texto;
     Carteira* lista = &estruturas_btc.carteira;
-    // Orders belong to the Binance list even while the Deribit one is shown: then its file is changed.
-    EstadoLido<Carteira> lida;
+    // Orders belong to the Binance list even while the Deribit one is shown: then its file is changed,
+    // or the list held back by a save that failed, which is newer than the file.
+    std::optional<Carteira> lida;
+    const bool pendente = estruturas_btc.binance_por_gravar.has_value();
     if (estruturas_btc.carteira.deribit) {
-        lida = simulador_btc::carregar(false, pasta_de_estado());
-        lista = &lida.registro;
-        texto = lida.aviso;
+        if (pendente) {
+            lida = std::move(*estruturas_btc.binance_por_gravar);
+            estruturas_btc.binance_por_gravar.reset();
+        } else {
+            auto l = simulador_btc::carregar(false, pasta_de_estado());
+            avisar_arquivo(std::move(l.aviso));
+            lida = std::move(l.registro);
+        }
+        lista = &*lida;
     }
-    const auto juntar = [&](const std::string& t) { texto = texto ? *texto + " " + t : t; };
     const Anexacao r = mudar(*lista);
-    if (r.aviso) juntar(*r.aviso);
-    if (r.mudou) {
-        if (auto g = simulador_btc::gravar(*lista, pasta_de_estado()); !g) {
-            juntar("Não consegui gravar o simulador do BTC: " + g.error());
+    if (r.mudou || (lida && pendente)) {
+        auto g = simulador_btc::gravar(*lista, pasta_de_estado());
+        anotar_gravacao("Não consegui gravar o simulador do BTC: ", g);
+        if (!g && lida) {
+            estruturas_btc.binance_por_gravar = std::move(*lida);
+            estruturas_btc.gravacao_tentada = ambiente_.relogio();
         }
     }
-    return texto;
+    return r.aviso;
 }
 
 void Aplicativo::manter_conta_de_opcoes() {
