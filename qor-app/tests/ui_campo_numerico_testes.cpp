@@ -42,6 +42,32 @@ TEST(CampoNumerico, LeOPercentualDigitado) {
     }
 }
 
+TEST(CampoNumerico, GuardaOQueMostra) {
+    // A typed value is held with the decimals the field shows: what the trader reads back in the field (and
+    // in a confirmation drawn from it) is the value used.
+    FormaDoNumero contratos;
+    contratos.minimo = 0.01;
+    contratos.maximo = 10.0;
+    FormaDoNumero regra;
+    regra.maximo = 5;
+    regra.casas = 3;
+    struct Caso {
+        const FormaDoNumero& forma;
+        const char* texto;
+        double esperado;
+    };
+    const Caso casos[] = {
+        {contratos, "0,025", 0.03}, {contratos, "0,015", 0.02}, {contratos, "0,5", 0.5}, {contratos, "1,004", 1.0},
+        {regra, "0,0125", 0.013},   {regra, "0,25", 0.25},      {regra, "1e-9", 0.0},
+    };
+    for (const Caso& c : casos) {
+        const auto lido = ler_campo(c.texto, c.forma);
+        ASSERT_TRUE(lido) << c.texto;
+        EXPECT_NEAR(*lido, c.esperado, 1e-12) << c.texto;
+        EXPECT_EQ(ler_campo(texto_do_campo(*lido, c.forma), c.forma), lido) << c.texto;
+    }
+}
+
 TEST(CampoNumerico, InteiroRecusaDecimaisESufixoVolta) {
     FormaDoNumero dias;
     dias.minimo = 1;

@@ -243,6 +243,7 @@ void TelaDeAjustes::campo_da_taxa(float c) {
     forma.minimo = 0.0;
     forma.maximo = 1.0;
     forma.escala = 100.0;
+    forma.casas = 4;  // a typed continuous rate keeps its decimals
     forma.sufixo = "%";
     campo("taxa_manual", *a_.taxa_manual, forma, c / 2.0f, true);
     ImGui::SameLine(0.0f, pt(6.0f));

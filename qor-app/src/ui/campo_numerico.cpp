@@ -97,9 +97,13 @@ std::optional<double> ler_campo(std::string_view texto, const FormaDoNumero& for
     const std::string_view sufixo = core::aparar_brancos(forma.sufixo);
     s = core::aparar_brancos(s);
     if (!sufixo.empty() && s.ends_with(sufixo)) s.remove_suffix(sufixo.size());
-    const std::optional<double> lido = core::ler_numero(s);
+    std::optional<double> lido = core::ler_numero(s);
     if (!lido) return std::nullopt;
     if (forma.inteiro && *lido != std::trunc(*lido)) return std::nullopt;
+    // The field holds what it shows: "0,025" in a field of two decimals is 0,03, never a 0,025 shown as
+    // 0,03 and sent to the exchange snapped down to 0,02.
+    const double fator = std::pow(10.0, static_cast<double>(forma.casas));
+    if (const double arredondado = std::round(*lido * fator) / fator; std::isfinite(arredondado)) lido = arredondado;
     const double v = *lido / forma.escala;
     if (!std::isfinite(v)) return std::nullopt;
     return std::clamp(v, forma.minimo, forma.maximo);

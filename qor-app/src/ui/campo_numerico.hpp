@@ -38,8 +38,9 @@ struct RespostaDoNumero {
 // form, dots between thousands, then the suffix.
 std::string texto_do_campo(double valor, const FormaDoNumero& forma);
 
-// Reads what was typed into a field of this form: the number × 1/`escala`, brought into range; nothing when
-// the text is no number (or not whole where the form asks for whole numbers).
+// Reads what was typed into a field of this form: the number rounded to the decimals the field shows,
+// × 1/`escala`, brought into range; nothing when the text is no number (or not whole where the form asks
+// for whole numbers).
 std::optional<double> ler_campo(std::string_view texto, const FormaDoNumero& forma);
 
 // The field, `largura` pixels wide, under the id `id` of the current id scope. A value that is not finite or
