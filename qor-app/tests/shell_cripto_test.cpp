@@ -133,6 +133,15 @@ TEST_F(CriptoNoAplicativo, FluxoCaidoMostraACadeiaDoRestComOUltimoPreco) {
     EXPECT_FALSE(app->cripto.cadeia);  // another exchange's chain is not this one's
 }
 
+TEST(LinhasDoRetrato, ContagemComPontoDeMilhar) {
+    RetratoDeOpcoes r;
+    r.vivo = true;
+    r.indice = 104200.5;
+    r.series.resize(1486);
+    EXPECT_EQ(linhas_do_retrato(r, Mercado::Deribit),
+              std::vector<std::string>{"ao vivo · 1.486 séries · índice US$ 104.200,50"});
+}
+
 // The chosen expiry died: the map that moved to the next live one becomes the choice of the next refresh,
 // the user reads why, and the detail header shows the map's own time, not the last chain's.
 TEST_F(CriptoNoAplicativo, VencimentoQueExpirouViraOProximoEAvisa) {

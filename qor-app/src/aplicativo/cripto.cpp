@@ -26,7 +26,7 @@ bool retrato_vencido(std::optional<steady_clock::time_point> ultimo, steady_cloc
 
 std::vector<std::string> linhas_do_retrato(const std::optional<RetratoDeOpcoes>& r, Mercado m) {
     if (!r) return {"Ligando no fluxo de opções da " + std::string(nome_do_mercado(m)) + "..."};
-    return {telas::texto_do_fluxo(r->vivo, r->erro) + " · " + std::to_string(r->series.size()) + " séries · índice US$ " +
+    return {telas::texto_do_fluxo(r->vivo, r->erro) + " · " + core::formatar_numero(double(r->series.size()), 0) + " séries · índice US$ " +
             core::formatar_numero(r->indice, 2)};
 }
 
