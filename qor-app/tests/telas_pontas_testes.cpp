@@ -287,6 +287,7 @@ TEST_F(TelaDasPontas, NumerosDigitadosComVirgulaNasRegrasDosDoisModos) {
             {"Tempo máximo (min, 0 desliga)", "3", &minutos, 3.0},
             {"Risco por operação (%)", "0,5", &s.risco_pct, 0.5},
             {"Capital (USDT)", "12345,5", &s.capital, 12345.5},
+            {"Capital (USDT)", "2.480,25", &s.capital, 2480.25},  // as the balance line writes it
             {"Alavancagem máxima (×)", "2,5", &s.alavancagem_maxima, 2.5},
             {"Taxa de maker (%)", "0,03", &s.taxa_maker_pct, 0.03},
             {"Taxa de taker (%)", "0,06", &s.taxa_taker_pct, 0.06},

@@ -30,7 +30,7 @@ TEST(CampoNumerico, LeOPercentualDigitado) {
     };
     const Caso casos[] = {
         {"12,8", 0.128},  {"12.8", 0.128},  {" 12,8 % ", 0.128}, {"12,8%%", 0.128},        {"150", 1.0},
-        {"-1", 0.0},      {"1e1", 0.1},     {"abc", std::nullopt}, {"", std::nullopt},    {"1.000,5", std::nullopt},
+        {"-1", 0.0},      {"1e1", 0.1},     {"abc", std::nullopt}, {"", std::nullopt},    {"1,000.5", std::nullopt},
         {"inf", std::nullopt}, {"nan", std::nullopt}, {"12,8 x", std::nullopt}, {"10.000", std::nullopt},
     };
     for (const Caso& c : casos) {

@@ -61,8 +61,15 @@ std::optional<double> ler_numero(std::string_view texto) {
     if (numero.empty() || !(digito(numero.front()) || numero.front() == '.' || numero.front() == ',')) {
         return std::nullopt;
     }
-    if (ponto_de_milhar_possivel(numero)) return std::nullopt;
     std::string trocado(numero);
+    // "1.000,50", the form every screen writes: with a comma before the decimals, points grouping the whole
+    // part in threes can only be thousands separators.
+    if (const std::size_t virgula = numero.find(','); virgula != std::string_view::npos &&
+                                                      ponto_de_milhar_possivel(numero.substr(0, virgula))) {
+        std::erase(trocado, '.');
+    } else if (ponto_de_milhar_possivel(numero)) {
+        return std::nullopt;
+    }
     std::replace(trocado.begin(), trocado.end(), ',', '.');
     double v = 0.0;
     const auto [fim, erro] = std::from_chars(trocado.data(), trocado.data() + trocado.size(), v);

@@ -11,7 +11,8 @@ namespace qor::core {
 // optional sign and exponent, blanks and any "%" at the end ignored. Nothing when the text is no number,
 // spells out an infinity or NaN, or could be read two ways: "10.000" is ten thousand to a Brazilian eye and
 // ten to the machine, so a point followed by exactly three digits in a whole number of more than one group
-// is refused rather than guessed ("0.125" and "1,125" are read; "1.125" and "10.000" are not).
+// is refused rather than guessed ("0.125" and "1,125" are read; "1.125" and "10.000" are not). With a comma
+// before the decimals such points are thousands separators: "1.000,50" is read as every screen writes it.
 std::optional<double> ler_numero(std::string_view texto);
 
 // `texto` without blanks at either end, the no-break space included.

@@ -17,9 +17,12 @@ TEST(LerNumero, VirgulaOuPontoEOQueSeRecusa) {
         {"+3", 3.0},           {",5", 0.5},             {"12,8 %", 12.8},     {"1e1", 10.0},
         {"0.125", 0.125},      {"1,125", 1.125},        {"10000", 10000.0},   {"10000,5", 10000.5},
         {"\xC2\xA0" "7,5", 7.5},
+        // The form every screen writes, points between thousands and a comma before the decimals.
+        {"1.000,5", 1000.5},   {"2.480,25", 2480.25},   {"-1.234.567,89", -1234567.89}, {"10.000,00 %", 10000.0},
         // A point and three digits could be a thousands separator: refused, never read as a tenth of it.
         {"10.000", std::nullopt}, {"1.125", std::nullopt}, {"2.500.000", std::nullopt},
-        {"1.000,5", std::nullopt}, {"meio", std::nullopt}, {"", std::nullopt},      {"inf", std::nullopt},
+        {"1,000.50", std::nullopt}, {"1.00,5", std::nullopt}, {"0.500,5", std::nullopt}, {"1.000.0,5", std::nullopt},
+        {"meio", std::nullopt}, {"", std::nullopt},      {"inf", std::nullopt},
         {"nan", std::nullopt},  {"--1", std::nullopt},    {"1e400", std::nullopt}, {"0,5 x", std::nullopt},
         {"0,5,1", std::nullopt},
     };
