@@ -712,7 +712,7 @@ TEST_F(AtendenteB3, DadosDeUmInstantePassadoUsamOPregaoAnterior) {
     pregao = std::make_shared<const data::Pregao>(teste::pregao_pequeno(0.1));
     auto r = atender(DadosParaIa{retrato(), {"PETR4"}, local_days{kDia} + 11h, 1});
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->rfind("não consegui o pregão anterior a 2024-03-15: ", 0), 0u) << *r;
+    EXPECT_EQ(r->rfind("não consegui o pregão anterior a 15/03/2024: ", 0), 0u) << *r;
     EXPECT_EQ(resumo(coletor.drenar()),
               (std::vector<std::string>{"P:Análise de um instante que passou: buscando a cadeia que estava publicada nele..."}));
     pregao.reset();

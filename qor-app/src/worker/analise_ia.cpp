@@ -40,7 +40,7 @@ std::expected<data::Pregao, std::string> pregao_anterior_b3(const data::Pregao& 
     opcoes.servicos = servicos.b3;
     auto p = data::buscar_dia_b3(data::pregao_anterior(carregado.data), kTentativasB3, opcoes, {});
     if (!p) {
-        return std::unexpected("não consegui o pregão anterior a " + data::texto_data_iso(carregado.data) + ": " +
+        return std::unexpected("não consegui o pregão anterior a " + data::texto_data_brasileira(carregado.data) + ": " +
                                p.error().texto());
     }
     return std::move(*p);
