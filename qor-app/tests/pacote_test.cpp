@@ -90,8 +90,7 @@ TEST_F(Pacote, ExportaSoAjustesQuandoNaoHaArquivos) {
 TEST_F(Pacote, ExportaArquivosDeEstadoPorNomeComChavesOrdenadas) {
     escrever(estado("simulador.json"), "{\"dias\": [], \"b\": 1.50, \"a\": null}");
     escrever(estado("futuros-qor.json"), "[1]");
-    escrever(estado("pontas-btc.json"), "\xff");  // not text: left out silently
-    escrever(estado("estranho.json"), "{}");       // not a state file
+    escrever(estado("estranho.json"), "{}");  // not a state file
     const fs::path destino = arquivo("saida.json");
     auto r = exportar_pacote(local_, destino);
     ASSERT_TRUE(r.has_value()) << r.error();
@@ -105,13 +104,28 @@ TEST_F(Pacote, ExportaArquivosDeEstadoPorNomeComChavesOrdenadas) {
 }
 
 TEST_F(Pacote, EstadoIlegivelImpedeAExportacao) {
-    escrever(estado("simulador-ia.json"), "{\"analises\": [}");
-    const fs::path destino = arquivo("saida.json");
-    auto r = exportar_pacote(local_, destino);
-    ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(mensagem_exportacao(r, destino),
-              "Não consegui gravar: simulador-ia.json está ilegível: expected value at line 1 column 15");
-    EXPECT_FALSE(fs::exists(destino));
+    struct Caso {
+        const char* nome;
+        std::string conteudo;
+        std::string mensagem;
+    };
+    const Caso casos[] = {
+        {"simulador-ia.json", "{\"analises\": [}",
+         "Não consegui gravar: simulador-ia.json está ilegível: expected value at line 1 column 15"},
+        // Not text: the package would say it holds the lists while this one stayed out.
+        {"pontas-btc.json", "\xff", "Não consegui gravar: pontas-btc.json está ilegível: "},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        escrever(estado("simulador.json"), "{}");
+        escrever(estado(c.nome), c.conteudo);
+        const fs::path destino = arquivo("saida.json");
+        auto r = exportar_pacote(local_, destino);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_TRUE(mensagem_exportacao(r, destino).starts_with(c.mensagem)) << mensagem_exportacao(r, destino);
+        EXPECT_FALSE(fs::exists(destino));
+        fs::remove(estado(c.nome));
+    }
 }
 
 TEST_F(Pacote, ImportaPacoteEGuardaOQueHaviaSemNuncaPerderCopia) {

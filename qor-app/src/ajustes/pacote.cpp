@@ -144,7 +144,10 @@ std::expected<std::size_t, std::string> exportar_pacote(const Ajustes& ajustes, 
     std::map<std::string, js::Valor> arquivos;
     for (std::string_view nome : kArquivosDeEstado) {
         auto texto = ler_texto_guardado(estado / nome);
-        if (!texto || !*texto) continue;  // missing or unreadable files stay out
+        // A file that is there but cannot be read fails the export: a package that says "carteiras e
+        // análises" must never be missing one the user still has.
+        if (!texto) return std::unexpected(fmt::format("{} está ilegível: {}", nome, texto.error().erro));
+        if (!*texto) continue;  // a missing file stays out
         auto v = js::Valor::ler(**texto);
         if (!v) return std::unexpected(fmt::format("{} está ilegível: {}", nome, v.error().texto()));
         arquivos.emplace(std::string(nome), std::move(*v));
