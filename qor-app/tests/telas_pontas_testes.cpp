@@ -365,6 +365,38 @@ TEST_F(TelaDasPontas, RealLigadoNaoArrastaEPedeAMarcaQuandoOTamanhoCresce) {
     EXPECT_EQ(real.setup.stop_pct, pontas::Setup{}.stop_pct);
 }
 
+TEST_F(TelaDasPontas, SoOSimuladorArrastaOsNumeros) {
+    ImGui::GetIO().DisplaySize = {1600.0f, 3000.0f};
+    real.ligado = false;
+    const auto olhar = [&] {
+        onde.itens.clear();
+        gui.quadro(desenho());
+        gui.quadro(desenho());
+    };
+    struct Caso {
+        std::uint8_t vista;
+        Carteira& carteira;
+        const char* item;
+        bool arrasta;
+    };
+    const Caso casos[] = {{0, sim, "simulador/Capital (USDT)", true}, {1, real, "real/Capital (USDT)", false}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.item);
+        vista = caso.vista;
+        caso.carteira.setup.capital = 2500;
+        olhar();
+        ASSERT_TRUE(onde.itens.contains(caso.item));
+        // Switched off, the real instance's capital still sizes its orders once it is switched on.
+        const ImVec2 c = onde.itens[caso.item].GetCenter();
+        gui.arrastar(c, {c.x + 60.0f, c.y}, desenho(), 6);
+        EXPECT_EQ(caso.carteira.setup.capital != 2500.0, caso.arrasta);
+        gui.tecla(ImGuiKey_Escape, true);
+        gui.quadro(desenho());
+        gui.tecla(ImGuiKey_Escape, false);
+        gui.quadro(desenho());
+    }
+}
+
 TEST_F(TelaDasPontas, PropostaDeTamanhoNaoDesfazOutraRegraMudadaDepois) {
     ImGui::GetIO().DisplaySize = {1600.0f, 3000.0f};
     vista = 1;

@@ -667,13 +667,13 @@ void painel_de_ajustes(Carteira& c, AcoesDaTela& acoes, float largura) {
             ImGui::AlignTextToFramePadding();
             texto(l.rotulo, k.texto);
             ImGui::TableNextColumn();
-            // While the real instance is live a cell is only typed: a drag of the capital moves thousands of
-            // USDT per point.
+            // A cell of the real instance is only typed, switched on or not: a drag of the capital moves
+            // thousands of USDT per point, and what it sets here sizes the real orders once switched on.
             ui::FormaDoNumero forma;
             forma.minimo = l.minimo;
             forma.maximo = l.maximo;
             forma.casas = l.campo == &s.capital ? 2 : 3;
-            forma.arrasto = real_ligado ? 0.0f : static_cast<float>((l.maximo - l.minimo) / 500.0);
+            forma.arrasto = c.modo_real ? 0.0f : static_cast<float>((l.maximo - l.minimo) / 500.0);
             forma.so_propor = real_ligado;
             const ui::RespostaDoNumero r = l.campo ? ui::campo_numerico(l.rotulo, *l.campo, forma, pt(120.0f))
                                                    : ui::campo_inteiro(l.rotulo, s.minutos_maximos, forma, pt(120.0f));
