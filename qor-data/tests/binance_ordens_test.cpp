@@ -5,6 +5,7 @@
 #include <numeric>
 #include <limits>
 
+#include "binance_futuros/ordens.hpp"
 #include "binance_ordens/cliente_ordens.hpp"
 #include "corretora_falsa.hpp"
 
@@ -118,6 +119,65 @@ TEST(FiltrosOpcoes, LeituraDoExchangeInfo) {
     ASSERT_FALSE(falha);
     EXPECT_EQ(falha.error().texto(),
               "falha ao buscar " + corretora.endereco() + "/eapi/v1/exchangeInfo: HTTP 503 Service Unavailable");
+}
+
+// The exchange-information read goes to the hosts the orders go to: it keeps to their pause after a
+// 429 or 418, and its own 429 or 418 pauses them, or each click during a ban would lengthen it.
+TEST(FiltrosOpcoes, InformacaoDaCorretoraRespeitaAPausaDoHost) {
+    using Chamada = std::function<std::optional<ErroDados>(const ServicoAssinado&)>;
+    const Chamada opcoes = [](const ServicoAssinado& s) -> std::optional<ErroDados> {
+        auto r = buscar_filtros_opcoes(Ambiente::Demo, s);
+        return r ? std::nullopt : std::optional{r.error()};
+    };
+    const Chamada futuros = [](const ServicoAssinado& s) -> std::optional<ErroDados> {
+        auto r = buscar_filtros_futuros(Ambiente::Demo, "BTCUSDT", s);
+        return r ? std::nullopt : std::optional{r.error()};
+    };
+    const std::string erro_interno = std::string(R"({"code":-1001,"msg":")") + kInternal + "\"}";
+    struct Caso {
+        const char* nome;
+        const char* caminho;
+        Chamada chamar;
+        teste::RespostaFalsa resposta;
+        bool pausa;
+    } casos[] = {
+        {"429 com Retry-After nas opções", "/eapi/v1/exchangeInfo", opcoes,
+         {429, {{"Retry-After", "120"}}, R"({"code":-1003,"msg":"Too many requests."})", {}}, true},
+        {"418 nos futuros", "/fapi/v1/exchangeInfo", futuros,
+         {418, {{"Retry-After", "600"}}, R"({"code":-1003,"msg":"Way too many requests; IP banned until 1750000000000."})", {}},
+         true},
+        {"429 sem Retry-After", "/fapi/v1/exchangeInfo", futuros, {429, {}, "", {}}, true},
+        {"500 com o erro da corretora", "/eapi/v1/exchangeInfo", opcoes, {500, {}, erro_interno, {}}, false},
+        {"página de manutenção", "/fapi/v1/exchangeInfo", futuros,
+         {503, {{"Content-Type", "text/html"}}, kPaginaHtml, {}}, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        CorretoraFalsa corretora;
+        corretora.responder_proximo("GET", c.caminho, c.resposta);
+        const ServicoAssinado servico = corretora.servico(seconds{5}, kAgora);
+        ASSERT_TRUE(c.chamar(servico));
+        const auto segunda = c.chamar(servico);
+        if (!c.pausa) {
+            EXPECT_EQ(corretora.contar("GET", c.caminho), 2u) << "uma falha que não pede pausa não deve calar o host";
+            continue;
+        }
+        EXPECT_EQ(corretora.contar("GET", c.caminho), 1u) << "pedido enviado durante a pausa";
+        ASSERT_TRUE(segunda);
+        EXPECT_NE(segunda->texto().find("a Binance pediu pausa (HTTP " + std::to_string(c.resposta.status)),
+                  std::string::npos)
+            << segunda->texto();
+        // The orders to that host wait for the same pause.
+        EXPECT_TRUE(corretora.pausas()->pausa(servico.host(Ambiente::Demo), kAgora));
+    }
+
+    // A pause started by an order keeps the read unsent as well.
+    CorretoraFalsa corretora;
+    corretora.info_opcoes(kInfo);
+    const ServicoAssinado servico = corretora.servico(seconds{5}, kAgora);
+    corretora.pausas()->anotar(servico.host(Ambiente::Demo), 429, "30", kAgora);
+    ASSERT_FALSE(buscar_filtros_opcoes(Ambiente::Demo, servico));
+    EXPECT_EQ(corretora.contar("GET", "/eapi/v1/exchangeInfo"), 0u);
 }
 
 TEST(FiltrosOpcoes, AjusteAoFiltro) {

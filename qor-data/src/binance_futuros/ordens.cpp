@@ -70,7 +70,7 @@ std::string id_cliente_futuros(PapelOrdem papel, std::uint64_t ms) {
 std::expected<FiltroFuturos, ErroDados> buscar_filtros_futuros(Ambiente ambiente, std::string_view simbolo,
                                                                const ServicoAssinado& servico) {
     if (ambiente == Ambiente::Papel) return std::unexpected(recusa("no papel não há ordem para ajustar"));
-    auto info = obter_informacao_publica(servico, servico.host(ambiente) + "/fapi/v1/exchangeInfo");
+    auto info = obter_informacao_publica(servico, servico.host(ambiente), "/fapi/v1/exchangeInfo");
     if (!info) return std::unexpected(std::move(info.error()));
     return ler_filtros_futuros(*info, simbolo);
 }

@@ -107,11 +107,18 @@ std::expected<ChavesApi, ErroDados> chaves_aparadas(std::string_view chave, std:
     return ChavesApi{std::string(k), std::string(s)};
 }
 
-std::expected<json::Valor, ErroDados> obter_informacao_publica(const ServicoAssinado& servico, const std::string& url) {
+std::expected<json::Valor, ErroDados> obter_informacao_publica(const ServicoAssinado& servico, const std::string& host,
+                                                               std::string_view caminho) {
+    const std::string url = host + std::string(caminho);
+    if (servico.pausas) {
+        const auto agora = servico.agora();
+        if (auto p = servico.pausas->pausa(host, agora)) return std::unexpected(ErroDados::busca(url, texto_da_pausa(*p, agora)));
+    }
     auto http = cliente_http_binance(servico);
     if (!http) return std::unexpected(std::move(http.error()));
     auto r = http->get(url);
     if (!r) return std::unexpected(texto_erro_http(url, r.error().descricao));
+    if (servico.pausas) servico.pausas->anotar(host, r->status, r->cabecalho("Retry-After"), servico.agora());
     if (!r->sucesso()) return std::unexpected(ErroDados::busca(url, http::texto_status(r->status)));
     auto info = json::Valor::ler(r->corpo);
     if (!info) return std::unexpected(ErroDados::busca(url, info.error().texto()));

@@ -92,9 +92,12 @@ std::expected<http::Cliente, ErroDados> cliente_http_binance(const ServicoAssina
 // ou o segredo da API da Binance nos Ajustes" when either is empty then.
 std::expected<ChavesApi, ErroDados> chaves_aparadas(std::string_view chave, std::string_view segredo);
 
-// The unsigned GET of an exchange-information address (no key header): its JSON, or `Busca`
-// with the address for no reply, a status outside 200–299 or a body that is not JSON.
-std::expected<json::Valor, ErroDados> obter_informacao_publica(const ServicoAssinado& servico, const std::string& url);
+// The unsigned GET of an exchange-information path of `host` (no key header): its JSON, or `Busca`
+// with the address for no reply, a status outside 200–299 or a body that is not JSON. While the host
+// is paused after a 429 or 418 nothing is sent, and a 429 or 418 here pauses the host as a signed
+// request's would: one more request during a ban is how the exchange lengthens it.
+std::expected<json::Valor, ErroDados> obter_informacao_publica(const ServicoAssinado& servico, const std::string& host,
+                                                               std::string_view caminho);
 
 // Sends one signed request to `base` + `caminho` and hands back the reply whatever its
 // status. A request that got no reply is `Busca` with the path.

@@ -63,7 +63,7 @@ std::expected<ClienteOrdens, ErroDados> ClienteOrdens::novo(Ambiente ambiente, s
 std::expected<std::map<std::string, FiltroSerie>, ErroDados> buscar_filtros_opcoes(Ambiente ambiente,
                                                                                    const ServicoAssinado& servico) {
     if (ambiente == Ambiente::Papel) return std::unexpected(recusa("no papel não há ordem para ajustar"));
-    auto info = obter_informacao_publica(servico, servico.host(ambiente) + "/eapi/v1/exchangeInfo");
+    auto info = obter_informacao_publica(servico, servico.host(ambiente), "/eapi/v1/exchangeInfo");
     if (!info) return std::unexpected(std::move(info.error()));
     return ler_filtros_opcoes(*info);
 }
