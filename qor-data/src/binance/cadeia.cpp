@@ -46,8 +46,9 @@ std::expected<std::string, ErroDados> obter_texto_binance(const http::Cliente& c
     const std::string url = base + std::string(caminho);
     const std::string host = origem(base);
     if (pausas) {
-        const auto agora = std::chrono::system_clock::now();
-        if (auto p = pausas->pausa(host, agora)) return std::unexpected(erro_de_busca(url, texto_da_pausa(*p, agora)));
+        if (auto recusa = pausas->recusa(host, std::chrono::system_clock::now())) {
+            return std::unexpected(erro_de_busca(url, std::move(*recusa)));
+        }
     }
     http::Pedido pedido;
     pedido.url = url;

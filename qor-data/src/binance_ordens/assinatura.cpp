@@ -111,8 +111,9 @@ std::expected<json::Valor, ErroDados> obter_informacao_publica(const ServicoAssi
                                                                std::string_view caminho) {
     const std::string url = host + std::string(caminho);
     if (servico.pausas) {
-        const auto agora = servico.agora();
-        if (auto p = servico.pausas->pausa(host, agora)) return std::unexpected(ErroDados::busca(url, texto_da_pausa(*p, agora)));
+        if (auto recusa = servico.pausas->recusa(host, servico.agora())) {
+            return std::unexpected(ErroDados::busca(url, std::move(*recusa)));
+        }
     }
     auto http = cliente_http_binance(servico);
     if (!http) return std::unexpected(std::move(http.error()));

@@ -74,6 +74,12 @@ std::shared_ptr<PausasDaBinance> pausas_da_binance() {
     return pausas;
 }
 
+std::optional<std::string> PausasDaBinance::recusa(const std::string& host,
+                                                   std::chrono::system_clock::time_point agora) const {
+    if (auto p = pausa(host, agora)) return texto_da_pausa(*p, agora);
+    return std::nullopt;
+}
+
 std::string texto_da_pausa(const PausaDaBinance& p, std::chrono::system_clock::time_point agora) {
     const auto resta = std::chrono::ceil<seconds>(p.ate - agora).count();
     return fmt::format("a Binance pediu pausa (HTTP {}) e o app não manda nada a ela por mais {} s", p.status, resta);

@@ -37,6 +37,8 @@ public:
                 std::chrono::system_clock::time_point agora);
     // The pause of `host` while it is in force.
     std::optional<PausaDaBinance> pausa(const std::string& host, std::chrono::system_clock::time_point agora) const;
+    // Why a request that does not wait may not go to `host` now (`texto_da_pausa`); none when it may.
+    std::optional<std::string> recusa(const std::string& host, std::chrono::system_clock::time_point agora) const;
     // Of the pauses in force, the one that ends last.
     std::optional<PausaDaBinance> mais_longa(std::chrono::system_clock::time_point agora) const;
 
