@@ -285,10 +285,10 @@ TEST(OrdemOpcao, SemRespostaConsultaPeloIdDoCliente) {
                                   "Timeout waiting for response from backend server. Send status unknown.", 408);
         corretora.posicoes_opcoes("[]");
         auto r = enviar_ordem_opcao(cliente(corretora), kCompra, filtro_padrao(), "Trava");
-        ASSERT_FALSE(r);  // not placed: the look-up finds no such order
+        ASSERT_FALSE(r);  // not placed: the look-up finds no such order, twice a moment apart
         EXPECT_EQ(r.error().texto(),
                   "recusado (-1007): Timeout waiting for response from backend server. Send status unknown.");
-        EXPECT_EQ(corretora.contar("GET", "/eapi/v1/order"), 1u);
+        EXPECT_EQ(corretora.contar("GET", "/eapi/v1/order"), 2u);
     }
     {
         CorretoraFalsa corretora;  // the order never got there
@@ -327,16 +327,16 @@ TEST(DesfechoIncerto, OrdemDeOpcaoConsultadaAteABinanceDizer) {
          Fim::Casou, "", 1},
         {"500 com -1000 no corpo, ordem que não chegou",
          [](CorretoraFalsa& c) { c.falhar_no_servidor("POST", "/eapi/v1/order", 500, -1000, "An unknown error occurred.", false); },
-         Fim::Recusada, "recusado (-1000): An unknown error occurred.", 1},
+         Fim::Recusada, "recusado (-1000): An unknown error occurred.", 2},
         {"502 com página HTML",
          [](CorretoraFalsa& c) { c.responder_proximo("POST", "/eapi/v1/order", {502, {}, kPaginaHtml, {}}); },
-         Fim::Recusada, "recusado (502): <html>", 1},
+         Fim::Recusada, "recusado (502): <html>", 2},
         {"200 com página HTML no lugar da ordem",
          [](CorretoraFalsa& c) { c.responder_proximo("POST", "/eapi/v1/order", {200, {}, kPaginaHtml, {}}); },
-         Fim::Recusada, "recusado (-2013): Order does not exist.", 1},
+         Fim::Recusada, "recusado (-2013): Order does not exist.", 2},
         {"200 com corpo vazio",
          [](CorretoraFalsa& c) { c.responder_proximo("POST", "/eapi/v1/order", {200, {}, "", {}}); },
-         Fim::Recusada, "recusado (-2013): Order does not exist.", 1},
+         Fim::Recusada, "recusado (-2013): Order does not exist.", 2},
         {"sem resposta, consulta com 429 uma vez",
          [](CorretoraFalsa& c) {
              c.aceitar_sem_responder("POST", "/eapi/v1/order", seconds{5});
@@ -400,6 +400,82 @@ TEST(DesfechoIncerto, OrdemDeOpcaoConsultadaAteABinanceDizer) {
             EXPECT_EQ(corretora.contar("GET", "/eapi/v1/order"), caso.consultas);
         }
         EXPECT_EQ(corretora.contar("POST", "/eapi/v1/order"), 1u);  // never sent twice
+    }
+}
+
+// An answer whose status does not end the order ("ACCEPTED", live) is no outcome: the order is
+// looked up until it ends, or cancelled by its client id and the cancel's reply taken. One "no
+// such order" right after a reply of unknown outcome is asked again before it counts.
+TEST(DesfechoIncerto, SoUmaSituacaoQueEncerraAOrdemEDesfecho) {
+    const auto executada_com_503 = [](CorretoraFalsa& c) {
+        c.falhar_no_servidor("POST", "/eapi/v1/order", 503, -1006, kInesperada, true);
+    };
+    const struct {
+        const char* nome;
+        std::function<void(CorretoraFalsa&)> roteiro;
+        const char* situacao;  // nullptr: unknown outcome
+        double quantidade;
+        std::size_t cancelamentos;
+    } casos[] = {
+        {"503, a consulta diz ACCEPTED e a ordem casa na segunda",
+         [&](CorretoraFalsa& c) {
+             c.deixar_aceita(2);
+             executada_com_503(c);
+         },
+         "FILLED", 0.03, 0},
+        {"resposta direta ACCEPTED, casa na consulta seguinte",
+         [](CorretoraFalsa& c) { c.deixar_aceita(1); }, "FILLED", 0.03, 0},
+        {"503 e a ordem segue aceita o prazo inteiro: cancelada, vale a resposta do cancelamento",
+         [&](CorretoraFalsa& c) {
+             c.deixar_aceita();
+             executada_com_503(c);
+         },
+         "CANCELLED", 0, 1},
+        {"casa no instante do cancelamento, que não acha mais a ordem viva",
+         [&](CorretoraFalsa& c) {
+             c.deixar_aceita(0);
+             executada_com_503(c);
+         },
+         "FILLED", 0.03, 1},
+        {"o cancelamento se perde (503 sem executar): desfecho desconhecido",
+         [&](CorretoraFalsa& c) {
+             c.deixar_aceita();
+             executada_com_503(c);
+             c.falhar_no_servidor("DELETE", "/eapi/v1/order", 503, -1001, kInternal, false);
+         },
+         nullptr, 0, 1},
+        {"503 e a primeira consulta ainda não acha a ordem (-2013): perguntada de novo, casou",
+         [&](CorretoraFalsa& c) {
+             executada_com_503(c);
+             c.recusar_proximo("GET", "/eapi/v1/order", -2013, "Order does not exist.");
+         },
+         "FILLED", 0.03, 0},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        CorretoraFalsa corretora;
+        caso.roteiro(corretora);
+        auto servico = corretora.servico(milliseconds{300}, kAgora);
+        servico.prazo_da_consulta = seconds{10};
+        auto c = ClienteOrdens::novo(Ambiente::Demo, kChaveFalsa, kSegredoFalso, servico);
+        ASSERT_TRUE(c);
+        auto r = enviar_ordem_opcao(*c, kCompra, filtro_padrao(), "Trava");
+        if (caso.situacao) {
+            ASSERT_TRUE(r) << r.error();
+            EXPECT_EQ(r->situacao, caso.situacao);
+            EXPECT_EQ(r->quantidade, caso.quantidade);
+            EXPECT_EQ(corretora.opcoes_na_conta()[kCompra.simbolo], caso.quantidade);
+        } else {
+            ASSERT_FALSE(r) << r->situacao;
+            EXPECT_TRUE(desfecho_desconhecido(r.error())) << r.error();
+            EXPECT_NE(r.error().texto().find("ACCEPTED"), std::string::npos) << r.error();
+        }
+        EXPECT_EQ(corretora.contar("POST", "/eapi/v1/order"), 1u);
+        EXPECT_EQ(corretora.contar("DELETE", "/eapi/v1/order"), caso.cancelamentos);
+        // Looked up with pauses between, never longer than the look-up's time allows.
+        const auto esperas = corretora.esperas();
+        EXPECT_LE(std::accumulate(esperas.begin(), esperas.end(), milliseconds{0}), seconds{30});
+        EXPECT_EQ(corretora.assinaturas_invalidas(), 0u);
     }
 }
 
@@ -535,4 +611,28 @@ TEST(ContaOpcoes, ContaEPosicoes) {
     ASSERT_TRUE(p);
     EXPECT_EQ(*p, (std::vector<PosicaoOpcao>{{"A", -1, 10, 12, -2}, {"C", 0.5, 0, 0, 0}}));
     EXPECT_TRUE(coletar_posicoes_conta(*json::Valor::ler(R"({"a":1})")).empty());
+}
+
+// A 200 that is not the exchange's list of positions is no reading of the account.
+TEST(ContaOpcoes, PosicoesQueNaoSaoListaSaoRecusadas) {
+    const struct {
+        const char* nome;
+        teste::RespostaFalsa resposta;
+    } casos[] = {
+        {"página HTML", teste::pagina_html_200()},
+        {"corpo vazio", teste::corpo_vazio_200()},
+        {"objeto", teste::objeto_200()},
+    };
+    for (const auto& caso : casos) {
+        CorretoraFalsa corretora;
+        corretora.responder_proximo("GET", "/eapi/v1/position", caso.resposta);
+        auto p = consultar_posicoes_opcoes(cliente(corretora));
+        ASSERT_FALSE(p) << caso.nome;
+        EXPECT_EQ(p.error().texto(),
+                  "Binance: formato inesperado — a resposta de /position não é a lista esperada (página que não é da "
+                  "Binance, ou vazia)")
+            << caso.nome;
+        // The next reading, a list, is read as usual.
+        EXPECT_TRUE(consultar_posicoes_opcoes(cliente(corretora))) << caso.nome;
+    }
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <deque>
 #include <mutex>
+#include <set>
 
 namespace qor::teste {
 
@@ -123,6 +124,60 @@ struct CorretoraFalsa::Estado {
     std::string peso;
     std::vector<std::chrono::milliseconds> esperas;
     std::chrono::milliseconds esperado{0};
+
+    // ---- the options account of the structures ----
+    // Options orders told to rest "ACCEPTED", by their place among the options orders placed:
+    // each fills whole at the n-th look-up of its client id (0: at the cancel, just before it
+    // lands), or never.
+    std::map<std::size_t, std::optional<int>> aceitas;
+    std::size_t ordens_de_opcoes = 0;
+    std::map<std::string, int> casa_na_consulta;
+    // Contracts per option symbol that the fills left in the account.
+    std::map<std::string, double> opcoes_na_conta;
+    bool posicoes_pela_conta = false;
+    // Options orders about to be placed, and placed, that the first look-up does not find yet.
+    std::size_t proximas_fora_do_livro = 0;
+    std::set<std::string> fora_do_livro;
+    // Per options order, the client ids of the options orders still live when it arrived.
+    std::map<std::string, std::vector<std::string>> vivas_na_chegada;
+
+    // Called with the lock held.
+    void mover_opcoes(const OrdemGuardada& o, double quantidade) {
+        if (quantidade <= 0.0) return;
+        double& q = opcoes_na_conta[o.simbolo];
+        q += o.lado == "BUY" ? quantidade : -quantidade;
+        if (std::abs(q) < 1e-9) opcoes_na_conta.erase(o.simbolo);
+    }
+
+    // A resting options order fills whole now. Called with the lock held.
+    void casar_opcao(OrdemGuardada& o) {
+        const double q = o.quantidade - o.executada;
+        o.executada = o.quantidade;
+        o.situacao = "FILLED";
+        o.aberta = false;
+        mover_opcoes(o, q);
+        casa_na_consulta.erase(o.id_cliente);
+    }
+
+    // A look-up (`no_cancelamento` false) or a cancel reaching a resting options order that was
+    // told to fill then. Called with the lock held.
+    void amadurecer(const std::string& id, bool no_cancelamento) {
+        auto it = casa_na_consulta.find(id);
+        OrdemGuardada* o = achar(id);
+        if (it == casa_na_consulta.end() || !o || !o->aberta) return;
+        if (no_cancelamento ? it->second == 0 : it->second > 0 && --it->second == 0) casar_opcao(*o);
+    }
+
+    std::string posicoes_da_conta() const {
+        std::string lista = "[";
+        for (const auto& [simbolo, q] : opcoes_na_conta) {
+            if (lista.size() > 1) lista += ',';
+            lista += fmt::format(R"({{"symbol":"{}","quantity":"{}","entryPrice":"100","markPrice":"100",)"
+                                 R"("unrealizedPNL":"0"}})",
+                                 simbolo, q);
+        }
+        return lista + "]";
+    }
     std::shared_ptr<data::PausasDaBinance> pausas = std::make_shared<data::PausasDaBinance>();
 
     // Moves the position by a fill and records the trade; called with the lock held. The
@@ -182,15 +237,33 @@ struct CorretoraFalsa::Estado {
         if (o.algo) {
             o.situacao = "NEW";
             o.aberta = true;
+        } else if (auto aceita = caminho == "/eapi/v1/order" ? aceitas.find(ordens_de_opcoes) : aceitas.end();
+                   aceita != aceitas.end()) {
+            o.situacao = "ACCEPTED";
+            o.aberta = true;
+            if (aceita->second) casa_na_consulta[o.id_cliente] = *aceita->second;
+            aceitas.erase(aceita);
         } else if (caminho == "/eapi/v1/order" || o.tipo == "MARKET") {
             if (o.tipo == "MARKET") o.preco = marca;
             o.executada = o.quantidade * fracao;
             o.situacao = fracao >= 1.0 ? "FILLED" : o.executada > 0.0 ? "PARTIALLY_FILLED" : "EXPIRED";
             if (caminho != "/eapi/v1/order") preencher(o, o.executada, marca, false);
+            if (caminho == "/eapi/v1/order") mover_opcoes(o, o.executada);
         } else {
             o.executada = fracao < 1.0 ? o.quantidade * fracao : 0.0;
             o.situacao = fracao < 1.0 ? "PARTIALLY_FILLED" : "NEW";
             o.aberta = true;
+        }
+        if (caminho == "/eapi/v1/order") {
+            ++ordens_de_opcoes;
+            if (proximas_fora_do_livro > 0) {
+                --proximas_fora_do_livro;
+                fora_do_livro.insert(o.id_cliente);
+            }
+            auto& vivas = vivas_na_chegada[o.id_cliente];
+            for (const auto& outra : ordens) {
+                if (outra.aberta && outra.caminho == "/eapi/v1/order") vivas.push_back(outra.id_cliente);
+            }
         }
         const bool sem_situacao = proxima_sem_situacao;
         proxima_sem_situacao = false;
@@ -199,15 +272,19 @@ struct CorretoraFalsa::Estado {
     }
 
     RespostaFalsa consultar(const std::string& id) {
+        if (fora_do_livro.erase(id) > 0) return erro_binance(400, -2013, "Order does not exist.");
+        amadurecer(id, false);
         if (const OrdemGuardada* o = achar(id)) return json(200, json_ordem(*o));
         return erro_binance(400, -2013, "Order does not exist.");
     }
 
     RespostaFalsa cancelar(const std::string& id) {
+        amadurecer(id, true);
         OrdemGuardada* o = achar(id);
         if (!o || !o->aberta) return erro_binance(400, -2011, "Unknown order sent.");
         o->aberta = false;
-        o->situacao = "CANCELED";
+        // The options API spells it the British way.
+        o->situacao = o->caminho == "/eapi/v1/order" ? "CANCELLED" : "CANCELED";
         canceladas.push_back(id);
         return json(200, json_ordem(*o));
     }
@@ -248,7 +325,7 @@ struct CorretoraFalsa::Estado {
         if (c == "/eapi/v1/exchangeInfo") return json(200, info_opcoes);
         if (c == "/fapi/v1/exchangeInfo") return json(200, info_futuros);
         if (c == "/eapi/v1/marginAccount") return json(200, conta_opcoes);
-        if (c == "/eapi/v1/position") return json(200, posicoes_opcoes);
+        if (c == "/eapi/v1/position") return json(200, posicoes_pela_conta ? posicoes_da_conta() : posicoes_opcoes);
         if (c == "/fapi/v2/balance") return json(200, saldo_futuros);
         if (c == "/fapi/v2/positionRisk") {
             return json(200, fmt::format(R"([{{"symbol":"BTCUSDT","positionAmt":"{}","entryPrice":"{}",)"
@@ -540,6 +617,52 @@ void CorretoraFalsa::esquecer_pedidos() { servidor_.esquecer_pedidos(); }
 std::size_t CorretoraFalsa::contar(std::string_view metodo, std::string_view caminho) const {
     return servidor_.contar(metodo, caminho);
 }
+// ---- the options account of the structures ----
+
+void CorretoraFalsa::deixar_aceita(std::optional<int> casa_na_consulta, std::size_t depois_de) {
+    std::lock_guard g(estado_->trava);
+    estado_->aceitas[estado_->ordens_de_opcoes + depois_de] = casa_na_consulta;
+}
+bool CorretoraFalsa::casar_aceita(std::string_view id_cliente) {
+    std::lock_guard g(estado_->trava);
+    OrdemGuardada* o = estado_->achar(id_cliente);
+    if (!o || !o->aberta || o->caminho != "/eapi/v1/order") return false;
+    estado_->casar_opcao(*o);
+    return true;
+}
+void CorretoraFalsa::posicoes_pela_conta() {
+    std::lock_guard g(estado_->trava);
+    estado_->posicoes_pela_conta = true;
+}
+std::map<std::string, double> CorretoraFalsa::opcoes_na_conta() const {
+    std::lock_guard g(estado_->trava);
+    return estado_->opcoes_na_conta;
+}
+void CorretoraFalsa::mover_opcoes_a_mao(std::string simbolo, double quantidade) {
+    std::lock_guard g(estado_->trava);
+    double& q = estado_->opcoes_na_conta[simbolo];
+    q += quantidade;
+    if (std::abs(q) < 1e-9) estado_->opcoes_na_conta.erase(simbolo);
+}
+
+std::vector<std::string> CorretoraFalsa::opcoes_vivas_na_chegada(std::string_view id_cliente) const {
+    std::lock_guard g(estado_->trava);
+    auto it = estado_->vivas_na_chegada.find(std::string(id_cliente));
+    return it == estado_->vivas_na_chegada.end() ? std::vector<std::string>{} : it->second;
+}
+void CorretoraFalsa::ainda_fora_do_livro() {
+    std::lock_guard g(estado_->trava);
+    ++estado_->proximas_fora_do_livro;
+}
+void CorretoraFalsa::esquecer_roteiros() {
+    std::lock_guard g(estado_->trava);
+    estado_->roteiros.clear();
+    estado_->fracoes.clear();
+    estado_->proxima_sem_situacao = false;
+    estado_->aceitas.clear();
+    estado_->proximas_fora_do_livro = 0;
+}
+
 std::optional<std::string> CorretoraFalsa::parametro(const PedidoGravado& pedido, std::string_view chave) {
     auto p = ler_consulta(pedido.consulta);
     auto it = p.find(std::string(chave));

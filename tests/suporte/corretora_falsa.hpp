@@ -124,6 +124,28 @@ public:
     void falhar_no_servidor(std::string metodo, std::string caminho, int status, std::int64_t codigo, std::string msg,
                             bool executar, std::size_t vezes = 1);
 
+    // ---- the options account of the structures ----
+    // The options order placed after `depois_de` others from now rests "ACCEPTED", live and with
+    // nothing traded, and is answered so. It fills whole at the `casa_na_consulta`-th look-up of
+    // its client id, at the cancel (0: the fill lands just before the cancel, which then finds no
+    // live order), or never (none).
+    void deixar_aceita(std::optional<int> casa_na_consulta = std::nullopt, std::size_t depois_de = 0);
+    // A resting options order fills whole now; false when there is none by that client id.
+    bool casar_aceita(std::string_view id_cliente);
+    // From now on "/eapi/v1/position" answers the contracts the options fills left in the account.
+    void posicoes_pela_conta();
+    // Contracts per option symbol, bought positive, as the fills left them.
+    std::map<std::string, double> opcoes_na_conta() const;
+    // A trade the user made by hand, outside the app.
+    void mover_opcoes_a_mao(std::string simbolo, double quantidade);
+    // The next options order placed is not in the books yet for the first look-up of its client
+    // id, which is answered -2013; the next one finds it.
+    void ainda_fora_do_livro();
+    // The client ids of the options orders that were still live when this one arrived.
+    std::vector<std::string> opcoes_vivas_na_chegada(std::string_view id_cliente) const;
+    // Drops whatever is still scripted for the next requests: the exchange behaves from now on.
+    void esquecer_roteiros();
+
     // ---- what it saw ----
     std::vector<OrdemGuardada> ordens() const;  // in arrival order
     std::optional<OrdemGuardada> ordem(std::string_view id_cliente) const;

@@ -17,6 +17,9 @@ std::atomic<std::uint32_t> g_peso_usado{0};
 
 constexpr std::int64_t kBackendSemResposta = -1007;
 
+// How long after a first "no such order" the look-up of an order of unclear outcome asks again.
+constexpr milliseconds kEsperaAntesDeDarPorAusente{2000};
+
 // A 2xx reply that tells how an order ended: a JSON map with its status (an algo order's "algoStatus").
 bool diz_o_desfecho(const json::Valor& corpo) {
     return corpo.como_objeto() && (texto_do(corpo.membro("status")) || texto_do(corpo.membro("algoStatus")));
@@ -78,7 +81,9 @@ std::expected<json::Valor, ErroDados> ClienteAssinado::pedido_assinado(http::Met
 }
 
 std::expected<json::Valor, ErroDados> ClienteAssinado::consultar_ordem(std::string_view caminho,
-                                                                       const Parametros& consulta) const {
+                                                                       const Parametros& consulta,
+                                                                       std::optional<milliseconds> prazo_dado) const {
+    const milliseconds prazo = prazo_dado.value_or(servico.prazo_da_consulta);
     milliseconds esperado{0};
     milliseconds passo{1000};
     const auto inicio = servico.agora();
@@ -91,11 +96,11 @@ std::expected<json::Valor, ErroDados> ClienteAssinado::consultar_ordem(std::stri
         const std::string detalhe = r ? std::string("a resposta não é uma ordem") : r.error().texto();
         // Counted both by the waits made and by the clock, so a slow exchange cannot stretch it.
         const auto gasto = std::max(esperado, std::chrono::duration_cast<milliseconds>(servico.agora() - inicio));
-        if (gasto >= servico.prazo_da_consulta) {
+        if (gasto >= prazo) {
             return std::unexpected(ErroDados::Mensagem{
                 fmt::format("a consulta falhou até o fim do prazo ({})", detalhe)});
         }
-        const milliseconds espera = std::min(passo, servico.prazo_da_consulta - gasto);
+        const milliseconds espera = std::min(passo, prazo - gasto);
         if (servico.esperar) servico.esperar(espera);
         esperado += espera;
         passo = std::min(passo * 2, milliseconds{15000});
@@ -106,6 +111,7 @@ std::expected<json::Valor, ErroDados> ClienteAssinado::enviar_ordem(std::string_
                                                                     const Parametros& parametros,
                                                                     const Parametros& consulta,
                                                                     std::string_view id) const {
+    const auto inicio = servico.agora();
     auto r = enviar(http::Metodo::Post, caminho, parametros);
     std::optional<ErroDados> primeira;
     if (!r) {
@@ -124,6 +130,18 @@ std::expected<json::Valor, ErroDados> ClienteAssinado::enviar_ordem(std::string_
         }
     }
     auto achada = consultar_ordem(caminho, consulta);
+    if (!achada && ordem_inexistente(achada.error())) {
+        // An order can reach the books a moment after the reply that said its fate is unknown:
+        // one "no such order" read straight away is no proof. It is asked once more, after a
+        // short wait, within what is left of the look-up's time.
+        const auto gasto = std::chrono::duration_cast<milliseconds>(servico.agora() - inicio);
+        const milliseconds resta = servico.prazo_da_consulta - gasto;
+        if (resta > milliseconds{0}) {
+            const milliseconds espera = std::min(kEsperaAntesDeDarPorAusente, resta);
+            if (servico.esperar) servico.esperar(espera);
+            achada = consultar_ordem(caminho, consulta, std::max(resta - espera, milliseconds{0}));
+        }
+    }
     if (achada) return achada;
     if (ordem_inexistente(achada.error())) {
         if (primeira) return std::unexpected(std::move(*primeira));

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,16 +55,19 @@ struct ClienteAssinado {
     // no reply, any 5xx whatever its body says, the backend's own time-out (-1007), or a 2xx
     // that is not an order with its status — only the exchange's answer decides: the order is
     // looked up (`consultar_ordem` with `consulta`). An order the exchange says it does not
-    // have gives the first failure back; one that cannot be looked up fails as unknown
-    // (`desfecho_desconhecido`).
+    // have, asked twice a moment apart within the look-up's time, gives the first failure back;
+    // one that cannot be looked up fails as unknown (`desfecho_desconhecido`).
     std::expected<json::Valor, ErroDados> enviar_ordem(std::string_view caminho, const Parametros& parametros,
                                                        const Parametros& consulta, std::string_view id) const;
 
     // GET `caminho` with `consulta` until the exchange answers with the order, or with its "no
     // such order" (-2013, -2011; returned as that `Recusado`). Anything else (no reply, a
     // pause, a clock refusal, a 5xx, a page or a map that is no order with its status) is asked again after a wait that
-    // grows from 1 s to 15 s, for `prazo_da_consulta` in all; then the outcome is unknown.
-    std::expected<json::Valor, ErroDados> consultar_ordem(std::string_view caminho, const Parametros& consulta) const;
+    // grows from 1 s to 15 s, for `prazo` in all (`prazo_da_consulta` when not given); then the
+    // outcome is unknown.
+    std::expected<json::Valor, ErroDados> consultar_ordem(
+        std::string_view caminho, const Parametros& consulta,
+        std::optional<std::chrono::milliseconds> prazo = std::nullopt) const;
 };
 
 // The text that marks an order whose outcome the exchange could not tell.

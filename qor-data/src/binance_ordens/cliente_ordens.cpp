@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -43,7 +45,60 @@ Preenchimento ler_preenchimento(const json::Valor& r, const PernaParaEnviar& per
     return p;
 }
 
+// An order map with a status that ends it.
+bool encerrada(const json::Valor& ordem) {
+    const std::string* s = texto_do(ordem.membro("status"));
+    return s && situacao_encerrada(*s);
+}
+
+std::string situacao_de(const json::Valor& ordem) {
+    const std::string* s = texto_do(ordem.membro("status"));
+    return s ? *s : std::string("sem situação");
+}
+
+// An order the exchange answered with a status that does not end it ("ACCEPTED", "NEW", or
+// "PARTIALLY_FILLED" while it still rests) has no outcome yet: deciding on it would undo legs
+// while this one can still fill. It is looked up again, backing off, within the look-up's time;
+// one still live then is cancelled by its client id, and the cancel's reply is its outcome.
+// Nothing else is sent meanwhile.
+std::expected<json::Valor, ErroDados> ate_o_desfecho(const ClienteOrdens& cliente, const Parametros& consulta,
+                                                     std::string_view id, json::Valor ordem) {
+    using std::chrono::milliseconds;
+    const ServicoAssinado& s = cliente.servico;
+    const auto inicio = s.agora();
+    const auto gasto = [&] { return std::chrono::duration_cast<milliseconds>(s.agora() - inicio); };
+    milliseconds passo{500};
+    while (!encerrada(ordem) && gasto() < s.prazo_da_consulta) {
+        const milliseconds espera = std::min(passo, s.prazo_da_consulta - gasto());
+        if (s.esperar) s.esperar(espera);
+        passo = std::min(passo * 2, milliseconds{5000});
+        const milliseconds resta = std::max(s.prazo_da_consulta - gasto(), milliseconds{0});
+        // A look-up that fails keeps the last status seen; only the exchange's answer moves it.
+        if (auto r = cliente.consultar_ordem("/order", consulta, resta)) ordem = std::move(*r);
+    }
+    if (encerrada(ordem)) return ordem;
+    const std::string viva = situacao_de(ordem);
+    auto cancelada = cliente.pedido_assinado(http::Metodo::Delete, "/order", consulta);
+    if (cancelada && encerrada(*cancelada)) return cancelada;
+    // The cancel went unanswered, or found no live order: only a look-up tells how the order
+    // ended. A part filled is final once the exchange holds no live order of it any more.
+    const bool sem_ordem_viva = !cancelada && ordem_inexistente(cancelada.error());
+    auto depois = cliente.consultar_ordem("/order", consulta, s.prazo_da_consulta);
+    if (depois && (encerrada(*depois) || (sem_ordem_viva && situacao_de(*depois) == "PARTIALLY_FILLED"))) {
+        return depois;
+    }
+    const std::string por_que = !cancelada ? cancelada.error().texto() : std::string("resposta sem a situação da ordem");
+    return std::unexpected(ErroDados::Mensagem{
+        fmt::format("a ordem {} seguia aberta na Binance ({}) e o cancelamento não teve resposta clara ({}): {}", id,
+                    viva, por_que, kEstadoDesconhecido)});
+}
+
 }  // namespace
+
+bool situacao_encerrada(std::string_view situacao) {
+    return situacao == "FILLED" || situacao == "CANCELLED" || situacao == "CANCELED" || situacao == "REJECTED" ||
+           situacao == "EXPIRED";
+}
 
 ServicoAssinado servico_opcoes_binance(const ServicosCripto& hosts) {
     ServicoAssinado s;
@@ -184,7 +239,9 @@ std::expected<Preenchimento, ErroDados> enviar_ordem_opcao_com_id(const ClienteO
                                    {"clientOrderId", id}},
                                   {{"symbol", perna.simbolo}, {"clientOrderId", id}}, id);
     if (!r) return std::unexpected(std::move(r.error()));
-    return ler_preenchimento(*r, perna, id);
+    auto fim = ate_o_desfecho(cliente, {{"symbol", perna.simbolo}, {"clientOrderId", id}}, id, std::move(*r));
+    if (!fim) return std::unexpected(std::move(fim.error()));
+    return ler_preenchimento(*fim, perna, id);
 }
 
 std::expected<ContaOpcoes, ErroDados> consultar_conta_opcoes(const ClienteOrdens& cliente) {
@@ -236,6 +293,12 @@ std::vector<PosicaoOpcao> coletar_posicoes_conta(const json::Valor& resposta) {
 std::expected<std::vector<PosicaoOpcao>, ErroDados> consultar_posicoes_opcoes(const ClienteOrdens& cliente) {
     auto r = cliente.pedido_assinado(http::Metodo::Get, "/position", {});
     if (!r) return std::unexpected(std::move(r.error()));
+    // A status 2xx whose body is no list (a captive portal's page, an empty body, an object) is
+    // no reading: taken for "no positions", it would tell the user the account is flat.
+    if (!r->como_lista()) {
+        return std::unexpected(ErroDados::formato(
+            "Binance", "a resposta de /position não é a lista esperada (página que não é da Binance, ou vazia)"));
+    }
     return coletar_posicoes_conta(*r);
 }
 

@@ -96,11 +96,20 @@ struct Preenchimento {
     bool operator==(const Preenchimento&) const = default;
 };
 
+// The statuses after which nothing more can trade on an order: "FILLED", "CANCELLED" (or
+// "CANCELED"), "REJECTED", "EXPIRED". "NEW", "ACCEPTED" and "PARTIALLY_FILLED" of a live order
+// are no outcome.
+bool situacao_encerrada(std::string_view situacao);
+
 // Places one LIMIT fill-or-kill order with client id "qor" + 8 letters and digits of the
 // structure's name + the milliseconds. When the outcome is unclear (no reply, a 5xx whatever
 // its body, a reply without a status) the order may exist: it is looked up by its client id
 // (`ClienteAssinado::enviar_ordem`); "not placed" is answered only when the exchange says it
 // has no such order, and an order that cannot be looked up fails as `desfecho_desconhecido`.
+// The reply is always an ended order (`situacao_encerrada`), or one the exchange holds no live
+// order of any more: a status that does not end it is looked up again, backing off, within the
+// look-up's time, and then the order is cancelled by its client id and the cancel's reply taken;
+// a cancel without a clear answer fails as `desfecho_desconhecido`.
 std::expected<Preenchimento, ErroDados> enviar_ordem_opcao(const ClienteOrdens& cliente, const PernaParaEnviar& perna,
                                                            const FiltroSerie& filtro, std::string_view estrutura);
 
@@ -160,7 +169,7 @@ std::expected<ContaOpcoes, ErroDados> consultar_conta_opcoes(const ClienteOrdens
 std::optional<PosicaoOpcao> ler_posicao_opcao(const json::Valor& linha);
 // Every readable row of a "/position" reply, in order; a reply that is no list gives none.
 std::vector<PosicaoOpcao> coletar_posicoes_conta(const json::Valor& resposta);
-// Signed GET "/position" (all positions), collected.
+// Signed GET "/position" (all positions), collected; a reply that is no list is `Formato`.
 std::expected<std::vector<PosicaoOpcao>, ErroDados> consultar_posicoes_opcoes(const ClienteOrdens& cliente);
 
 }  // namespace qor::data
