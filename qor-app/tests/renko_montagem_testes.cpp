@@ -170,6 +170,20 @@ TEST(RenkoMontagem, DiaAindaNaoPublicadoNaoFicaComoLido) {
     EXPECT_FALSE(fs::exists(data::caminho_cache_renko(d.pasta / "fita", "perp", 10, 2)));
 }
 
+// Every asked day still unpublished (404) and no cache: the build says so instead of ending with an empty
+// series and no word.
+TEST(RenkoMontagem, NenhumDiaPublicadoDizQueNadaFoiPublicado) {
+    Cenario c;
+    const auto msgs = c.montar(c.parametros(2024y / March / 5, 2024y / March / 7));
+    ASSERT_FALSE(msgs.empty());
+    EXPECT_EQ(msgs.back(), falhou("a Binance ainda não publicou nenhum dia da fita de 05/03/2024 a 07/03/2024, o "
+                                  "período pedido"));
+    const auto um = c.montar(c.parametros(2024y / March / 7, 2024y / March / 7));
+    ASSERT_FALSE(um.empty());
+    EXPECT_EQ(um.back(), falhou("a Binance ainda não publicou a fita de 07/03/2024, o dia pedido"));
+    EXPECT_TRUE(c.pedidos_de_velas.empty());
+}
+
 TEST(RenkoMontagem, FalhasDoAcervoEDoRemendo) {
     {
         Cenario c;
@@ -193,13 +207,11 @@ TEST(RenkoMontagem, FalhasDoAcervoEDoRemendo) {
         EXPECT_TRUE(data::ler_cache_renko(data::caminho_cache_renko(c.pasta / "fita", "perp", 10, 2), 10, 2));
     }
     {
-        // No brick after the archives (nothing published): no patch, an empty series.
+        // No brick after the archives (nothing published): no patch, and the build says why it has nothing.
         Cenario c;
         const auto msgs = c.montar(c.parametros(2024y / March / 5, 2024y / March / 5));
         ASSERT_EQ(msgs.size(), 2u);
-        const auto* pronta = std::get_if<M::Pronta>(&msgs[1].valor);
-        ASSERT_NE(pronta, nullptr);
-        EXPECT_TRUE(pronta->serie.tijolos.empty());
+        EXPECT_EQ(msgs[1], falhou(texto_nada_publicado(2024y / March / 5, 2024y / March / 5)));
         EXPECT_TRUE(c.pedidos_de_velas.empty());
     }
 }
@@ -247,8 +259,12 @@ TEST(RenkoMontagem, TijoloPequenoDemaisParaOsDiasERecusadoAntesDeMontar) {
     EXPECT_FALSE(recusa_do_passo(1, 5));
     EXPECT_EQ(recusa_do_passo(0.01, 5), "Tijolo de 0,01 pts em 5 dias pode passar de 2.000.000 tijolos, o máximo de "
                                          "uma série: use pelo menos 1,0 pts ou menos dias.");
+    // One day is the least there is: "fewer days" is no advice there.
     EXPECT_EQ(recusa_do_passo(0.1, 1), "Tijolo de 0,10 pts em 1 dia pode passar de 2.000.000 tijolos, o máximo de "
-                                        "uma série: use pelo menos 0,20 pts ou menos dias.");
+                                        "uma série: use pelo menos 0,20 pts.");
+    EXPECT_EQ(texto_serie_cheia(1), "a série chegou a 2.000.000 tijolos, o máximo: monte com um tijolo maior");
+    EXPECT_EQ(texto_serie_cheia(5),
+              "a série chegou a 2.000.000 tijolos, o máximo: monte com um tijolo maior ou menos dias");
     EXPECT_EQ(recusa_do_passo(20, 120), "Tijolo de 20,0 pts em 120 dias pode passar de 2.000.000 tijolos, o máximo "
                                          "de uma série: use pelo menos 24,0 pts ou menos dias.");
 

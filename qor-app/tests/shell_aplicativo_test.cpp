@@ -13,6 +13,8 @@
 #include "gui/imgui_sem_janela.hpp"
 #include "falhas_do_sistema.hpp"
 #include "ia_falsa.hpp"
+#include "binance_ordens/pausas.hpp"
+#include "telas/tela_detalhe.hpp"
 
 #include <imgui_internal.h>
 
@@ -111,6 +113,16 @@ protected:
         app->aba = Aba::Detalhe;
         quadro();
         return petr;
+    }
+
+    // A session loaded, nothing running (no notice at the bottom of the window), Ajustes › Ordens open.
+    void nas_ordens_dos_ajustes_sem_aviso() {
+        detalhe_com_petr4();
+        responder(RankingPronto{});
+        quadro();
+        ASSERT_FALSE(app->status.has_value());
+        clicar("aba Ajustes");
+        clicar("aba Ordens");
     }
 
     teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
@@ -304,7 +316,14 @@ TEST_F(AplicativoTeste, FalhaAoGravarOsAjustesFicaAVistaAteGravarDeNovo) {
     clicar("aba Ajustes");
     ASSERT_FALSE(app->ajustes.taxa_manual);
     teste::falhar_renomeacao_para(config(), ENOSPC);
-    clicar("Informar");
+    clicar("Informar");  // the field opens for the rate, applied once confirmed
+    quadro();
+    ImGui::GetIO().AddInputCharactersUTF8("12,5");
+    quadro();
+    gui.tecla(ImGuiKey_Enter, true);
+    quadro();
+    gui.tecla(ImGuiKey_Enter, false);
+    quadro();
     ASSERT_TRUE(app->ajustes.taxa_manual);
     EXPECT_EQ(app->status, "Recarregando...");
     carregar_pregao({"PETR4"});
@@ -318,6 +337,98 @@ TEST_F(AplicativoTeste, FalhaAoGravarOsAjustesFicaAVistaAteGravarDeNovo) {
 
     clicar("Selic do dia");  // saved this time
     EXPECT_EQ(falhas(), 0);
+}
+
+// A key of 40 characters typed one per frame into the AI's key field: the field keeps the keyboard the whole
+// time, the market is not reloaded, and the key stored is the whole key.
+TEST_F(AplicativoTeste, ChaveDaIaDigitadaFicaComOTecladoEGravaInteiraSemRecarregar) {
+    nas_ordens_dos_ajustes_sem_aviso();
+    postados();
+    clicar("ia_chave");
+    quadro();
+    const std::string chave = "sk-iafalsa-0123456789abcdefghijklmnopqrs";
+    ASSERT_EQ(chave.size(), 40u);
+    for (const char c : chave) {
+        const char letra[2] = {c, 0};
+        ImGui::GetIO().AddInputCharactersUTF8(letra);
+        quadro();
+    }
+    gui.tecla(ImGuiKey_Enter, true);
+    quadro();
+    gui.tecla(ImGuiKey_Enter, false);
+    quadro();
+    EXPECT_EQ(app->ajustes.ia_chave, chave);
+    EXPECT_EQ(cofre->outros["ia_chave"], chave);
+    EXPECT_TRUE(postados().empty());  // no reload of the market for a key
+    EXPECT_FALSE(app->status.has_value());
+}
+
+// A notice that appears while a field is being typed (a background request's status) leaves the keyboard
+// where it is.
+TEST_F(AplicativoTeste, AvisoQueApareceNaoTiraOTecladoDoCampo) {
+    nas_ordens_dos_ajustes_sem_aviso();
+    clicar("ia_modelo_b3");
+    quadro();
+    const ImGuiID campo = ImGui::GetActiveID();
+    ASSERT_NE(campo, 0u);
+    app->status = "Baixando as opções de BTC da Binance...";
+    quadro();
+    quadro();
+    EXPECT_EQ(ImGui::GetActiveID(), campo);
+}
+
+// The Bitcoin chart's bars fail (the exchange's klines): the failure is told on the chart, never as the notice
+// that followed the user to Deribit › Opções; bars that arrive take it away.
+TEST_F(AplicativoTeste, FalhaDosCandlesDoBitcoinFicaNoGrafico) {
+    clicar("mercado Deribit");
+    clicar("aba Gráfico");
+    postados();
+    responder(Erro{"Não consegui os klines do BTC: HTTP 451", DeFundo::Grafico, true});
+    quadro();
+    EXPECT_FALSE(app->aviso.has_value());
+    EXPECT_TRUE(onde.itens.contains("Não consegui os klines do BTC: HTTP 451") ||
+                app->falhas_de_fundo.da_aba(Aba::Grafico) ==
+                    std::vector<std::string>{"Não consegui os klines do BTC: HTTP 451"});
+    clicar("aba Opções");
+    EXPECT_FALSE(app->aviso.has_value());
+    EXPECT_TRUE(app->falhas_de_fundo.da_aba(Aba::Opcoes).empty());
+    responder(Candles{"BTC", {data::Candle{}}, 15});
+    quadro();
+    EXPECT_TRUE(app->falhas_de_fundo.da_aba(Aba::Grafico).empty());
+    // Whoever asked for the bars, the tab or its pulse, their failure is the chart's.
+    EXPECT_EQ(fundo_do_pedido(BuscarCandles{}), DeFundo::Grafico);
+}
+
+// After a 429 the Binance chain is not read, so BTC has no map: Detalhe says the exchange asked for a pause and
+// for how long, never the invitation to choose an asset that is chosen.
+TEST_F(AplicativoTeste, DetalheComBtcDizAPausaDaBinance) {
+    carregar_pregao({"PETR4"});
+    clicar("mercado Binance");
+    ASSERT_EQ(app->ativo_escolhido, "BTC");
+    // On the test's clock (a past day), so that nothing else in the process sees this pause in force.
+    const auto agora = sys_days{2024y / March / 18} + hours{12};
+    data::pausas_da_binance()->registrar("http://127.0.0.1:1", 429, seconds{120}, agora);
+    responder(Erro{"Não consegui carregar a Binance: HTTP 429", DeFundo::Nao, true});
+    app->aba = Aba::Detalhe;
+    quadro();
+    EXPECT_EQ(telas::espera_do_mapa(true, app->ativo_escolhido, agora),
+              "Sem o mapa de BTC: A Binance pediu pausa (HTTP 429) e o app não manda nada a ela por mais 120 s.");
+    data::pausas_da_binance()->liberar("http://127.0.0.1:1");
+}
+
+// The chosen expiry died and the map moved to the next one: that is told beside the map as information, never
+// as a "Não deu:" notice.
+TEST_F(AplicativoTeste, VencimentoQueVenceuEInformacaoNoDetalhe) {
+    carregar_pregao({"PETR4"});
+    clicar("mercado Binance");
+    CalculoDoAtivo btc = teste::amostra_do_detalhe_btc();
+    btc.recado = "O vencimento de 11/12/2026 já expirou; o mapa passou para o de 18/12/2026.";
+    responder(AtivoCalculado{btc});
+    app->aba = Aba::Detalhe;
+    quadro();
+    quadro();
+    EXPECT_FALSE(app->aviso.has_value());
+    EXPECT_TRUE(onde.itens.contains("recado do mapa"));
 }
 
 TEST_F(AplicativoTeste, RecolherOMenuGravaNoConfig) {
@@ -386,11 +497,13 @@ TEST_F(AplicativoTeste, FalhaDoPulsoDoGraficoNaoApagaStatusNemAviso) {
     quadro();
     EXPECT_EQ(app->aviso, "Não consegui carregar a B3: fora");
 
-    // With nothing else to say, the chart's failure is shown.
+    // It is the chart's own line, seen on the chart and nowhere else, even with nothing else to say.
     app->aviso.reset();
     responder(do_pulso);
     quadro();
-    EXPECT_EQ(app->aviso, "HTTP 503");
+    EXPECT_FALSE(app->aviso.has_value());
+    EXPECT_EQ(app->falhas_de_fundo.da_aba(Aba::Grafico), std::vector<std::string>{"HTTP 503"});
+    EXPECT_TRUE(app->falhas_de_fundo.da_aba(Aba::Opcoes).empty());
 }
 
 }  // namespace

@@ -338,6 +338,17 @@ TEST_F(PontasReais, AcoesDaTelaMandamSoPeloModoReal) {
     EXPECT_EQ(servir(), 0);
 }
 
+// The red "Não andou" of a reading that failed while the instance was on goes when it is switched off.
+TEST_F(PontasReais, DesligarApagaAFalhaDaLeituraAnterior) {
+    armado();
+    real().relato_da_conta = "12:00:00 — ler a conta: a Binance não respondeu";
+    pontas::AcoesDaTela desligar;
+    desligar.desligar = true;
+    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
+    EXPECT_EQ(real().relato_da_conta, "");
+    EXPECT_FALSE(real().ligado);
+}
+
 TEST_F(PontasReais, PapelESemChaveNaoMandamNada) {
     app->ajustes.binance_ambiente = Ambiente::Papel;
     real().ligado = true;

@@ -11,6 +11,7 @@
 #include "ambiente_qor.hpp"
 #include "ui/localizador.hpp"
 #include "gui/imgui_sem_janela.hpp"
+#include "gui/texto_do_quadro.hpp"
 #include "gui/janela_de_teste.hpp"
 
 #include <imgui_internal.h>
@@ -179,6 +180,10 @@ TEST_F(TelaDeAjustesTeste, ValoresForaDaFaixaVoltamAoLimiteAoDesenhar) {
     EXPECT_EQ(a.contratos_por_perna_deribit, 0.1);
     EXPECT_TRUE(ultimas.alterou);
     EXPECT_FALSE(ultimas.recalcular);
+    // What the field kept is said beside it.
+    const std::string mostrado = teste::texto_do_quadro(gui, desenho());
+    EXPECT_NE(mostrado.find("Ajustado para 0,01: era 0,005."), std::string::npos) << mostrado;
+    EXPECT_NE(mostrado.find("Ajustado para 0,10: não era um número."), std::string::npos) << mostrado;
 }
 
 TEST_F(TelaDeAjustesTeste, ArrastarOMinimoRecarregaUmaVezQuandoOArrasteTermina) {
@@ -204,7 +209,19 @@ TEST_F(TelaDeAjustesTeste, ArrastarOMinimoRecarregaUmaVezQuandoOArrasteTermina) 
 
 TEST_F(TelaDeAjustesTeste, TaxaInformadaComecaNaDoPregaoENaoSeArrasta) {
     textos.taxa = 0.1;
+    textos.fonte_da_taxa = "Selic de 15/03/2024";
     AcoesAjustes r = clicar("Informar");
+    // Offered from the last rate read, applied only once confirmed.
+    EXPECT_FALSE(a.taxa_manual.has_value());
+    EXPECT_FALSE(r.recalcular);
+    quadro();
+    quadro();
+    EXPECT_STREQ(ImGui::GetCurrentContext()->InputTextState.InitialTextA.Data, "10");
+    gui.tecla(ImGuiKey_Enter, true);
+    quadro();
+    gui.tecla(ImGuiKey_Enter, false);
+    r = ultimas;
+    quadro();
     ASSERT_TRUE(a.taxa_manual.has_value());
     EXPECT_DOUBLE_EQ(*a.taxa_manual, 0.1);
     EXPECT_TRUE(r.recalcular);
@@ -234,6 +251,110 @@ TEST_F(TelaDeAjustesTeste, TaxaInformadaComecaNaDoPregaoENaoSeArrasta) {
     r = clicar("Selic do dia");
     EXPECT_FALSE(a.taxa_manual.has_value());
     EXPECT_TRUE(r.recalcular);
+}
+
+// "Informar" on a machine that never read a Selic: the field opens empty for typing, nothing is written nor
+// reloaded before the user confirms a rate, and leaving it empty or pressing Escape goes back to the Selic.
+TEST_F(TelaDeAjustesTeste, InformarAbreOCampoVazioEAplicaSoOQueOUsuarioConfirma) {
+    struct Caso {
+        const char* digitado;  // nullptr: Escape
+        std::optional<double> taxa;
+    };
+    const Caso casos[] = {{"12,8", 0.128}, {"", std::nullopt}, {nullptr, std::nullopt}, {"150", std::nullopt}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.digitado ? c.digitado : "Escape");
+        a.taxa_manual.reset();
+        ir_para(AbaAjustes::Calculo);
+        clicar("Informar");
+        quadro();
+        quadro();
+        EXPECT_FALSE(a.taxa_manual.has_value());
+        EXPECT_EQ(recargas, 0);
+        EXPECT_EQ(alteracoes, 0);
+        const ImGuiInputTextState& estado = ImGui::GetCurrentContext()->InputTextState;
+        ASSERT_NE(ImGui::GetActiveID(), 0u) << "the rate field did not get the keyboard";
+        EXPECT_STREQ(estado.InitialTextA.Data, "");
+        if (c.digitado) ImGui::GetIO().AddInputCharactersUTF8(c.digitado);
+        quadro();
+        const ImGuiKey_ tecla = c.digitado ? ImGuiKey_Enter : ImGuiKey_Escape;
+        gui.tecla(tecla, true);
+        quadro();
+        gui.tecla(tecla, false);
+        quadro();
+        quadro();
+        EXPECT_EQ(a.taxa_manual, c.taxa);
+        EXPECT_EQ(recargas, c.taxa ? 1 : 0);
+        EXPECT_EQ(alteracoes, c.taxa ? 1 : 0);
+        gui.tecla(ImGuiKey_Escape, true);
+        quadro();
+        gui.tecla(ImGuiKey_Escape, false);
+        quadro();
+    }
+}
+
+// The AI's key, models and addresses are read when an analysis is asked for: typing them reloads nothing,
+// and what is saved is the whole text, once the field is left.
+TEST_F(TelaDeAjustesTeste, TextosDaIaNaoRecarregamEGravamInteirosAoSair) {
+    for (const char* campo : {"ia_chave", "ia_acesso", "ia_modelo_b3", "ia_servidor_prompt"}) {
+        SCOPED_TRACE(campo);
+        a = Ajustes::padrao();
+        ir_para(AbaAjustes::Ordens);
+        gui.clicar_com(meio(campo), [&] { quadro(); });
+        quadro();
+        for (const char c : std::string_view("iafalsa")) {
+            const char letra[2] = {c, 0};
+            ImGui::GetIO().AddInputCharactersUTF8(letra);
+            quadro();
+        }
+        EXPECT_EQ(alteracoes, 0);
+        gui.tecla(ImGuiKey_Enter, true);
+        quadro();
+        gui.tecla(ImGuiKey_Enter, false);
+        quadro();
+        EXPECT_EQ(alteracoes, 1);
+        EXPECT_EQ(recargas, 0);
+        const std::string& lido = std::string_view(campo) == "ia_chave"     ? a.ia_chave
+                                  : std::string_view(campo) == "ia_acesso"  ? a.ia_acesso
+                                  : std::string_view(campo) == "ia_modelo_b3" ? a.ia_modelo_b3
+                                                                               : a.ia_servidor_prompt;
+        EXPECT_NE(lido.find("iafalsa"), std::string::npos) << lido;
+        gui.mover({1, 799});
+        quadro();
+    }
+}
+
+// A typed value outside a field's range is refused, the value kept and the range said beside it.
+TEST_F(TelaDeAjustesTeste, ValorDigitadoForaDaFaixaERecusadoComAFaixa) {
+    a.taxa_manual = 0.1;
+    struct Caso {
+        AbaAjustes aba;
+        const char* campo;
+        const char* digitado;
+        std::function<double()> valor;
+        double fica;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {AbaAjustes::Ordens, "contratos Binance", "1.234,5", [&] { return a.contratos_por_perna; }, 0.01,
+         "Fora da faixa: entre 0,01 e 10."},
+        {AbaAjustes::Calculo, "taxa_manual", "150", [&] { return *a.taxa_manual; }, 0.1,
+         "Fora da faixa: entre 0% e 100%."},
+        {AbaAjustes::Calculo, "min_oi", "-1", [&] { return a.min_oi; }, 1.0, "Fora da faixa: entre 0 e 1.000.000.000."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.campo);
+        ir_para(c.aba);
+        gui.digitar(meio(c.campo), c.digitado, desenho());
+        quadro();
+        EXPECT_DOUBLE_EQ(c.valor(), c.fica);
+        EXPECT_EQ(alteracoes, 0);
+        EXPECT_EQ(recargas, 0);
+        gui.mover({1, 799});  // no hover text
+        const std::string mostrado = teste::texto_do_quadro(gui, desenho());
+        EXPECT_NE(mostrado.find(c.motivo), std::string::npos) << mostrado;
+        gui.mover({1, 799});
+        quadro();
+    }
 }
 
 TEST_F(TelaDeAjustesTeste, AmbientePapelEscondeChavesEAsVariaveisOferecemOTeste) {
@@ -283,13 +404,7 @@ TEST_F(TelaDeAjustesTeste, SegredosDizemOndeFicamDeVerdade) {
     aba = AbaAjustes::Ordens;
     for (const auto& c : casos) {
         textos.cofre = c.cofre.onde();
-        std::string mostrado;
-        gui.quadro([&] {
-            ImGui::LogToBuffer();
-            desenho()();
-            mostrado = GImGui->LogBuffer.c_str();
-            ImGui::LogFinish();
-        });
+        const std::string mostrado = teste::texto_do_quadro(gui, desenho());
         for (const auto& t : c.diz) EXPECT_NE(mostrado.find(t), std::string::npos) << t << "\n" << mostrado;
         for (const auto& t : c.nunca) EXPECT_EQ(mostrado.find(t), std::string::npos) << t << "\n" << mostrado;
     }

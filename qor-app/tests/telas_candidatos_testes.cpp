@@ -7,6 +7,7 @@
 
 #include "ui/localizador.hpp"
 #include "gui/imgui_sem_janela.hpp"
+#include "gui/texto_do_quadro.hpp"
 #include "telas/candidatos/tela_candidatos.hpp"
 #include "telas/candidatos/textos.hpp"
 
@@ -348,6 +349,24 @@ TEST_F(TelaCandidatos, CarteiraVaziaDesenhaSemTabelasDeOperacoes) {
     }
     EXPECT_TRUE(placar);
     EXPECT_FALSE(outras);
+}
+
+// A failed build with no earlier list: the failure is told and the scoreboard and the rules stay in view.
+TEST_F(TelaCandidatos, ListaQueFalhouSemAnteriorMantemPlacarERegras) {
+    const std::string mostrado = teste::texto_do_quadro(
+        gui, [&] { resposta = tela_candidatos(carteira, ocupado, kDia, "nenhum pregão publicado"); });
+    EXPECT_NE(mostrado.find("A lista não foi montada: nenhum pregão publicado"), std::string::npos) << mostrado;
+    EXPECT_EQ(mostrado.find("Ainda não há lista."), std::string::npos) << mostrado;
+    EXPECT_NE(mostrado.find("As regras"), std::string::npos) << mostrado;
+    EXPECT_NE(mostrado.find("Operações"), std::string::npos) << mostrado;
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    bool placar = false;
+    for (int i = 0; i < g.Tables.GetMapSize(); ++i) {
+        if (ImGuiTable* t = g.Tables.TryGetMapData(i); t != nullptr && t->LastFrameActive == g.FrameCount) {
+            if (t->ColumnsCount == 6) placar = true;
+        }
+    }
+    EXPECT_TRUE(placar);
 }
 
 std::string g_copiado;

@@ -528,6 +528,30 @@ TEST_P(GuardaDeLayoutCripto, BitcoinSemCorte) {
     EXPECT_TRUE(regras_futuros.empty()) << "futuros" << juntar(regras_futuros);
 }
 
+// Binance › Opções with the live feed down (the chain read over REST, the feed's long error): the suggestion
+// button stands right of the price and of the time to expiry, never over them, and the price keeps every digit.
+TEST_P(GuardaDeLayoutCripto, OpcoesDaBinanceComOFluxoForaDoAr) {
+    RetratoDeOpcoes r = teste::amostra_do_retrato_btc();
+    r.indice = 98765.43;
+    r.vivo = false;
+    r.erro = "wss://127.0.0.1:9/market/ws/btcusdt@optionMarkPrice: falha ao conectar: o servidor recusou a conexão";
+    const auto tela = [&] { (void)telas::tela_opcoes(&r, std::nullopt, teste::AGORA_BTC, {}); };
+    const auto problemas = conferir(tela);
+    EXPECT_TRUE(problemas.empty()) << juntar(problemas);
+    const auto item = [&](std::string_view nome) -> std::optional<ImRect> {
+        const auto it = std::ranges::find_if(itens_da_fila, [&](const auto& i) { return i.nome == nome; });
+        if (it == itens_da_fila.end()) return std::nullopt;
+        return it->retangulo;
+    };
+    const auto preco = item("preço");
+    const auto prazo = item("prazo");
+    const auto botao = item("sugerir estrutura");
+    ASSERT_TRUE(preco && prazo && botao) << "the header's items were not marked";
+    EXPECT_GE(botao->Min.x, prazo->Max.x) << "the button covers \"vence em\"";
+    EXPECT_GE(prazo->Min.x, preco->Max.x);
+    EXPECT_NEAR(preco->GetWidth(), ui::medir_texto("US$ 98.765,43", 20.0f, true).x, 1.0f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Janelas, GuardaDeLayoutCripto,
                          ::testing::Values(Janela{1024.0f, 700.0f}, Janela{1280.0f, 800.0f}, Janela{1920.0f, 1080.0f}),
                          [](const auto& i) {

@@ -2,8 +2,11 @@
 
 #include <chrono>
 
+#include <imgui_internal.h>
+
 #include "ui/localizador.hpp"
 #include "gui/imgui_sem_janela.hpp"
+#include "gui/texto_do_quadro.hpp"
 #include "telas/cadeia_de_opcoes.hpp"
 #include "telas/tela_opcoes.hpp"
 #include "ui/paleta.hpp"
@@ -152,6 +155,30 @@ TEST_F(TelaOpcoes, EscolheOutroVencimentoEODinheiroEmAmbar) {
     EstadoDaSugestao analisando;
     analisando.analisando = true;
     EXPECT_FALSE(clicar("sugerir estrutura", &r, std::nullopt, analisando).sugerir);
+}
+
+// The live feed down, the chain read over REST still holds expiries that have died: none is offered nor chosen,
+// and no structure is suggested from figures that are not live.
+TEST_F(TelaOpcoes, FluxoForaDoArNaoOfereceVencimentoMortoNemSugestao) {
+    const Data morto = 2025y / 6 / 19, hoje = 2025y / 6 / 20, vivo = 2025y / 6 / 27;
+    RetratoDeOpcoes r;
+    r.indice = 100000;
+    r.vivo = false;
+    r.erro = "falha ao conectar";
+    for (Data d : {morto, hoje, vivo}) r.series.push_back(serie(d, 100000, false));
+    EXPECT_EQ(vencimentos_vivos(r.series, agora), std::vector<Data>{vivo});  // 12:00 UTC: today's died at 08:00
+    EXPECT_EQ(vencimentos_vivos(r.series, local_days{hoje} + 7h + 59min), (std::vector<Data>{hoje, vivo}));
+    quadro(&r, morto);
+    EXPECT_FALSE(onde.itens.contains("vencimento 19/06"));
+    EXPECT_FALSE(onde.itens.contains("vencimento 20/06"));
+    EXPECT_TRUE(onde.itens.contains("vencimento 27/06"));
+    const std::string mostrado = teste::texto_do_quadro(gui, [&] { tela_opcoes(&r, morto, agora, {}); });
+    EXPECT_EQ(mostrado.find("vence em -"), std::string::npos) << mostrado;
+    EXPECT_NE(mostrado.find("vence em 7 dias"), std::string::npos) << mostrado;
+    EXPECT_FALSE(clicar("sugerir estrutura", &r, std::nullopt).sugerir);
+    r.vivo = true;
+    r.erro.reset();
+    EXPECT_TRUE(clicar("sugerir estrutura", &r, std::nullopt).sugerir);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ui/localizador.hpp"
 #include "gui/amostras_das_telas.hpp"
 #include "gui/imgui_sem_janela.hpp"
+#include "gui/texto_do_quadro.hpp"
 #include "gui/janela_de_teste.hpp"
 #include "pasta_temporaria.hpp"
 #include "telas/renko/tela_renko.hpp"
@@ -101,6 +102,14 @@ TEST_F(TelaRenkoTeste, NumerosDigitadosComVirgula) {
     EXPECT_EQ(estado.dias, 5u);
     gui.digitar(onde.itens["renko_dias"].GetCenter(), "12", desenho);
     EXPECT_EQ(estado.dias, 12u);
+}
+
+TEST_F(TelaRenkoTeste, UmDiaNoSingular) {
+    estado.dias = 1;
+    const std::string mostrado = teste::texto_do_quadro(
+        gui, [&] { tela(estado, vistas, pasta / "fita", ui::cor(false)[0], ui::cor(false)[24], nullptr); });
+    EXPECT_EQ(mostrado.find("1 dias"), std::string::npos) << mostrado;
+    EXPECT_NE(mostrado.find("1 dia"), std::string::npos) << mostrado;
 }
 
 TEST_F(TelaRenkoTeste, MensagensDaMontagem) {

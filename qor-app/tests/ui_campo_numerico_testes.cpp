@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 
 #include "gui/imgui_sem_janela.hpp"
+#include "gui/texto_do_quadro.hpp"
 #include "ui/campo_numerico.hpp"
 
 namespace qor::app::ui {
@@ -29,8 +30,8 @@ TEST(CampoNumerico, LeOPercentualDigitado) {
         std::optional<double> esperado;
     };
     const Caso casos[] = {
-        {"12,8", 0.128},  {"12.8", 0.128},  {" 12,8 % ", 0.128}, {"12,8%%", 0.128},        {"150", 1.0},
-        {"-1", 0.0},      {"1e1", 0.1},     {"abc", std::nullopt}, {"", std::nullopt},    {"1,000.5", std::nullopt},
+        {"12,8", 0.128},  {"12.8", 0.128},  {" 12,8 % ", 0.128}, {"12,8%%", 0.128},        {"100", 1.0},
+        {"0", 0.0},       {"1e1", 0.1},     {"abc", std::nullopt}, {"", std::nullopt},    {"1,000.5", std::nullopt},
         {"inf", std::nullopt}, {"nan", std::nullopt}, {"12,8 x", std::nullopt}, {"10.000", std::nullopt},
     };
     for (const Caso& c : casos) {
@@ -75,10 +76,54 @@ TEST(CampoNumerico, InteiroRecusaDecimaisESufixoVolta) {
     dias.inteiro = true;
     dias.casas = dias.casas_minimas = 0;
     dias.sufixo = " dias";
-    EXPECT_EQ(ler_campo("2,5", dias), std::nullopt);
+    EXPECT_EQ(ler_campo("2,5", dias), std::unexpected(Recusa::NaoInteiro));
     EXPECT_EQ(ler_campo("7 dias", dias), 7.0);
-    EXPECT_EQ(ler_campo("500", dias), 120.0);
+    EXPECT_EQ(ler_campo("7dias", dias), 7.0);
     EXPECT_EQ(texto_do_campo(5.0, dias), "5 dias");
+}
+
+// A value outside the range is a slip ("1.234,5" for at most 10 contracts), never taken as the nearest bound:
+// it is refused, and the refusal says the range the field takes.
+TEST(CampoNumerico, ForaDaFaixaVazioEDecimalNoInteiroSaoRecusadosComOMotivo) {
+    FormaDoNumero contratos;
+    contratos.minimo = 0.01;
+    contratos.maximo = 10.0;
+    FormaDoNumero risco;
+    risco.minimo = 0.1;
+    risco.maximo = 20.0;
+    risco.casas = 3;
+    FormaDoNumero minutos;
+    minutos.maximo = 2880;
+    minutos.inteiro = true;
+    minutos.casas = minutos.casas_minimas = 0;
+    FormaDoNumero alavancagem;
+    alavancagem.minimo = 1;
+    alavancagem.maximo = 20;
+    struct Caso {
+        const FormaDoNumero& forma;
+        const char* texto;
+        Recusa recusa;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {contratos, "1.234,5", Recusa::ForaDaFaixa, "Fora da faixa: entre 0,01 e 10."},
+        {contratos, "0,001", Recusa::ForaDaFaixa, "Fora da faixa: entre 0,01 e 10."},
+        {risco, "1.234,5", Recusa::ForaDaFaixa, "Fora da faixa: entre 0,1 e 20."},
+        {alavancagem, "21", Recusa::ForaDaFaixa, "Fora da faixa: entre 1 e 20."},
+        {minutos, "-1", Recusa::ForaDaFaixa, "Fora da faixa: entre 0 e 2.880."},
+        {percentual(), "150", Recusa::ForaDaFaixa, "Fora da faixa: entre 0% e 100%."},
+        {minutos, "0,5", Recusa::NaoInteiro, "Aceita só números inteiros."},
+        {contratos, "  ", Recusa::Vazio, "Vazio: voltou ao valor de antes."},
+        {contratos, "meio", Recusa::Ilegivel, "Não li como número: use vírgula antes dos decimais, como em 0,5."},
+    };
+    for (const Caso& c : casos) {
+        const auto lido = ler_campo(c.texto, c.forma);
+        ASSERT_FALSE(lido.has_value()) << c.texto;
+        EXPECT_EQ(lido.error(), c.recusa) << c.texto;
+        EXPECT_EQ(texto_da_recusa(lido.error(), c.forma), c.motivo) << c.texto;
+    }
+    EXPECT_EQ(ler_campo("10", contratos), 10.0);
+    EXPECT_EQ(ler_campo("0,01", contratos), 0.01);
 }
 
 TEST(CampoNumerico, TextoMostradoNoEstiloBrasileiro) {
@@ -146,6 +191,94 @@ TEST_F(CampoNumericoNaTela, TextoIlegivelFicaMarcadoEOValorNaoMuda) {
     digitar("2");
     EXPECT_EQ(valor, 2.0);
     EXPECT_FALSE(ultima.recusado);
+}
+
+TEST_F(CampoNumericoNaTela, ForaDaFaixaFicaComOValorEMostraAFaixaSobOCampo) {
+    forma.minimo = 0.1;
+    digitar("1.234,5");
+    EXPECT_EQ(valor, 0.25);
+    EXPECT_TRUE(ultima.recusado);
+    EXPECT_FALSE(ultima.mudou);
+    gui.mover({5.0f, 790.0f});  // no hover text
+    const std::string mostrado = teste::texto_do_quadro(gui, desenho());
+    EXPECT_NE(mostrado.find("Fora da faixa: entre 0,1 e 20."), std::string::npos) << mostrado;
+    EXPECT_TRUE(gui.desenhou_cor(para_imgui(gui.estado().paleta[24]), area.Min, area.Max));
+    digitar("20");
+    EXPECT_EQ(valor, 20.0);
+    EXPECT_FALSE(ultima.recusado);
+}
+
+TEST_F(CampoNumericoNaTela, EscapeLargaADigitacaoSemMarca) {
+    quadro();
+    gui.clicar(area.GetCenter(), desenho());
+    quadro();
+    ImGui::GetIO().AddInputCharactersUTF8("7");
+    quadro();
+    gui.tecla(ImGuiKey_Escape, true);
+    quadro();
+    gui.tecla(ImGuiKey_Escape, false);
+    quadro();
+    EXPECT_EQ(valor, 0.25);
+    EXPECT_FALSE(ultima.recusado);
+    EXPECT_FALSE(ultima.editando);
+}
+
+TEST_F(CampoNumericoNaTela, ValorTrazidoParaAFaixaDizOQueFicou) {
+    valor = 50.0;
+    const std::string mostrado = teste::texto_do_quadro(gui, desenho());
+    EXPECT_EQ(valor, 20.0);
+    EXPECT_NE(mostrado.find("Ajustado para 20,00: era 50."), std::string::npos) << mostrado;
+}
+
+// Two fields of one screen: emptying one reverts it with its own mark, and the mark the other got stays.
+TEST(CampoNumericoEmDupla, CampoEsvaziadoVoltaMarcadoSemApagarAMarcaDoOutro) {
+    teste::ImguiSemJanela gui;
+    double a = 1.0;
+    std::int64_t b = 5;
+    FormaDoNumero forma;
+    forma.maximo = 10.0;
+    RespostaDoNumero ra;
+    RespostaDoNumero rb;
+    ImRect area_a;
+    ImRect area_b;
+    const auto desenho = [&] {
+        ra = campo_numerico("a", a, forma, 120.0f);
+        area_a = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+        ImGui::Dummy({0.0f, 40.0f});
+        rb = campo_inteiro("b", b, forma, 120.0f);
+        area_b = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    };
+    gui.quadro(desenho);
+    gui.digitar(area_a.GetCenter(), "muito", desenho);
+    ASSERT_TRUE(ra.recusado);
+    gui.quadro(desenho);
+    // The whole field selected and erased, then Enter.
+    gui.clicar(area_b.GetCenter(), desenho);
+    gui.quadro(desenho);
+    gui.quadro(desenho);  // the text field takes the keyboard over the next frames
+    ASSERT_NE(ImGui::GetActiveID(), 0u);
+    gui.tecla(ImGuiKey_Backspace, true);
+    gui.quadro(desenho);
+    gui.tecla(ImGuiKey_Backspace, false);
+    gui.quadro(desenho);
+    gui.tecla(ImGuiKey_Enter, true);
+    gui.quadro(desenho);
+    gui.tecla(ImGuiKey_Enter, false);
+    gui.quadro(desenho);
+    EXPECT_EQ(b, 5);
+    EXPECT_EQ(a, 1.0);
+    EXPECT_TRUE(rb.recusado);
+    EXPECT_TRUE(ra.recusado);
+    gui.mover({5.0f, 790.0f});
+    const std::string mostrado = teste::texto_do_quadro(gui, desenho);
+    EXPECT_NE(mostrado.find("Vazio: voltou ao valor de antes."), std::string::npos) << mostrado;
+    EXPECT_NE(mostrado.find("Não li como número"), std::string::npos) << mostrado;
+    // A whole-number field says why "0,5" is refused.
+    gui.digitar(area_b.GetCenter(), "0,5", desenho);
+    EXPECT_EQ(b, 5);
+    gui.mover({5.0f, 790.0f});
+    const std::string inteiro = teste::texto_do_quadro(gui, desenho);
+    EXPECT_NE(inteiro.find("Aceita só números inteiros."), std::string::npos) << inteiro;
 }
 
 TEST_F(CampoNumericoNaTela, SoArrastaQuandoAFormaPermite) {

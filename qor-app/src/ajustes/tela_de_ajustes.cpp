@@ -16,6 +16,7 @@
 #include "ajustes/pastas.hpp"
 #include "ui/localizador.hpp"
 #include "fmt.hpp"
+#include "numero_digitado.hpp"
 #include "ui/campo_numerico.hpp"
 #include "ui/tema.hpp"
 #include "ui/widgets.hpp"
@@ -67,8 +68,11 @@ private:
     void aba_aparencia(float w);
     void aba_ordens(float w);
     void aba_conta(float w);
-    void campo_da_taxa(float c);
-    void campo(const char* id, double& v, const ui::FormaDoNumero& forma, float largura, bool do_calculo);
+    void linha_da_taxa(float c, ImGuiID informando);
+    ui::RespostaDoNumero campo_da_taxa(double& v, bool so_propor, float c);
+    ui::RespostaDoNumero campo(const char* id, double& v, const ui::FormaDoNumero& forma, float largura,
+                               bool do_calculo);
+    void texto(const char* id, const char* dica, std::string& valor, float largura, bool senha);
 
     Ajustes& a_;
     AbaAjustes& aba_;
@@ -77,6 +81,8 @@ private:
     AcoesAjustes acoes_;
     bool editando_calculo_ = false;  // a drag of the computation is under way this frame
     bool terminou_calculo_ = false;  // and this frame it ended after changing the value
+    bool digitando_ = false;         // a text field has the keyboard: what it holds is not whole yet
+    bool terminou_texto_ = false;    // a text field was left (or Enter) after a change this frame
 };
 
 void TelaDeAjustes::texto_fraco(std::string_view texto) const {
@@ -228,15 +234,27 @@ void TelaDeAjustes::lista(const char* id, E& valor, const std::pair<E, const cha
     marcar_item(id);
 }
 
-void TelaDeAjustes::campo(const char* id, double& v, const ui::FormaDoNumero& forma, float largura,
-                          bool do_calculo) {
+ui::RespostaDoNumero TelaDeAjustes::campo(const char* id, double& v, const ui::FormaDoNumero& forma, float largura,
+                                          bool do_calculo) {
     const ui::RespostaDoNumero r = ui::campo_numerico(id, v, forma, largura);
     marcar_item(id);
     if (do_calculo && r.arrastando) editando_calculo_ = true;
     if (do_calculo && r.terminou_arrasto) terminou_calculo_ = true;
+    return r;
 }
 
-void TelaDeAjustes::campo_da_taxa(float c) {
+// A single-line text field (a key, an address): what it holds is saved when it is left or on Enter, never a
+// half-typed key at each keystroke.
+void TelaDeAjustes::texto(const char* id, const char* dica, std::string& valor, float largura, bool senha) {
+    const std::string ident = std::string("##") + id;
+    ImGui::SetNextItemWidth(largura);
+    ImGui::InputTextWithHint(ident.c_str(), dica, &valor, senha ? ImGuiInputTextFlags_Password : 0);
+    if (ImGui::IsItemActive()) digitando_ = true;
+    if (ImGui::IsItemDeactivatedAfterEdit()) terminou_texto_ = true;
+    marcar_item(id);
+}
+
+ui::RespostaDoNumero TelaDeAjustes::campo_da_taxa(double& v, bool so_propor, float c) {
     // Kept as a fraction, shown and typed as a percentage; typed only: a drag would move the rate of every
     // price on the screen by accident.
     ui::FormaDoNumero forma;
@@ -245,9 +263,45 @@ void TelaDeAjustes::campo_da_taxa(float c) {
     forma.escala = 100.0;
     forma.casas = 4;  // a typed continuous rate keeps its decimals
     forma.sufixo = "%";
-    campo("taxa_manual", *a_.taxa_manual, forma, c / 2.0f, true);
+    forma.so_propor = so_propor;
+    const ui::RespostaDoNumero r = campo("taxa_manual", v, forma, c / 2.0f, true);
     ImGui::SameLine(0.0f, pt(6.0f));
-    texto_fraco(texto_taxa_ao_ano(*a_.taxa_manual));
+    texto_fraco(texto_taxa_ao_ano(v));
+    return r;
+}
+
+// "Informar" asks for the rate: the field opens for typing, empty (or from the last rate read), and the
+// market is computed with a manual rate only once the user confirms one. Leaving it empty, or Escape,
+// goes back to the Selic of the day.
+void TelaDeAjustes::linha_da_taxa(float c, ImGuiID chave) {
+    ImGuiStorage* memoria = ImGui::GetStateStorage();
+    bool informando = !a_.taxa_manual && memoria->GetBool(chave, false);
+    if (alternar("taxa", "Selic do dia", "Informar", a_.taxa_manual.has_value() || informando, c)) {
+        if (a_.taxa_manual || informando) {
+            a_.taxa_manual.reset();
+            informando = false;
+        } else {
+            informando = true;
+            ui::abrir_digitacao("taxa_manual",
+                                t_.fonte_da_taxa.empty() ? std::string() : core::numero_para_editar(100.0 * t_.taxa, 4));
+        }
+    }
+    if (a_.taxa_manual) {
+        ImGui::Dummy({0.0f, pt(6.0f)});
+        campo_da_taxa(*a_.taxa_manual, false, c);
+    } else if (informando) {
+        ImGui::Dummy({0.0f, pt(6.0f)});
+        double em_digitacao = t_.taxa;
+        const ui::RespostaDoNumero r = campo_da_taxa(em_digitacao, true, c);
+        if (r.proposto) {
+            a_.taxa_manual = *r.proposto;
+            informando = false;
+        } else if (!r.editando && (!r.recusado || r.recusa == ui::Recusa::Vazio)) {
+            // Escape, or the field left empty: no rate was given, the Selic of the day stays.
+            informando = false;
+        }
+    }
+    memoria->SetBool(chave, informando);
 }
 
 void TelaDeAjustes::aba_calculo(float largura) {
@@ -279,19 +333,11 @@ void TelaDeAjustes::aba_calculo(float largura) {
                   texto_fraco("contratos");
               });
         divisoria_de_ajuste(p_, w);
-        linha("Taxa livre de risco", explicacao_da_taxa(a_.taxa_manual.has_value(), t_.taxa, t_.fonte_da_taxa), {}, w, [&](float c) {
-            if (alternar("taxa", "Selic do dia", "Informar", a_.taxa_manual.has_value(), c)) {
-                if (a_.taxa_manual) {
-                    a_.taxa_manual.reset();
-                } else {
-                    a_.taxa_manual = t_.taxa;
-                }
-            }
-            if (a_.taxa_manual) {
-                ImGui::Dummy({0.0f, pt(6.0f)});
-                campo_da_taxa(c);
-            }
-        });
+        const ImGuiID informando = ImGui::GetID("informando_taxa");
+        const bool pedindo = !a_.taxa_manual && ImGui::GetStateStorage()->GetBool(informando, false);
+        linha("Taxa livre de risco",
+              explicacao_da_taxa(a_.taxa_manual.has_value() || pedindo, t_.taxa, t_.fonte_da_taxa), {}, w,
+              [&](float c) { linha_da_taxa(c, informando); });
     });
 }
 
@@ -344,15 +390,9 @@ void TelaDeAjustes::aba_ordens(float largura) {
                           "de opções, sem saque e com restrição de IP.",
                           t_.cofre),
               {}, w, [&](float c) {
-                  ImGui::SetNextItemWidth(c);
-                  ImGui::InputTextWithHint("##binance_chave", "BINANCE_API_KEY", &a_.binance_chave,
-                                           ImGuiInputTextFlags_Password);
-                  marcar_item("binance_chave");
+                  texto("binance_chave", "BINANCE_API_KEY", a_.binance_chave, c, true);
                   ImGui::Dummy({0.0f, pt(4.0f) - ImGui::GetStyle().ItemSpacing.y});
-                  ImGui::SetNextItemWidth(c);
-                  ImGui::InputTextWithHint("##binance_segredo", "BINANCE_API_SECRET", &a_.binance_segredo,
-                                           ImGuiInputTextFlags_Password);
-                  marcar_item("binance_segredo");
+                  texto("binance_segredo", "BINANCE_API_SECRET", a_.binance_segredo, c, true);
               });
         divisoria_de_ajuste(p_, w);
         linha("Conexão", t_.conexao.empty() ? std::string_view("Confere se a chave abre a conta de opções.") : t_.conexao,
@@ -376,35 +416,23 @@ void TelaDeAjustes::aba_ordens(float largura) {
                           "nem no arquivo exportado.",
                           t_.cofre),
               {}, w, [&](float c) {
-                  ImGui::SetNextItemWidth(c);
-                  ImGui::InputTextWithHint("##ia_chave", kVariavelChaveIa, &a_.ia_chave, ImGuiInputTextFlags_Password);
-                  marcar_item("ia_chave");
+                  texto("ia_chave", kVariavelChaveIa, a_.ia_chave, c, true);
                   ImGui::Dummy({0.0f, pt(4.0f) - ImGui::GetStyle().ItemSpacing.y});
-                  ImGui::SetNextItemWidth(c);
-                  ImGui::InputTextWithHint("##ia_acesso", kVariavelAcessoIa, &a_.ia_acesso, ImGuiInputTextFlags_Password);
-                  marcar_item("ia_acesso");
+                  texto("ia_acesso", kVariavelAcessoIa, a_.ia_acesso, c, true);
               });
         divisoria_de_ajuste(p_, w);
         linha("Modelos", "O modelo das análises da B3 e o do Bitcoin, quando o serviço de prompts não escolhe outro.", {},
               w, [&](float c) {
-                  ImGui::SetNextItemWidth(c);
-                  ImGui::InputText("##ia_modelo_b3", &a_.ia_modelo_b3);
-                  marcar_item("ia_modelo_b3");
+                  texto("ia_modelo_b3", "", a_.ia_modelo_b3, c, false);
                   ImGui::Dummy({0.0f, pt(4.0f) - ImGui::GetStyle().ItemSpacing.y});
-                  ImGui::SetNextItemWidth(c);
-                  ImGui::InputText("##ia_modelo_btc", &a_.ia_modelo_btc);
-                  marcar_item("ia_modelo_btc");
+                  texto("ia_modelo_btc", "", a_.ia_modelo_btc, c, false);
               });
         divisoria_de_ajuste(p_, w);
         linha("Servidores", "O endereço do serviço de IA e o do serviço de prompts (terminado em /APIApp).", {}, w,
               [&](float c) {
-                  ImGui::SetNextItemWidth(c);
-                  ImGui::InputText("##ia_servidor_chat", &a_.ia_servidor_chat);
-                  marcar_item("ia_servidor_chat");
+                  texto("ia_servidor_chat", "", a_.ia_servidor_chat, c, false);
                   ImGui::Dummy({0.0f, pt(4.0f) - ImGui::GetStyle().ItemSpacing.y});
-                  ImGui::SetNextItemWidth(c);
-                  ImGui::InputTextWithHint("##ia_servidor_prompt", "https://.../APIApp", &a_.ia_servidor_prompt);
-                  marcar_item("ia_servidor_prompt");
+                  texto("ia_servidor_prompt", "https://.../APIApp", a_.ia_servidor_prompt, c, false);
               });
     });
     secao("Tamanho da ordem", largura, [&](float w) {
@@ -425,9 +453,8 @@ void TelaDeAjustes::aba_ordens(float largura) {
         for (const Tamanho& t : tamanhos) {
             if (!primeiro) divisoria_de_ajuste(p_, w);
             primeiro = false;
+            // A size from the file outside its range is brought into it by the field, which says what it kept.
             double& v = *t.valor;
-            if (!std::isfinite(v) || v < t.minimo) v = t.minimo;
-            v = std::min(v, 10.0);
             linha(t.titulo, fmt::format(fmt::runtime(t.explicacao), core::formatar_numero(t.minimo, 2)), {}, w,
                   [&](float c) {
                       const std::string id = std::string("contratos ") + t.titulo;
@@ -500,16 +527,10 @@ AcoesAjustes TelaDeAjustes::desenhar() {
     }
     ImGui::EndChild();
 
-    acoes_.alterou = !mesmos_ajustes(a_, antes);
-    Ajustes so_calculo = a_;
-    so_calculo.tema_escuro = antes.tema_escuro;
-    so_calculo.binance_ambiente = antes.binance_ambiente;
-    so_calculo.binance_chave = antes.binance_chave;
-    so_calculo.binance_segredo = antes.binance_segredo;
-    so_calculo.contratos_por_perna = antes.contratos_por_perna;
-    so_calculo.contratos_por_perna_deribit = antes.contratos_por_perna_deribit;
+    const bool mudou = !mesmos_ajustes(a_, antes);
+    acoes_.alterou = (mudou && !digitando_) || terminou_texto_;
     // A drag reloads the market once, when it ends, not on every frame it moves the value.
-    acoes_.recalcular = (!mesmos_ajustes(so_calculo, antes) && !editando_calculo_) || terminou_calculo_;
+    acoes_.recalcular = (!mesmos_do_calculo(a_, antes) && !editando_calculo_) || terminou_calculo_;
     return acoes_;
 }
 
@@ -526,6 +547,18 @@ std::string explicacao_da_taxa(bool manual, double taxa, std::string_view fonte)
 
 std::string texto_taxa_ao_ano(double taxa) {
     return percentual(std::exp(taxa) - 1.0) + " a.a.";
+}
+
+bool mesmos_do_calculo(const Ajustes& a, const Ajustes& b) {
+    // Only what the market's computation reads: the AI's key, models and addresses, the Binance
+    // key and the order sizes are read when a request is made, and reload nothing.
+    Ajustes x = b;
+    x.base_oi = a.base_oi;
+    x.convencao = a.convencao;
+    x.min_oi = a.min_oi;
+    x.taxa_manual = a.taxa_manual;
+    x.escala = a.escala;
+    return mesmos_ajustes(x, b);
 }
 
 bool mesmos_ajustes(const Ajustes& a, const Ajustes& b) {

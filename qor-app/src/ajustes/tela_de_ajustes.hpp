@@ -46,6 +46,9 @@ std::string texto_taxa_ao_ano(double taxa);
 // Whether two settings records are the same, their floating-point fields compared bit for bit: a NaN read
 // from the file equals itself, so it never looks like a change on every frame.
 bool mesmos_ajustes(const Ajustes& a, const Ajustes& b);
+// The same over the settings the market's computation reads (open-interest base, sign convention, minimum
+// open interest, manual rate, letter size): a change of any other reloads nothing.
+bool mesmos_do_calculo(const Ajustes& a, const Ajustes& b);
 
 // The letter-size buttons: a step that never moves the value the wrong way (a size above the buttons' 1.8,
 // from the file, is not lowered by "+", nor one below 0.8 raised by "−").

@@ -242,7 +242,8 @@ void Aplicativo::atualizar(JanelaDoQuadro& janela) {
         ImGui::SetNextWindowSizeConstraints({vp->Size.x - x0, ui::pt(20.0f)}, {vp->Size.x - x0, vp->Size.y / 2.0f});
         ImGui::Begin("##avisos", nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoBringToFrontOnFocus);
+                         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                         ImGuiWindowFlags_NoFocusOnAppearing);
         if (mostrar_avisos_dos_arquivos(avisos_dos_arquivos, ajustes.tema_escuro)) avisos_dos_arquivos.clear();
         avisos(aviso, status, ajustes.tema_escuro, janela.repintura());
         ImGui::End();

@@ -27,6 +27,9 @@ void FalhasDeFundo::limpar(DeFundo de) {
 std::vector<std::string> FalhasDeFundo::da_aba(Aba aba) const {
     std::vector<DeFundo> kinds;
     switch (aba) {
+    case Aba::Grafico:
+        kinds = {DeFundo::Grafico};
+        break;
     case Aba::Opcoes:
         kinds = {DeFundo::Retrato};
         break;
@@ -50,6 +53,7 @@ DeFundo fundo_do_retorno(const Retorno& r) {
     if (std::holds_alternative<RetratoDeOpcoes>(r)) return DeFundo::Retrato;
     if (std::holds_alternative<PosicoesDeOpcoes>(r)) return DeFundo::Conta;
     if (std::holds_alternative<Liquidacoes>(r)) return DeFundo::Liquidacoes;
+    if (std::holds_alternative<Candles>(r)) return DeFundo::Grafico;
     return DeFundo::Nao;
 }
 
@@ -63,11 +67,6 @@ void Aplicativo::receber(Erro r) {
     switch (r.de_fundo) {
     case DeFundo::Nao:
         break;
-    case DeFundo::Grafico:
-        // The chart pulse fails every 5 s while the service is down: say it only
-        // while nothing else is being said or waited for.
-        if (!status && !aviso) aviso = std::move(r.texto);
-        return;
     default:
         falhas_de_fundo.anotar(r.de_fundo, std::move(r.texto), steady_clock::now());
         return;

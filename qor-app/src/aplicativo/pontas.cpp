@@ -71,6 +71,9 @@ void Aplicativo::aplicar_acoes_das_pontas(bool real, const pontas::AcoesDaTela& 
         conferir_modo_real({}, true);
     }
     if (acoes.vazia()) return;
+    // A failed reading of the instance that is now switched off says nothing of what comes next; the
+    // cancels sent below report on their own.
+    if (real && acoes.desligar) s.relato_da_conta.clear();
     std::vector<data::ComandoFuturos> comandos;
     if (acoes.capital_da_conta) s.setup.capital = *acoes.capital_da_conta;
     if (acoes.ligar && real && pontas::em_jogo(s) && s.ambiente && *s.ambiente != ajustes.binance_ambiente) {

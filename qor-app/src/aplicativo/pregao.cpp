@@ -70,8 +70,8 @@ void Aplicativo::receber(AtivoCalculado r) {
     aviso.reset();
     escolha_vencimento = r.calculo.vencimento == year_month_day{} ? EscolhaVencimento::todos()
                                                                   : EscolhaVencimento::na_data(r.calculo.vencimento);
-    // The chosen expiry died and the map moved on: the user is told, once.
-    if (r.calculo.recado) aviso = std::move(*r.calculo.recado);
+    // The chosen expiry died and the map moved on: the Detalhe tab tells it beside the map it shows (the
+    // map's own `recado`); it is information, not a failure for the notice line.
     if (mercado == Mercado::Binance && r.calculo.ativo == "BTC") aplicar_mapa_ao_setup(r.calculo);
     calculo_do_ativo = std::move(r.calculo);
 }
@@ -110,6 +110,9 @@ void Aplicativo::aba_detalhe() {
     }
     // A map shows the time of its own figures: a later refresh that failed must not make old figures look new.
     const std::string& rotulo = resultado && !resultado->rotulo.empty() ? resultado->rotulo : resumo_fonte.rotulo;
+    if (falha.empty() && !resultado && !ativo_escolhido.empty()) {
+        falha = telas::espera_do_mapa(mercado == Mercado::Binance, ativo_escolhido, ambiente_.relogio());
+    }
     const auto r = telas::tela_detalhe(ativos_do_pregao, ativo_escolhido, resultado, rotulo, falha);
     if (r.ativo) {
         ativo_escolhido = *r.ativo;

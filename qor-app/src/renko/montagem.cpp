@@ -29,16 +29,26 @@ std::optional<std::string> recusa_do_passo(double passo, std::uint32_t dias) {
     const std::uint32_t n = std::max<std::uint32_t>(dias, 1);
     const double menor = menor_passo(n);
     if (passo >= menor) return std::nullopt;
+    // A single day is the least a series reads: fewer days is no way out there.
     return fmt::format(
-        "Tijolo de {} pts em {} {} pode passar de {} tijolos, o máximo de uma série: use pelo menos {} pts ou "
-        "menos dias.",
+        "Tijolo de {} pts em {} {} pode passar de {} tijolos, o máximo de uma série: use pelo menos {} pts{}.",
         core::formatar_numero(passo, passo < 1.0 ? 2 : 1), n, n == 1 ? "dia" : "dias",
-        core::formatar_numero(double(Renko::kMaximoDeTijolos), 0), core::formatar_numero(menor, menor < 1.0 ? 2 : 1));
+        core::formatar_numero(double(Renko::kMaximoDeTijolos), 0), core::formatar_numero(menor, menor < 1.0 ? 2 : 1),
+        n == 1 ? "" : " ou menos dias");
 }
 
-std::string texto_serie_cheia() {
-    return fmt::format("a série chegou a {} tijolos, o máximo: monte com um tijolo maior ou menos dias",
-                       core::formatar_numero(double(Renko::kMaximoDeTijolos), 0));
+std::string texto_serie_cheia(std::uint32_t dias) {
+    return fmt::format("a série chegou a {} tijolos, o máximo: monte com um tijolo maior{}",
+                       core::formatar_numero(double(Renko::kMaximoDeTijolos), 0), dias <= 1 ? "" : " ou menos dias");
+}
+
+std::string texto_nada_publicado(year_month_day primeiro, year_month_day ultimo) {
+    const auto dia = [](year_month_day d) {
+        return fmt::format("{:02}/{:02}/{}", unsigned(d.day()), unsigned(d.month()), int(d.year()));
+    };
+    if (primeiro == ultimo) return fmt::format("a Binance ainda não publicou a fita de {}, o dia pedido", dia(primeiro));
+    return fmt::format("a Binance ainda não publicou nenhum dia da fita de {} a {}, o período pedido", dia(primeiro),
+                       dia(ultimo));
 }
 
 std::expected<std::uint64_t, data::ErroDados> remendar_com_candles(Renko& serie, bool perp, data::json::DataHora desde,
@@ -63,7 +73,8 @@ std::expected<std::uint64_t, data::ErroDados> remendar_com_candles(Renko& serie,
 
 void montar_serie(const ParametrosMontagem& p, const Canal<MensagemMontagem>::Remetente& saida) {
     const auto dias = sys_days{p.ultimo} - sys_days{p.primeiro} + days{1};
-    if (auto recusa = recusa_do_passo(p.passo, std::uint32_t(std::max<std::int64_t>(dias.count(), 1)))) {
+    const auto n_dias = std::uint32_t(std::max<std::int64_t>(dias.count(), 1));
+    if (auto recusa = recusa_do_passo(p.passo, n_dias)) {
         (void)saida.enviar(MensagemMontagem::Falhou{std::move(*recusa)});
         return;
     }
@@ -93,7 +104,7 @@ void montar_serie(const ParametrosMontagem& p, const Canal<MensagemMontagem>::Re
     }
     // A full series is refused whole, and not cached: it would stand for days it does not hold.
     if (serie.cheia()) {
-        (void)saida.enviar(MensagemMontagem::Falhou{texto_serie_cheia()});
+        (void)saida.enviar(MensagemMontagem::Falhou{texto_serie_cheia(n_dias)});
         return;
     }
     std::uint64_t descartados = lido->descartados;
@@ -111,6 +122,13 @@ void montar_serie(const ParametrosMontagem& p, const Canal<MensagemMontagem>::Re
         gravar = so_no_fim && sys_days{ate} >= sys_days{de};
     }
     if (gravar) data::gravar_cache_renko(caminho, serie, de, ate);
+    // Nothing from a cache and not one day of the archive: an empty series would read as a market that
+    // never moved.
+    if (serie.tijolos.empty() && !ausentes.empty() && sys_days{ausentes.front()} <= sys_days{p.primeiro} &&
+        ausentes.size() == std::size_t((sys_days{p.ultimo} - sys_days{p.primeiro}).count() + 1)) {
+        (void)saida.enviar(MensagemMontagem::Falhou{texto_nada_publicado(p.primeiro, p.ultimo)});
+        return;
+    }
     if (!serie.tijolos.empty()) {
         auto remendo = remendar_com_candles(serie, true, serie.tijolos.back().fim, p.candles, descartados);
         if (!remendo) {
@@ -119,7 +137,7 @@ void montar_serie(const ParametrosMontagem& p, const Canal<MensagemMontagem>::Re
             return;
         }
         if (serie.cheia()) {
-            (void)saida.enviar(MensagemMontagem::Falhou{texto_serie_cheia()});
+            (void)saida.enviar(MensagemMontagem::Falhou{texto_serie_cheia(n_dias)});
             return;
         }
     }

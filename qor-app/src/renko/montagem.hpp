@@ -90,7 +90,9 @@ double menor_passo(std::uint32_t dias);
 std::optional<std::string> recusa_do_passo(double passo, std::uint32_t dias);
 
 // The text of a series that reached `Renko::kMaximoDeTijolos` bricks.
-std::string texto_serie_cheia();
+std::string texto_serie_cheia(std::uint32_t dias);
+// The failure of a build whose every asked day the exchange has not published yet.
+std::string texto_nada_publicado(std::chrono::year_month_day primeiro, std::chrono::year_month_day ultimo);
 
 // The whole build, on the calling thread; ends with `Pronta` or `Falhou` on `saida` (a send
 // that finds no receiver is ignored). A cache is written only up to the last day read with no

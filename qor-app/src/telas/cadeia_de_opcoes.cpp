@@ -20,6 +20,12 @@ std::vector<Data> vencimentos_da_cadeia(std::span<const data::SerieCripto> serie
     return {dias.begin(), dias.end()};
 }
 
+std::vector<Data> vencimentos_vivos(std::span<const data::SerieCripto> series, core::DataHora agora_utc) {
+    std::vector<Data> vivos = vencimentos_da_cadeia(series);
+    std::erase_if(vivos, [&](Data d) { return !(local_days{d} + hours{8} > agora_utc); });
+    return vivos;
+}
+
 std::optional<Data> vencimento_escolhido(std::span<const Data> vencimentos, std::optional<Data> pedido) {
     if (vencimentos.empty()) return std::nullopt;
     if (pedido && std::ranges::find(vencimentos, *pedido) != vencimentos.end()) return pedido;

@@ -18,6 +18,10 @@ using Data = std::chrono::year_month_day;
 // The distinct expiries of the series, ascending.
 std::vector<Data> vencimentos_da_cadeia(std::span<const data::SerieCripto> series);
 
+// The expiries still traded at `agora_utc` (each ends at 08:00 UTC of its day), ascending: a chain read over
+// REST while the live feed is down still holds the ones that have died.
+std::vector<Data> vencimentos_vivos(std::span<const data::SerieCripto> series, core::DataHora agora_utc);
+
 // The requested expiry when the chain has it, else the earliest; none for a chain without series.
 std::optional<Data> vencimento_escolhido(std::span<const Data> vencimentos, std::optional<Data> pedido);
 

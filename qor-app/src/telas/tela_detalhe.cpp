@@ -7,9 +7,11 @@
 
 #include <fmt/format.h>
 
+#include "binance_ordens/pausas.hpp"
 #include "fmt.hpp"
 #include "telas/qor_por_strike.hpp"
 #include "ui/conferencia.hpp"
+#include "ui/localizador.hpp"
 #include "ui/tema.hpp"
 #include "ui/widgets.hpp"
 
@@ -163,6 +165,15 @@ void seletores_do_detalhe(std::span<const std::string> ativos, std::string_view 
 
 }  // namespace
 
+std::string espera_do_mapa(bool binance, std::string_view ativo, std::chrono::system_clock::time_point agora) {
+    if (!binance) return {};
+    const auto pausa = data::pausas_da_binance()->mais_longa(agora);
+    if (!pausa) return {};
+    std::string t = data::texto_da_pausa(*pausa, agora);
+    t[0] = 'A';
+    return fmt::format("Sem o mapa de {}: {}.", ativo, t);
+}
+
 RespostaDoDetalhe tela_detalhe(std::span<const std::string> ativos, std::string_view atual,
                                const CalculoDoAtivo* resultado, std::string_view nota, std::string_view falha) {
     RespostaDoDetalhe resposta;
@@ -180,8 +191,21 @@ RespostaDoDetalhe tela_detalhe(std::span<const std::string> ativos, std::string_
             ImGui::PopStyleColor();
             return resposta;
         }
-        ui::rotulo_centrado("Escolha um ativo para ver o QOR.", 14.0f, false, p[34]);
+        // With an asset chosen, its map is on its way: never the invitation to choose one.
+        ui::rotulo_centrado(atual.empty() ? std::string("Escolha um ativo para ver o QOR.")
+                                          : "Calculando o mapa de " + std::string(atual) + "...",
+                            14.0f, false, p[34]);
         return resposta;
+    }
+    if (resultado->recado) {
+        // The expiry chosen earlier died and the map moved to the next one: information, not a failure.
+        const ui::Paleta& p = ui::estado_da_ui().paleta;
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(p[34]));
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextWrapped("%s", resultado->recado->c_str());
+        ImGui::PopTextWrapPos();
+        ImGui::PopStyleColor();
+        marcar_item("recado do mapa");
     }
     if (ImGui::BeginChild("corpo_do_detalhe", {0.0f, 0.0f})) {
         grafico_qor_por_strike(*resultado);

@@ -28,6 +28,11 @@ std::string texto_do_vencimento(std::chrono::year_month_day data,
 // The expiry chooser's selected text: "todos os vencimentos" without an expiry, else the date's text.
 std::string texto_do_vencimento_escolhido(const CalculoDoAtivo& c);
 
+// Why the chosen asset has no map yet when the exchange asked for a pause (a 429 or 418 on Binance, which
+// stops the chain the map is computed from), with how long it lasts: "Sem o mapa de BTC: A Binance pediu pausa
+// (HTTP 429) e o app não manda nada a ela por mais 120 s."; empty otherwise.
+std::string espera_do_mapa(bool binance, std::string_view ativo, std::chrono::system_clock::time_point agora);
+
 // One frame of the tab at the cursor. `resultado` is shown when present (the caller passes the result of the
 // current ticker); without one, `falha` (why the current ticker has no map) when not empty, else the
 // invitation to choose an asset.

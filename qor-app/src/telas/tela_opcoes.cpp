@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "ui/conferencia.hpp"
 #include "ui/localizador.hpp"
 #include "fmt.hpp"
 #include "telas/celulas.hpp"
@@ -25,12 +26,16 @@ constexpr float kLarguraMinima = 52.0f;
 void texto(std::string_view t, float tamanho, bool negrito, ui::Cor c) { ui::rotulo(t, tamanho, negrito, c); }
 
 // The right end of the first row: the feed state, a gap and the suggestion button, laid right to left.
+constexpr std::string_view kFila = "cabeçalho das opções";
+
 void fluxo_e_sugestao(const RetratoDeOpcoes& r, const EstadoDaSugestao& sugestao, bool com_vencimento,
-                      const ui::Paleta& p, float y_da_linha, float altura_da_linha, RespostaOpcoes& resposta) {
+                      const ui::Paleta& p, float y_da_linha, float altura_da_linha, float fim_dos_textos,
+                      RespostaOpcoes& resposta) {
     const std::string estado = texto_do_fluxo(r.vivo, r.erro);
     const ui::Cor cor_do_estado = r.vivo ? p[1] : p[26];
     const char* rotulo = sugestao.analisando ? "Sugerindo..." : "Sugerir estrutura";
-    const bool habilitado = !sugestao.analisando && com_vencimento;
+    // A structure is priced from the live quotes: with the feed down the chain is old REST figures.
+    const bool habilitado = !sugestao.analisando && com_vencimento && r.vivo;
 
     const ImVec2 tam_estado = ui::medir_texto(estado, 12.0f);
     ImVec2 tam_botao;
@@ -41,9 +46,10 @@ void fluxo_e_sugestao(const RetratoDeOpcoes& r, const EstadoDaSugestao& sugestao
         tam_botao.y = ImGui::GetFrameHeight();
     }
     const float direita = ImGui::GetWindowContentRegionMax().x;
-    // Long error texts stop short of the button instead of pushing it off the row.
-    const float x_estado = std::max(direita - tam_estado.x, ImGui::GetCursorPosX() + tam_botao.x + ui::pt(12.0f));
-    const float x_botao = x_estado - ui::pt(12.0f) - tam_botao.x;
+    // The button never covers the price or the time to expiry at its left; a feed state too long for what is
+    // left of the row is cut at the window's edge (its whole text is the hover text).
+    const float x_botao = std::max(direita - tam_estado.x - ui::pt(12.0f) - tam_botao.x, fim_dos_textos + ui::pt(12.0f));
+    const float x_estado = x_botao + tam_botao.x + ui::pt(12.0f);
 
     ImGui::SameLine(x_botao);
     ImGui::SetCursorPosY(y_da_linha + (altura_da_linha - tam_botao.y) / 2.0f);
@@ -52,18 +58,31 @@ void fluxo_e_sugestao(const RetratoDeOpcoes& r, const EstadoDaSugestao& sugestao
         ImGui::BeginDisabled(!habilitado);
         if (ImGui::Button(rotulo)) resposta.sugerir = true;
         ImGui::EndDisabled();
+        ui::marcar_na_fila(kFila, "sugerir estrutura");
+        if (!r.vivo && !sugestao.analisando && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+            ui::dica("Sugerir estrutura precisa dos preços ao vivo: espere o fluxo de opções voltar.");
+        }
         marcar_item("sugerir estrutura");
     }
     // Drawn straight on the window: a text after a framed button would take the button's baseline.
     const ImVec2 origem = ImGui::GetWindowPos();
-    ui::escrever(ImGui::GetWindowDrawList(),
-                 {origem.x + x_estado - ImGui::GetScrollX(),
-                  origem.y + y_da_linha + (altura_da_linha - tam_estado.y) / 2.0f - ImGui::GetScrollY()},
-                 cor_do_estado, estado, 12.0f);
-    if (r.erro && ImGui::IsMouseHoveringRect({origem.x + x_estado - ImGui::GetScrollX(), origem.y + y_da_linha - ImGui::GetScrollY()},
+    const ImVec2 em{origem.x + x_estado - ImGui::GetScrollX(),
+                    origem.y + y_da_linha + (altura_da_linha - tam_estado.y) / 2.0f - ImGui::GetScrollY()};
+    const float limite = origem.x + direita - ImGui::GetScrollX();
+    if (em.x + tam_estado.x > limite) {
+        // Cut with an ellipsis inside the row rather than under the window's edge.
+        const ui::TextoEm fonte(12.0f);
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::para_imgui(cor_do_estado));
+        ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), em, {limite, em.y + tam_estado.y}, limite, limite,
+                                  estado.c_str(), nullptr, nullptr);
+        ImGui::PopStyleColor();
+    } else {
+        ui::escrever(ImGui::GetWindowDrawList(), em, cor_do_estado, estado, 12.0f);
+    }
+    if ((r.erro || em.x + tam_estado.x > limite) && ImGui::IsMouseHoveringRect({origem.x + x_estado - ImGui::GetScrollX(), origem.y + y_da_linha - ImGui::GetScrollY()},
                                              {origem.x + x_estado + tam_estado.x - ImGui::GetScrollX(),
                                               origem.y + y_da_linha + altura_da_linha - ImGui::GetScrollY()})) {
-        ImGui::SetTooltip("%s", r.erro->c_str());
+        ui::dica(r.erro ? *r.erro : estado);
     }
 }
 
@@ -75,13 +94,16 @@ void cabecalho_das_opcoes(const RetratoDeOpcoes& r, std::optional<Data> escolhid
     const std::string spot = r.indice > 0.0 ? "US$ " + core::formatar_numero(r.indice, 2) : "US$ —";
     ImGui::SetCursorPosY(y0 + (altura - ui::medir_texto(spot, 20.0f, true).y) / 2.0f);
     texto(spot, 20.0f, true, p[33]);
+    ui::marcar_na_fila(kFila, "preço");
     if (escolhido) {
         const std::string prazo = texto_do_prazo(agora, *escolhido);
         ImGui::SameLine(0.0f, ui::pt(12.0f));
         ImGui::SetCursorPosY(y0 + (altura - ui::medir_texto(prazo, 14.0f).y) / 2.0f);
         texto(prazo, 14.0f, false, p[34]);
+        ui::marcar_na_fila(kFila, "prazo");
     }
-    fluxo_e_sugestao(r, sugestao, escolhido.has_value(), p, y0, altura, resposta);
+    const float fim_dos_textos = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + ImGui::GetScrollX();
+    fluxo_e_sugestao(r, sugestao, escolhido.has_value(), p, y0, altura, fim_dos_textos, resposta);
     ImGui::SetCursorPosY(y0 + altura);
     ImGui::Dummy({0.0f, 0.0f});
 }
@@ -232,7 +254,7 @@ RespostaOpcoes tela_opcoes(const RetratoDeOpcoes* retrato, std::optional<Data> p
         texto("Ligando no fluxo de opções da Binance...", 14.0f, false, p[33]);
         return resposta;
     }
-    const std::vector<Data> vencimentos = vencimentos_da_cadeia(retrato->series);
+    const std::vector<Data> vencimentos = vencimentos_vivos(retrato->series, agora_utc);
     const std::optional<Data> escolhido = vencimento_escolhido(vencimentos, pedido);
     cabecalho_das_opcoes(*retrato, escolhido, agora_utc, sugestao, p, resposta);
     ImGui::Dummy({0.0f, ui::pt(6.0f)});

@@ -24,9 +24,12 @@ namespace {
 struct Edicao {
     bool editando = false;
     bool pedir_foco = false;  // the text field is to take the keyboard as soon as it can
+    bool sempre_da = false;   // confirming the offered text unchanged still gives it
     std::string texto;      // what is in the text field
     std::string inicial;    // what it offered: confirming it unchanged changes nothing
-    std::string recusado;   // the last text it could not read
+    std::optional<Recusa> recusa;  // why the last text was refused, while the mark stands
+    std::string recusado;          // that text
+    std::string ajuste;     // the value this field brought into its range when drawn, told until the next edit
     int quadro = -1;        // the last frame it was drawn
 };
 
@@ -48,6 +51,16 @@ std::string como_formato(std::string_view texto) {
 }
 
 bool iguais(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// A small line under the field, as wide as the field: it is seen without hovering, unlike a tooltip.
+void nota_sob_o_campo(std::string_view texto, Cor cor, float largura) {
+    const TextoEm fonte(11.5f);
+    ImGui::PushStyleColor(ImGuiCol_Text, para_imgui(cor));
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + largura);
+    ImGui::TextUnformatted(texto.data(), texto.data() + texto.size());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+}
 
 // The frame of a field that is not being edited: the theme's frame and the text at its left. True on a click.
 bool moldura_clicavel(const char* id, std::string_view texto, float largura) {
@@ -73,15 +86,23 @@ bool moldura_clicavel(const char* id, std::string_view texto, float largura) {
     return clicou;
 }
 
-void marcar_recusa(const std::string& recusado, const std::string& valor_atual) {
+std::string limite(double v, const FormaDoNumero& forma) {
+    return core::formatar_numero_enxuto(v * forma.escala, 0, forma.casas) + std::string(forma.sufixo);
+}
+
+// The red frame over the field and, under it, why the text was refused, wrapped to the field's width.
+void marcar_recusa(const Edicao& e, const FormaDoNumero& forma, const std::string& valor_atual, float largura) {
     const ImVec2 a = ImGui::GetItemRectMin();
     const ImVec2 b = ImGui::GetItemRectMax();
-    ImGui::GetWindowDrawList()->AddRect(a, b, para_imgui(estado_da_ui().paleta[24]), ImGui::GetStyle().FrameRounding,
-                                        0, pt(2.0f));
+    const Cor vermelho = estado_da_ui().paleta[24];
+    ImGui::GetWindowDrawList()->AddRect(a, b, para_imgui(vermelho), ImGui::GetStyle().FrameRounding, 0, pt(2.0f));
     if (ImGui::IsItemHovered()) {
-        dica(fmt::format("Não li “{}” como número: use vírgula antes dos decimais, como em 0,5. O campo ficou em {}.",
-                         recusado, valor_atual));
+        dica(*e.recusa == Recusa::Vazio
+                 ? fmt::format("O campo ficou vazio e voltou para {}.", valor_atual)
+                 : fmt::format("Não aceitei “{}”: {} O campo ficou em {}.", e.recusado,
+                               texto_da_recusa(*e.recusa, forma), valor_atual));
     }
+    nota_sob_o_campo(texto_da_recusa(*e.recusa, forma), vermelho, largura);
 }
 
 }  // namespace
@@ -91,22 +112,45 @@ std::string texto_do_campo(double valor, const FormaDoNumero& forma) {
            std::string(forma.sufixo);
 }
 
-std::optional<double> ler_campo(std::string_view texto, const FormaDoNumero& forma) {
+std::expected<double, Recusa> ler_campo(std::string_view texto, const FormaDoNumero& forma) {
     std::string_view s = texto;
     // The suffix the field shows may come back with the text.
     const std::string_view sufixo = core::aparar_brancos(forma.sufixo);
     s = core::aparar_brancos(s);
-    if (!sufixo.empty() && s.ends_with(sufixo)) s.remove_suffix(sufixo.size());
+    if (!sufixo.empty() && s.ends_with(sufixo)) s = core::aparar_brancos(s.substr(0, s.size() - sufixo.size()));
+    if (s.empty()) return std::unexpected(Recusa::Vazio);
     std::optional<double> lido = core::ler_numero(s);
-    if (!lido) return std::nullopt;
-    if (forma.inteiro && *lido != std::trunc(*lido)) return std::nullopt;
+    if (!lido) return std::unexpected(Recusa::Ilegivel);
+    if (forma.inteiro && *lido != std::trunc(*lido)) return std::unexpected(Recusa::NaoInteiro);
     // The field holds what it shows: "0,025" in a field of two decimals is 0,03, never a 0,025 shown as
     // 0,03 and sent to the exchange snapped down to 0,02.
     const double fator = std::pow(10.0, static_cast<double>(forma.casas));
     if (const double arredondado = std::round(*lido * fator) / fator; std::isfinite(arredondado)) lido = arredondado;
     const double v = *lido / forma.escala;
-    if (!std::isfinite(v)) return std::nullopt;
-    return std::clamp(v, forma.minimo, forma.maximo);
+    if (!std::isfinite(v)) return std::unexpected(Recusa::Ilegivel);
+    if (v < forma.minimo || v > forma.maximo) return std::unexpected(Recusa::ForaDaFaixa);
+    return v;
+}
+
+std::string texto_da_recusa(Recusa recusa, const FormaDoNumero& forma) {
+    switch (recusa) {
+        case Recusa::Vazio: return "Vazio: voltou ao valor de antes.";
+        case Recusa::Ilegivel: return "Não li como número: use vírgula antes dos decimais, como em 0,5.";
+        case Recusa::NaoInteiro: return "Aceita só números inteiros.";
+        case Recusa::ForaDaFaixa:
+            return fmt::format("Fora da faixa: entre {} e {}.", limite(forma.minimo, forma),
+                               limite(forma.maximo, forma));
+    }
+    return {};
+}
+
+void abrir_digitacao(const char* id, std::string texto) {
+    const std::string id_do_campo = std::string("##") + id;
+    Edicao& e = edicoes()[ImGui::GetCurrentWindow()->GetIDNoKeepAlive(id_do_campo.c_str())];
+    e = Edicao{};
+    e.editando = e.pedir_foco = e.sempre_da = true;
+    e.inicial = e.texto = std::move(texto);
+    e.quadro = ImGui::GetFrameCount();
 }
 
 RespostaDoNumero campo_numerico(const char* id, double& valor, const FormaDoNumero& forma, float largura) {
@@ -122,7 +166,17 @@ RespostaDoNumero campo_numerico(const char* id, double& valor, const FormaDoNume
     Edicao& e = edicoes()[chave];
     if (e.quadro != quadro && e.quadro != quadro - 1) e = Edicao{};
     e.quadro = quadro;
+    // A value from outside (a file) that the field had to bring into its range: the user sees what it keeps.
+    if (!iguais(valor, antes)) {
+        e.ajuste = std::isfinite(antes) ? fmt::format("Ajustado para {}: era {}.", texto_do_campo(valor, forma),
+                                                      core::formatar_numero_enxuto(antes * forma.escala, 0, std::max<std::size_t>(forma.casas, 6)))
+                                        : fmt::format("Ajustado para {}: não era um número.", texto_do_campo(valor, forma));
+    }
 
+    // The field and the line under it are one group for the layout (what follows on the same line goes right
+    // of both), while the field stays the last item for the caller (hover, its rectangle).
+    ImGui::BeginGroup();
+    ImGuiLastItemData campo{};
     if (!e.editando) {
         const std::string mostrado = texto_do_campo(valor, forma);
         bool pediu_texto = false;
@@ -141,12 +195,19 @@ RespostaDoNumero campo_numerico(const char* id, double& valor, const FormaDoNume
             const ImGuiIO& io = ImGui::GetIO();
             pediu_texto = ImGui::IsItemDeactivated() && !ImGui::IsItemDeactivatedAfterEdit() &&
                           io.MouseDragMaxDistanceSqr[0] < io.MouseDragThreshold * io.MouseDragThreshold;
+            if (r.arrastando) e.ajuste.clear();
         } else {
             pediu_texto = moldura_clicavel(id_do_campo.c_str(), mostrado, largura);
         }
-        if (!e.recusado.empty()) marcar_recusa(e.recusado, mostrado);
+        campo = GImGui->LastItemData;
+        if (e.recusa) {
+            marcar_recusa(e, forma, mostrado, largura);
+        } else if (!e.ajuste.empty()) {
+            nota_sob_o_campo(e.ajuste, estado_da_ui().paleta[26], largura);
+        }
         if (pediu_texto) {
             e.editando = e.pedir_foco = true;
+            e.sempre_da = false;
             e.inicial = e.texto = core::numero_para_editar(valor * forma.escala, forma.casas);
         }
     } else {
@@ -156,14 +217,22 @@ RespostaDoNumero campo_numerico(const char* id, double& valor, const FormaDoNume
         const bool confirmou = ImGui::InputText(id_do_texto.c_str(), &e.texto,
                                                 ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
         if (ImGui::IsItemActive()) e.pedir_foco = false;
+        campo = GImGui->LastItemData;
         const bool saiu = ImGui::IsItemDeactivated();
-        if (confirmou || saiu) {
-            if (e.texto == e.inicial) {
+        if (saiu && !confirmou && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+            // Escape: the typing is dropped, the value stays, nothing is marked.
+            e.editando = false;
+            e.recusa.reset();
+            e.recusado.clear();
+        } else if (confirmou || saiu) {
+            e.editando = false;
+            e.ajuste.clear();
+            if (e.texto == e.inicial && !e.sempre_da) {
+                e.recusa.reset();
                 e.recusado.clear();
-                e.editando = false;
             } else if (const auto lido = ler_campo(e.texto, forma)) {
+                e.recusa.reset();
                 e.recusado.clear();
-                e.editando = false;
                 if (forma.so_propor) {
                     r.proposto = *lido;
                 } else {
@@ -171,14 +240,17 @@ RespostaDoNumero campo_numerico(const char* id, double& valor, const FormaDoNume
                 }
             } else {
                 // The old value stays, marked until a text is read.
+                e.recusa = lido.error();
                 e.recusado = e.texto;
-                e.editando = false;
             }
         }
-        if (!e.recusado.empty()) marcar_recusa(e.recusado, texto_do_campo(valor, forma));
+        if (e.recusa) marcar_recusa(e, forma, texto_do_campo(valor, forma), largura);
         r.editando = e.editando;
     }
-    r.recusado = !e.recusado.empty();
+    ImGui::EndGroup();
+    GImGui->LastItemData = campo;
+    r.recusado = e.recusa.has_value();
+    r.recusa = e.recusa;
     r.mudou = !iguais(valor, antes);
     return r;
 }

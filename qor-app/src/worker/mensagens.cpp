@@ -19,7 +19,9 @@ bool pedido_leve(const Pedido& pedido) {
 }
 
 DeFundo fundo_do_pedido(const Pedido& pedido) {
-    if (const auto* c = std::get_if<BuscarCandles>(&pedido)) return c->do_pulso ? DeFundo::Grafico : DeFundo::Nao;
+    // The chart's bars, asked by the tab or by the pulse: their failure is the chart's own line, never a
+    // notice that would follow the user to the other tabs.
+    if (std::holds_alternative<BuscarCandles>(pedido)) return DeFundo::Grafico;
     if (const auto* o = std::get_if<LerContaDeOpcoes>(&pedido)) return o->de_fundo ? DeFundo::Conta : DeFundo::Nao;
     // The snapshot and the settlement prices are asked only by the window's timers.
     if (std::holds_alternative<LerRetratoDeOpcoes>(pedido)) return DeFundo::Retrato;

@@ -22,7 +22,7 @@ namespace qor::app {
 namespace {
 
 void candles_b3(const BuscarCandles& p, const Saida& saida, const ServicosWorker& servicos) {
-    const DeFundo de_fundo = p.do_pulso ? DeFundo::Grafico : DeFundo::Nao;
+    const DeFundo de_fundo = DeFundo::Grafico;  // the chart's own line, whoever asked
     // Cached bars first, so the chart fills while fresh ones are fetched. An empty cache
     // setting reads nothing (it would be the working folder).
     if (auto caminho = data::caminho_cache_candles(p.pasta_cache, p.ativo, p.minutos); caminho && !p.pasta_cache.empty()) {

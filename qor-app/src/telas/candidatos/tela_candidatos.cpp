@@ -171,11 +171,11 @@ void lista_do_dia(const simulador::Carteira& carteira, std::optional<std::string
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ui::pt(largura_visivel()));
         texto_em(texto_sem_lista(falha), cores.ambar);
         ImGui::PopTextWrapPos();
-        if (!info) return;
-        ImGui::Dummy({0.0f, ui::pt(4.0f)});
+        if (info) ImGui::Dummy({0.0f, ui::pt(4.0f)});
     }
+    // Without an earlier list the scoreboard and the rules still follow: a failed build takes nothing away.
     if (!info) {
-        texto_em(texto_sem_lista(std::nullopt), fraco());
+        if (!falha) texto_em(texto_sem_lista(std::nullopt), fraco());
     } else {
         forte("Lista de " + dia_mes_ano(info->data));
         {

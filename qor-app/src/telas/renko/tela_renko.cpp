@@ -69,7 +69,7 @@ void linha_de_ajustes(rk::EstadoRenko& e, const std::filesystem::path& pasta) {
     ui::FormaDoNumero dias;
     dias.minimo = kDiasMinimo;
     dias.maximo = kDiasMaximo;
-    dias.sufixo = " dias";
+    dias.sufixo = e.dias == 1 ? " dia" : " dias";
     dias.arrasto = 1.0f;
     ui::campo_inteiro("renko_dias", e.dias, dias, ui::pt(90.0f));
     marcar_item("renko_dias");
@@ -128,7 +128,7 @@ void linha_de_status(const rk::EstadoRenko& e, ui::Cor fraco) {
                 if (fita.cheia) {
                     separador_fraco(fraco);
                     texto("série cheia", kErro);
-                    dica("A " + rk::texto_serie_cheia() + ". Nenhum tijolo novo entra nesta série.");
+                    dica("A " + rk::texto_serie_cheia(e.dias) + ". Nenhum tijolo novo entra nesta série.");
                 }
                 separador_fraco(fraco);
                 if (fita.vivo) {
