@@ -17,7 +17,10 @@ namespace {
 constexpr year_month_day hoje{2026y, December, 14d};
 
 // A B3-like chain: `strikes` strikes around the spot, a call and a put on each, premiums from
-// a volatility smile and no informed volatility, so every series is solved by the map.
+// a volatility smile and no informed volatility, so every series is solved by the map. The
+// open interest is skewed as on a real chain (calls gather above the spot, puts below, with
+// some scatter), so the calls' and the puts' exposures do not cancel and the profile crosses
+// zero: a lost term or a wrong sign shows in the figures.
 std::vector<SerieOpcao> cadeia(int strikes, double spot, unsigned semente) {
     std::vector<SerieOpcao> series;
     series.reserve(2 * static_cast<size_t>(strikes));
@@ -28,11 +31,15 @@ std::vector<SerieOpcao> cadeia(int strikes, double spot, unsigned semente) {
         const double m = std::log(k / spot);
         const double sigma = 0.3 + 0.8 * m * m - 0.1 * m;
         for (bool put : {false, true}) {
+            const double centro = put ? -0.06 : 0.05;
+            const double largura = put ? 0.10 : 0.12;
+            const double dispersao =
+                static_cast<double>((semente * 2654435761u + static_cast<unsigned>(2 * i + put) * 40503u) % 1000u);
             SerieOpcao s;
             s.simbolo = "X";
             s.ativo = "ATIVO";
             s.strike = k;
-            s.oi = 100.0 + static_cast<double>((semente * 2654435761u + static_cast<unsigned>(i) * 40503u) % 5000u);
+            s.oi = 10.0 + (put ? 9000.0 : 6000.0) * std::exp(-std::pow((m - centro) / largura, 2)) + dispersao;
             s.multiplicador = 1.0;
             s.vencimento = vencimento;
             s.put = put;
@@ -93,10 +100,48 @@ void BM_VolatilidadeImplicita(benchmark::State& estado) {
 }
 BENCHMARK(BM_VolatilidadeImplicita)->Arg(0)->Arg(1);
 
+// A few figures of the map against the same sums done series by series with the public
+// formulas (each volatility solved on its own, each gamma priced on its own).
+bool confere_com_o_caminho_escalar(const std::vector<SerieOpcao>& series, const MercadoMapa& m,
+                                   const ParametrosMapa& p, const MapaGamma& mapa) {
+    const double t = static_cast<double>(duration_cast<seconds>(local_days{(sys_days{hoje} + days{30}).time_since_epoch()} + p.hora_vencimento -
+                                                                m.agora)
+                                             .count()) /
+                     86400.0 / p.dias_no_ano;
+    std::vector<std::pair<const SerieOpcao*, double>> usadas;
+    for (const auto& s : series) {
+        const auto iv = volatilidade_implicita({m.spot, s.strike, m.taxa, m.dividendo, 0.0, t}, s.put, *s.preco,
+                                               p.iv_min, p.iv_max);
+        if (iv && s.oi >= p.min_oi) usadas.emplace_back(&s, *iv);
+    }
+    if (usadas.size() != mapa.series_usadas) return false;
+    const auto exposicao = [&](double preco) {
+        double soma = 0.0, escala = 0.0;
+        for (const auto& [s, sigma] : usadas) {
+            const double g = *calcular_gamma({preco, s->strike, m.taxa, m.dividendo, sigma, t}) *
+                             (s->put ? -1.0 : 1.0) * s->oi * s->multiplicador * preco * preco * 0.01;
+            soma += g;
+            escala += std::fabs(g);
+        }
+        return std::pair{soma, escala};
+    };
+    const auto [total, escala_total] = exposicao(m.spot);
+    if (std::fabs(total - mapa.qor_total) > 1e-12 * escala_total) return false;
+    for (const std::size_t k : {std::size_t{0}, std::size_t{40}, std::size_t{80}, std::size_t{117}, std::size_t{160}}) {
+        const auto [soma, escala] = exposicao(mapa.perfil[k].first);
+        if (std::fabs(soma - mapa.perfil[k].second) > 1e-12 * escala) return false;
+    }
+    return mapa.virada.has_value();
+}
+
 void BM_CalcularMapa300Series(benchmark::State& estado) {
     const auto series = cadeia(150, 100.0, 1);
     const auto p = parametros_b3();
     const auto m = mercado(100.0);
+    if (!confere_com_o_caminho_escalar(series, m, p, *calcular_mapa(series, m, p))) {
+        estado.SkipWithError("o mapa não bate com o cálculo série a série");
+        return;
+    }
     for (auto _ : estado) {
         auto mapa = calcular_mapa(series, m, p);
         benchmark::DoNotOptimize(mapa);

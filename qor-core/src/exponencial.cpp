@@ -33,6 +33,21 @@ __attribute__((target("avx2,fma"))) void exponenciais_largas(std::span<const dou
     calcular<true>(x, y);
 }
 
+// The same fused arithmetic as the four-lane build, eight elements at a time.
+__attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma,prefer-vector-width=512"))) void exponenciais_de_8(
+    std::span<const double> x, std::span<double> y) {
+    calcular<true>(x, y);
+}
+
+bool tem_vetor_de_8() {
+    static const bool tem = [] {
+        __builtin_cpu_init();
+        return tem_vetor_largo() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+               __builtin_cpu_supports("avx512vl");
+    }();
+    return tem;
+}
+
 bool tem_vetor_largo() {
     static const bool tem = [] {
         __builtin_cpu_init();
@@ -42,13 +57,30 @@ bool tem_vetor_largo() {
 }
 #else
 void exponenciais_largas(std::span<const double> x, std::span<double> y) { calcular<false>(x, y); }
+// The same fused arithmetic as the four-lane build, eight elements at a time.
+__attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma,prefer-vector-width=512"))) void exponenciais_de_8(
+    std::span<const double> x, std::span<double> y) {
+    calcular<true>(x, y);
+}
+
+bool tem_vetor_de_8() {
+    static const bool tem = [] {
+        __builtin_cpu_init();
+        return tem_vetor_largo() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+               __builtin_cpu_supports("avx512vl");
+    }();
+    return tem;
+}
+
 bool tem_vetor_largo() { return false; }
 #endif
 
 }  // namespace detalhe
 
 void exponenciais(std::span<const double> x, std::span<double> y) {
-    if (detalhe::tem_vetor_largo()) {
+    if (detalhe::tem_vetor_de_8()) {
+        detalhe::exponenciais_de_8(x, y);
+    } else if (detalhe::tem_vetor_largo()) {
         detalhe::exponenciais_largas(x, y);
     } else {
         detalhe::exponenciais_basicas(x, y);

@@ -20,12 +20,16 @@ namespace detalhe {
 // normal exponent field.
 inline constexpr double kLimiteExp = 707.0;
 
-// The two builds behind the vector code of this module: two lanes with separate products and
-// sums (any x86-64), or four lanes with fused multiply-add where the processor has them.
-// `tem_vetor_largo` says which this processor runs; tests check both where they can.
+// The builds behind the vector code of this module: two lanes with separate products and
+// sums (any x86-64), four lanes with fused multiply-add where the processor has them, and
+// eight lanes where it also has 512-bit vectors. The last two run the same fused arithmetic
+// element by element, so they give the very same figures. `tem_vetor_largo` and
+// `tem_vetor_de_8` say which this processor runs; tests check each where they can.
 bool tem_vetor_largo();
+bool tem_vetor_de_8();
 void exponenciais_basicas(std::span<const double> x, std::span<double> y);
 void exponenciais_largas(std::span<const double> x, std::span<double> y);  // only where tem_vetor_largo()
+void exponenciais_de_8(std::span<const double> x, std::span<double> y);    // only where tem_vetor_de_8()
 
 // a·b + c: one fused instruction in the wide build, a product and a sum in the basic one.
 template <bool Fundido>

@@ -76,7 +76,16 @@ __attribute__((target("avx2,fma"))) void somar_perfil_largo(std::span<const Term
                                                             std::span<double> soma) {
     somar<true>(termos, precos, ln_precos, soma);
 }
+__attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma,prefer-vector-width=512"))) void somar_perfil_de_8(
+    std::span<const TermoDoPerfil> termos, std::span<const double> precos, std::span<const double> ln_precos,
+    std::span<double> soma) {
+    somar<true>(termos, precos, ln_precos, soma);
+}
 #else
+void somar_perfil_de_8(std::span<const TermoDoPerfil> termos, std::span<const double> precos,
+                       std::span<const double> ln_precos, std::span<double> soma) {
+    somar<false>(termos, precos, ln_precos, soma);
+}
 void somar_perfil_largo(std::span<const TermoDoPerfil> termos, std::span<const double> precos,
                         std::span<const double> ln_precos, std::span<double> soma) {
     somar<false>(termos, precos, ln_precos, soma);
@@ -87,7 +96,9 @@ void somar_perfil_largo(std::span<const TermoDoPerfil> termos, std::span<const d
 
 void somar_perfil(std::span<const TermoDoPerfil> termos, std::span<const double> precos,
                   std::span<const double> ln_precos, std::span<double> soma) {
-    if (detalhe::tem_vetor_largo()) {
+    if (detalhe::tem_vetor_de_8()) {
+        detalhe::somar_perfil_de_8(termos, precos, ln_precos, soma);
+    } else if (detalhe::tem_vetor_largo()) {
         detalhe::somar_perfil_largo(termos, precos, ln_precos, soma);
     } else {
         detalhe::somar_perfil_basico(termos, precos, ln_precos, soma);

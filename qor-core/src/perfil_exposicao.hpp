@@ -25,11 +25,14 @@ void somar_perfil(std::span<const TermoDoPerfil> termos, std::span<const double>
 
 namespace detalhe {
 
-// The two builds behind `somar_perfil` (see `tem_vetor_largo` in exponencial.hpp).
+// The builds behind `somar_perfil` (see `tem_vetor_largo` and `tem_vetor_de_8` in
+// exponencial.hpp).
 void somar_perfil_basico(std::span<const TermoDoPerfil> termos, std::span<const double> precos,
                          std::span<const double> ln_precos, std::span<double> soma);
 void somar_perfil_largo(std::span<const TermoDoPerfil> termos, std::span<const double> precos,
                         std::span<const double> ln_precos, std::span<double> soma);
+void somar_perfil_de_8(std::span<const TermoDoPerfil> termos, std::span<const double> precos,
+                       std::span<const double> ln_precos, std::span<double> soma);
 
 }  // namespace detalhe
 

@@ -31,33 +31,7 @@ double densidade_normal(double x) { return 0.3989422804014327 * std::exp(-x * x 
 
 double distribuicao_normal(double x) {
     const double a = std::fabs(x);
-    double cauda;
-    if (a > 37.0) {
-        cauda = 0.0;
-    } else {
-        const double e = std::exp(-a * a / 2.0);
-        if (a < 7.071067811865475) {
-            double p = 0.0352624965998911;
-            p = p * a + 0.700383064443688;
-            p = p * a + 6.37396220353165;
-            p = p * a + 33.912866078383;
-            p = p * a + 112.079291497871;
-            p = p * a + 221.213596169931;
-            p = p * a + 220.206867912376;
-            double q = 0.0883883476483184;
-            q = q * a + 1.75566716318264;
-            q = q * a + 16.064177579207;
-            q = q * a + 86.7807322029461;
-            q = q * a + 296.564248779674;
-            q = q * a + 637.333633378831;
-            q = q * a + 793.826512519948;
-            q = q * a + 440.413735824752;
-            cauda = e * p / q;
-        } else {
-            const double f = a + 1.0 / (a + 2.0 / (a + 3.0 / (a + 4.0 / (a + 0.65))));
-            cauda = e / (f * 2.506628274631);
-        }
-    }
+    const double cauda = a > 37.0 ? 0.0 : detalhe::cauda_normal(a, std::exp(-a * a / 2.0));
     return x > 0.0 ? 1.0 - cauda : cauda;
 }
 

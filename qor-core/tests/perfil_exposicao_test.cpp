@@ -25,6 +25,7 @@ using Variante = void (*)(std::span<const double>, std::span<double>);
 std::vector<std::pair<const char*, Variante>> variantes_exp() {
     std::vector<std::pair<const char*, Variante>> v{{"básica", detalhe::exponenciais_basicas}};
     if (detalhe::tem_vetor_largo()) v.emplace_back("larga", detalhe::exponenciais_largas);
+    if (detalhe::tem_vetor_de_8()) v.emplace_back("de 8", detalhe::exponenciais_de_8);
     return v;
 }
 
@@ -209,6 +210,7 @@ TEST(PerfilDeExposicao, AsDuasConstrucoesDaoOMesmoPerfil) {
                           std::span<double>);
     std::vector<std::pair<const char*, Soma>> variantes{{"básica", detalhe::somar_perfil_basico}};
     if (detalhe::tem_vetor_largo()) variantes.emplace_back("larga", detalhe::somar_perfil_largo);
+    if (detalhe::tem_vetor_de_8()) variantes.emplace_back("de 8", detalhe::somar_perfil_de_8);
     for (const auto& c : cadeias()) {
         const auto ref = referencia(c, series_da(c));
         for (const auto& [nome, somar] : variantes) {
@@ -219,5 +221,20 @@ TEST(PerfilDeExposicao, AsDuasConstrucoesDaoOMesmoPerfil) {
                               std::string(c.nome) + " " + nome + " ponto " + std::to_string(k));
             }
         }
+    }
+}
+
+// Eight lanes run the four-lane build's fused arithmetic element by element: the profile is
+// the same to the last bit, so the processor a map runs on never changes a figure.
+TEST(PerfilDeExposicao, OitoFaixasDaoOPerfilDeQuatroBitABit) {
+    if (!detalhe::tem_vetor_de_8()) GTEST_SKIP() << "este processador não tem vetores de 8";
+    for (const auto& c : cadeias()) {
+        const auto ref = referencia(c, series_da(c));
+        std::vector<double> quatro(ref.precos.size(), 0.0), oito(ref.precos.size(), 0.0);
+        detalhe::somar_perfil_largo(ref.termos, ref.precos, ref.ln_precos, quatro);
+        detalhe::somar_perfil_de_8(ref.termos, ref.precos, ref.ln_precos, oito);
+        for (std::size_t k = 0; k < quatro.size(); ++k)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(oito[k]), std::bit_cast<std::uint64_t>(quatro[k]))
+                << c.nome << " ponto " << k;
     }
 }

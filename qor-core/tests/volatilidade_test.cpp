@@ -121,3 +121,39 @@ TEST(VolatilidadeImplicita, PartidaForaDaFaixaEPassoQueSaiDelaAindaResolvem) {
     ASSERT_TRUE(rd.has_value()) << rd.error().texto();
     EXPECT_NEAR(*rd, 2.2, 1e-6);
 }
+
+// The volatility comes back to a billionth wherever the vega is above the floor, for the
+// call and for the put of each case (the one in the money is solved through its twin out
+// of the money): deep in and out of the money, hours to years.
+TEST(VolatilidadeImplicita, TabelaDePrecisaoNoDinheiroEForaDele) {
+    const struct {
+        const char* nome;
+        EntradaPreco e;  // sigma: the volatility the prices are made with
+    } casos[] = {
+        {"muito fora do dinheiro, 3 meses", {100, 160, 0.1, 0.0, 0.45, 0.25}},
+        {"muito dentro do dinheiro, 3 meses", {100, 60, 0.1, 0.0, 0.45, 0.25}},
+        {"no dinheiro, 3 meses", {100, 100, 0.1, 0.0, 0.45, 0.25}},
+        {"put longe, 1 ano, com dividendo", {100, 50, 0.05, 0.03, 0.6, 1.0}},
+        {"put dentro, 1 ano", {100, 150, 0.05, 0.0, 0.3, 1.0}},
+        {"dois dias, fora", {100, 105, 0.1375, 0.0, 0.8, 2.0 / 365}},
+        {"dois dias, dentro", {100, 97, 0.1375, 0.0, 0.25, 2.0 / 365}},
+        {"cinco anos, muito fora", {100, 300, 0.1, 0.02, 0.35, 5.0}},
+        {"cinco anos, muito dentro", {100, 30, 0.1, 0.02, 0.35, 5.0}},
+        {"dez anos, vol alta", {100, 100, 0.05, 0.0, 1.5, 10.0}},
+        {"vol mínima perto do dinheiro", {100, 101, 0.1, 0.0, 0.02, 0.25}},
+        {"vol perto do teto", {100, 100, 0.0, 0.0, 4.0, 1.0}},
+        {"Bitcoin, 3 dias, fora", {98000, 108000, 0.0, 0.0, 0.6, 3.0 / 365}},
+        {"Bitcoin, 1 dia, dentro", {98000, 95000, 0.0, 0.0, 0.5, 1.0 / 365}},
+    };
+    for (const auto& c : casos) {
+        ASSERT_GT(*calcular_vega(c.e), c.e.spot * 1e-6 * 10) << c.nome;
+        for (const bool put : {false, true}) {
+            const double p = *calcular_preco(c.e, put);
+            EntradaPreco sem = c.e;
+            sem.sigma = 0.0;
+            const auto iv = volatilidade_implicita(sem, put, p, 0.01, 5.0);
+            ASSERT_TRUE(iv.has_value()) << c.nome << (put ? " put: " : " call: ") << iv.error().texto();
+            EXPECT_NEAR(*iv, c.e.sigma, 1e-9) << c.nome << (put ? " put" : " call");
+        }
+    }
+}
