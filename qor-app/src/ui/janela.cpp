@@ -1,5 +1,6 @@
 #include "ui/janela.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -132,20 +133,24 @@ bool JanelaPrincipal::passo(const std::function<void()>& desenhar, bool esperar)
     if (fechada()) {
         return false;
     }
-    if (!esperar || quadros_extras_ > 0) {
+    const bool extra = !esperar || quadros_extras_ > 0;
+    if (quadros_extras_ > 0) {
+        --quadros_extras_;
+    }
+    const EsperaDoLaco espera = espera_do_laco(repintura_->proximo(), Relogio::now(), extra);
+    switch (espera.modo) {
+    case EsperaDoLaco::Modo::Nenhuma:
         glfwPollEvents();
-        if (quadros_extras_ > 0) {
-            --quadros_extras_;
-        }
-    } else {
-        const auto proximo = repintura_->proximo();
-        if (!proximo) {
-            glfwWaitEvents();
-        } else if (const auto falta = *proximo - Relogio::now(); falta > Relogio::duration::zero()) {
-            glfwWaitEventsTimeout(std::chrono::duration<double>(falta).count());
-        } else {
-            glfwPollEvents();
-        }
+        break;
+    case EsperaDoLaco::Modo::AtePrazo:
+        // GLFW refuses a timeout that is not positive; a deadline reached meanwhile is a short wait.
+        glfwWaitEventsTimeout(std::max(1e-4, std::chrono::duration<double>(espera.ate - Relogio::now()).count()));
+        break;
+    case EsperaDoLaco::Modo::SemPrazo:
+        glfwWaitEvents();
+        break;
+    }
+    if (!extra) {
         // ImGui settles hover and layout one frame after the input that changed them.
         quadros_extras_ = 1;
     }
