@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "ajustes/pastas.hpp"
 #include "ambiente_qor.hpp"
@@ -114,6 +115,13 @@ protected:
         ASSERT_NE(it, onde.itens.end());
         gui.clicar_com(it->second.GetCenter(), [&] { quadro(); });
         instalar_localizador(nullptr);
+        // The dialog answers on its own thread; the frame after its answer carries the import out.
+        const auto limite = steady_clock::now() + 60s;
+        while (app->dialogo_de_arquivo.aberto() && steady_clock::now() < limite) {
+            std::this_thread::sleep_for(1ms);
+            quadro();
+        }
+        ASSERT_FALSE(app->dialogo_de_arquivo.aberto());
     }
     void publicar_analise(std::vector<data::EstruturaSugerida> e) {
         gravar_estado_analise_cripto(*app->ia.analise_cripto, ia::Pronta{std::move(e)});

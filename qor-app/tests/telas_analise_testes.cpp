@@ -298,6 +298,61 @@ TEST(DialogosDaAnalise, ConfirmarEAgoraNao) {
     }
 }
 
+// The closed-market warning at the window's default size and zoom (1280 × 800 at 1.1) and at a larger one:
+// the whole card shows without a scroll bar of its own, Enter confirms it and Escape dismisses it.
+TEST(DialogosDaAnalise, MercadoFechadoCabeInteiroERespondeAoTeclado) {
+    for (const ImVec2 tela : {ImVec2{1280.0f, 800.0f}, ImVec2{1600.0f, 1000.0f}}) {
+        const float escala = tela.x;  // names the case in the messages
+        teste::ImguiSemJanela gui{tela, true, true, 1.1f};
+        const ui::Paleta p = ui::cor(true);
+        ia::MercadoFechado m;
+        m.proximo = 2026y / December / 14d;
+        m.marcados = 3;
+        m.novos = 0;
+        m.explicacao =
+            "Como nada negociou desde a última análise desses ativos, a resposta pode vir igual à que você já tem.";
+        RespostaDoDialogo r = RespostaDoDialogo::Nada;
+        bool fechado = false;
+        ImGuiWindow* dialogo = nullptr;
+        std::string id = "mercado_fechado";
+        const auto desenho = [&] {
+            fechado = modal::mostrar({id, "O mercado está fechado", 560.0f, std::nullopt}, p,
+                                     [&](modal::Conteudo& c) {
+                                         dialogo = ImGui::GetCurrentWindow();
+                                         const auto x = aviso_mercado_fechado(c, m);
+                                         if (x != RespostaDoDialogo::Nada) {
+                                             r = x;
+                                             c.fechar = true;
+                                         }
+                                     },
+                                     {nullptr, false});
+        };
+        for (int i = 0; i < 4; ++i) gui.quadro(desenho);
+        ASSERT_NE(dialogo, nullptr);
+        EXPECT_FALSE(dialogo->ScrollbarY) << escala;
+        EXPECT_FALSE(dialogo->ScrollbarX) << escala;
+        EXPECT_LT(dialogo->ScrollMax.y, 1.0f) << escala;  // nothing hidden below the card
+        EXPECT_LE(dialogo->Size.y, tela.y) << escala;
+
+        gui.tecla(ImGuiKey_Enter, true);
+        gui.quadro(desenho);
+        gui.tecla(ImGuiKey_Enter, false);
+        gui.quadro(desenho);
+        EXPECT_EQ(r, RespostaDoDialogo::Confirmar) << escala;
+
+        // Opened again (a dialog of its own id): Escape closes it without confirming.
+        id = "mercado_fechado_de_novo";
+        r = RespostaDoDialogo::Nada;
+        for (int i = 0; i < 3; ++i) gui.quadro(desenho);
+        ASSERT_FALSE(fechado);
+        gui.tecla(ImGuiKey_Escape, true);
+        gui.quadro(desenho);
+        gui.tecla(ImGuiKey_Escape, false);
+        EXPECT_TRUE(fechado) << escala;
+        EXPECT_EQ(r, RespostaDoDialogo::Nada) << escala;
+    }
+}
+
 TEST(FotografiaDasTelas, AnaliseDaIaComAnalisesDeAmostra) {
     if (!teste::ha_tela()) GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
     const ia::Carteira c = teste::amostra_de_analises();

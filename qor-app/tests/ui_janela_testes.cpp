@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "gui/janela_de_teste.hpp"
+#include "ui/fontes.hpp"
 #include "ui/grafico.hpp"
+#include "ui/janela.hpp"
 #include "ui/icones.hpp"
 #include "ui/tabela.hpp"
 #include "ui/textos.hpp"
@@ -128,6 +130,43 @@ TEST(JanelaReal, PainelDemoSobXvfbViraPng) {
     }
     EXPECT_GT(cores.size(), 50u);
     EXPECT_TRUE(tem_acento);
+}
+
+// The fonts are rasterised once, on the first frame, at the zoom set by then (the settings' one, never first
+// at 1.0); once the texture is made the atlas keeps neither the font files nor its CPU pixels, and a new zoom
+// builds again from the files.
+TEST(JanelaReal, FontesMontadasUmaVezNaEscalaPedidaESemOsDadosDeEntrada) {
+    if (!teste::ha_tela()) {
+        GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
+    }
+    OpcoesDaJanela opcoes;
+    opcoes.maximizada = false;
+    opcoes.largura_minima = 100;
+    opcoes.altura_minima = 100;
+    auto aberta = JanelaPrincipal::abrir(opcoes);
+    ASSERT_TRUE(aberta) << aberta.error();
+    JanelaPrincipal& j = **aberta;
+    EXPECT_FALSE(j.estado().fontes_carregadas) << "fontes montadas antes da escala dos ajustes";
+    j.mudar_escala(1.1f);
+    ASSERT_TRUE(j.passo([] { ImGui::TextUnformatted("Ação — ⏷ ⏶"); }, false));
+    ASSERT_TRUE(j.estado().fontes_carregadas);
+    EXPECT_FLOAT_EQ(j.estado().fontes.escala, 1.1f);
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    EXPECT_TRUE(atlas.ConfigData.empty());
+    EXPECT_EQ(atlas.TexPixelsAlpha8, nullptr);
+    EXPECT_EQ(atlas.TexPixelsRGBA32, nullptr);
+    EXPECT_TRUE(j.estado().fontes.arquivos.empty());
+    ImFont* corpo = fonte_mais_proxima(j.estado().fontes, 14.0f, false);
+    ASSERT_NE(corpo, nullptr);
+    EXPECT_NE(corpo->FindGlyphNoFallback(0x23F7), nullptr);
+
+    j.mudar_escala(1.3f);
+    ASSERT_TRUE(j.passo([] { ImGui::TextUnformatted("Ação — ⏷ ⏶"); }, false));
+    EXPECT_FLOAT_EQ(j.estado().fontes.escala, 1.3f);
+    corpo = fonte_mais_proxima(j.estado().fontes, 14.0f, false);
+    ASSERT_NE(corpo, nullptr);
+    EXPECT_NE(corpo->FindGlyphNoFallback(0x00E7), nullptr);
+    EXPECT_TRUE(atlas.ConfigData.empty());
 }
 
 }  // namespace

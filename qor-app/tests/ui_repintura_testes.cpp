@@ -12,18 +12,42 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(Repintura, GuardaOPrazoMaisCedoEAcordaOLaco) {
+// The loop is woken only when a request makes the pending deadline earlier: asking again for a later or the
+// same moment (a screen asking every frame for a repaint in 30 s) leaves it asleep.
+TEST(Repintura, GuardaOPrazoMaisCedoEAcordaOLacoSoQuandoEleAdianta) {
     std::atomic<int> acordou{0};
-    PedidosDeRepintura r([&] { ++acordou; });
+    PedidosDeRepintura::Relogio::time_point agora{};
+    PedidosDeRepintura r([&] { ++acordou; }, [&] { return agora; });
     EXPECT_FALSE(r.proximo());
-    const auto antes = PedidosDeRepintura::Relogio::now();
     r.repintar_depois(30s);
-    r.repintar_depois(5s);
+    EXPECT_EQ(acordou.load(), 1);
+    agora += 1s;
+    r.repintar_depois(30s);  // later than the pending one
     r.repintar_depois(60s);
+    EXPECT_EQ(acordou.load(), 1);
+    r.repintar_depois(5s);  // earlier: the loop must wake to shorten its wait
+    EXPECT_EQ(acordou.load(), 2);
     ASSERT_TRUE(r.proximo());
-    EXPECT_LT(*r.proximo() - antes, 6s);
-    EXPECT_GE(*r.proximo() - antes, 5s);
+    EXPECT_EQ(*r.proximo(), PedidosDeRepintura::Relogio::time_point{} + 6s);
+    r.repintar_agora();
     EXPECT_EQ(acordou.load(), 3);
+    // Once drawn, the next request starts a new deadline and wakes the loop again.
+    r.atendidos_ate(agora);
+    EXPECT_FALSE(r.proximo());
+    r.repintar_depois(30s);
+    EXPECT_EQ(acordou.load(), 4);
+}
+
+TEST(Repintura, EsperaDoLacoAtePrazoSemPrazoOuNenhuma) {
+    using Modo = EsperaDoLaco::Modo;
+    const PedidosDeRepintura::Relogio::time_point t0{};
+    EXPECT_EQ(espera_do_laco(std::nullopt, t0, false).modo, Modo::SemPrazo);
+    EXPECT_EQ(espera_do_laco(std::nullopt, t0, true).modo, Modo::Nenhuma);
+    const auto e = espera_do_laco(t0 + 30s, t0, false);
+    EXPECT_EQ(e.modo, Modo::AtePrazo);
+    EXPECT_EQ(e.ate, t0 + 30s);
+    EXPECT_EQ(espera_do_laco(t0 + 30s, t0, true).modo, Modo::Nenhuma);
+    EXPECT_EQ(espera_do_laco(t0, t0 + 1s, false).modo, Modo::Nenhuma);  // a deadline already passed
 }
 
 TEST(Repintura, QuadroDesenhadoEsqueceSoPrazosVencidos) {
@@ -52,10 +76,14 @@ TEST(Repintura, PedidosDeVariasThreadsEDepoisDeDesligar) {
     for (auto& t : threads) {
         t.join();
     }
-    EXPECT_EQ(acordou.load(), 400);
+    // Each wake made the deadline earlier; the first certainly did.
+    const int acordadas = acordou.load();
+    EXPECT_GE(acordadas, 1);
+    EXPECT_LE(acordadas, 400);
+    r.atendidos_ate(PedidosDeRepintura::Relogio::now() + 1s);
     r.desligar();
     r.repintar_agora();
-    EXPECT_EQ(acordou.load(), 400);  // the window is gone: nobody is woken
+    EXPECT_EQ(acordou.load(), acordadas);  // the window is gone: nobody is woken
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "aplicativo/aplicativo.hpp"
 #include "aplicativo/importacao.hpp"
 
+#include <imgui.h>
+
 namespace qor::app {
 
 namespace {
@@ -24,24 +26,69 @@ void Aplicativo::gravar_ajustes_com_aviso() {
 }
 
 void Aplicativo::exportar() {
-    auto escolha = ambiente_.dialogos->escolher_para_gravar(kTituloExportar, kNomeExportado, filtro_exportar());
-    if (!escolha) {
-        resultado_exportacao = "Não consegui gravar: " + escolha.error();
-        return;
-    }
-    if (!*escolha) return;
-    const std::filesystem::path caminho = **escolha;
-    resultado_exportacao = mensagem_exportacao(exportar_pacote(ajustes, caminho), caminho);
+    (void)dialogo_de_arquivo.abrir(ambiente_.dialogos,
+                                   {plataforma::PedidoDeArquivo::Tipo::Gravar, kTituloExportar, kNomeExportado,
+                                    filtro_exportar()},
+                                   [r = ambiente_.repintura] {
+                                       if (r) r->repintar_agora();
+                                   });
 }
 
 void Aplicativo::importar() {
-    auto escolha = ambiente_.dialogos->escolher_para_abrir(kTituloImportar, filtro_importar());
+    (void)dialogo_de_arquivo.abrir(ambiente_.dialogos,
+                                   {plataforma::PedidoDeArquivo::Tipo::Abrir, kTituloImportar, {}, filtro_importar()},
+                                   [r = ambiente_.repintura] {
+                                       if (r) r->repintar_agora();
+                                   });
+}
+
+void Aplicativo::tomar_escolha_de_arquivo() {
+    auto resposta = dialogo_de_arquivo.tomar();
+    if (!resposta) return;
+    const bool gravar = resposta->first.tipo == plataforma::PedidoDeArquivo::Tipo::Gravar;
+    const plataforma::EscolhaDeArquivo& escolha = resposta->second;
     if (!escolha) {
-        resultado_exportacao = "Não consegui ler: " + escolha.error();
+        resultado_exportacao = (gravar ? "Não consegui gravar: " : "Não consegui ler: ") + escolha.error();
         return;
     }
     if (!*escolha) return;
-    const std::filesystem::path caminho = **escolha;
+    if (gravar) {
+        exportar_para(**escolha);
+    } else {
+        importar_de(**escolha);
+    }
+}
+
+void Aplicativo::veu_do_dialogo_de_arquivo() {
+    constexpr const char* kId = "##dialogo_de_arquivo_aberto";
+    if (!dialogo_de_arquivo.aberto()) {
+        if (ImGui::IsPopupOpen(kId)) {
+            // Closed on the frame after the answer: the popup only closes from inside its own frame.
+            if (ImGui::BeginPopupModal(kId, nullptr, ImGuiWindowFlags_NoTitleBar)) {
+                ImGui::CloseCurrentPopup();
+                ImGui::EndPopup();
+            }
+        }
+        return;
+    }
+    // A modal layer: clicks and keys go nowhere else, so nothing the user does meanwhile is carried out later.
+    if (!ImGui::IsPopupOpen(kId)) ImGui::OpenPopup(kId);
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos({vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f}, ImGuiCond_Always,
+                            {0.5f, 0.5f});
+    if (ImGui::BeginPopupModal(kId, nullptr,
+                               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoSavedSettings)) {
+        ImGui::TextUnformatted("Escolha o arquivo na janela que se abriu.");
+        ImGui::EndPopup();
+    }
+}
+
+void Aplicativo::exportar_para(const std::filesystem::path& caminho) {
+    resultado_exportacao = mensagem_exportacao(exportar_pacote(ajustes, caminho), caminho);
+}
+
+void Aplicativo::importar_de(const std::filesystem::path& caminho) {
     auto r = importar_pacote(caminho, ajustes, verificadores_de_estado());
     resultado_exportacao = mensagem_importacao(r, caminho);
     if (!r) return;

@@ -223,6 +223,7 @@ void Aplicativo::atualizar(JanelaDoQuadro& janela) {
         janela.mudar_titulo(titulo_enviado);
     }
     tratar_eventos_do_worker();
+    tomar_escolha_de_arquivo();
     manter_cadeia_cripto(janela);
     agenda_da_lista(janela);
     tomar_analises_prontas();
@@ -230,6 +231,7 @@ void Aplicativo::atualizar(JanelaDoQuadro& janela) {
     tomar_sugestoes();
     painel_lateral(janela);
     dialogos_da_analise(janela);
+    veu_do_dialogo_de_arquivo();
 
     // Notice panel at the bottom while there is something to say.
     const ImGuiViewport* vp = ImGui::GetMainViewport();

@@ -276,6 +276,8 @@ public:
     renko::EstadoRenko estado_renko;
     telas::renko::VistasDoRenko vistas_do_renko;  // the chart's view of each brick height
     std::string resultado_exportacao;
+    // The export's or import's file dialog, open beside the window while the frames go on.
+    plataforma::DialogoSemBloqueio dialogo_de_arquivo;
 
 private:
     Aplicativo() = default;
@@ -311,8 +313,14 @@ private:
     void aba_detalhe();
     void aba_grafico();
     void gravar_ajustes_em_silencio();
+    // Open the file dialog; what was chosen is carried out by `tomar_escolha_de_arquivo` once it closes.
     void exportar();
     void importar();
+    void tomar_escolha_de_arquivo();
+    // While the file dialog is open the window takes no input: a veil over it says where to choose.
+    void veu_do_dialogo_de_arquivo();
+    void exportar_para(const std::filesystem::path& caminho);
+    void importar_de(const std::filesystem::path& caminho);
     // Reads again the state files an import wrote (by name), and no other: a record kept only
     // in memory after a failed save stays, and nothing that was not brought resumes.
     void recarregar_importados(const std::vector<std::string>& nomes);

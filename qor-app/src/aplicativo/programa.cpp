@@ -63,6 +63,8 @@ int executar_qor(const ui::OpcoesDaJanela& opcoes,
     gravador::Gravador gravador;
     gravador::ToolkitDaJanela toolkit(janela);
     std::unique_ptr<Aplicativo> app = Aplicativo::novo(ambiente_do_programa(janela));
+    // The fonts are rasterised once, on the first frame, at the settings' zoom.
+    janela.mudar_escala(app->ajustes.escala);
     bool seguir = true;
     while (seguir) {
         if (!janela.passo([&] {

@@ -100,9 +100,12 @@ bool mostrar(const ParametrosModal& parametros, const ui::Paleta& p, const std::
     ImGui::PushStyleColor(ImGuiCol_Border, ui::para_imgui(p[32]));
     ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, IM_COL32(0, 0, 0, 0));
     bool fechado = false;
+    // The card grows with its content: a scroll bar of its own would only show the pixel that the rounding of
+    // fractional zooms leaves between the content and the card's height.
     if (ImGui::BeginPopupModal(parametros.id.c_str(), nullptr,
                                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize |
-                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings)) {
+                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
         ImGuiWindow* janela = ImGui::GetCurrentWindow();
         Conteudo c{parametros.largura - 2.0f * kMargem, parametros.titulo, parametros.icone, p, false};
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ui::pt(c.largura));

@@ -38,6 +38,8 @@ public:
     void fechar_entrada();
     // Everything the child writes to its output, until it closes it (with `saida_por_pipe`).
     std::string ler_saida();
+    // The child's process id (until it was waited for).
+    int pid() const { return pid_; }
     // Waits for the child to end, however long it takes; its exit status, or nothing when the
     // wait failed.
     std::optional<int> esperar();

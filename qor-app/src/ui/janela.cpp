@@ -1,5 +1,6 @@
 #include "ui/janela.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -67,11 +68,10 @@ std::expected<std::unique_ptr<JanelaPrincipal>, std::string> JanelaPrincipal::ab
     ImGui_ImplOpenGL3_CreateDeviceObjects();
     // glfwPostEmptyEvent is one of GLFW's few thread-safe calls: any thread may wake the loop with it.
     j->repintura_ = std::make_shared<PedidosDeRepintura>([] { glfwPostEmptyEvent(); });
-    j->preparar_fontes();
-    if (!j->estado_->fontes_carregadas) {
-        // Without the fonts the window would show boxes for accents: refuse to start with a readable reason.
-        auto resultado = carregar_fontes(*io.Fonts, 1.0f);
-        return std::unexpected(resultado ? std::string("não consegui montar as fontes") : resultado.error());
+    // The fonts are rasterised on the first frame, at the zoom set by then (the settings' one), never first at
+    // another. Without their files the window would show boxes for accents: refuse to start, with the reason.
+    if (auto arquivos = arquivos_de_fonte(); !arquivos) {
+        return std::unexpected(arquivos.error());
     }
     return j;
 }
@@ -98,24 +98,31 @@ JanelaPrincipal::~JanelaPrincipal() {
 void JanelaPrincipal::preparar_fontes() {
     EstadoDaUi& e = *estado_;
     const float escala = limitar_escala(escala_pedida_);
-    if (e.fontes_carregadas && e.fontes.escala == escala) {
+    if (escala_montada_ == escala) {
         return;
     }
-    auto fontes = carregar_fontes(*ImGui::GetIO().Fonts, escala);
+    escala_montada_ = escala;
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    auto fontes = carregar_fontes(atlas, escala);
     if (!fontes) {
-        // Keep whatever was loaded before (ImGui's own font at worst) rather than stop drawing.
-        if (!e.fontes_carregadas) {
-            ImGui::GetIO().Fonts->Clear();
-            ImGui::GetIO().Fonts->AddFontDefault();
+        // The files vanished after the window opened: the fonts already built stay (the atlas is cleared only
+        // once the files were read), else ImGui's own font rather than stop drawing.
+        if (e.fontes_carregadas) {
+            return;
         }
-        return;
+        atlas.Clear();
+        atlas.AddFontDefault();
+    } else {
+        e.fontes = std::move(*fontes);
+        e.fontes_carregadas = true;
+        e.escala = escala;
     }
-    e.fontes = *fontes;
-    e.fontes_carregadas = true;
-    e.escala = escala;
-    ImGui::GetIO().Fonts->Build();
+    atlas.Build();
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
+    // The texture is on the graphics side now: the font files and the CPU pixels are not needed until the
+    // next zoom, which reads the files again.
+    soltar_entrada(atlas, e.fontes);
 }
 
 bool JanelaPrincipal::fechada() const {
@@ -132,20 +139,24 @@ bool JanelaPrincipal::passo(const std::function<void()>& desenhar, bool esperar)
     if (fechada()) {
         return false;
     }
-    if (!esperar || quadros_extras_ > 0) {
+    const bool extra = !esperar || quadros_extras_ > 0;
+    if (quadros_extras_ > 0) {
+        --quadros_extras_;
+    }
+    const EsperaDoLaco espera = espera_do_laco(repintura_->proximo(), Relogio::now(), extra);
+    switch (espera.modo) {
+    case EsperaDoLaco::Modo::Nenhuma:
         glfwPollEvents();
-        if (quadros_extras_ > 0) {
-            --quadros_extras_;
-        }
-    } else {
-        const auto proximo = repintura_->proximo();
-        if (!proximo) {
-            glfwWaitEvents();
-        } else if (const auto falta = *proximo - Relogio::now(); falta > Relogio::duration::zero()) {
-            glfwWaitEventsTimeout(std::chrono::duration<double>(falta).count());
-        } else {
-            glfwPollEvents();
-        }
+        break;
+    case EsperaDoLaco::Modo::AtePrazo:
+        // GLFW refuses a timeout that is not positive; a deadline reached meanwhile is a short wait.
+        glfwWaitEventsTimeout(std::max(1e-4, std::chrono::duration<double>(espera.ate - Relogio::now()).count()));
+        break;
+    case EsperaDoLaco::Modo::SemPrazo:
+        glfwWaitEvents();
+        break;
+    }
+    if (!extra) {
         // ImGui settles hover and layout one frame after the input that changed them.
         quadros_extras_ = 1;
     }

@@ -77,6 +77,7 @@ private:
     std::string titulo_;
     ImVec4 fundo_{};
     float escala_pedida_ = 1.0f;
+    std::optional<float> escala_montada_;  // the zoom the atlas was last built at
     int quadros_extras_ = 2;
     bool captura_pedida_ = false;
     std::optional<Imagem> captura_;

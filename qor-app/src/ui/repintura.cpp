@@ -4,17 +4,19 @@
 
 namespace qor::app::ui {
 
-PedidosDeRepintura::PedidosDeRepintura(std::function<void()> acordar) : acordar_(std::move(acordar)) {}
+PedidosDeRepintura::PedidosDeRepintura(std::function<void()> acordar, std::function<Relogio::time_point()> relogio)
+    : acordar_(std::move(acordar)), relogio_(std::move(relogio)) {}
 
 void PedidosDeRepintura::repintar_depois(Relogio::duration d) {
     if (d < Relogio::duration::zero()) {
         d = Relogio::duration::zero();
     }
-    const auto quando = Relogio::now() + d;
+    const auto quando = agora() + d;
     std::lock_guard trava(trava_);
-    if (!proximo_ || quando < *proximo_) {
-        proximo_ = quando;
+    if (proximo_ && *proximo_ <= quando) {
+        return;  // the loop already wakes by then
     }
+    proximo_ = quando;
     if (acordar_) {
         acordar_();
     }
@@ -35,6 +37,14 @@ void PedidosDeRepintura::atendidos_ate(Relogio::time_point agora) {
 void PedidosDeRepintura::desligar() {
     std::lock_guard trava(trava_);
     acordar_ = nullptr;
+}
+
+EsperaDoLaco espera_do_laco(std::optional<PedidosDeRepintura::Relogio::time_point> proximo,
+                            PedidosDeRepintura::Relogio::time_point agora, bool quadro_extra) {
+    using Modo = EsperaDoLaco::Modo;
+    if (quadro_extra || (proximo && *proximo <= agora)) return {Modo::Nenhuma, agora};
+    if (proximo) return {Modo::AtePrazo, *proximo};
+    return {Modo::SemPrazo, agora};
 }
 
 }  // namespace qor::app::ui

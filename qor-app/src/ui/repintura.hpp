@@ -1,4 +1,5 @@
-// "Repaint after d", asked from any thread: keeps the earliest deadline and wakes the frame loop.
+// "Repaint after d", asked from any thread: keeps the earliest deadline and wakes the frame loop when that
+// deadline moves earlier.
 #pragma once
 
 #include <chrono>
@@ -13,10 +14,13 @@ public:
     using Relogio = std::chrono::steady_clock;
 
     // `acordar` wakes the loop that waits for events (glfwPostEmptyEvent in the window); it is called with the
-    // lock held, so it is never called after `desligar`.
-    explicit PedidosDeRepintura(std::function<void()> acordar = {});
+    // lock held, so it is never called after `desligar`. `relogio` reads now (the steady clock by default;
+    // tests that simulate seconds of an idle window give their own).
+    explicit PedidosDeRepintura(std::function<void()> acordar = {}, std::function<Relogio::time_point()> relogio = {});
 
-    // Thread-safe: the loop draws a frame no later than `d` from now.
+    // Thread-safe: the loop draws a frame no later than `d` from now. The loop is woken only when this makes
+    // the pending deadline earlier (or there was none): a screen that asks every frame for a repaint in 30 s
+    // must not wake the loop at once, which would draw a frame per vertical sync forever.
     void repintar_depois(Relogio::duration d);
     void repintar_agora() { repintar_depois(Relogio::duration::zero()); }
 
@@ -26,11 +30,30 @@ public:
     void atendidos_ate(Relogio::time_point agora);
     // The window is going away: no more wake-ups.
     void desligar();
+    Relogio::time_point agora() const { return relogio_ ? relogio_() : Relogio::now(); }
 
 private:
     mutable std::mutex trava_;
     std::function<void()> acordar_;
+    std::function<Relogio::time_point()> relogio_;
     std::optional<Relogio::time_point> proximo_;
 };
+
+// How the frame loop waits before its next frame.
+struct EsperaDoLaco {
+    enum class Modo {
+        Nenhuma,  // take the events already there and draw at once
+        AtePrazo, // wait for an event or `ate`, whichever comes first
+        SemPrazo, // nothing is due: sleep until an event (input, a wake-up) arrives
+    };
+    Modo modo = Modo::SemPrazo;
+    PedidosDeRepintura::Relogio::time_point ate{};
+};
+
+// The wait before the next frame: none for a frame that must follow the last one at once (`quadro_extra`:
+// ImGui settles hover and layout one frame after the input that changed them) or whose deadline has passed,
+// else until the pending deadline, else until an event.
+EsperaDoLaco espera_do_laco(std::optional<PedidosDeRepintura::Relogio::time_point> proximo,
+                            PedidosDeRepintura::Relogio::time_point agora, bool quadro_extra);
 
 }  // namespace qor::app::ui

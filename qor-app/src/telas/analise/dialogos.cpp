@@ -26,10 +26,18 @@ bool cabecalho_de_dialogo(const modal::Conteudo& c) {
     return modal::botao_de_fechar("##fechar_dialogo_da_analise", c.paleta);
 }
 
+// Enter on the dialog (no text field taking it): the highlighted button's answer. Escape is the modal's own
+// dismissal.
+bool enter_no_dialogo() {
+    if (ImGui::GetIO().WantTextInput || !ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows)) return false;
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+}
+
 RespostaDoDialogo botoes(modal::Conteudo& c, std::size_t marcados) {
     const ui::Paleta& p = c.paleta;
     const std::string analisar = fmt::format("Analisar ({})", marcados);
-    if (ui::botao_colorido(ui::SEM_ICONE, analisar, 46.0f, p[papel::destaque_forte], true).clicado) {
+    if (ui::botao_colorido(ui::SEM_ICONE, analisar, 46.0f, p[papel::destaque_forte], true).clicado || enter_no_dialogo()) {
         return RespostaDoDialogo::Confirmar;
     }
     ImGui::Dummy(ui::pt(ImVec2{1.0f, 10.0f - 4.0f}));
