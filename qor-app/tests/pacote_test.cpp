@@ -279,3 +279,26 @@ TEST_F(Pacote, ErrosDeImportacao) {
     EXPECT_EQ(conteudo(caminho_dos_ajustes()), "escala = 1.5\n");
     EXPECT_FALSE(fs::exists(fs::path(caminho_dos_ajustes()) += ".antes-da-importacao"));
 }
+
+namespace {
+
+// The import says which address moved: a package that moves only the prompt service names that service and
+// the token it dropped, and the AI's key, whose address stayed, is kept and not named.
+TEST_F(Pacote, ImportacaoDizQualEnderecoMudou) {
+    local_.ia_servidor_chat = "https://ia.example.com";
+    local_.ia_chave = "chave-da-ia";
+    local_.ia_servidor_prompt = "https://prompts.example.com/APIApp";
+    local_.ia_acesso = "acesso-local";
+    escrever(arquivo("p.toml"), "ia_servidor_chat = \"https://ia.example.com\"\n"
+                                "ia_servidor_prompt = \"https://outro.example.com/APIApp\"\n");
+    auto r = importar(arquivo("p.toml"));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->ajustes.ia_chave, "chave-da-ia");
+    EXPECT_EQ(r->ajustes.ia_acesso, "");
+    EXPECT_EQ(mensagem_importacao(r, arquivo("p.toml")),
+              "Ajustes lidos de " + arquivo("p.toml").string() +
+                  ". O endereço do serviço de prompts aponta para outro servidor, então o acesso ao serviço de "
+                  "prompts foi apagado: informe de novo nos Ajustes.");
+}
+
+}  // namespace

@@ -192,17 +192,17 @@ TEST(RenkoMontagem, FalhasDoAcervoEDoRemendo) {
         ASSERT_EQ(msgs.size(), 1u);
         const auto* f = std::get_if<M::Falhou>(&msgs[0].valor);
         ASSERT_NE(f, nullptr);
-        EXPECT_TRUE(f->texto.starts_with("falha ao buscar " + c.servidor.endereco())) << f->texto;
+        EXPECT_TRUE(f->texto.starts_with("o arquivo de negócios da Binance respondeu com erro")) << f->texto;
         EXPECT_FALSE(fs::exists(data::caminho_cache_renko(c.pasta / "fita", "perp", 10, 2)));
     }
     {
         Cenario c;
         teste::publicar_dia(c.servidor, true, 2024y / March / 5, zip_com_precos(2024y / March / 5, {25, 31}));
-        c.erro_das_velas = data::ErroDados::busca("http://velas", "HTTP 503 Service Unavailable");
+        c.erro_das_velas = data::ErroDados::busca("http://velas", "serviço indisponível no momento (HTTP 503)");
         const auto msgs = c.montar(c.parametros(2024y / March / 5, 2024y / March / 5));
         ASSERT_EQ(msgs.size(), 2u);
-        EXPECT_EQ(msgs[1], falhou("acervo lido, mas o remendo até agora falhou: falha ao buscar http://velas: "
-                                       "HTTP 503 Service Unavailable"));
+        EXPECT_EQ(msgs[1], falhou("acervo lido, mas o remendo até agora falhou: o servidor respondeu com erro: "
+                                       "serviço indisponível no momento (HTTP 503)"));
         // The archive part stays cached for the next build.
         EXPECT_TRUE(data::ler_cache_renko(data::caminho_cache_renko(c.pasta / "fita", "perp", 10, 2), 10, 2));
     }

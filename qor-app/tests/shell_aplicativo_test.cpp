@@ -716,7 +716,9 @@ TEST_F(AnaliseDaIaTeste, SegredosDaIaNuncaVaoParaArquivoExportacaoOuTexto) {
     for (const auto& [t, s] : app->ia.trabalhos->copiar_mapa()) {
         if (const auto* m = std::get_if<Mensagem>(&s)) textos += m->texto + "\n";
     }
-    EXPECT_NE(textos.find("a IA recusou o pedido — HTTP 500: invalid key "), std::string::npos) << textos;
+    // What the service said, in English, stays in the diagnostic output.
+    EXPECT_NE(textos.find("a IA recusou o pedido (HTTP 500)"), std::string::npos) << textos;
+    EXPECT_EQ(textos.find("invalid key"), std::string::npos) << textos;
     prompt.responder({403, {}, "{\"error\":\"acesso " + kAcessoIa + " vencido\"}", {}});
     app->ia.aba.marcados = {"ITUB4"};
     app->pedir_analise_da_ia();

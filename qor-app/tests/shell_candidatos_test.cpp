@@ -2,7 +2,10 @@
 // closes requests with their replies, simulador.json loaded at start and saved after every change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <expected>
+#include <functional>
 #include <filesystem>
 
 #include "ambiente_qor.hpp"
@@ -59,6 +62,7 @@ protected:
         AmbienteDoAplicativo a;
         teste::ligar_worker_falso(a, pedidos, retornos);
         a.relogio = [this] { return agora; };
+        if (gravar_ajustes) a.gravar_ajustes = gravar_ajustes;
         app = Aplicativo::novo(std::move(a));
     }
     std::filesystem::path arquivo() const { return dados() / "contas" / "sem-conta" / "simulador.json"; }
@@ -95,6 +99,7 @@ protected:
     }
 
     system_clock::time_point agora = instante_local(kSegunda, 12h);
+    std::function<std::expected<void, std::string>(const Ajustes&)> gravar_ajustes;
     teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
     teste::JanelaSemTela janela{gui};
     LocalizadorDeItens onde;
@@ -299,6 +304,55 @@ TEST_F(CandidatosNoAplicativo, PrimeiroPregaoDaRodadaPedeOsFechamentosUmaVez) {
     EXPECT_EQ(tipos(), (std::vector<std::uint32_t>{8, 4, 17}));
     pregao_de(kSexta);
     EXPECT_EQ(tipos(), (std::vector<std::uint32_t>{8, 4}));
+}
+
+// A notice leaves with its cause: a new attempt at the list takes the last one's failure away.
+TEST_F(CandidatosNoAplicativo, NovaTentativaTiraAFalhaDaAnterior) {
+    iniciar();
+    pregao_de(kSexta);
+    postados();
+    app->pedir_lista_do_dia();
+    responder(Erro{"Nenhum ativo passou no filtro de liquidez."});
+    ASSERT_TRUE(app->candidatos.falha_da_lista);
+    app->aba = Aba::Candidatos;
+    quadro();
+    ASSERT_TRUE(onde.itens.contains("montar_lista"));
+    gui.clicar_com(onde.itens["montar_lista"].GetCenter(), [&] { quadro(); });
+    EXPECT_EQ(app->status, "Montando a lista...");
+    EXPECT_FALSE(app->candidatos.falha_da_lista);
+}
+
+// A notice leaves with its cause: the settings window's save fails and says so; a later quiet save (a filter of
+// the ranking) that succeeds takes that failure away, the file being whole again.
+TEST_F(CandidatosNoAplicativo, GravacaoQuietaQueDaCertoTiraAFalhaDosAjustes) {
+    bool falhar = true;
+    gravar_ajustes = [&](const Ajustes&) -> std::expected<void, std::string> {
+        if (falhar) return std::unexpected("o disco está cheio");
+        return {};
+    };
+    iniciar();
+    pregao_de(kSexta);
+    postados();
+    app->status.reset();
+    app->aba = Aba::Ajustes;
+    app->aba_dos_ajustes = AbaAjustes::Aparencia;
+    quadro();
+    ASSERT_TRUE(onde.itens.contains("escala +"));
+    gui.clicar_com(onde.itens["escala +"].GetCenter(), [&] { quadro(); });
+    const auto falha_dos_ajustes = [&] {
+        return std::ranges::any_of(app->avisos_dos_arquivos,
+                                   [](const std::string& a) { return a.starts_with("Não consegui gravar os ajustes: "); });
+    };
+    ASSERT_TRUE(falha_dos_ajustes());
+    // A quiet save that fails again says nothing new and takes nothing away.
+    app->aba = Aba::Ranking;
+    app->filtros_na_tela.so_negativo = !app->filtros_na_tela.so_negativo;
+    quadro();
+    EXPECT_TRUE(falha_dos_ajustes());
+    falhar = false;
+    app->filtros_na_tela.so_negativo = !app->filtros_na_tela.so_negativo;
+    quadro();
+    EXPECT_FALSE(falha_dos_ajustes());
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include "ui/localizador.hpp"
 #include "aplicativo/menu.hpp"
+#include "erro_dados.hpp"
 #include "gui/imgui_sem_janela.hpp"
+#include "gui/janela_de_teste.hpp"
 #include "modal/modal.hpp"
 #include "ui/tema.hpp"
 
@@ -140,6 +142,31 @@ TEST(Avisos, AvisoEscondeOStatus) {
     EXPECT_TRUE(onde.itens.contains("status"));
     EXPECT_FALSE(onde.itens.contains("aviso"));
     instalar_localizador(nullptr);
+}
+
+// A long failure in the notice panel, worded as the data layer words it now (the service and what was asked,
+// no address), in a real window at 1280 × 800 and 1920 × 1080: PNGs beside the test binary, to be looked at.
+TEST(Avisos, FalhaDeServicoNoPainelFotografada) {
+    if (!teste::ha_tela()) GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
+    const std::string causa =
+        data::ErroDados::busca("http://127.0.0.1:9/v8/finance/chart/PETR4.SA?range=60d&interval=5m",
+                               "o servidor recusou a conexão")
+            .texto();
+    const std::optional<std::string> aviso =
+        "O gráfico de PETR4 não foi atualizado e mostra os candles guardados: " + causa;
+    EXPECT_EQ(aviso->find("http"), std::string::npos);
+    teste::Fotografia foto;
+    foto.largura = 1280;
+    foto.altura = 800;
+    foto.tema_escuro = true;
+    const auto desenho = [&] { avisos(aviso, std::nullopt, foto.tema_escuro, nullptr); };
+    auto a = teste::fotografar(foto, desenho, "aviso-de-falha-1280.png");
+    ASSERT_TRUE(a) << a.error();
+    foto.largura = 1920;
+    foto.altura = 1080;
+    foto.tema_escuro = false;
+    auto b = teste::fotografar(foto, desenho, "aviso-de-falha-1920-claro.png");
+    ASSERT_TRUE(b) << b.error();
 }
 
 class Modal : public ::testing::Test {

@@ -381,7 +381,7 @@ TEST(IniciarEnvio, FalhasAntesDaPrimeiraOrdem) {
          "recusado (0): falta a chave ou o segredo da API da Binance nos Ajustes"},
         {"limites", Ambiente::Demo, kSegredoFalso,
          [](CorretoraFalsa& c) { c.responder_proximo("GET", "/eapi/v1/exchangeInfo", {503, {}, "fora", {}}); },
-         "Não consegui os limites das séries: falha ao buscar {}/eapi/v1/exchangeInfo: HTTP 503 Service Unavailable"},
+         "Não consegui os limites das séries: a Binance (opções) respondeu com erro: serviço indisponível no momento (HTTP 503)"},
     };
     for (const auto& c : casos) {
         CorretoraFalsa corretora;

@@ -12,6 +12,7 @@
 #include "gui/amostras_das_telas.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "telas/analise/auxiliares.hpp"
+#include "telas/analise/entradas.hpp"
 #include "telas/analise/estado.hpp"
 #include "telas/analise/pecas.hpp"
 #include "telas/celulas.hpp"
@@ -301,6 +302,76 @@ TEST_F(PecasDaAnalise, MolduraCresceComOConteudoEGuardaAsMargens) {
     EXPECT_NEAR(alturas[0], 16.0f, 0.5f);
     EXPECT_GT(alturas[1], alturas[0] + 3.0f * 13.0f);
     EXPECT_TRUE(gui.desenhou_cor(ui::para_imgui(ui::Cor{10, 20, 30, 255})));
+}
+
+// The plan's blocks are a piece of their own: nothing for an empty plan, the cards side by side the given
+// spacing apart and levelled to the taller one, or one under the other when no width is given.
+TEST_F(PecasDaAnalise, BlocosDoPlanoLadoALadoEmpilhadosOuNenhum) {
+    const ui::Paleta p = ui::cor(true);
+    ia::Acompanhada a = analise_em(local_days{2024y / March / 15} + 11h);
+    ia::GatilhoGravado alta;
+    alta.acima = true;
+    alta.nivel = 31.0;
+    alta.nome = "Trava de alta";
+    alta.confirmacao = "fechamento de 15 min";
+    a.gatilhos = {alta};  // the low side proposes nothing: a shorter card
+    const BlocoDoPlano blocos[] = {{"Cenário de alta", true, p[papel::verde]}, {"Cenário de baixa", false, p[papel::vermelho]}};
+
+    ImVec2 depois{};
+    float altura = -1.0f;
+    gui.quadro([&] {
+        ImGui::SetCursorScreenPos({10.0f, 10.0f});
+        altura = blocos_do_plano(a, std::span<const BlocoDoPlano>{}, 12.0f, 300.0f, 0.0f, p);
+        depois = ImGui::GetCursorScreenPos();
+    });
+    EXPECT_EQ(altura, 0.0f);
+    EXPECT_EQ(depois.x, 10.0f);
+    EXPECT_EQ(depois.y, 10.0f);
+    EXPECT_FALSE(gui.desenhou_cor(ui::para_imgui(p[papel::cartao])));
+
+    // The high side's card alone, side by side with nothing: its own height and its frame's.
+    ImRect so_alta;
+    float alta_sozinha = 0.0f;
+    gui.quadro([&] {
+        ImGui::SetCursorScreenPos({10.0f, 10.0f});
+        alta_sozinha = blocos_do_plano(a, std::span<const BlocoDoPlano>(blocos, 1), 12.0f, 300.0f, 0.0f, p);
+        so_alta = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+    });
+    EXPECT_TRUE(gui.desenhou_cor(ui::para_imgui(p[papel::cartao])));
+    EXPECT_GT(alta_sozinha, 0.0f);
+
+    ImRect segundo;
+    float lado_a_lado = 0.0f;
+    gui.quadro([&] {
+        ImGui::SetCursorScreenPos({10.0f, 10.0f});
+        altura = blocos_do_plano(a, blocos, 12.0f, 300.0f, alta_sozinha, p);
+        segundo = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+        lado_a_lado = ImGui::GetCursorScreenPos().y - 10.0f;
+    });
+    EXPECT_FLOAT_EQ(altura, alta_sozinha);
+    EXPECT_FLOAT_EQ(segundo.Min.x, 10.0f + 300.0f + 12.0f);
+    EXPECT_FLOAT_EQ(segundo.Min.y, 10.0f);
+    // Levelled: the shorter card's frame ends where the taller one's does.
+    EXPECT_NEAR(segundo.GetHeight(), so_alta.GetHeight(), 1.0f);
+
+    float uma = 0.0f;
+    float empilhados = 0.0f;
+    ImVec2 fim_da_segunda{};
+    gui.quadro([&] {
+        ImGui::SetCursorScreenPos({10.0f, 10.0f});
+        (void)blocos_do_plano(a, std::span<const BlocoDoPlano>(blocos, 1), 8.0f, 0.0f, 0.0f, p);
+        uma = ImGui::GetCursorScreenPos().y - 10.0f;
+    });
+    gui.quadro([&] {
+        ImGui::SetCursorScreenPos({10.0f, 10.0f});
+        (void)blocos_do_plano(a, blocos, 8.0f, 0.0f, 0.0f, p);
+        empilhados = ImGui::GetCursorScreenPos().y - 10.0f;
+        fim_da_segunda = ImGui::GetItemRectMax();
+    });
+    // One under the other: the low side's card and the gap come below the high side's, the width left wide.
+    EXPECT_GT(empilhados, uma + 8.0f + 30.0f);
+    EXPECT_GT(fim_da_segunda.x, 10.0f + 300.0f);
+    EXPECT_GT(lado_a_lado, 0.0f);
 }
 
 }  // namespace

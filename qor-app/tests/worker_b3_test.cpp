@@ -139,8 +139,8 @@ TEST_F(AtendenteB3, BancoCentralCaladoFalhaUmaVezSemRepetirAEspera) {
 // What the service answered reaches the user in Portuguese with dates as dd/mm/aaaa.
 TEST(TextoSemSelic, DizOQueOBancoCentralFezSemEnderecoNemDataIso) {
     EXPECT_EQ(texto_sem_selic(data::ErroDados::busca("https://api.bcb.gov.br/x?dataInicial=13/06/2025",
-                                                     "HTTP 503 Service Unavailable")),
-              std::string("Não consegui a taxa Selic (o Banco Central não atendeu: HTTP 503 Service Unavailable). ") +
+                                                     "serviço indisponível no momento (HTTP 503)")),
+              std::string("Não consegui a taxa Selic (o Banco Central não atendeu: serviço indisponível no momento (HTTP 503)). ") +
                   kOndeInformarTaxa);
     EXPECT_EQ(texto_sem_selic(data::ErroDados::sem_dados(2025y / June / 9)),
               std::string("Não consegui a taxa Selic (o Banco Central não tem a taxa até 09/06/2025). ") +

@@ -56,7 +56,7 @@ TEST(TrabalhoCripto, CadeiaDaBinanceDepoisOMapaDoBitcoinEFalhaGuardaACadeiaAnter
 
     b.marcas("[]", 500);
     atender_cripto(CarregarCripto{false}, estado, coletor.saida, servicos);
-    EXPECT_TRUE(teste::resumo(coletor.drenar()).at(0).starts_with("E:Não consegui carregar a Binance: falha ao buscar"));
+    EXPECT_TRUE(teste::resumo(coletor.drenar()).at(0).starts_with("E:Não consegui carregar a Binance: a Binance (opções) respondeu com erro"));
 
     CalcularAtivo pedido{Ajustes::padrao(), "BTC", EscolhaVencimento::maior_oi()};
     atender_cripto(pedido, estado, coletor.saida, servicos);
@@ -244,7 +244,7 @@ TEST(LeveCripto, CandlesDoBitcoinEUltimosDoPerpetuo) {
     ASSERT_TRUE(teste::ate([&] {
         atender_leve(BuscarCandles{pasta.caminho(), "BTC", 5}, estado, coletor.saida, servicos);
         r = teste::resumo(coletor.drenar());
-        return r.size() == 1 && r[0].starts_with("E:falha ao buscar " + fechada.endereco() + "/api/v3/klines");
+        return r.size() == 1 && r[0].starts_with("E:a Binance (mercado à vista) não respondeu");
     })) << (r.empty() ? "" : r[0]);
 
     // The perpetual's cache answers at once, the previous and the last candle.

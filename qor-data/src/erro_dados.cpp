@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "datas.hpp"
+#include "falhas_de_servico.hpp"
 
 namespace qor::data {
 
@@ -28,9 +29,7 @@ struct Texto {
         return fmt::format("{}: formato inesperado — {}", e.fonte, e.detalhe);
     }
     std::string operator()(const ErroDados::Mensagem& e) const { return e.texto; }
-    std::string operator()(const ErroDados::Busca& e) const {
-        return fmt::format("falha ao buscar {}: {}", e.alvo, e.detalhe);
-    }
+    std::string operator()(const ErroDados::Busca& e) const { return texto_da_busca(e.alvo, e.detalhe); }
     std::string operator()(const ErroDados::Recusado& e) const {
         return fmt::format("recusado ({}): {}", e.codigo, e.mensagem);
     }
@@ -38,8 +37,8 @@ struct Texto {
         return "a análise está indisponível: o servidor não entregou o prompt";
     }
     std::string operator()(const ErroDados::SemDados& e) const {
-        if (e.resposta_sem_o_arquivo) return "a B3 respondeu sem o arquivo de " + texto_data_iso(e.data);
-        return "sem dados para " + texto_data_iso(e.data);
+        if (e.resposta_sem_o_arquivo) return "a B3 respondeu sem o arquivo de " + texto_data_brasileira(e.data);
+        return "sem dados para " + texto_data_brasileira(e.data);
     }
     std::string operator()(const ErroDados::AtivoNaoEncontrado& e) const {
         return fmt::format("ativo não encontrado na fonte: {}", e.ticker);
@@ -51,6 +50,11 @@ struct Texto {
 };
 
 }  // namespace
+
+ErroDados resposta_ilegivel(std::string fonte, const std::string& detalhe) {
+    registrar_detalhe("JSON", fmt::format("{}: {}", fonte, detalhe));
+    return ErroDados::formato(std::move(fonte), "resposta ilegível");
+}
 
 std::string ErroDados::texto() const { return std::visit(Texto{}, valor); }
 

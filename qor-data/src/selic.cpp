@@ -1,4 +1,5 @@
 #include "selic.hpp"
+#include "falhas_de_servico.hpp"
 
 #include <array>
 #include <algorithm>
@@ -132,9 +133,9 @@ std::expected<double, ErroDados> taxa_da_resposta(std::string_view corpo, std::c
     corpo = sem_marca_de_ordem(corpo);
 
     auto valor = json::Valor::ler(corpo);
-    if (!valor) return std::unexpected(ErroDados::formato(kFonte, valor.error().texto()));
+    if (!valor) return std::unexpected(resposta_ilegivel(kFonte, valor.error().texto()));
 
-    const std::string nao_casa = "data did not match any variant of untagged enum Resposta";
+    const std::string nao_casa = "a resposta não é a lista de taxas nem um aviso de que não há taxa";
     std::vector<Ponto> pontos;
     if (const auto* lista = valor->como_lista()) {
         for (const auto& e : *lista) {

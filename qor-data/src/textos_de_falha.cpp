@@ -1,4 +1,5 @@
 #include "textos_de_falha.hpp"
+#include "falhas_de_servico.hpp"
 
 #include <curl/curl.h>
 
@@ -36,6 +37,10 @@ const char* texto_conhecido(int numero) {
         case ENETDOWN: return "sem conexão com a rede";
         case EHOSTUNREACH: return "o servidor não pode ser alcançado pela rede";
         case EADDRNOTAVAIL: return "endereço de rede indisponível";
+        case ENOTCONN: return "a conexão foi fechada";
+        case ENETRESET: return "a conexão caiu por uma falha na rede";
+        case EHOSTDOWN: return "o servidor está fora do ar";
+        case ESHUTDOWN: return "a conexão foi encerrada";
         default: return nullptr;
     }
 }
@@ -100,6 +105,104 @@ std::string texto_da_falha_de_conexao(FalhaDeConexao tipo) {
         case FalhaDeConexao::Outra: break;
     }
     return "falha na conexão";
+}
+
+std::string texto_do_status_http(int status) {
+    const char* descricao = nullptr;
+    switch (status) {
+        case 400: descricao = "o servidor recusou o pedido"; break;
+        case 401: descricao = "acesso negado: a chave ou o token não foram aceitos"; break;
+        case 403: descricao = "acesso proibido pelo servidor"; break;
+        case 404: descricao = "endereço não encontrado no servidor"; break;
+        case 408: descricao = "o servidor cansou de esperar o pedido"; break;
+        case 418: descricao = "pedidos bloqueados por excesso"; break;
+        case 429: descricao = "limite de pedidos atingido"; break;
+        case 500: descricao = "erro interno do servidor"; break;
+        case 502: descricao = "o servidor de passagem recebeu uma resposta inválida"; break;
+        case 503: descricao = "serviço indisponível no momento"; break;
+        case 504: descricao = "o servidor de passagem não recebeu resposta a tempo"; break;
+        default:
+            if (status >= 500) descricao = "erro no servidor";
+            else if (status >= 400) descricao = "o servidor recusou o pedido";
+            else if (status >= 300) descricao = "o servidor mandou buscar em outro endereço";
+            else descricao = "resposta inesperada do servidor";
+    }
+    return fmt::format("{} (HTTP {})", descricao, status);
+}
+
+namespace {
+
+struct Servico {
+    std::string nome;
+    std::string para;  // what was asked, as it follows "para"; empty when the address does not say
+};
+
+// The text between `depois` and the next '/', '?' or the end.
+std::string_view trecho_apos(std::string_view alvo, std::string_view depois) {
+    const auto i = alvo.find(depois);
+    if (i == std::string_view::npos) return {};
+    auto resto = alvo.substr(i + depois.size());
+    return resto.substr(0, resto.find_first_of("/?&"));
+}
+
+// "2025-03-10" or "10032025" as "10/03/2025"; empty when it is neither.
+std::string data_do_endereco(std::string_view t) {
+    const auto digitos = [](std::string_view s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (t.size() >= 10 && t[4] == '-' && t[7] == '-' && digitos(t.substr(0, 4)) && digitos(t.substr(5, 2)) &&
+        digitos(t.substr(8, 2))) {
+        return fmt::format("{}/{}/{}", t.substr(8, 2), t.substr(5, 2), t.substr(0, 4));
+    }
+    if (t.size() >= 8 && digitos(t.substr(0, 8))) return fmt::format("{}/{}/{}", t.substr(0, 2), t.substr(2, 2), t.substr(4, 4));
+    return {};
+}
+
+std::string para_o_pregao(std::string_view data) {
+    const std::string d = data_do_endereco(data);
+    return d.empty() ? std::string() : "o pregão de " + d;
+}
+
+Servico servico_do_endereco(std::string_view alvo) {
+    // A bare path is the signed exchange client's, which never shows the address it signed.
+    const bool caminho = alvo.starts_with('/');
+    if (!caminho && alvo.find("://") == std::string_view::npos) return {std::string(alvo), {}};
+    if (alvo.find("/v8/finance/chart/") != std::string_view::npos) {
+        std::string simbolo(trecho_apos(alvo, "/v8/finance/chart/"));
+        if (simbolo.ends_with(".SA")) simbolo.resize(simbolo.size() - 3);
+        return {"o serviço de candles", simbolo};
+    }
+    if (alvo.find("/COTAHIST_") != std::string_view::npos) {
+        return {"a B3 (cotações do dia)", para_o_pregao(trecho_apos(alvo, "/COTAHIST_D"))};
+    }
+    if (alvo.find("/Posicoes/") != std::string_view::npos) {
+        return {"a B3 (posições em aberto)", para_o_pregao(trecho_apos(alvo, "/json/"))};
+    }
+    if (alvo.find("/bdi/") != std::string_view::npos) {
+        return {"a B3 (tabela de posições em aberto)", para_o_pregao(trecho_apos(alvo, "/OpenPositionsEquities/"))};
+    }
+    if (alvo.find("bcdata.sgs") != std::string_view::npos) return {"o Banco Central (Selic)", {}};
+    if (alvo.find("/v1/chat/completions") != std::string_view::npos) return {"a IA", {}};
+    if (alvo.find("qor-ia-prompt") != std::string_view::npos) return {"o serviço de prompts", {}};
+    if (alvo.find("aggTrades") != std::string_view::npos) return {"o arquivo de negócios da Binance", {}};
+    if (alvo.find("/eapi/") != std::string_view::npos) return {"a Binance (opções)", {}};
+    if (alvo.find("/fapi/") != std::string_view::npos) return {"a Binance (futuros)", {}};
+    if (alvo.find("/api/v3/") != std::string_view::npos) return {"a Binance (mercado à vista)", {}};
+    if (alvo.find("/api/v2/") != std::string_view::npos) return {"a Deribit", {}};
+    return {caminho ? "a Binance" : "o servidor", {}};
+}
+
+}  // namespace
+
+std::string texto_da_busca(std::string_view alvo, std::string_view detalhe) {
+    registrar_detalhe("HTTP", fmt::format("falha ao buscar {}: {}", alvo, detalhe));
+    if (alvo == "(cliente http)") return fmt::format("não consegui preparar a conexão: {}", detalhe);
+    const Servico s = servico_do_endereco(alvo);
+    // A status is an answer; anything else means the service never answered.
+    const bool respondeu = detalhe.find("(HTTP ") != std::string_view::npos;
+    const char* como = respondeu ? "respondeu com erro" : "não respondeu";
+    if (s.para.empty()) return fmt::format("{} {}: {}", s.nome, como, detalhe);
+    return fmt::format("{} {} para {}: {}", s.nome, como, s.para, detalhe);
 }
 
 void registrar_detalhe(const char* onde, const std::string& detalhe) {

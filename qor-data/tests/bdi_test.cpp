@@ -79,7 +79,7 @@ TEST_F(BdiNaRede, PaginaTresFalhandoTresVezesEncerraComBuscaDaPagina) {
     const auto r = buscar_bdi(kDia, servicos);
     ASSERT_FALSE(r);
     const auto url3 = servicos.arquivos + B3Falsa::caminho_bdi(kDia, 3, 1000);
-    EXPECT_EQ(r.error(), ErroDados::busca(url3, "HTTP 503 Service Unavailable"));
+    EXPECT_EQ(r.error(), ErroDados::busca(url3, "serviço indisponível no momento (HTTP 503)"));
     EXPECT_EQ(b3.servidor.contar("POST", B3Falsa::caminho_bdi(kDia, 3, 1000)), 3u);
 }
 
@@ -167,7 +167,7 @@ TEST_F(BdiNaRede, LeitoresParamDepoisDoPrimeiroErro) {
     const auto r = buscar_bdi(kDia, servicos);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(),
-              ErroDados::busca(servicos.arquivos + B3Falsa::caminho_bdi(kDia, 2, 1000), "HTTP 503 Service Unavailable"));
+              ErroDados::busca(servicos.arquivos + B3Falsa::caminho_bdi(kDia, 2, 1000), "serviço indisponível no momento (HTTP 503)"));
     std::set<int> pedidas;
     for (const auto& p : b3.servidor.pedidos()) pedidas.insert(pagina_do_caminho(p.caminho));
     EXPECT_LT(pedidas.size(), 60u);
@@ -181,11 +181,15 @@ TEST_F(BdiNaRede, TentativasSeguidasAteDarCertoECorpoQueNaoEJsonNaoTentaDeNovo) 
 
     b3.servidor.esquecer_pedidos();
     b3.servidor.responder("POST", caminho, {200, {}, "<html>", {}});
+    // The reader's words go to the diagnostic output; the user reads that the reply did not read.
+    ::testing::internal::CaptureStderr();
     const auto r = buscar_bdi(kDia, servicos);
+    const std::string diagnostico = ::testing::internal::GetCapturedStderr();
     ASSERT_FALSE(r);
     ASSERT_TRUE(r.error().e<ErroDados::Formato>());
     EXPECT_EQ(r.error().como<ErroDados::Formato>()->fonte, "posições em aberto (BDI)");
-    EXPECT_NE(r.error().como<ErroDados::Formato>()->detalhe.find(" at line 1 column "), std::string::npos);
+    EXPECT_EQ(r.error().como<ErroDados::Formato>()->detalhe, "resposta ilegível");
+    EXPECT_NE(diagnostico.find(" at line 1 column "), std::string::npos) << diagnostico;
     EXPECT_EQ(b3.servidor.contar("POST", caminho), 1u);
 }
 
@@ -280,12 +284,15 @@ TEST(BdiArquivo, TextoCompactoIdaEVoltaComMarcaDeOrdem) {
         {R"({"linhas":[]} x)", "trailing characters"},
     };
     for (const auto& c : ruins) {
+        ::testing::internal::CaptureStderr();
         const auto r = ler_texto_bdi(c.texto);
+        const std::string diagnostico = ::testing::internal::GetCapturedStderr();
         ASSERT_FALSE(r) << c.texto;
         const auto* f = r.error().como<ErroDados::Formato>();
         ASSERT_TRUE(f);
         EXPECT_EQ(f->fonte, "posições em aberto (BDI)");
-        EXPECT_NE(f->detalhe.find(c.trecho), std::string::npos) << f->detalhe;
+        EXPECT_EQ(f->detalhe, "resposta ilegível");
+        EXPECT_NE(diagnostico.find(c.trecho), std::string::npos) << diagnostico;
     }
 }
 

@@ -132,7 +132,7 @@ TEST(CadeiaBinance, FalhasERespostasForaDoFormato) {
         std::string corpo_oi2 = "[]";
     } casos[] = {
         {"segundo open interest falha", teste::lista_de_marcas({{"BTC-250627-1-C"}, {"BTC-250628-1-C"}}),
-         R"({"indexPrice":"1"})", 500, "falha ao buscar http://127.0.0.1:"},
+         R"({"indexPrice":"1"})", 500, "a Binance (opções) respondeu com erro: erro interno do servidor (HTTP 500)"},
         {"índice numérico", "[]", R"({"indexPrice":104000})", 200, "Binance: formato inesperado — índice sem indexPrice"},
         {"marcas fora de lista", "{}", R"({"indexPrice":"1"})", 200,
          "Binance: formato inesperado — /mark não devolveu uma lista"},
@@ -158,7 +158,7 @@ TEST(CadeiaBinance, FalhasERespostasForaDoFormato) {
     b.marcas("[]", 429);
     const auto r = buscar_cadeia_binance(b.servicos());
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), ErroDados::busca(b.servidor().endereco() + "/eapi/v1/mark", "HTTP 429 Too Many Requests"));
+    EXPECT_EQ(r.error(), ErroDados::busca(b.servidor().endereco() + "/eapi/v1/mark", "limite de pedidos atingido (HTTP 429)"));
 }
 
 TEST(CadeiaBinance, SemSeriesUsaveisTaxaPadraoESemPedidoDeOpenInterest) {

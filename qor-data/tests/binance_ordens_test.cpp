@@ -118,7 +118,7 @@ TEST(FiltrosOpcoes, LeituraDoExchangeInfo) {
     auto falha = buscar_filtros_opcoes(Ambiente::Real, corretora.servico());
     ASSERT_FALSE(falha);
     EXPECT_EQ(falha.error().texto(),
-              "falha ao buscar " + corretora.endereco() + "/eapi/v1/exchangeInfo: HTTP 503 Service Unavailable");
+              "a Binance (opções) respondeu com erro: serviço indisponível no momento (HTTP 503)");
 }
 
 // The exchange-information read goes to the hosts the orders go to: it keeps to their pause after a
@@ -550,7 +550,7 @@ TEST(ReconferenciaDeOrdem, SoARespostaDaBinanceSobreAOrdemDecide) {
              c.guardar_ordem(guardada("FILLED", 0.03));
              for (int i = 0; i < 40; ++i) c.aceitar_sem_responder("GET", "/eapi/v1/order", seconds{1});
          },
-         nullptr, 0, "falha ao buscar /order"},
+         nullptr, 0, "a Binance não respondeu"},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);

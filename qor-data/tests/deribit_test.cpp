@@ -83,7 +83,7 @@ TEST(DeribitPedido, EnvelopeDeErroResultadoEStatus) {
         {"erro nulo", 200, R"({"error":null})", "recusado (0): sem explicação"},
         {"erro com código", 200, R"({"error":{"code":10028,"message":"too_many_requests"}})",
          "recusado (10028): too_many_requests"},
-        {"status 400 olha o status antes do corpo", 400, R"({"error":{"code":1,"message":"x"}})", "falha ao buscar"},
+        {"status 400 olha o status antes do corpo", 400, R"({"error":{"code":1,"message":"x"}})", "a Deribit respondeu com erro"},
         {"sem result", 200, R"({"jsonrpc":"2.0"})", "Deribit: formato inesperado — resposta sem campo result"},
         {"índice sem número", 200, R"({"result":{"index_price":"1"}})",
          "Deribit: formato inesperado — índice sem index_price"},

@@ -135,7 +135,7 @@ TEST_F(BaixarArquivo, CacheQueFalhaAChecagemSaiAntesDoNovoPedido) {
     });
     const auto r = baixar(cache);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), ErroDados::busca(url, "HTTP 500 Internal Server Error"));
+    EXPECT_EQ(r.error(), ErroDados::busca(url, "erro interno do servidor (HTTP 500)"));
     ASSERT_TRUE(existia_no_pedido.has_value());
     EXPECT_FALSE(*existia_no_pedido);
     EXPECT_FALSE(std::filesystem::exists(arquivo));
@@ -151,9 +151,9 @@ TEST_F(BaixarArquivo, RespostasDoServidor) {
         {"404", {404, {}, "não há", {}}, ErroDados::sem_dados(kDia)},
         // A page that is not the file proves nothing about the day: marked apart from the 404.
         {"corpo que não é ZIP", {200, {}, "<html>manutenção</html>", {}}, ErroDados::SemDados{kDia, true}},
-        {"500", {500, {}, "", {}}, ErroDados::busca(url, "HTTP 500 Internal Server Error")},
-        {"503", {503, {}, "", {}}, ErroDados::busca(url, "HTTP 503 Service Unavailable")},
-        {"302 sem destino", {302, {}, "", {}}, ErroDados::busca(url, "HTTP 302 Found")},
+        {"500", {500, {}, "", {}}, ErroDados::busca(url, "erro interno do servidor (HTTP 500)")},
+        {"503", {503, {}, "", {}}, ErroDados::busca(url, "serviço indisponível no momento (HTTP 503)")},
+        {"302 sem destino", {302, {}, "", {}}, ErroDados::busca(url, "o servidor mandou buscar em outro endereço (HTTP 302)")},
     };
     for (const auto& c : casos) {
         servidor.responder("GET", kCaminhoCotahist, c.resposta);

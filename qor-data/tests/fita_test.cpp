@@ -241,9 +241,9 @@ TEST(FitaDownload, RespostasDoAcervo) {
         const char* erro;  // start of the error text, empty on success
     } casos[] = {
         {"200 com ZIP", 200, zip, true, ""},
-        {"404 ainda não publicado", 404, "", false, "sem dados para 2024-05-01"},
-        {"403", 403, "proibido", false, "falha ao buscar http"},
-        {"500", 500, "", false, "falha ao buscar http"},
+        {"404 ainda não publicado", 404, "", false, "sem dados para 01/05/2024"},
+        {"403", 403, "proibido", false, "o arquivo de negócios da Binance respondeu com erro: acesso proibido"},
+        {"500", 500, "", false, "o arquivo de negócios da Binance respondeu com erro: erro interno"},
         {"página de erro com 200", 200, "<html>manutenção</html>", false, "fita da Binance: formato inesperado"},
         {"ZIP cortado", 200, zip.substr(0, zip.size() / 2), false, "fita da Binance: formato inesperado"},
         {"ZIP vazio", 200, teste::zip_vazio(), false, "fita da Binance: formato inesperado"},

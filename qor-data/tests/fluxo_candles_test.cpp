@@ -96,7 +96,7 @@ TEST(Klines, PaginasDeMilContinuamCurtaParaLinhaRuimNaoEncerraEFalhaDerrubaTudo)
     falha.falhar_klines_a_partir_de(3);
     const auto f = buscar_klines(falha.servicos(), false, 1, brasilia(kT0));
     ASSERT_FALSE(f);
-    EXPECT_EQ(f.error().texto(), "falha ao buscar " + falha.servidor().endereco() + "/api/v3/klines: HTTP 500 Internal Server Error");
+    EXPECT_EQ(f.error().texto(), "a Binance (mercado à vista) respondeu com erro: erro interno do servidor (HTTP 500)");
     EXPECT_EQ(buscar_klines(falha.servicos(), false, 15, brasilia(kT0)).error().texto(),
               "Binance: formato inesperado — tempo gráfico de 15 min sem candle");
 }

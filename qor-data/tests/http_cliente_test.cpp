@@ -196,11 +196,11 @@ TEST(HttpCliente, CabecalhoComQuebraDeLinhaERecusado) {
 }
 
 TEST(HttpCliente, FrasesDeStatusPadrao) {
-    EXPECT_EQ(texto_status(500), "HTTP 500 Internal Server Error");
-    EXPECT_EQ(texto_status(503), "HTTP 503 Service Unavailable");
-    EXPECT_EQ(texto_status(404), "HTTP 404 Not Found");
-    EXPECT_EQ(texto_status(429), "HTTP 429 Too Many Requests");
-    EXPECT_EQ(texto_status(299), "HTTP 299 <unknown status code>");
+    EXPECT_EQ(texto_status(500), "erro interno do servidor (HTTP 500)");
+    EXPECT_EQ(texto_status(503), "serviço indisponível no momento (HTTP 503)");
+    EXPECT_EQ(texto_status(404), "endereço não encontrado no servidor (HTTP 404)");
+    EXPECT_EQ(texto_status(429), "limite de pedidos atingido (HTTP 429)");
+    EXPECT_EQ(texto_status(299), "resposta inesperada do servidor (HTTP 299)");
 }
 
 }  // namespace

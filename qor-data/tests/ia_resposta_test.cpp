@@ -142,8 +142,8 @@ TEST(LerRespostaAnalise, RecusasComTextoFixo) {
         std::string resposta;
         std::string erro;
     } casos[] = {
-        {"```json\n{}\n```", "conteúdo não é JSON: "},
-        {R"({"analise":"a"} x)", "conteúdo não é JSON: "},
+        {"```json\n{}\n```", "resposta da IA ilegível"},
+        {R"({"analise":"a"} x)", "resposta da IA ilegível"},
         {R"([1,2])", "resposta sem a análise em texto"},
         {R"({"analise":"   "})", "resposta sem a análise em texto"},
         {R"({"analise":"a","pontos":[{"quando":"hoje","preco":"R$ 31,50"}]})", "ponto sem preço"},
@@ -246,14 +246,17 @@ TEST(LerEstruturas, RegrasDasPernasEDasEstruturas) {
          "série fora da cadeia enviada: INVENTADA"},
         {R"({"pernas":[)" + perna + R"(,{"simbolo":"PETRA310","acao":"sell"},{"simbolo":"PETRL300","acao":"x"}]})",
          "ação desconhecida: x"},
-        {"```{}```", "conteúdo não é JSON: "},
+        {"```{}```", "resposta da IA ilegível"},
     };
     for (const auto& c : casos) {
         auto r = ler(c.resposta);
         ASSERT_FALSE(r) << c.resposta;
         EXPECT_TRUE(r.error().texto().starts_with(fmt_ia(c.erro))) << r.error().texto();
     }
-    EXPECT_TRUE(ler("```{}```").error().texto().ends_with("— ```{}```"));  // the excerpt of the reply
+    // The excerpt of the reply goes to the diagnostic output only.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ler("```{}```").error().texto().find("```"), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("— ```{}```"), std::string::npos);
 
     auto meia = ler(R"({"pernas":[{"simbolo":"PETRL300","acao":"venda","quantidade":0.5},
                                   {"simbolo":"PETRX300","acao":"comprar","quantidade":"2"}]})");
@@ -280,8 +283,9 @@ TEST(ChatIa, RecusasTrechoECorpo) {
     for (const auto& c : casos) EXPECT_EQ(recusa_do_status(c.status, c.corpo), c.recusa) << c.status << c.corpo;
 
     EXPECT_EQ(erro_da_ia(RecusaIa::LimiteDeUso, 429, "x").texto(), "a IA está limitando o volume de pedidos (HTTP 429)");
-    EXPECT_EQ(erro_da_ia(RecusaIa::Recusado, 500, "  falhou\r\nfeio \n").texto(),
-              "a IA recusou o pedido — HTTP 500: falhou\r feio");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(erro_da_ia(RecusaIa::Recusado, 500, "  falhou\r\nfeio \n").texto(), "a IA recusou o pedido (HTTP 500)");
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("HTTP 500: falhou\r feio"), std::string::npos);
     EXPECT_EQ(erro_da_ia(RecusaIa::LimiteDeUso, 429, "").como<ErroDados::Mensagem>()->recusa, RecusaIa::LimiteDeUso);
 
     const std::string trezentos(300, 'a');

@@ -46,10 +46,9 @@ TEST(PedirChat, FalhasViramErrosDaIa) {
         {ChatFalso::recusa(429, R"({"error":{"code":"project_spend_limit_exceeded"}})"),
          "a IA desta conta está bloqueada por segurança; fale com o suporte (HTTP 429)", RecusaIa::ContaBloqueada},
         {ChatFalso::recusa(401), "", RecusaIa::ChaveInvalida},
-        {ChatFalso::recusa(503, "fora do ar"), "a IA recusou o pedido — HTTP 503: fora do ar", RecusaIa::Recusado},
-        {{200, {}, "<html>", {}}, "a IA: formato inesperado — resposta não é JSON: ", std::nullopt},
-        {{200, {}, R"({"choices":[]})", {}}, "a IA: formato inesperado — resposta sem conteúdo — {\"choices\":[]}",
-         std::nullopt},
+        {ChatFalso::recusa(503, "fora do ar"), "a IA recusou o pedido (HTTP 503)", RecusaIa::Recusado},
+        {{200, {}, "<html>", {}}, "a IA: formato inesperado — resposta da IA ilegível", std::nullopt},
+        {{200, {}, R"({"choices":[]})", {}}, "a IA: formato inesperado — resposta sem conteúdo", std::nullopt},
         {{200, {}, R"({"choices":[{"message":{"content":null}}]})", {}}, "a IA: formato inesperado — resposta sem conteúdo",
          std::nullopt},
         {{200, {}, R"({"choices":{"message":{}}})", {}}, "a IA: formato inesperado — resposta sem conteúdo", std::nullopt},
@@ -66,8 +65,12 @@ TEST(PedirChat, FalhasViramErrosDaIa) {
     }
     ChatFalso eco;  // a server that echoes the key back
     eco.responder(ChatFalso::recusa(500, "chave " + kChave + " recusada"));
-    EXPECT_EQ(pedir_chat({kChave, "", "", ""}, "s", "u", servico(eco)).error().texto(),
-              "a IA recusou o pedido — HTTP 500: chave *** recusada");
+    // What the service said stays in the diagnostic output, and without the key there too.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(pedir_chat({kChave, "", "", ""}, "s", "u", servico(eco)).error().texto(), "a IA recusou o pedido (HTTP 500)");
+    const std::string diagnostico = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(diagnostico.find("chave *** recusada"), std::string::npos) << diagnostico;
+    EXPECT_EQ(diagnostico.find(kChave), std::string::npos);
 
     ChatFalso vazio;
     vazio.responder(ChatFalso::resposta(""));
@@ -84,7 +87,7 @@ TEST(PedirChat, SemChaveNaoSaiDaqui_LentoEsgotaOTempo_RedirecionamentoNaoESeguid
     f.responder(ChatFalso::resposta("{}", 5s));
     auto lento = pedir_chat({kChave, "", "", ""}, "s", "u", {f.endereco(), 1000ms, 100ms});
     ASSERT_FALSE(lento);
-    EXPECT_TRUE(lento.error().texto().starts_with("falha ao buscar a IA: ")) << lento.error().texto();
+    EXPECT_TRUE(lento.error().texto().starts_with("a IA não respondeu: ")) << lento.error().texto();
 
     ChatFalso outro;
     outro.responder(ChatFalso::resposta("roubado"));
@@ -138,7 +141,7 @@ TEST(EnderecoDaIa, SoHttpsOuHttpLocalSemUsuarioNoEndereco) {
                                     "http://127.0.0.1:" + porta + "@elsewhere.example"}) {
         auto r = pedir_chat({kChave, "", "", ""}, "s", "u", {base, 1000ms, 1000ms});
         ASSERT_FALSE(r) << base;
-        EXPECT_TRUE(r.error().texto().starts_with("falha ao buscar a IA: o endereço da IA ")) << r.error().texto();
+        EXPECT_TRUE(r.error().texto().starts_with("a IA não respondeu: o endereço da IA ")) << r.error().texto();
     }
     const std::string porta_prompt = prompt.endereco().substr(prompt.endereco().rfind(':') + 1);
     for (const std::string& base : std::vector<std::string>{"http://example.com/APIApp", "http://u:s@127.0.0.1:" + porta_prompt,

@@ -57,7 +57,9 @@ TEST(PosicoesB3, CasosDoArquivo) {
         {"ser numérico", um(registro("X").replace(7, 3, "123")), {}, "invalid type"},
     };
     for (const auto& c : casos) {
+        ::testing::internal::CaptureStderr();
         const auto r = ler_posicoes_b3(c.texto);
+        const std::string diagnostico = ::testing::internal::GetCapturedStderr();
         if (c.pos_to) {
             ASSERT_TRUE(r) << c.nome << ": " << r.error().texto();
             ASSERT_EQ(r->size(), 1u) << c.nome;
@@ -67,7 +69,8 @@ TEST(PosicoesB3, CasosDoArquivo) {
             const auto* f = r.error().como<ErroDados::Formato>();
             ASSERT_TRUE(f) << c.nome;
             EXPECT_EQ(f->fonte, "posições em aberto (B3)");
-            EXPECT_NE(f->detalhe.find(c.erro), std::string::npos) << c.nome << ": " << f->detalhe;
+            EXPECT_EQ(f->detalhe, "resposta ilegível") << c.nome;
+            EXPECT_NE(diagnostico.find(c.erro), std::string::npos) << c.nome << ": " << diagnostico;
         }
     }
 }

@@ -46,13 +46,13 @@ TEST(Selic, TaxaDaResposta) {
         {R"([{"data":"12/06/2025","valor":"9.80"},{"data":"13/06/2025","valor":"9.90"}])", "ok"},
         {R"([{"valor":" 9,90 ","data":"13/06/2025","extra":1}])", "ok"},
         {"\xEF\xBB\xBF\xEF\xBB\xBF[[\"13/06/2025\",\"9.90\"]]", "ok"},
-        {"[]", "sem dados para 2025-06-13"},
-        {R"({"erro":{"detail":"x"}})", "sem dados para 2025-06-13"},
-        {R"([{"data":"14/06/2025","valor":"9.90"}])", "sem dados para 2025-06-13"},
+        {"[]", "sem dados para 13/06/2025"},
+        {R"({"erro":{"detail":"x"}})", "sem dados para 13/06/2025"},
+        {R"([{"data":"14/06/2025","valor":"9.90"}])", "sem dados para 13/06/2025"},
         {R"([{"data":"13/06/2025","valor":9.9}])",
-         "Selic (Banco Central): formato inesperado — data did not match any variant of untagged enum Resposta"},
+         "Selic (Banco Central): formato inesperado — a resposta não é a lista de taxas nem um aviso de que não há taxa"},
         {R"({"mensagem":"x"})",
-         "Selic (Banco Central): formato inesperado — data did not match any variant of untagged enum Resposta"},
+         "Selic (Banco Central): formato inesperado — a resposta não é a lista de taxas nem um aviso de que não há taxa"},
         {R"([{"data":"13/06/2025","valor":"abc"}])",
          "Selic (Banco Central): formato inesperado — taxa ilegível: \"abc\" (data 13/06/2025)"},
         {R"([{"data":"13/06/2025","valor":"a\"b\\c\n"}])",
@@ -70,7 +70,7 @@ TEST(Selic, TaxaDaResposta) {
          "Selic (Banco Central): formato inesperado — taxa fora do razoável: \"-2,5e400\" (data 13/06/2025)"},
         {R"([{"data":"13/06/2025","valor":"1000e306"}])",
          "Selic (Banco Central): formato inesperado — taxa fora do razoável: \"1000e306\" (data 13/06/2025)"},
-        {"[{\"data\":\"13/06/2025\",", "Selic (Banco Central): formato inesperado — EOF while parsing a value at line 1 column 22"},
+        {"[{\"data\":\"13/06/2025\",", "Selic (Banco Central): formato inesperado — resposta ilegível"},
     };
     for (const auto& c : casos) {
         const auto r = taxa_da_resposta(c.corpo, sexta);
@@ -150,8 +150,7 @@ TEST(Selic, FalhasQueParamABusca) {
         s.responder_com([](const PedidoGravado&) { return RespostaFalsa{503, {}, "", {}}; });
         const auto r = buscar_selic(sexta, 6, servico(s));
         ASSERT_FALSE(r.has_value());
-        EXPECT_EQ(r.error().texto(), "falha ao buscar " + url_sgs(s.endereco(), 1178, sexta) +
-                                         ": HTTP 503 Service Unavailable");
+        EXPECT_EQ(r.error().texto(), "o Banco Central (Selic) respondeu com erro: serviço indisponível no momento (HTTP 503)");
         EXPECT_EQ(s.total_de_pedidos(), 1u);
     }
     {

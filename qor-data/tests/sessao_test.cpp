@@ -178,8 +178,9 @@ TEST_F(CargaDeSessao, RespostasDoCotahistDaoOErroDaParte) {
          {500, {}, "", {}},
          [&](const std::expected<Pregao, ErroDados>& r, const std::vector<year_month_day>& p) {
              ASSERT_FALSE(r);
-             EXPECT_EQ(r.error(), ErroDados::busca(url_cotahist(d), "HTTP 500 Internal Server Error"));
-             EXPECT_EQ(r.error().texto(), "falha ao buscar " + url_cotahist(d) + ": HTTP 500 Internal Server Error");
+             EXPECT_EQ(r.error(), ErroDados::busca(url_cotahist(d), "erro interno do servidor (HTTP 500)"));
+             EXPECT_EQ(r.error().texto(), "a B3 (cotações do dia) respondeu com erro para o pregão de 15/03/2024: "
+                                          "erro interno do servidor (HTTP 500)");
              EXPECT_TRUE(p.empty());
          }},
         {"arquivo ZIP malformado: a carga termina",

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "erro_dados.hpp"
+#include "falhas_de_servico.hpp"
 #include "http/cliente.hpp"
 #include "certificado_local.hpp"
 #include "pasta_temporaria.hpp"
@@ -68,8 +69,9 @@ TEST(TextosDeFalha, PedidoHttpQueFalhaDizACausaEmPortugues) {
     ASSERT_FALSE(recusado);
     EXPECT_EQ(recusado.error().descricao, "o servidor recusou a conexão");
     EXPECT_FALSE(recusado.error().detalhe.empty());
-    EXPECT_EQ(ErroDados::busca("http://b/x", recusado.error().descricao).texto(),
-              "falha ao buscar http://b/x: o servidor recusou a conexão");
+    EXPECT_EQ(ErroDados::busca("http://b/v8/finance/chart/PETR4.SA?range=60d&interval=5m", recusado.error().descricao)
+                  .texto(),
+              "o serviço de candles não respondeu para PETR4: o servidor recusou a conexão");
 
     teste::ServidorFalso lento;
     lento.responder("GET", "/lento", {200, {}, "tarde", 10s});
@@ -97,6 +99,92 @@ TEST(TextosDeFalha, ConexaoWebSocketQueFalhaDizACausaEmPortugues) {
     c = websocket::Conexao::abrir(servidor.endereco_wss() + "/x", {.tempo_conexao = 5s, .arquivo_ca = {}});
     ASSERT_FALSE(c);
     EXPECT_EQ(c.error(), "falha ao negociar o TLS: falha na conexão segura (TLS)");
+}
+
+// An HTTP reason reaches the user in Portuguese, with its number; no English reason phrase is left.
+TEST(TextosDeFalha, StatusHttpEmPortugues) {
+    struct Caso {
+        int status;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {400, "o servidor recusou o pedido (HTTP 400)"},
+        {401, "acesso negado: a chave ou o token não foram aceitos (HTTP 401)"},
+        {403, "acesso proibido pelo servidor (HTTP 403)"},
+        {404, "endereço não encontrado no servidor (HTTP 404)"},
+        {418, "pedidos bloqueados por excesso (HTTP 418)"},
+        {429, "limite de pedidos atingido (HTTP 429)"},
+        {500, "erro interno do servidor (HTTP 500)"},
+        {503, "serviço indisponível no momento (HTTP 503)"},
+        {520, "erro no servidor (HTTP 520)"},
+        {451, "o servidor recusou o pedido (HTTP 451)"},
+        {302, "o servidor mandou buscar em outro endereço (HTTP 302)"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(texto_do_status_http(c.status), c.texto);
+        EXPECT_EQ(http::texto_status(c.status), c.texto);
+    }
+}
+
+// A failed request names the service and what was asked of it, dates written the Brazilian way; the address
+// never reaches the user's text and goes to the diagnostic output instead, once.
+TEST(TextosDeFalha, BuscaQueFalhaDizOServicoENaoOEndereco) {
+    struct Caso {
+        std::string alvo;
+        std::string detalhe;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {"http://127.0.0.1:5/v8/finance/chart/PETR4.SA?range=60d&interval=5m", "o servidor recusou a conexão",
+         "o serviço de candles não respondeu para PETR4: o servidor recusou a conexão"},
+        {"https://query1.finance.yahoo.com/v8/finance/chart/VALE3.SA", texto_do_status_http(429),
+         "o serviço de candles respondeu com erro para VALE3: limite de pedidos atingido (HTTP 429)"},
+        {"https://bvmf.bmfbovespa.com.br/InstDados/SerHist/COTAHIST_D10032025.ZIP", texto_do_status_http(503),
+         "a B3 (cotações do dia) respondeu com erro para o pregão de 10/03/2025: serviço indisponível no momento "
+         "(HTTP 503)"},
+        {"https://arquivos.b3.com.br/bdi/table/OpenPositionsEquities/2025-03-10/2025-03-10/2/1000",
+         "o servidor não respondeu a tempo",
+         "a B3 (tabela de posições em aberto) não respondeu para o pregão de 10/03/2025: o servidor não respondeu a "
+         "tempo"},
+        {"https://www.b3.com.br/json/2025-03-10/Posicoes/Empresa/SI_C_OPCPOSABEMP.json", texto_do_status_http(404),
+         "a B3 (posições em aberto) respondeu com erro para o pregão de 10/03/2025: endereço não encontrado no "
+         "servidor (HTTP 404)"},
+        {"https://api.bcb.gov.br/dados/serie/bcdata.sgs.1178/dados?formato=json", "a conexão foi fechada",
+         "o Banco Central (Selic) não respondeu: a conexão foi fechada"},
+        {"https://eapi.binance.com/eapi/v1/mark", texto_do_status_http(418),
+         "a Binance (opções) respondeu com erro: pedidos bloqueados por excesso (HTTP 418)"},
+        {"https://fapi.binance.com/fapi/v1/klines?symbol=BTCUSDT", "a resposta não é um JSON legível",
+         "a Binance (futuros) não respondeu: a resposta não é um JSON legível"},
+        {"https://www.deribit.com/api/v2/public/get_index_price", "o servidor recusou a conexão",
+         "a Deribit não respondeu: o servidor recusou a conexão"},
+        {"https://servicos.example.com/APIApp/qor-ia-prompt.php?origem=b3&ativo=PETR4", texto_do_status_http(401),
+         "o serviço de prompts respondeu com erro: acesso negado: a chave ou o token não foram aceitos (HTTP 401)"},
+        {"a IA", "o servidor não respondeu a tempo", "a IA não respondeu: o servidor não respondeu a tempo"},
+        {"(cliente http)", "memória insuficiente", "não consegui preparar a conexão: memória insuficiente"},
+    };
+    for (const auto& c : casos) {
+        ::testing::internal::CaptureStderr();
+        const std::string texto = ErroDados::busca(c.alvo, c.detalhe).texto();
+        const std::string diagnostico = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(texto, c.texto) << c.alvo;
+        EXPECT_EQ(texto.find("http"), std::string::npos) << texto;
+        EXPECT_NE(diagnostico.find(c.alvo), std::string::npos) << diagnostico;
+    }
+    // Not a day of ISO dates: the unpublished day reads dd/mm/aaaa.
+    ErroDados::SemDados sem_arquivo{std::chrono::year_month_day{std::chrono::year{2025}, std::chrono::month{3},
+                                                                std::chrono::day{10}},
+                                    true};
+    EXPECT_EQ(ErroDados{sem_arquivo}.texto(), "a B3 respondeu sem o arquivo de 10/03/2025");
+}
+
+// The JSON reader's words about a reply that does not read stay in the diagnostic output.
+TEST(TextosDeFalha, RespostaIlegivelSemAsPalavrasDoLeitor) {
+    ::testing::internal::CaptureStderr();
+    const ErroDados e = resposta_ilegivel("candles do Yahoo", "expected value at line 1 column 1");
+    const std::string diagnostico = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(e.texto(), "candles do Yahoo: formato inesperado — resposta ilegível");
+    EXPECT_NE(diagnostico.find("expected value at line 1 column 1"), std::string::npos);
+    EXPECT_EQ(texto_do_sistema(ENOTCONN), "a conexão foi fechada");
 }
 
 }  // namespace

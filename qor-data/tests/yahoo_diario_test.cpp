@@ -141,9 +141,13 @@ TEST(LerRespostaDiaria, FalhasDeFormatoDizemOQueFalta) {
     ASSERT_FALSE(intradiaria);
     EXPECT_EQ(intradiaria.error().texto(),
               "diário do Yahoo: formato inesperado — sem adjclose — o Yahoo só manda no diário");
+    // The reader's place of the fault goes to the diagnostic output; the user reads that it did not read.
+    ::testing::internal::CaptureStderr();
     const auto quebrado = ler_resposta_diaria("{\"chart\":\n{]");
+    const std::string diagnostico = ::testing::internal::GetCapturedStderr();
     ASSERT_FALSE(quebrado);
-    EXPECT_NE(quebrado.error().texto().find("at line 2 column"), std::string::npos) << quebrado.error().texto();
+    EXPECT_EQ(quebrado.error().texto(), "diário do Yahoo: formato inesperado — resposta ilegível");
+    EXPECT_NE(diagnostico.find("at line 2 column"), std::string::npos) << diagnostico;
 }
 
 // ---------------------------------------------------------------- against the loopback service
@@ -264,7 +268,7 @@ TEST_F(BuscarDiario, ServicoForaSemGuardadoEBusca) {
     servidor.responder("GET", kCaminhoPetr, {503, {}, "", {}});
     const auto r = buscar();
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), ErroDados::busca(url("PETR4.SA"), "HTTP 503 Service Unavailable"));
+    EXPECT_EQ(r.error(), ErroDados::busca(url("PETR4.SA"), "serviço indisponível no momento (HTTP 503)"));
 }
 
 TEST_F(BuscarDiario, TempoEsgotadoUsaOGuardadoOuEBusca) {
@@ -306,11 +310,14 @@ TEST_F(BuscarDiario, CorpoRecusadoNaoUsaOGuardadoNemOSubstitui) {
         EXPECT_EQ(texto_de(pasta_diario / "PETR4.json"), guardado);
         EXPECT_TRUE(pausas->empty());
     }
-    // "{\"chart" with nothing else is no chart: the JSON reader's own text comes back.
+    // "{\"chart" with nothing else is no chart: the JSON reader's own text goes to the diagnostic output.
     servidor.responder("GET", kCaminhoPetr, {200, {}, "{\"chart\"", {}});
+    ::testing::internal::CaptureStderr();
     const auto r = buscar();
+    const std::string diagnostico = ::testing::internal::GetCapturedStderr();
     ASSERT_FALSE(r);
-    EXPECT_NE(r.error().texto().find(" at line 1 column "), std::string::npos) << r.error().texto();
+    EXPECT_EQ(r.error().texto(), "diário do Yahoo: formato inesperado — resposta ilegível");
+    EXPECT_NE(diagnostico.find(" at line 1 column "), std::string::npos) << diagnostico;
 }
 
 TEST_F(BuscarDiario, IndiceVaiComoBvspEGuardaComOProprioNome) {
@@ -329,7 +336,7 @@ TEST_F(BuscarDiario, IndiceVaiComoBvspEGuardaComOProprioNome) {
     fs::remove(pasta_diario / "IBOV11.json");
     const auto e = buscar("IBOV11", 2024y / December / 31);
     ASSERT_FALSE(e);
-    EXPECT_EQ(e.error(), ErroDados::busca(url("%5EBVSP"), "HTTP 500 Internal Server Error"));
+    EXPECT_EQ(e.error(), ErroDados::busca(url("%5EBVSP"), "erro interno do servidor (HTTP 500)"));
 }
 
 TEST_F(BuscarDiario, SimboloQueNaoEDaBolsaERecusadoAntesDeArquivoOuPedido) {

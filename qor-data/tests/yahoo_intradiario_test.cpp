@@ -148,15 +148,19 @@ TEST(LerRespostaIntradiaria, FalhasDeFormatoDizemOQueFalta) {
 TEST(LerRespostaIntradiaria, JsonQuebradoTrazLinhaEColuna) {
     for (const std::string& corpo : {std::string("{\"chart\":\n[1,}"), std::string("<html>erro</html>"),
                                     std::string()}) {
+        ::testing::internal::CaptureStderr();
         const auto r = ler_resposta_intradiaria(corpo);
+        const std::string diagnostico = ::testing::internal::GetCapturedStderr();
         ASSERT_FALSE(r);
         const auto* f = r.error().como<ErroDados::Formato>();
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->fonte, "candles do Yahoo");
-        EXPECT_NE(f->detalhe.find(" at line "), std::string::npos) << f->detalhe;
+        EXPECT_EQ(f->detalhe, "resposta ilegível");
+        EXPECT_NE(diagnostico.find(" at line "), std::string::npos) << diagnostico;
     }
-    EXPECT_NE(ler_resposta_intradiaria("{\"chart\":\n[1,}").error().texto().find("at line 2 column"),
-              std::string::npos);
+    ::testing::internal::CaptureStderr();
+    (void)ler_resposta_intradiaria("{\"chart\":\n[1,}");
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("at line 2 column"), std::string::npos);
 }
 
 // ---------------------------------------------------------------- the grid filter
@@ -281,7 +285,7 @@ TEST_F(BaixarCandles, IndiceVaiEscapadoComoBvsp) {
         servidor.esquecer_pedidos();
         const auto r = baixar_candles_yahoo(caso.simbolo, 15, false, 0, c);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error(), ErroDados::busca(url(caso.endereco), "HTTP 500 Internal Server Error")) << caso.simbolo;
+        EXPECT_EQ(r.error(), ErroDados::busca(url(caso.endereco), "erro interno do servidor (HTTP 500)")) << caso.simbolo;
         ASSERT_EQ(servidor.pedidos().size(), 1u);
         EXPECT_EQ(servidor.pedidos()[0].caminho, caso.caminho);
     }
@@ -290,10 +294,10 @@ TEST_F(BaixarCandles, IndiceVaiEscapadoComoBvsp) {
 TEST_F(BaixarCandles, StatusForaDe2xxEBuscaComOEndereco) {
     const auto c = cliente();
     const std::pair<int, const char*> casos[] = {
-        {404, "HTTP 404 Not Found"},
-        {429, "HTTP 429 Too Many Requests"},
-        {503, "HTTP 503 Service Unavailable"},
-        {302, "HTTP 302 Found"},  // a redirect without a destination is no reply
+        {404, "endereço não encontrado no servidor (HTTP 404)"},
+        {429, "limite de pedidos atingido (HTTP 429)"},
+        {503, "serviço indisponível no momento (HTTP 503)"},
+        {302, "o servidor mandou buscar em outro endereço (HTTP 302)"},  // a redirect without a destination is no reply
     };
     for (const auto& [status, texto] : casos) {
         servidor.responder("GET", kCaminhoPetr, {status, {}, resposta_grafico({ponto(kHoje, 10h)}), {}});
@@ -567,7 +571,7 @@ TEST_F(BuscarCandles, FalhaSemCacheDevolveOErro) {
     const auto r = buscar_candles_yahoo("PETR4", 15, pasta.caminho(), cliente());
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), ErroDados::busca(url("/v8/finance/chart/PETR4.SA?range=60d&interval=15m"),
-                                          "HTTP 503 Service Unavailable"));
+                                          "serviço indisponível no momento (HTTP 503)"));
     EXPECT_FALSE(std::filesystem::exists(arquivo("PETR4", 15)));
 }
 
@@ -611,7 +615,7 @@ TEST_F(JanelaYahooFalso, PedeSessentaDiasDeCincoMinutosSemCache) {
     const auto falha = buscar_janela_yahoo("PETR4", cliente());
     ASSERT_FALSE(falha);
     EXPECT_EQ(falha.error(), ErroDados::busca(url("/v8/finance/chart/PETR4.SA?range=60d&interval=5m"),
-                                              "HTTP 500 Internal Server Error"));
+                                              "erro interno do servidor (HTTP 500)"));
 }
 
 TEST(LerRespostaJanela, SoAberturaEFechamentoSaoExigidos) {

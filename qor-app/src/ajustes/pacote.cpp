@@ -92,7 +92,7 @@ std::expected<std::vector<std::string>, std::string> proteger_segredos_da_ia(Aju
             continue;
         }
         s.segredo->clear();
-        apagados.emplace_back(s.nome_do_segredo);
+        apagados.push_back(fmt::format("O endereço {} aponta para outro servidor, então {}", s.qual, s.nome_do_segredo));
     }
     return apagados;
 }
@@ -285,7 +285,7 @@ std::string mensagem_importacao(const std::expected<Importado, std::string>& r, 
                   caminho.string(), kSufixoAntesDaImportacao)
             : fmt::format("Ajustes lidos de {}.", caminho.string());
     for (const auto& s : r->segredos_apagados) {
-        m += fmt::format(" O endereço da IA aponta para outro servidor, então {}: informe de novo nos Ajustes.", s);
+        m += fmt::format(" {}: informe de novo nos Ajustes.", s);
     }
     return m;
 }

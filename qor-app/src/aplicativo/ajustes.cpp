@@ -10,6 +10,8 @@ namespace qor::app {
 
 namespace {
 
+constexpr const char* kFalhaAoGravarAjustes = "Não consegui gravar os ajustes: ";
+
 const plataforma::FiltroDeArquivo& filtro_exportar() {
     static const plataforma::FiltroDeArquivo f{kFiltroExportado, {"json"}};
     return f;
@@ -22,7 +24,7 @@ const plataforma::FiltroDeArquivo& filtro_importar() {
 }  // namespace
 
 void Aplicativo::gravar_ajustes_com_aviso() {
-    anotar_gravacao("Não consegui gravar os ajustes: ", ambiente_.gravar_ajustes(ajustes));
+    anotar_gravacao(kFalhaAoGravarAjustes, ambiente_.gravar_ajustes(ajustes));
 }
 
 void Aplicativo::exportar() {
@@ -115,6 +117,9 @@ void Aplicativo::aba_ajustes() {
     if (acoes.recalcular) recarregar_mercado();
 }
 
-void Aplicativo::gravar_ajustes_em_silencio() { (void)ambiente_.gravar_ajustes(ajustes); }
+void Aplicativo::gravar_ajustes_em_silencio() {
+    // A failure here is dropped, but a success answers an earlier failure's notice: the file is whole again.
+    if (ambiente_.gravar_ajustes(ajustes)) anotar_gravacao(kFalhaAoGravarAjustes, {});
+}
 
 }  // namespace qor::app

@@ -75,6 +75,8 @@ void Aplicativo::gravar_simulador_com_aviso() {
 
 void Aplicativo::pedir_lista_do_dia() {
     aviso.reset();
+    // A new attempt is under way: the last one's failure no longer tells where things stand.
+    candidatos.falha_da_lista.reset();
     status = "Montando a lista...";
     candidatos.lista_pedida = true;
     enviar_pedido(MontarListaDoDia{hora_local(ambiente_.relogio())});
@@ -96,6 +98,7 @@ void Aplicativo::verificar_pregao_publicado(bool automatico) {
     if (mercado == Mercado::B3 && data_do_pregao < e && candidatos.depois_do_pregao == DepoisDoPregao::Nada) {
         candidatos.depois_do_pregao = automatico ? DepoisDoPregao::MontarListaSeFaltar : DepoisDoPregao::MontarLista;
         aviso.reset();
+        candidatos.falha_da_lista.reset();
         status = fmt::format("Vendo se a B3 já publicou o pregão de {:02}/{:02}...", static_cast<unsigned>(e.day()),
                              static_cast<unsigned>(e.month()));
         calculo_do_ativo.reset();

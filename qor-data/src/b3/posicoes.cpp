@@ -1,4 +1,5 @@
 #include "b3/posicoes.hpp"
+#include "falhas_de_servico.hpp"
 
 #include <array>
 #include <charconv>
@@ -130,7 +131,7 @@ std::expected<std::vector<Registro>, ErroDados> ler_posicoes_b3(std::string_view
         return todos;
     });
     if (!lido) {
-        return std::unexpected(ErroDados::formato(kFontePosicoesB3, lido.error().texto()));
+        return std::unexpected(resposta_ilegivel(kFontePosicoesB3, lido.error().texto()));
     }
     return std::move(*lido);
 }

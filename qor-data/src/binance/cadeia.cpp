@@ -62,13 +62,25 @@ std::expected<std::string, ErroDados> obter_texto_binance(const http::Cliente& c
     return std::move(resposta->corpo);
 }
 
+namespace {
+
+// A body that is not JSON, for the user; the reader's own words (only asked when the scan refused
+// it) go to the diagnostic output.
+std::string por_que_nao_e_json(std::string_view corpo) {
+    auto v = json::Valor::ler(corpo);
+    registrar_detalhe("JSON", v ? std::string("JSON inválido") : v.error().texto());
+    return "a resposta não é um JSON legível";
+}
+
+}  // namespace
+
 std::expected<json::Valor, ErroDados> obter_json_binance(const http::Cliente& cliente, const std::string& base,
                                                          std::string_view caminho, const Pares& pares,
                                                          PausasDaBinance* pausas) {
     auto corpo = obter_texto_binance(cliente, base, caminho, pares, pausas);
     if (!corpo) return std::unexpected(corpo.error());
     auto valor = json::Valor::ler(*corpo);
-    if (!valor) return std::unexpected(erro_de_busca(base + std::string(caminho), valor.error().texto()));
+    if (!valor) return std::unexpected(erro_de_busca(base + std::string(caminho), por_que_nao_e_json(*corpo)));
     return std::move(*valor);
 }
 
@@ -121,12 +133,6 @@ struct VisitaDasMarcas {
 bool comeca_com_lista(std::string_view corpo) {
     const auto i = corpo.find_first_not_of(" \t\n\r");
     return i != std::string_view::npos && corpo[i] == '[';
-}
-
-// The reader's own description of why a body is not JSON (only asked when the scan refused it).
-std::string por_que_nao_e_json(std::string_view corpo) {
-    auto v = json::Valor::ler(corpo);
-    return v ? std::string("JSON inválido") : v.error().texto();
 }
 
 }  // namespace

@@ -122,7 +122,10 @@ std::expected<json::Valor, ErroDados> obter_informacao_publica(const ServicoAssi
     if (servico.pausas) servico.pausas->anotar(host, r->status, r->cabecalho("Retry-After"), servico.agora());
     if (!r->sucesso()) return std::unexpected(ErroDados::busca(url, http::texto_status(r->status)));
     auto info = json::Valor::ler(r->corpo);
-    if (!info) return std::unexpected(ErroDados::busca(url, info.error().texto()));
+    if (!info) {
+        registrar_detalhe("JSON", info.error().texto());
+        return std::unexpected(ErroDados::busca(url, "a resposta não é um JSON legível"));
+    }
     return std::move(*info);
 }
 

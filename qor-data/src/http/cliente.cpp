@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "falhas_de_servico.hpp"
 #include "textos_de_falha.hpp"
 
 namespace qor::data::http {
@@ -377,7 +378,7 @@ std::string texto_de_tamanho(std::size_t bytes) {
     return fmt::format("{} bytes", bytes);
 }
 
-std::string texto_status(int status) { return fmt::format("HTTP {} {}", status, frase_de_status(status)); }
+std::string texto_status(int status) { return texto_do_status_http(status); }
 
 std::string url_com_consulta(std::string_view url, const std::vector<std::pair<std::string, std::string>>& consulta) {
     std::string r(url);

@@ -74,13 +74,14 @@ std::string sem_segredo(std::string_view texto, std::string_view segredo) {
 }
 
 ErroDados erro_resposta_sem_conteudo(std::string_view corpo) {
-    return ErroDados::formato(kFonteIa, "resposta sem conteúdo — " + trecho_do_corpo(corpo));
+    registrar_detalhe("IA", "resposta sem conteúdo: " + trecho_do_corpo(corpo));
+    return ErroDados::formato(kFonteIa, "resposta sem conteúdo");
 }
 
 ErroDados erro_da_ia(RecusaIa recusa, int status, std::string_view corpo) {
-    std::string texto = recusa == RecusaIa::Recusado
-                            ? fmt::format("{} — HTTP {}: {}", texto_recusa(recusa), status, trecho_do_corpo(corpo))
-                            : fmt::format("{} (HTTP {})", texto_recusa(recusa), status);
+    // The service explains itself in English: that goes to the diagnostic output, the user reads ours.
+    if (recusa == RecusaIa::Recusado) registrar_detalhe("IA", fmt::format("HTTP {}: {}", status, trecho_do_corpo(corpo)));
+    std::string texto = fmt::format("{} (HTTP {})", texto_recusa(recusa), status);
     return ErroDados::Mensagem{std::move(texto), recusa};
 }
 
@@ -155,9 +156,10 @@ std::expected<std::string, ErroDados> pedir_chat(const PedidoIa& pedido, std::st
     }
     auto valor = json::Valor::ler(bruto);
     if (!valor) {
-        return std::unexpected(ErroDados::formato(
-            kFonteIa, sem_segredo(fmt::format("resposta não é JSON: {} — {}", valor.error().texto(), trecho_do_corpo(bruto)),
-                                  pedido.chave)));
+        registrar_detalhe("JSON", sem_segredo(fmt::format("resposta da IA: {} — {}", valor.error().texto(),
+                                                          trecho_do_corpo(bruto)),
+                                              pedido.chave));
+        return std::unexpected(ErroDados::formato(kFonteIa, "resposta da IA ilegível"));
     }
     const json::Valor* escolhas = valor->membro("choices");
     const auto* lista = escolhas ? escolhas->como_lista() : nullptr;

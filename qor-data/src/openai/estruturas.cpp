@@ -128,8 +128,8 @@ std::expected<std::vector<EstruturaSugerida>, ErroDados> ler_estruturas(std::str
                                                                         const std::vector<LinhaCadeiaIa>& cadeia) {
     auto doc = json::Valor::ler(resposta);
     if (!doc) {
-        return std::unexpected(recusa(
-            fmt::format("conteúdo não é JSON: {} — {}", doc.error().texto(), trecho_do_corpo(resposta))));
+        registrar_detalhe("JSON", fmt::format("conteúdo da IA: {} — {}", doc.error().texto(), trecho_do_corpo(resposta)));
+        return std::unexpected(recusa("resposta da IA ilegível"));
     }
     const json::Valor* estruturas = doc->membro("estruturas");
     if (const auto* lista = estruturas ? estruturas->como_lista() : nullptr) {

@@ -105,7 +105,10 @@ std::expected<Prompt, std::string> buscar_prompt_ia(const std::string& acesso, O
     // A body that is not JSON reads as a null, which is no prompt.
     const bool e_json = json::Valor::ler(bruto).has_value();
     auto prompt = ler_prompt(e_json ? std::string_view(bruto) : std::string_view("null"));
-    if (!prompt) return std::unexpected(sem_segredo("resposta estranha do servidor: " + prompt.error().texto(), acesso));
+    if (!prompt) {
+        registrar_detalhe("JSON", sem_segredo("serviço de prompts: " + prompt.error().texto(), acesso));
+        return std::unexpected("resposta estranha do servidor: não é um prompt legível");
+    }
     if (aparar(prompt->prompt).empty()) {
         return std::unexpected("A análise está indisponível neste momento. Tente mais tarde.");
     }

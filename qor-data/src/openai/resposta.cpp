@@ -147,7 +147,10 @@ std::expected<double, ErroDados> ler_preco_json(const json::Valor* valor, std::s
 std::expected<AnaliseIa, ErroDados> ler_resposta_analise(std::string_view resposta, std::string_view modelo,
                                                          const MercadoParaAnalise& dados) {
     auto doc = json::Valor::ler(resposta);
-    if (!doc) return std::unexpected(recusa("conteúdo não é JSON: " + doc.error().texto()));
+    if (!doc) {
+        registrar_detalhe("JSON", "conteúdo da IA: " + doc.error().texto());
+        return std::unexpected(recusa("resposta da IA ilegível"));
+    }
 
     AnaliseIa a;
     a.analise = texto_de(*doc, "analise");

@@ -1,4 +1,5 @@
 #include "yahoo/diario.hpp"
+#include "falhas_de_servico.hpp"
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -44,7 +45,7 @@ void guardar(const fs::path& arquivo, std::string_view corpo) {
 
 std::expected<std::vector<BarraDiaria>, ErroDados> ler_resposta_diaria(std::string_view corpo) {
     auto raiz = json::Valor::ler(corpo);
-    if (!raiz) return std::unexpected(formato(raiz.error().texto()));
+    if (!raiz) return std::unexpected(resposta_ilegivel(kFonteDiarioYahoo, raiz.error().texto()));
     const auto* resultado = grafico::resultado(*raiz);
     if (!resultado) return std::unexpected(formato("sem resultado"));
     const auto* tempos = grafico::lista(*resultado, "timestamp");

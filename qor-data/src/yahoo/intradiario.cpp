@@ -1,4 +1,5 @@
 #include "yahoo/intradiario.hpp"
+#include "falhas_de_servico.hpp"
 
 #include <fmt/format.h>
 
@@ -39,7 +40,7 @@ struct Grafico {
 
 std::expected<void, ErroDados> abrir_grafico(std::string_view corpo, Grafico& g) {
     auto raiz = json::Valor::ler(corpo);
-    if (!raiz) return std::unexpected(formato(raiz.error().texto()));
+    if (!raiz) return std::unexpected(resposta_ilegivel(kFonteCandlesYahoo, raiz.error().texto()));
     g.raiz = std::move(*raiz);
     const auto* resultado = grafico::resultado(g.raiz);
     if (!resultado) return std::unexpected(formato("sem resultado"));

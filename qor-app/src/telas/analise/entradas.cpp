@@ -1,5 +1,6 @@
 #include "telas/analise/entradas.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -116,6 +117,27 @@ float mostrar_em_bloco(const ia::Acompanhada& a, bool acima, std::string_view ti
         ImGui::Dummy({1.0f, std::round((nivelar - propria) * 32.0f) / 32.0f});
     }
     return propria;
+}
+
+float blocos_do_plano(const ia::Acompanhada& a, std::span<const BlocoDoPlano> blocos, float espaco, float largura,
+                      float nivelar, const ui::Paleta& p) {
+    float maior = 0.0f;
+    const bool lado_a_lado = largura > 0.0f;
+    for (std::size_t i = 0; i < blocos.size(); ++i) {
+        const BlocoDoPlano& b = blocos[i];
+        ImGui::PushID(static_cast<int>(i));
+        if (lado_a_lado) {
+            if (i > 0) ImGui::SameLine(0.0f, ui::pt(espaco));
+            ImGui::BeginGroup();
+            maior = std::max(maior, mostrar_em_bloco(a, b.acima, b.titulo, b.cor, nivelar, p, largura));
+            ImGui::EndGroup();
+        } else {
+            if (i > 0) ImGui::Dummy(ui::pt(ImVec2{1.0f, espaco - ImGui::GetStyle().ItemSpacing.y / ui::pt(1.0f)}));
+            maior = std::max(maior, mostrar_em_bloco(a, b.acima, b.titulo, b.cor, 0.0f, p));
+        }
+        ImGui::PopID();
+    }
+    return maior;
 }
 
 }  // namespace qor::app::telas::analise

@@ -265,24 +265,17 @@ bool mostrar_plano_operacional(const ia::Acompanhada& a, const ui::Paleta& p) {
     ui::rotulo("Plano operacional", 18.0f, true, p[papel::texto]);
     ImGui::Dummy(ui::pt(ImVec2{1.0f, 8.0f - 4.0f}));
     const float w = largura_disponivel();
+    const BlocoDoPlano blocos[] = {{"Cenário de alta", true, p[papel::verde]},
+                                   {"Cenário de baixa", false, p[papel::vermelho]}};
     if (em_pontos(w) < 720.0f) {
-        mostrar_em_bloco(a, true, "Cenário de alta", p[papel::verde], 0.0f, p);
-        ImGui::Dummy(ui::pt(ImVec2{1.0f, 8.0f - 4.0f}));
-        mostrar_em_bloco(a, false, "Cenário de baixa", p[papel::vermelho], 0.0f, p);
+        blocos_do_plano(a, blocos, 8.0f, 0.0f, 0.0f, p);
         ImGui::Dummy(ui::pt(ImVec2{1.0f, 8.0f - 4.0f}));
         return false;
     }
     const float largura = std::floor((w - ui::pt(12.0f)) * 0.5f) - 1.0f;
     const ImGuiID id = ImGui::GetID(fmt::format("cenarios##{}{}", a.ticker, a.registrada.time_since_epoch().count()).c_str());
     const float lembrada = ImGui::GetStateStorage()->GetFloat(id, 0.0f);
-    ImGui::BeginGroup();
-    const float h1 = mostrar_em_bloco(a, true, "Cenário de alta", p[papel::verde], lembrada, p, largura);
-    ImGui::EndGroup();
-    ImGui::SameLine(0.0f, ui::pt(12.0f));
-    ImGui::BeginGroup();
-    const float h2 = mostrar_em_bloco(a, false, "Cenário de baixa", p[papel::vermelho], lembrada, p, largura);
-    ImGui::EndGroup();
-    const float maior = std::max(h1, h2);
+    const float maior = blocos_do_plano(a, blocos, 12.0f, largura, lembrada, p);
     if (std::abs(maior - lembrada) > ui::pt(0.5f)) {
         ImGui::GetStateStorage()->SetFloat(id, maior);
         return true;

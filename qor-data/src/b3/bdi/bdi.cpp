@@ -1,4 +1,5 @@
 #include "b3/bdi/bdi.hpp"
+#include "falhas_de_servico.hpp"
 
 #include <algorithm>
 #include <array>
@@ -108,7 +109,7 @@ std::expected<json::Valor, ErroDados> pedir_pagina_bdi(const http::Cliente& clie
         }
         auto valor = json::Valor::ler(resposta->corpo);
         if (!valor) {
-            return std::unexpected(ErroDados::formato(kFonteBdi, valor.error().texto()));
+            return std::unexpected(resposta_ilegivel(kFonteBdi, valor.error().texto()));
         }
         return std::move(*valor);
     }
@@ -254,7 +255,7 @@ std::expected<bdi::Arquivo, ErroDados> ler_texto_bdi(std::string_view texto) {
         return arquivo;
     });
     if (!lido) {
-        return std::unexpected(ErroDados::formato(kFonteBdi, lido.error().texto()));
+        return std::unexpected(resposta_ilegivel(kFonteBdi, lido.error().texto()));
     }
     return std::move(*lido);
 }
