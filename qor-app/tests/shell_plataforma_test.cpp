@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "ambiente_qor.hpp"
@@ -95,6 +96,54 @@ TEST_F(Plataforma, TravaDaPastaSoRecusaEnquantoOutraCopiaAGuarda) {
     // A folder where no lock can be made (a file in the way) does not keep the program from running.
     escrever(pasta_ / "arquivo", "x");
     EXPECT_TRUE(plataforma::TravaDaPasta::tomar(pasta_ / "arquivo" / "qor"));
+}
+
+// A folder or a link where the lock file goes (even a link pointing nowhere) would let this copy and
+// a second one both run unlocked and save over each other's lists: the program says so and opens
+// nothing, as when another copy holds the lock, and never follows the link.
+TEST_F(Plataforma, TravaQueNaoEArquivoDizPorQueENaoAbreNada) {
+    ::unsetenv("DISPLAY");
+    namespace fs = std::filesystem;
+    const fs::path trava = dados() / "qor.trava";
+    const fs::path alvo = pasta_ / "alvo-do-atalho";
+    const struct {
+        const char* caso;
+        std::function<void()> preparar;
+        const char* motivo;
+    } casos[] = {
+        {"pasta", [&] { fs::create_directories(trava / "dentro"); }, "é uma pasta, não um arquivo"},
+        {"atalho para nada", [&] { fs::create_symlink(alvo, trava); }, "é um atalho (link simbólico)"},
+        {"atalho para um arquivo",
+         [&] {
+             escrever(alvo, "x");
+             fs::create_symlink(alvo, trava);
+         },
+         "é um atalho (link simbólico)"},
+        {"atalho para uma pasta",
+         [&] {
+             fs::create_directories(alvo);
+             fs::create_symlink(alvo, trava);
+         },
+         "é um atalho (link simbólico)"},
+    };
+    for (const auto& c : casos) {
+        fs::remove_all(dados());
+        fs::remove_all(alvo);
+        fs::create_directories(dados());
+        c.preparar();
+        const bool alvo_existia = fs::exists(alvo);
+        auto tomada = plataforma::TravaDaPasta::tomar(dados());
+        ASSERT_FALSE(tomada) << c.caso;
+        EXPECT_NE(tomada.error().find(trava.string() + " " + c.motivo), std::string::npos) << tomada.error();
+        EXPECT_NE(tomada.error().find("duas cópias abertas gravariam uma por cima da outra"), std::string::npos);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(executar_qor(), 0);
+        const std::string erro = testing::internal::GetCapturedStderr();
+        EXPECT_NE(erro.find("O QOR não conseguiu travar a pasta de dados"), std::string::npos) << c.caso << ": " << erro;
+        EXPECT_FALSE(fs::exists(dados() / kArquivoErroAoAbrir)) << c.caso << ": tentou abrir a janela";
+        EXPECT_EQ(fs::exists(alvo), alvo_existia) << c.caso << ": seguiu o atalho";
+        EXPECT_TRUE(fs::is_symlink(trava) || fs::is_directory(trava)) << c.caso;
+    }
 }
 
 TEST_F(Plataforma, CaixaDeErroSoAbreComTela) {

@@ -64,8 +64,10 @@ std::optional<double> ler_numero(std::string_view texto) {
     std::string trocado(numero);
     // "1.000,50", the form every screen writes: with a comma before the decimals, points grouping the whole
     // part in threes can only be thousands separators.
+    // A point after that comma groups nothing: "1.000,5.5" is a slip, never 1000,55.
     if (const std::size_t virgula = numero.find(','); virgula != std::string_view::npos &&
                                                       ponto_de_milhar_possivel(numero.substr(0, virgula))) {
+        if (numero.find('.', virgula) != std::string_view::npos) return std::nullopt;
         std::erase(trocado, '.');
     } else if (ponto_de_milhar_possivel(numero)) {
         return std::nullopt;

@@ -12,7 +12,8 @@ namespace qor::core {
 // spells out an infinity or NaN, or could be read two ways: "10.000" is ten thousand to a Brazilian eye and
 // ten to the machine, so a point followed by exactly three digits in a whole number of more than one group
 // is refused rather than guessed ("0.125" and "1,125" are read; "1.125" and "10.000" are not). With a comma
-// before the decimals such points are thousands separators: "1.000,50" is read as every screen writes it.
+// before the decimals such points are thousands separators: "1.000,50" is read as every screen writes it; a
+// point after that comma is refused ("1.000,5.5").
 std::optional<double> ler_numero(std::string_view texto);
 
 // `texto` without blanks at either end, the no-break space included.

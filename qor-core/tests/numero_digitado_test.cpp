@@ -25,6 +25,10 @@ TEST(LerNumero, VirgulaOuPontoEOQueSeRecusa) {
         {"meio", std::nullopt}, {"", std::nullopt},      {"inf", std::nullopt},
         {"nan", std::nullopt},  {"--1", std::nullopt},    {"1e400", std::nullopt}, {"0,5 x", std::nullopt},
         {"0,5,1", std::nullopt},
+        // Points are thousands separators only before the comma, in groups of three.
+        {"1.000,5.5", std::nullopt}, {"2.480,25.9", std::nullopt}, {"1.000,000.5", std::nullopt},
+        {"1.000,.5", std::nullopt},  {"1.000,5.", std::nullopt},   {"-1.000,5e.3", std::nullopt},
+        {"1.000,50", 1000.5},        {"10.000,00", 10000.0},       {"1.000,5e1", 10005.0},
     };
     for (const auto& c : casos) {
         const auto r = ler_numero(c.texto);

@@ -17,9 +17,11 @@ public:
     TravaDaPasta(const TravaDaPasta&) = delete;
     ~TravaDaPasta();
 
-    // Takes the lock of `pasta` (created when missing). Fails, with the text for the user, only when
-    // another copy holds it; when the lock cannot be taken at all (a folder that cannot be written),
-    // the copy runs unlocked and its saves say what fails.
+    // Takes the lock of `pasta` (created when missing). Fails, with the text for the user, when
+    // another copy holds it or when the lock cannot be taken at all (a folder or a link where the
+    // lock file goes, a file that cannot be opened or locked): the program then opens nothing that
+    // writes. Only a data folder that cannot exist (a file in its way) runs unlocked, since no copy
+    // can write there and every save says what fails.
     static std::expected<TravaDaPasta, std::string> tomar(const std::filesystem::path& pasta);
 
 private:

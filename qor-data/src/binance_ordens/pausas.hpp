@@ -24,7 +24,8 @@ struct PausaDaBinance {
 // the exchange turns a 429 into a ban of the whole address. Shared by every thread.
 class PausasDaBinance {
 public:
-    // A 429 or 418 from `host`: the pause lasts the reply's Retry-After when it has one; else a
+    // A 429 or 418 from `host`: the pause lasts the reply's Retry-After when it has one (at most
+    // `kTetoDoRetryAfter`); else a
     // back-off that doubles with each refusal in a row (from 5 s after a 429, 60 s after a 418),
     // at most 15 minutes. A pause never gets shorter than the one already in force.
     void registrar(const std::string& host, int status, std::optional<std::chrono::seconds> retry_after,
@@ -32,7 +33,7 @@ public:
     // Any other reply from `host`: the next refusal starts the back-off from its first step.
     void liberar(const std::string& host);
     // A reply of `host` with that status and Retry-After header (when it has one): `registrar`
-    // for a 429 or a 418, `liberar` for any other.
+    // for a 429 or a 418, with the header read by `ler_retry_after`; `liberar` for any other.
     void anotar(const std::string& host, int status, std::optional<std::string_view> retry_after,
                 std::chrono::system_clock::time_point agora);
     // The pause of `host` while it is in force.
@@ -50,6 +51,15 @@ private:
     mutable std::mutex trava_;
     std::map<std::string, Host> hosts_;
 };
+
+// The longest pause a reply can ask for: a larger Retry-After, in either form, waits this long.
+inline constexpr std::chrono::seconds kTetoDoRetryAfter{24 * 3600};
+
+// A Retry-After header's wait from `agora`, in either form the protocol has: whole seconds ("120", any
+// number of digits) or an HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT", and the two older forms), a date
+// already past giving 0. Capped at `kTetoDoRetryAfter`. Nothing for any other text ("120.5", "-1", ""),
+// which leaves the pause to the back-off.
+std::optional<std::chrono::seconds> ler_retry_after(std::string_view valor, std::chrono::system_clock::time_point agora);
 
 // The process's pauses: what every client of the exchange uses unless a test gives its own.
 std::shared_ptr<PausasDaBinance> pausas_da_binance();

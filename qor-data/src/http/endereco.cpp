@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <curl/curl.h>
 
 #include <fmt/format.h>
@@ -51,21 +54,15 @@ std::expected<Endereco, std::string> ler_endereco(std::string_view url) {
 
 bool host_local(std::string_view host) {
     if (host == "localhost" || host == "[::1]") return true;
-    // 127.0.0.0/8 as four decimal parts; curl has already normalised other spellings.
-    if (!host.starts_with("127.")) return false;
-    int partes = 0;
-    std::size_t i = 0;
-    while (i <= host.size()) {
-        const std::size_t fim = std::min(host.find('.', i), host.size());
-        const auto p = host.substr(i, fim - i);
-        if (p.empty() || p.size() > 3 || !std::ranges::all_of(p, [](char c) { return c >= '0' && c <= '9'; }) ||
-            std::stoi(std::string(p)) > 255) {
-            return false;
-        }
-        ++partes;
-        i = fim + 1;
-    }
-    return partes == 4;
+    // Only the canonical dotted form: the parser has already rewritten every other spelling it reads as an
+    // address (octal, hex, shortened, leading zeros), so what is left in another spelling ("127.0.0.08",
+    // "127.0.0.1.") is a name the transfer hands to the resolver, and a resolver may answer anything.
+    if (!host.starts_with("127.") || host.size() >= INET_ADDRSTRLEN) return false;
+    const std::string texto(host);
+    in_addr a{};
+    if (::inet_pton(AF_INET, texto.c_str(), &a) != 1) return false;
+    char escrito[INET_ADDRSTRLEN] = {};
+    return ::inet_ntop(AF_INET, &a, escrito, sizeof escrito) != nullptr && texto == escrito;
 }
 
 std::expected<void, std::string> conferir_endereco_com_segredo(std::string_view url, std::string_view qual) {

@@ -18,7 +18,9 @@ struct Endereco {
 // The parts of an absolute address, or why it is not one.
 std::expected<Endereco, std::string> ler_endereco(std::string_view url);
 
-// Whether the host is this machine: "localhost", 127.0.0.0/8 or [::1].
+// Whether the host, as `ler_endereco` gives it, is this machine: "localhost", "[::1]" or an address of
+// 127.0.0.0/8 in its canonical dotted form, the one spelling the transfer connects to without asking a
+// name resolver.
 bool host_local(std::string_view host);
 
 // Whether an address may carry a key, a token or a signed request: HTTPS, or plain HTTP only
