@@ -181,6 +181,9 @@ TEST_F(ProgramaNaJanela, PontasComUmAvisoEmbaixo) {
         tamanho(l, a);
         clicar("mercado Binance");
         clicar("aba Pontas");
+        // Nothing running yet (no notice): the tab as it fits the window; then a notice opens under it.
+        app->status.reset();
+        for (int i = 0; i < 3; ++i) quadro();
         app->aviso = "Não consegui carregar a Binance: a Binance pediu pausa (HTTP 429) e o app não manda nada a ela "
                      "por mais 120 s";
         for (int i = 0; i < 3; ++i) quadro();
