@@ -143,7 +143,8 @@ TEST(LinhasDoRetrato, ContagemComPontoDeMilhar) {
 }
 
 // The chosen expiry died: the map that moved to the next live one becomes the choice of the next refresh,
-// the user reads why, and the detail header shows the map's own time, not the last chain's.
+// the user reads why beside the map (information, not a "Não deu:" notice), and the detail header shows the
+// map's own time, not the last chain's.
 TEST_F(CriptoNoAplicativo, VencimentoQueExpirouViraOProximoEAvisa) {
     app->aplicar_mercado(Mercado::Binance);
     app->ativo_escolhido = "BTC";
@@ -156,10 +157,11 @@ TEST_F(CriptoNoAplicativo, VencimentoQueExpirouViraOProximoEAvisa) {
     c.recado = "O vencimento de 18/12/2026 já expirou; o mapa passou para o de 25/12/2026.";
     responder(AtivoCalculado{c});
     quadro();
-    EXPECT_EQ(app->aviso, c.recado);
+    EXPECT_FALSE(app->aviso.has_value());
     EXPECT_EQ(app->escolha_vencimento, EscolhaVencimento::na_data(2026y / 12 / 25));
     ASSERT_TRUE(app->calculo_do_ativo);
     EXPECT_EQ(app->calculo_do_ativo->rotulo, c.rotulo);
+    EXPECT_EQ(app->calculo_do_ativo->recado, c.recado);
 }
 
 TEST_F(CriptoNoAplicativo, CadeiaRenovadaAposUmMinutoSoSemPedidoCorrendo) {

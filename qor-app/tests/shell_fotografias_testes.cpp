@@ -80,8 +80,8 @@ protected:
         ImGui_ImplGlfw_MouseButtonCallback(glfw(), GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
         quadro();
         ImGui_ImplGlfw_MouseButtonCallback(glfw(), GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
-        quadro();
-        quadro();
+        // A number field's text takes the keyboard over the next frames.
+        for (int i = 0; i < 3; ++i) quadro();
     }
     void digitar(std::string_view texto) {
         for (const char c : texto) {
@@ -134,7 +134,8 @@ TEST_F(ProgramaNaJanela, AjustesDigitandoUmaChaveDe40Caracteres) {
         EXPECT_EQ(app->ajustes.ia_chave, chave);
         EXPECT_NE(ImGui::GetActiveID(), 0u) << "the key field lost the keyboard";
         fotografar("ajustes-digitando-chave-de-40");
-        // A typed value outside a field's range, refused beside the field.
+        // A typed value outside a field's range, refused beside the field (in view at 1280 × 800).
+        if (l < 1280) continue;
         clicar("contratos Binance");
         digitar("1.234,5");
         ImGui_ImplGlfw_KeyCallback(glfw(), GLFW_KEY_ENTER, 0, GLFW_PRESS, 0);
@@ -181,6 +182,9 @@ TEST_F(ProgramaNaJanela, PontasComUmAvisoEmbaixo) {
         tamanho(l, a);
         clicar("mercado Binance");
         clicar("aba Pontas");
+        // Nothing running yet (no notice): the tab as it fits the window; then a notice opens under it.
+        app->status.reset();
+        for (int i = 0; i < 3; ++i) quadro();
         app->aviso = "Não consegui carregar a Binance: a Binance pediu pausa (HTTP 429) e o app não manda nada a ela "
                      "por mais 120 s";
         for (int i = 0; i < 3; ++i) quadro();

@@ -215,11 +215,13 @@ TEST_F(TelaAnalise, HoraEMinutoDoHorarioPassadoSeDigitamNumCliqueERecusamOIlegiv
         {"analise/hora", "14", 14, 30, false},
         {"analise/minuto", "45", 14, 45, false},
         {"analise/hora", "meio-dia", 14, 45, true},
-        {"analise/hora", "23", 18, 45, false},  // brought into the session's hours
-        {"analise/minuto", "7,5", 18, 45, true},  // minutes are whole
-        {"analise/minuto", "5 min", 18, 5, false},
-        {"analise/hora", "9", 10, 5, false},
-        {"analise/minuto", "59", 10, 55, false},
+        {"analise/hora", "23", 14, 45, true},  // outside the session's hours: refused, never taken as 18
+        {"analise/minuto", "7,5", 14, 45, true},  // minutes are whole
+        {"analise/minuto", "5 min", 14, 5, false},
+        {"analise/hora", "9", 14, 5, true},
+        {"analise/hora", "10", 10, 5, false},
+        {"analise/minuto", "59", 10, 5, true},
+        {"analise/minuto", "55", 10, 55, false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.campo) + " ← " + c.digitado);

@@ -6,6 +6,8 @@
 #include <functional>
 #include <limits>
 
+#include <imgui_internal.h>
+
 #include "ui/localizador.hpp"
 #include "fmt.hpp"
 #include "gui/imgui_sem_janela.hpp"
@@ -440,6 +442,37 @@ TEST_F(TelaDasPontas, PropostaDeTamanhoNaoDesfazOutraRegraMudadaDepois) {
         olhar();
         EXPECT_FALSE(onde.itens.contains("real/aplicar_tamanho"));
     }
+}
+
+// A notice opening at the bottom of the window shortens the tab: the last line, in view before, stays in view
+// (scrolled to the end) instead of slipping under the notice.
+TEST(PontasComAviso, UltimaLinhaFicaAVistaQuandoATelaEncurta) {
+    teste::ImguiSemJanela gui{{1280.0f, 1400.0f}};
+    Carteira sim = amostra_simulada();
+    Carteira real = amostra_real();
+    std::uint8_t vista = 0;
+    float altura = 1400.0f;
+    const auto desenhar = [&] {
+        ImGui::SetNextWindowPos({0.0f, 0.0f});
+        ImGui::SetNextWindowSize({1280.0f, altura});
+        ImGui::Begin("##painel_central", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        painel_de_ajuda(sim, real, vista, candles(), candles(), conta());
+        ImGui::End();
+    };
+    const auto regiao = [] {
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+            if (std::string_view(w->Name).find("instancias_pontas") != std::string_view::npos) return w;
+        }
+        return static_cast<ImGuiWindow*>(nullptr);
+    };
+    for (int i = 0; i < 4; ++i) gui.quadro_livre(desenhar);
+    ASSERT_NE(regiao(), nullptr);
+    ASSERT_EQ(regiao()->ScrollMax.y, 0.0f) << "the whole tab should fit before the notice";
+    altura = 700.0f;  // the notice opened
+    for (int i = 0; i < 4; ++i) gui.quadro_livre(desenhar);
+    ImGuiWindow* w = regiao();
+    EXPECT_GT(w->ScrollMax.y, 0.0f);
+    EXPECT_GE(w->Scroll.y, w->ScrollMax.y - 1.0f);
 }
 
 TEST(FotografiaDasPontas, OsDoisLadoALado) {

@@ -296,7 +296,8 @@ TEST_F(CandlesLeves, TickerQueNaoEDeBolsaNaoViraCaminhoNemEndereco) {
     EXPECT_TRUE(std::filesystem::is_empty(pasta.caminho()));
 }
 
-TEST_F(CandlesLeves, FalhaDoPulsoEDeFundoADaJanelaNao) {
+// The chart's bars, asked by the tab or by its pulse: their failure is the chart's own line either way.
+TEST_F(CandlesLeves, FalhaDosCandlesEDoGraficoQuemQuerQuePeca) {
     yahoo.responder("GET", "/v8/finance/chart/VALE3.SA", {503, {}, "fora"});
     for (const bool do_pulso : {false, true}) {
         BuscarCandles p{pasta / "cache", "VALE3", 5};
@@ -305,7 +306,7 @@ TEST_F(CandlesLeves, FalhaDoPulsoEDeFundoADaJanelaNao) {
         const auto rs = coletor.drenar();
         ASSERT_EQ(rs.size(), 1u);
         ASSERT_TRUE(std::holds_alternative<Erro>(rs[0]));
-        EXPECT_EQ(std::get<Erro>(rs[0]).de_fundo, do_pulso ? DeFundo::Grafico : DeFundo::Nao);
+        EXPECT_EQ(std::get<Erro>(rs[0]).de_fundo, DeFundo::Grafico);
     }
 }
 
@@ -367,7 +368,7 @@ TEST_F(CandlesLeves, ExcecaoNoAtendimentoViraErroDoPedidoEOLacoSegue) {
 TEST(PedidosDeFundo, SoAsLeiturasCronometradas) {
     const std::pair<Pedido, DeFundo> casos[] = {
         {BuscarCandles{"", "PETR4", 5, std::make_shared<const FichaDoPulso>()}, DeFundo::Grafico},
-        {BuscarCandles{"", "PETR4", 5}, DeFundo::Nao},
+        {BuscarCandles{"", "PETR4", 5}, DeFundo::Grafico},  // the chart tab's own request
         {LerRetratoDeOpcoes{true}, DeFundo::Retrato},
         {BuscarLiquidacoes{false, {}}, DeFundo::Liquidacoes},
         {LerContaDeOpcoes{"k", "s", Ambiente::Real, true}, DeFundo::Conta},

@@ -735,6 +735,26 @@ AcoesDaTela tela(Carteira& c, const VistaDeCandles& v, const VistaDaConta& conta
     return acoes;
 }
 
+namespace {
+
+// A notice that opens at the bottom of the window shortens the tab: when its last line was in view (the
+// whole tab fitting, or scrolled to its end), it stays in view above the notice instead of slipping under
+// the new bottom edge.
+void manter_o_fim_a_vista() {
+    ImGuiStorage* memoria = ImGui::GetStateStorage();
+    const ImGuiID id_altura = ImGui::GetID("##altura_vista");
+    const ImGuiID id_no_fim = ImGui::GetID("##fim_a_vista");
+    const float altura = ImGui::GetWindowHeight();
+    const float antes = memoria->GetFloat(id_altura, 0.0f);
+    if (memoria->GetBool(id_no_fim, false) && antes > 0.0f && altura < antes) {
+        ImGui::SetScrollY(ImGui::GetScrollMaxY() + (antes - altura));  // clamped to the new end
+    }
+    memoria->SetFloat(id_altura, altura);
+    memoria->SetBool(id_no_fim, ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1.0f);
+}
+
+}  // namespace
+
 std::array<AcoesDaTela, 2> painel_de_ajuda(Carteira& simulado, Carteira& real, std::uint8_t& vista,
                                            const VistaDeCandles& candles_simulado, const VistaDeCandles& candles_real,
                                            const VistaDaConta& conta) {
@@ -784,6 +804,7 @@ std::array<AcoesDaTela, 2> painel_de_ajuda(Carteira& simulado, Carteira& real, s
         acoes[1] = tela(real, candles_real, conta);
         ImGui::EndChild();
     }
+    manter_o_fim_a_vista();
     ImGui::EndChild();
     return acoes;
 }
