@@ -14,6 +14,7 @@
 #include "falhas_do_sistema.hpp"
 #include "aplicativo/aplicativo.hpp"
 #include "aplicativo/estruturas.hpp"
+#include "simulador_btc/acompanhamento.hpp"
 #include "corretora_falsa.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "ui/localizador.hpp"
@@ -323,6 +324,45 @@ TEST_F(EstruturasNoAplicativo, ZeraOQueEstaAbertoNoMesmoAmbiente) {
     app->zerar_acompanhada(kRegistrada);
     EXPECT_TRUE(trabalhos.empty());
     EXPECT_EQ(app->aviso, "Esta estrutura já tem uma zeragem gravada; o que ainda estiver aberto, resolva na Binance.");
+}
+
+// The first zeroing bought the short leg back, the long one was killed, and the short was sold
+// again: the structure still holds both legs. "Zerar" zeroes it again, and both runs stay in the record.
+TEST_F(EstruturasNoAplicativo, ZeragemQueNaoFechouTudoPodeSerRepetida) {
+    auto& e = app->estruturas_btc.carteira.estruturas[0];
+    e.execucao = Envio{data::Ambiente::Demo, {}, kVencimento, {ordem(kA, true, 0.1), ordem(kB, false, 0.1)}, {}, {},
+                       Proposito::Montar, kRegistrada};
+    Envio primeira{data::Ambiente::Demo, DataHora{seconds{1'790'000'100}}, kVencimento,
+                   {ordem(kB, true, 0.1), ordem(kA, false, 0, "EXPIRED")}, {ordem(kB, false, 0.1)},
+                   kA + " não casou (EXPIRED): a estrutura não entrou inteira.", Proposito::Zerar, kRegistrada};
+    e.zeragem = primeira;
+    ASSERT_EQ(simulador_btc::posicao_aberta(e).size(), 2u);
+    app->aba = Aba::Posicoes;
+    app->zerar_acompanhada(kRegistrada);
+    EXPECT_EQ(app->aviso, std::nullopt);
+    ASSERT_EQ(trabalhos.size(), 1u);
+    rodar_trabalhos();
+    EXPECT_EQ(corretora.ordens().size(), 2u);
+    quadro();
+    const auto& a = app->estruturas_btc.carteira.estruturas;
+    ASSERT_EQ(a.size(), 1u);  // no structure of its own: the run is this one's
+    EXPECT_EQ(app->aviso, std::nullopt);
+    EXPECT_TRUE(simulador_btc::posicao_aberta(a[0]).empty());
+    ASSERT_TRUE(a[0].zeragem);
+    // Every order of both runs is kept, the first run's first.
+    ASSERT_EQ(a[0].zeragem->pernas.size(), 4u);
+    EXPECT_EQ(a[0].zeragem->pernas[0], primeira.pernas[0]);
+    EXPECT_EQ(a[0].zeragem->desmontadas, primeira.desmontadas);
+    ASSERT_TRUE(a[0].zeragem->falha);
+    EXPECT_TRUE(a[0].zeragem->falha->starts_with(*primeira.falha)) << *a[0].zeragem->falha;
+    EXPECT_TRUE(a[0].zeragem->falha->ends_with("todas as pernas casaram.")) << *a[0].zeragem->falha;
+    // Flat now: nothing more to zero.
+    app->zerar_acompanhada(kRegistrada);
+    EXPECT_TRUE(trabalhos.empty());
+    // The record, saved and read back, is the same.
+    auto lida = simulador_btc::carregar(false, pasta_de_estado());
+    ASSERT_TRUE(lida.registro.achar(kRegistrada));
+    EXPECT_EQ(lida.registro.achar(kRegistrada)->zeragem, a[0].zeragem);
 }
 
 TEST_F(EstruturasNoAplicativo, ExecucaoQueVoltaComADeribitNaTelaVaiParaAListaDaBinance) {

@@ -10,6 +10,7 @@
 #include "aplicativo/aplicativo.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "janela_sem_tela.hpp"
+#include "telas/estruturas/enviadas_na_conta.hpp"
 
 namespace qor::app {
 namespace {
@@ -256,8 +257,50 @@ TEST_F(CriptoNoAplicativo, ContaDeOutroAmbienteNaoAparece) {
     const auto real = leitura_no_ambiente(app->contas, Ambiente::Real);
     EXPECT_FALSE(real.conta);
     EXPECT_FALSE(real.lida_em);
-    EXPECT_TRUE(real.posicoes->empty());
+    EXPECT_FALSE(real.posicoes);
     EXPECT_FALSE(leitura_no_ambiente(ContasBinance{}, Ambiente::Papel).conta);
+}
+
+// A structure open in demo, checked against the reading the positions tab gets: before any reading,
+// after readings that all failed, or with the last one of the other environment, the account is not
+// read yet — never an account holding 0,00.
+TEST_F(CriptoNoAplicativo, ContaAindaNaoLidaNaoEContaZerada) {
+    simulador_btc::Acompanhada a;
+    a.registrada = simulador_btc::DataHora{local_days{2024y / March / 1}};
+    a.vencimento = 2024y / March / 29;
+    a.nome = "Trava";
+    a.execucao = simulador_btc::Envio{Ambiente::Demo,
+                                      a.registrada,
+                                      a.vencimento,
+                                      {{"BTC-240329-70000-C", true, 1, "qorTrava1", "FILLED", 0.5, 100.0, 0.0}},
+                                      {},
+                                      std::nullopt,
+                                      simulador_btc::Proposito::Montar,
+                                      std::nullopt};
+    const auto bloco = [&](const ContasBinance& contas, Ambiente atual) {
+        const auto leitura = leitura_no_ambiente(contas, atual);
+        return telas::estruturas::bloco_enviado(a, {}, leitura.posicoes, a.execucao->ambiente == atual,
+                                                core::DataHora{local_days{2024y / March / 18} + hours{12}}, false);
+    };
+    ContasBinance nenhuma;  // never read, or every reading failed
+    ContasBinance de_outro;
+    PosicoesDeOpcoes real;
+    real.ambiente = Ambiente::Real;
+    de_outro.aplicar(real, sys_days{2024y / March / 18} + hours{12});
+    for (const auto* contas : {&nenhuma, &de_outro}) {
+        const auto b = bloco(*contas, Ambiente::Demo);
+        EXPECT_EQ(b.diferenca_da_conta, std::nullopt);
+        EXPECT_TRUE(b.conta_nao_lida);
+        EXPECT_EQ(b.linhas.at(0).na_conta, "—");
+    }
+    // A reading of this account with nothing in it does disagree.
+    ContasBinance vazia;
+    PosicoesDeOpcoes demo;
+    demo.ambiente = Ambiente::Demo;
+    vazia.aplicar(demo, sys_days{2024y / March / 18} + hours{12});
+    const auto b = bloco(vazia, Ambiente::Demo);
+    EXPECT_FALSE(b.conta_nao_lida);
+    EXPECT_EQ(b.diferenca_da_conta, "Posição diferente da conta — BTC-240329-70000-C: a conta tem 0,00, o app esperava 0,50");
 }
 
 TEST_F(CriptoNoAplicativo, ExcluirDoSimuladorSoANaoEnviada) {

@@ -5,10 +5,13 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "corretora_falsa.hpp"
+#include "simulador_btc/acompanhamento.hpp"
 #include "simulador_btc/envio_de_pernas.hpp"
 
 namespace qor::app::simulador_btc {
@@ -244,6 +247,54 @@ TEST(EnviarPernas, PernaAPernaDesfazendoOQueNegociou) {
         EXPECT_EQ(e.vencimento, kVencimento);
         EXPECT_EQ(e.quando, DataHora{seconds{1'790'000'000}});
         EXPECT_EQ(corretora.assinaturas_invalidas(), 0u);
+    }
+}
+
+// The sold leg reaches the exchange, the answer is a 503, and the look-up finds it still
+// "ACCEPTED": that is no outcome. Undoing the bought leg then would leave the sold one to fill
+// alone (a naked short call), so the run waits for it to end, or cancels it, before anything else.
+TEST(EnviarPernas, PernaAindaAceitaNaoEDesfecho) {
+    const std::string a = kSimbolos[0], b = kSimbolos[1], c = kSimbolos[2];
+    const struct {
+        const char* nome;
+        std::optional<int> casa_na_consulta;
+        std::size_t desmontadas;
+        std::string falha;
+    } casos[] = {
+        {"casa na segunda consulta: a estrutura entra inteira", 2, 0, ""},
+        {"não casa no prazo: cancelada, e só então a compra é desfeita", std::nullopt, 1,
+         b + " não casou (CANCELLED): a estrutura não entrou inteira."},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        CorretoraFalsa corretora;
+        corretora.info_opcoes(info(kSimbolos));
+        auto s = servico_de(corretora);
+        s.prazo_da_consulta = seconds{10};
+        const auto filtros = filtros_de(s);
+        corretora.aceitar_sem_responder("POST", "/eapi/v1/order", milliseconds{0});  // the first leg, as usual
+        corretora.deixar_aceita(caso.casa_na_consulta, 1);
+        corretora.falhar_no_servidor("POST", "/eapi/v1/order", 503, -1006,
+                                     "An unexpected response was received from the message bus. Execution status "
+                                     "unknown.",
+                                     true);
+        Acompanhada registro;
+        registro.execucao = enviar_pernas(cliente_de(s), filtros, tres_pernas(), cabecalho(), {});
+        // Whatever the exchange does with the sold order afterwards, it does not change the account.
+        const auto ordens = corretora.ordens();
+        ASSERT_GE(ordens.size(), 2u);
+        EXPECT_FALSE(corretora.casar_aceita(ordens[1].id_cliente));
+        EXPECT_EQ(registro.execucao->desmontadas.size(), caso.desmontadas);
+        EXPECT_EQ(registro.execucao->falha.value_or(""), caso.falha);
+        // What the record holds open is what the account holds.
+        std::map<std::string, double> aberta;
+        for (const auto& [simbolo, q] : posicao_aberta(registro)) aberta[simbolo] = q;
+        const auto conta = corretora.opcoes_na_conta();
+        EXPECT_EQ(aberta.size(), conta.size());
+        for (const auto& [simbolo, q] : conta) EXPECT_NEAR(aberta[simbolo], q, 1e-9) << simbolo;
+        if (caso.desmontadas == 0) {
+            EXPECT_EQ(conta, (std::map<std::string, double>{{a, 0.1}, {b, -0.1}, {c, 0.1}}));
+        }
     }
 }
 

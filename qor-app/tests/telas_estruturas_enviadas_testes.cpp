@@ -10,6 +10,7 @@
 #include "ui/localizador.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "gui/janela_de_teste.hpp"
+#include "simulador_btc/envio_de_pernas.hpp"
 #include "telas/estruturas/enviadas_na_conta.hpp"
 
 namespace qor::app::telas::estruturas {
@@ -153,6 +154,33 @@ TEST(BlocoEnviado, PernaDeEstadoDesconhecido) {
     const std::vector<Acompanhada> lista = {a};
     EXPECT_EQ(estruturas_enviadas_filtradas(lista, 0).size(), 1u);  // "Somente abertas"
     EXPECT_EQ(estruturas_enviadas_filtradas(lista, 1).size(), 0u);
+}
+
+// A run recorded before outcomes waited for a final status: the sold leg kept "ACCEPTED" (or
+// "NEW", or "PARTIALLY_FILLED" with nothing traded) and the bought one was undone. That order could
+// still fill: the structure is not "encerrada", the leg can be checked, and the account is asked about it.
+TEST(BlocoEnviado, PernaComSituacaoQueNaoEncerraFicaEmDuvida) {
+    for (const char* situacao : {"ACCEPTED", "NEW", "PARTIALLY_FILLED"}) {
+        SCOPED_TRACE(situacao);
+        Acompanhada a = trava();
+        a.execucao->pernas = {ordem(kA, true, 1, 1200, 0.5), ordem(kB, false, 0, 700, 0, situacao)};
+        a.execucao->pernas[1].id_cliente = kIdEmDuvida;
+        a.execucao->desmontadas = {ordem(kA, false, 1, 1290, 0.5)};
+        a.execucao->falha = kB + " não casou (" + situacao + "): a estrutura não entrou inteira.";
+        const std::vector<data::PosicaoOpcao> conta = {{kB, -1.0}};
+        const BlocoEnviado b = bloco_enviado(a, kCadeia, &conta, true, kAgora, false);
+        EXPECT_FALSE(b.de_pe);
+        EXPECT_EQ(b.estado, "estado desconhecido");
+        EXPECT_EQ(b.duvidas, (std::vector<DuvidaNaTela>{
+                                 {kIdEmDuvida, "venda " + kB + ": ordem " + kIdEmDuvida + " de estado desconhecido",
+                                  false}}));
+        EXPECT_EQ(b.diferenca_da_conta,
+                  "Posição diferente da conta — " + kB + ": a conta tem -1,00, de uma ordem de estado desconhecido");
+        const std::vector<Acompanhada> lista = {a};
+        EXPECT_EQ(estruturas_enviadas_filtradas(lista, 0).size(), 1u);  // still among the open ones
+        // Zeroing what is known would leave the rest unseen: it asks for the check first.
+        EXPECT_FALSE(simulador_btc::pernas_para_zerar(a, kCadeia).has_value());
+    }
 }
 
 TEST(BlocoEnviado, ForaDaCadeiaZeradaEEncerrada) {
@@ -314,6 +342,19 @@ TEST(FotografiaDasEnviadas, BlocosAo1280EMaior) {
             ASSERT_TRUE(r) << r.error();
         }
     }
+
+    // No reading of the account yet: the open structure says so, and shows no difference.
+    carteira.estruturas = {trava(), com_perna_desconhecida()};
+    estado.conta_vista.reset();
+    estado.posicoes = nullptr;
+    estado.conta = nullptr;
+    estado.em_conferencia = nullptr;
+    foto.largura = 1280;
+    foto.altura = 800;
+    r = teste::fotografar(
+        foto, [&] { (void)tela_posicoes_binance(estado, carteira, kCadeia, kAgora, estruturas_enviadas_na_conta); },
+        "tela-posicoes-conta-nao-lida.png");
+    ASSERT_TRUE(r) << r.error();
 }
 
 }  // namespace

@@ -50,6 +50,10 @@ constexpr const char* kInternal = "Internal error; unable to process your reques
 constexpr const char* kInesperada = "An unexpected response was received from the message bus. Execution status unknown.";
 constexpr const char* kPaginaHtml = "<html><body><h1>502 Bad Gateway</h1></body></html>";
 
+// A whole-request time-out that a loaded machine running the suite in parallel under the
+// sanitizers still meets, where a reply is meant to arrive.
+constexpr milliseconds kSemPressa{1500};
+
 std::string texto(const std::expected<Preenchimento, ErroDados>& r) { return r ? r->situacao : r.error().texto(); }
 
 }  // namespace
@@ -373,7 +377,7 @@ TEST(DesfechoIncerto, OrdemDeOpcaoConsultadaAteABinanceDizer) {
         SCOPED_TRACE(caso.nome);
         CorretoraFalsa corretora;
         caso.roteiro(corretora);
-        auto r = enviar_ordem_opcao(cliente(corretora, milliseconds{300}), kCompra, filtro_padrao(), "Trava");
+        auto r = enviar_ordem_opcao(cliente(corretora, kSemPressa), kCompra, filtro_padrao(), "Trava");
         switch (caso.fim) {
             case Fim::Casou:
                 ASSERT_TRUE(r) << r.error();
@@ -455,7 +459,7 @@ TEST(DesfechoIncerto, SoUmaSituacaoQueEncerraAOrdemEDesfecho) {
         SCOPED_TRACE(caso.nome);
         CorretoraFalsa corretora;
         caso.roteiro(corretora);
-        auto servico = corretora.servico(milliseconds{300}, kAgora);
+        auto servico = corretora.servico(kSemPressa, kAgora);
         servico.prazo_da_consulta = seconds{10};
         auto c = ClienteOrdens::novo(Ambiente::Demo, kChaveFalsa, kSegredoFalso, servico);
         ASSERT_TRUE(c);

@@ -54,8 +54,8 @@ void ContasBinance::aplicar(PosicoesDeOpcoes r, system_clock::time_point agora) 
 }
 
 LeituraDaConta leitura_no_ambiente(const ContasBinance& contas, Ambiente atual) {
-    static const std::vector<data::PosicaoOpcao> nenhuma;
-    if (!contas.conta_opcoes || contas.ambiente != atual) return {nullptr, &nenhuma, std::nullopt};
+    // No reading is not an empty account: the positions stay null, so nothing reads "0,00".
+    if (!contas.conta_opcoes || contas.ambiente != atual) return {nullptr, nullptr, std::nullopt};
     return {&*contas.conta_opcoes, &contas.posicoes_opcoes, contas.conta_lida_em};
 }
 

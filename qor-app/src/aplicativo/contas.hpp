@@ -45,8 +45,9 @@ struct ContasBinance {
     std::string aplicar(RecadoDeFuturos r);
 };
 
-// The options-account reading taken under `atual`; none before the first or when it came from another
-// environment (its positions would be another account's).
+// The options-account reading taken under `atual`; none (every pointer null) before the first, when
+// every reading failed, or when it came from another environment (its positions would be another
+// account's).
 struct LeituraDaConta {
     const data::ContaOpcoes* conta = nullptr;
     const std::vector<data::PosicaoOpcao>* posicoes = nullptr;

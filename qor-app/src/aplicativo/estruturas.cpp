@@ -10,6 +10,7 @@
 #include "aplicativo/aplicativo.hpp"
 #include "binance/simbolo.hpp"
 #include "simulador_btc/acompanhamento.hpp"
+#include "telas/estruturas/textos.hpp"
 
 namespace qor::app {
 
@@ -66,6 +67,23 @@ Acompanhada estrutura_do_envio(const Carteira& carteira, const Envio& envio, std
     return a;
 }
 
+// A later zeroing joins the stored one: every order stays in the record, what is open nets over
+// all of them, and the failure text tells the runs apart.
+void juntar_zeragem(Envio& gravada, const Envio& nova) {
+    gravada.pernas.insert(gravada.pernas.end(), nova.pernas.begin(), nova.pernas.end());
+    gravada.desmontadas.insert(gravada.desmontadas.end(), nova.desmontadas.begin(), nova.desmontadas.end());
+    const std::string nota = fmt::format("Zerada de novo em {}: {}", telas::estruturas::hora_em_brasilia(nova.quando),
+                                         nova.falha.value_or("todas as pernas casaram."));
+    gravada.falha = gravada.falha ? *gravada.falha + " " + nota : nota;
+}
+
+// The structure's zeroing left something open (or in doubt) in its own environment: a further
+// zeroing run is that remainder's, not a duplicate.
+bool zeragem_de_novo(const Acompanhada& a, const Envio& nova) {
+    return nova.proposito == Proposito::Zerar && a.execucao && a.zeragem && a.zeragem->ambiente == nova.ambiente &&
+           (!simulador_btc::posicao_aberta(a).empty() || !simulador_btc::ordens_de_estado_desconhecido(a).empty());
+}
+
 }  // namespace
 
 double contratos_do_envio(double contratos_por_perna) {
@@ -111,6 +129,10 @@ Anexacao anexar_envio(Carteira& carteira, const Envio& envio, std::string_view n
         motivo = kSemEstrutura;
     } else {
         auto& vaga = envio.proposito == Proposito::Montar ? alvo->execucao : alvo->zeragem;
+        if (zeragem_de_novo(*alvo, envio)) {
+            juntar_zeragem(*alvo->zeragem, envio);
+            return {true, std::nullopt};
+        }
         if (!vaga) {
             vaga = envio;
             return {true, std::nullopt};
@@ -176,9 +198,10 @@ void Aplicativo::zerar_acompanhada(DataHora registrada) {
         aviso = "Essa estrutura nunca foi enviada à Binance: não há posição para zerar.";
         return;
     }
-    // A second zeroing could not be recorded beside the first, and an unrecorded run of real
-    // orders is a position nobody sees.
-    if (estrutura->zeragem) {
+    // A zeroing that left legs open (a leg killed and the closed ones reopened) is zeroed again
+    // for what the record still holds; one that closed everything has nothing left to send.
+    if (estrutura->zeragem && simulador_btc::posicao_aberta(*estrutura).empty() &&
+        simulador_btc::ordens_de_estado_desconhecido(*estrutura).empty()) {
         aviso = "Esta estrutura já tem uma zeragem gravada; o que ainda estiver aberto, resolva na Binance.";
         return;
     }

@@ -52,9 +52,11 @@ struct Anexacao {
 
 // Attaches a finished run to the structure it belongs to (its `alvo`, or for an opening run
 // without one the newest unsettled, unsent structure that matches it), as `execucao` or
-// `zeragem`. A run that traded is never dropped: when it has no structure, or its structure
-// already holds a run of that kind, it is kept as a structure of its own, named `nome`, and
-// the notice says so. A run that traded nothing changes nothing.
+// `zeragem`. A zeroing run of a sent structure whose stored zeroing left legs open in that
+// environment joins the stored one (its orders appended, its failure noted). A run that traded is
+// never dropped: when it has no structure, or its structure already holds a run of that kind, it
+// is kept as a structure of its own, named `nome`, and the notice says so. A run that traded
+// nothing changes nothing.
 Anexacao anexar_envio(simulador_btc::Carteira& carteira, const simulador_btc::Envio& envio, std::string_view nome);
 
 // Writes what a look-up found about an order of unknown outcome into the structure registered at

@@ -84,7 +84,13 @@ bool executada(const Preenchimento& p) {
             p.situacao == "CANCELED" || p.situacao == "CANCELLED");
 }
 
-bool de_estado_desconhecido(const Preenchimento& p) { return p.situacao == kSituacaoDesconhecida; }
+bool de_estado_desconhecido(const Preenchimento& p) {
+    // A status that does not end an order ("NEW", "ACCEPTED", "PARTIALLY_FILLED" with nothing
+    // traded) says the order could still fill: nothing of it is known yet.
+    if (p.situacao == kSituacaoDesconhecida) return true;
+    const bool viva = p.situacao == "NEW" || p.situacao == "ACCEPTED" || p.situacao == "PARTIALLY_FILLED";
+    return viva && !executada(p);
+}
 
 const char* texto_do_proposito(Proposito p) { return p == Proposito::Zerar ? "zerar" : "montar"; }
 

@@ -44,7 +44,8 @@ struct Envio {
 bool executada(const Preenchimento& p);
 
 // An order whose outcome the exchange never told (no clear reply, and no look-up answered in
-// time): it may or may not be at the account. Kept in the run so the user sees it and checks
+// time), or recorded with a status that does not end it and nothing traded ("ACCEPTED",
+// "NEW"): it may or may not be at the account. Kept in the run so the user sees it and checks
 // it at the exchange; it never counts as executed.
 inline constexpr const char* kSituacaoDesconhecida = "DESCONHECIDA";
 bool de_estado_desconhecido(const Preenchimento& p);

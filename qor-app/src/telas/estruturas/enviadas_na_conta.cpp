@@ -89,6 +89,8 @@ BlocoEnviado bloco_enviado(const simulador_btc::Acompanhada& a, const std::vecto
     if (envio.falha) b.falhas.push_back(*envio.falha);
     if (a.zeragem && a.zeragem->falha) b.falhas.push_back(*a.zeragem->falha);
 
+    // No reading of this run's account is not an account without positions: nothing is compared.
+    b.conta_nao_lida = !lida && (b.de_pe || !duvidas.empty());
     // An account read without any position still disagrees with every leg the app holds open:
     // legs closed by hand or assigned must not read "de pé" unchallenged.
     if (lida) {
@@ -202,6 +204,7 @@ void desenhar_bloco(const BlocoEnviado& b, const simulador_btc::Acompanhada& a, 
     }
     for (const auto& falha : b.falhas) texto_quebrado(falha, Estilo::Pequeno, negativa);
     if (b.diferenca_da_conta) texto_quebrado(*b.diferenca_da_conta, Estilo::PequenoForte, alerta);
+    if (b.conta_nao_lida) texto_quebrado("conta ainda não lida", Estilo::PequenoFraco);
     ImGui::PopID();
 }
 

@@ -56,6 +56,9 @@ struct BlocoEnviado {
     std::string taxas;  // the fees of every order of both runs
     std::vector<std::string> falhas;
     std::optional<std::string> diferenca_da_conta;  // "Posição diferente da conta — …"
+    // Something to check against the account (a leg open or in doubt) and no reading of the
+    // account of the run's environment to check it with: "conta ainda não lida".
+    bool conta_nao_lida = false;
 };
 
 // `posicoes`, the account reading (null before one; an empty reading is an account without

@@ -40,7 +40,7 @@ struct AcoesPosicoes {
 // What the central panel gives the tab each frame.
 struct EstadoPosicoes {
     std::optional<std::string> conta_vista;           // "conta vista às {}", absent before the first reading
-    const std::vector<data::PosicaoOpcao>* posicoes;  // of the reading shown (empty before one)
+    const std::vector<data::PosicaoOpcao>* posicoes;  // of the reading shown; null before one
     simulador_btc::EstadoAndamento andamento;         // a copy taken under its lock
     const data::ContaOpcoes* conta = nullptr;         // the reading, only when taken in `ambiente`
     std::optional<core::DataHora> zerar_pendente;
