@@ -117,8 +117,17 @@ void celula_da_situacao(const std::string& ticker, const std::map<std::string, S
             ui::girador(p[papel::ambar]);
             ImGui::SameLine();
             ImGui::SetCursorPosY(y);
-            // Held back by the AI's usage limit: the wait is the news, not the analysis.
-            ui::rotulo(analisando->espera ? *analisando->espera : "analisando", 12.0f, false, p[papel::ambar]);
+            // Held back by the AI's usage limit: the wait is the news, not the analysis. The cell has room
+            // for "esperando 30 s"; the whole line is in the hover.
+            std::string_view texto = "analisando";
+            if (analisando->espera) {
+                texto = *analisando->espera;
+                if (const auto i = texto.find("esperando "); i != std::string_view::npos) {
+                    texto.remove_prefix(i);
+                    if (const auto f = texto.find(" s"); f != std::string_view::npos) texto = texto.substr(0, f + 2);
+                }
+            }
+            ui::rotulo(texto, 12.0f, false, p[papel::ambar]);
             if (analisando->espera && ImGui::IsItemHovered()) ui::dica(*analisando->espera);
             return;
         }
