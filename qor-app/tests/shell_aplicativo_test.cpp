@@ -289,6 +289,34 @@ TEST_F(AplicativoTeste, TrocaParaB3AntesDoPrimeiroPregaoRecarrega) {
     EXPECT_EQ(std::get<CarregarPregao>(v[0]).dia, 2024y / March / 15);
 }
 
+// A start that could only reach an older session shows it; "Recarregar" then asks for the latest
+// session again, not for the older one shown, which would keep it until a restart.
+TEST_F(AplicativoTeste, RecarregarPedeOPregaoMaisRecente) {
+    ResumoDaFonte s;
+    s.ativos = {"PETR4"};
+    s.rotulo = "Pregão de 14/03/2024";
+    s.data = 2024y / March / 14;
+    responder(PregaoCarregado{s});
+    quadro();
+    responder(RankingPronto{});
+    app->aba = Aba::Ranking;
+    quadro();
+    postados();
+    app->recarregar_mercado();  // what "Recarregar" does
+    auto v = postados();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(std::get<CarregarPregao>(v[0]).dia, 2024y / March / 15);
+
+    carregar_pregao({"PETR4"});  // the latest, 15/03
+    responder(RankingPronto{});
+    quadro();
+    postados();
+    app->recarregar_mercado();
+    v = postados();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(std::get<CarregarPregao>(v[0]).dia, 2024y / March / 15);
+}
+
 TEST_F(AplicativoTeste, AjustesPeloMenuGravamERecarregam) {
     clicar("aba Ajustes");
     EXPECT_EQ(app->aba, Aba::Ajustes);

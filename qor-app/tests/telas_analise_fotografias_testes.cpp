@@ -122,6 +122,48 @@ TEST_P(FotografiaDaAnalise, AtivosGraficoTabelasEHistorico) {
     ASSERT_TRUE(horario) << horario.error();
 }
 
+// An asset held back by the AI's usage limit reads the wait in its line, and the chart whose refresh
+// failed says it shows the cached bars, up to which bar and why.
+TEST_P(FotografiaDaAnalise, EsperaDaIaEBarrasGuardadas) {
+    if (!teste::ha_tela()) {
+        GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
+    }
+    const ia::Carteira carteira = teste::amostra_de_analises();
+    const ListaDeAtivos lista = teste::amostra_da_lista_de_ativos();
+    const ia::DataHora agora = local_days{2026y / December / 11d} + 17h + 10min;
+    std::vector<const LinhaAtivo*> linhas;
+    for (const auto& l : lista.ativos) linhas.push_back(&l);
+    std::set<std::string> marcados{"VALE3", "ITUB4"};
+    const std::optional<std::string> escolhido{"PETR4"};
+    const std::set<std::string> analisados = coletar_analises(carteira.analises);
+    std::map<std::string, SituacaoItem> situacoes{
+        {"VALE3", Analisando{"limite de uso da IA; esperando 30 s (tentativa 1)"}}, {"ITUB4", NaFila{}}};
+    std::map<std::string, ResumoDoAtivo> resumos;
+    BarrasDaAnalise barras{"PETR4", teste::amostra_de_barras_15_min(),
+                           "o serviço de candles recusou: HTTP 429 Too Many Requests", true};
+    const auto aviso = aviso_de_barras_guardadas(barras);
+    EstadoAbaAnalise estado;
+    const ui::Paleta p = ui::cor(true);
+    teste::Fotografia foto;
+    foto.largura = GetParam().largura;
+    foto.altura = GetParam().altura;
+    foto.tema_escuro = true;
+    auto r = teste::fotografar(
+        foto,
+        [&] {
+            ImGui::BeginChild("esquerda", {270.0f, 0.0f}, true);
+            tabela_ultima_analise(linhas, marcados, escolhido, analisados, situacoes, resumos, agora, p,
+                                  OrdemAnalises::PorVolume, false);
+            ImGui::EndChild();
+            ImGui::SameLine();
+            ImGui::BeginChild("grafico", {0.0f, 0.0f}, true);
+            mostrar_niveis_e_resultados(carteira.analises[3], &barras.candles, estado, p, agora, &*aviso);
+            ImGui::EndChild();
+        },
+        fmt::format("analise-espera-e-barras-guardadas-{}x{}.png", foto.largura, foto.altura));
+    ASSERT_TRUE(r) << r.error();
+}
+
 INSTANTIATE_TEST_SUITE_P(Janelas, FotografiaDaAnalise, ::testing::Values(Tamanho{1280, 800}, Tamanho{1600, 1000}),
                          [](const auto& info) { return fmt::format("{}x{}", info.param.largura, info.param.altura); });
 

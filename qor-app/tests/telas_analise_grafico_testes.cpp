@@ -430,6 +430,38 @@ TEST_F(VistaDoGrafico15Min, SemBarrasMostraALinhaDeEsperaSemGrafico) {
     EXPECT_EQ(gui.estado().graficos.size(), 1u);
 }
 
+// After a failed refresh the chart says it shows the cached bars, up to which bar and why, as the
+// Gráfico tab does; fresh bars say nothing, and a failure without any bar replaces the waiting line.
+TEST_F(VistaDoGrafico15Min, BarrasGuardadasDepoisDeFalhaSaoDitas) {
+    BarrasDaAnalise frescas{"PETR4", {{qui, sessao(qui, 2)}}, std::nullopt, true};
+    EXPECT_FALSE(aviso_de_barras_guardadas(frescas));
+    BarrasDaAnalise guardadas = frescas;
+    guardadas.falha = "o serviço de candles recusou: limite de uso";
+    EXPECT_EQ(aviso_de_barras_guardadas(guardadas),
+              "O gráfico de PETR4 não foi atualizado e mostra os candles guardados, até 10/12 10:15: "
+              "o serviço de candles recusou: limite de uso");
+    BarrasDaAnalise nenhuma{"VALE3", {}, "o servidor recusou a conexão", true};
+    EXPECT_EQ(aviso_de_barras_guardadas(nenhuma),
+              "Os candles de VALE3 não foram atualizados e não há candles guardados: o servidor recusou a conexão");
+
+    const ImU32 ambar = ui::para_imgui(p[papel::ambar]);
+    const std::string aviso = *aviso_de_barras_guardadas(guardadas);
+    const std::string* mostrado = nullptr;
+    const auto desenhar = [&] {
+        mostrar_niveis_e_resultados(carteira.analises[3], mostradas, chaves, p, as(sex, 17h + 30min), mostrado);
+    };
+    mostradas = nullptr;
+    gui.quadro(desenhar);
+    EXPECT_FALSE(gui.desenhou_cor(ambar));  // only the waiting line
+    mostrado = &aviso;
+    gui.quadro(desenhar);
+    EXPECT_TRUE(gui.desenhou_cor(ambar));
+    EXPECT_TRUE(gui.estado().graficos.empty());
+    mostradas = &barras;
+    gui.quadro(desenhar);
+    EXPECT_EQ(gui.estado().graficos.size(), 1u);  // the chart is still drawn below the line
+}
+
 TEST_F(VistaDoGrafico15Min, DuploCliqueNoGraficoECliqueNaLegenda) {
     gui.quadro(desenho());
     gui.quadro(desenho());

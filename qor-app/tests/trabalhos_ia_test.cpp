@@ -111,6 +111,42 @@ TEST(LoteIa, RegraDeNovasTentativas) {
     }
 }
 
+// A usage limit that says how long to wait (Retry-After) is waited out for that long, not for the
+// fixed steps; while it waits the asset's line reads "limite de uso da IA; esperando … s". A wait too
+// long for a batch fails the asset with what the service asked.
+TEST(LoteIa, LimiteDeUsoRespeitaORetryAfterEMostraAEspera) {
+    auto limite = [](const char* depois) {
+        auto r = ChatFalso::recusa(429, R"({"error":{"code":"rate_limit_exceeded"}})");
+        r.cabecalhos.push_back({"Retry-After", depois});
+        return r;
+    };
+    Ambiente a;
+    a.prompt.responder(PromptFalso::prompt("p"));
+    a.chat.responder_em_sequencia({limite("30"), ChatFalso::recusa(429), ChatFalso::resposta(kPlano)});
+    auto t = std::make_shared<EstadoTrabalhos>();
+    std::vector<SituacaoItem> vistas;
+    auto servicos = a.servicos();
+    servicos.esperar = [&](seconds w) {
+        a.esperas.push_back(w);
+        vistas.push_back(t->copiar_mapa().at("PETR4"));
+    };
+    lancar_analises_lote(t, dados("PETR4"), contexto(), t->trocar_lista({"PETR4"}), servicos, a.repintar());
+    EXPECT_EQ(a.esperas, (std::vector<seconds>{30s, 15s}));  // the second refusal named no wait
+    ASSERT_EQ(vistas.size(), 2u);
+    EXPECT_EQ(vistas[0], SituacaoItem{Analisando{"limite de uso da IA; esperando 30 s (tentativa 1)"}});
+    EXPECT_EQ(vistas[1], SituacaoItem{Analisando{"limite de uso da IA; esperando 15 s (tentativa 2)"}});
+    EXPECT_TRUE(std::holds_alternative<Concluida>(t->copiar_mapa().at("PETR4")));
+
+    Ambiente b;
+    b.prompt.responder(PromptFalso::prompt("p"));
+    b.chat.responder_em_sequencia({limite("3600")});
+    auto u = std::make_shared<EstadoTrabalhos>();
+    lancar_analises_lote(u, dados("PETR4"), contexto(), u->trocar_lista({"PETR4"}), b.servicos(), b.repintar());
+    EXPECT_TRUE(b.esperas.empty());
+    EXPECT_EQ(u->copiar_mapa().at("PETR4"),
+              SituacaoItem{Mensagem{"limite de uso da IA; a IA pediu para esperar 3600 s"}});
+}
+
 TEST(LoteIa, FalhaDoPromptNaoParaOLote) {
     Ambiente a;
     a.prompt.responder({403, {}, R"({"error":"acesso negado"})", {}});

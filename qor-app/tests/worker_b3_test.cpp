@@ -627,6 +627,8 @@ TEST_F(AtendenteB3, ListaDeAtivosSemOsFechamentosDestePregaoAvisa) {
 
 // ---- candles of the chart ----
 
+void grafico_petr4(teste::ServidorFalso& yahoo, year_month_day dia);
+
 data::MapaCandles um_candle(year_month_day dia, double fechamento) {
     data::Candle c;
     c.abertura = c.maxima = c.minima = c.fechamento = fechamento;
@@ -646,7 +648,36 @@ TEST_F(AtendenteB3, CandlesDoAtivoSemAtualizarNaoUsaARede) {
     EXPECT_EQ(std::get<CandlesDoAtivo>(rs[0]).candles, um_candle(kDia, 38.0));
     EXPECT_EQ(std::get<CandlesDoAtivo>(rs[1]).ativo, "VALE3");
     EXPECT_TRUE(std::get<CandlesDoAtivo>(rs[1]).candles.empty());
+    EXPECT_FALSE(std::get<CandlesDoAtivo>(rs[0]).falha);  // nothing was asked of the service
+    EXPECT_TRUE(std::get<CandlesDoAtivo>(rs[1]).falha);
     EXPECT_EQ(yahoo.contar("GET", "/v8/finance/chart/PETR4.SA"), 0u);
+}
+
+// A refresh that fails (a refusal, a 429, a page that is not the chart) sends the cached bars
+// with the failure, so the analysis tab can say they were not refreshed; a good one sends none.
+TEST_F(AtendenteB3, CandlesDoAtivoQueNaoAtualizaramDizemAFalha) {
+    const auto cache = pasta / "cache";
+    std::filesystem::create_directories(cache);
+    data::gravar_cache_candles(*data::caminho_cache_candles(cache, "PETR4", 15), um_candle(kDia, 38.0));
+    const RespostaFalsa falhas[] = {
+        {503, {}, R"({"chart":{"result":null,"error":{"code":"Internal"}}})", {}},
+        {429, {{"Retry-After", "30"}}, "Too Many Requests", {}},
+        {200, {{"Content-Type", "text/html"}}, "<html>consentimento</html>", {}},
+    };
+    for (const auto& falha : falhas) {
+        SCOPED_TRACE(falha.status);
+        yahoo.responder_com([&](const teste::PedidoGravado&) { return falha; });
+        EXPECT_EQ(atender(BuscarCandlesDoAtivo{cache, "PETR4", true}), std::nullopt);
+        const auto rs = coletor.drenar();
+        const auto& r = std::get<CandlesDoAtivo>(rs.back());
+        EXPECT_EQ(r.candles, um_candle(kDia, 38.0));
+        ASSERT_TRUE(r.falha);
+        EXPECT_TRUE(r.atualizacao);
+    }
+    grafico_petr4(yahoo, kSegunda);
+    servicos.yahoo.pausas = std::make_shared<data::PausasDaBinance>();  // the 429's pause is over
+    EXPECT_EQ(atender(BuscarCandlesDoAtivo{cache, "PETR4", true}), std::nullopt);
+    EXPECT_FALSE(std::get<CandlesDoAtivo>(coletor.drenar().back()).falha);
 }
 
 TEST_F(AtendenteB3, PedidosDeSubsistemasAindaAusentesRespondemTexto) {
@@ -703,9 +734,39 @@ TEST_F(AtendenteB3, DadosDaAnaliseUmaRespostaPorAtivoAteCinco) {
     EXPECT_FALSE(petr->qor_perto.empty());
     EXPECT_LE(petr->qor_perto.size(), 10u);
     EXPECT_EQ(std::get<std::string>(dados[1]->resultado).rfind("cadeia de XPTO3: ", 0), 0u);
-    // VALE3 has no chart: its daily bars fail and say so.
-    EXPECT_EQ(std::get<std::string>(dados[2]->resultado).rfind("diário de VALE3: ", 0), 0u);
+    // VALE3 has no chart: refused on its bars of today, which an analysis for now cannot do without.
+    EXPECT_EQ(std::get<std::string>(dados[2]->resultado).rfind("não consegui os candles de hoje de VALE3: ", 0), 0u);
     EXPECT_EQ(dados[4]->ativo, "PETR4");
+}
+
+// An analysis for now with the chart service failing (a refusal, a 429, a page that is not the
+// chart) does not read the morning's cached bars as the price now: the asset is refused with the
+// failure, and nothing is sent to be paid for.
+TEST_F(AtendenteB3, AnaliseParaAgoraNaoLeBarrasGuardadasComoPrecoAtual) {
+    pregao = std::make_shared<const data::Pregao>(teste::pregao_pequeno(0.1));
+    grafico_petr4(yahoo, kSegunda);
+    DadosParaIa manha{retrato(), {"PETR4"}, local_days{kSegunda} + 11h, 1};
+    ASSERT_EQ(atender(manha), std::nullopt);  // the morning's bars are cached now
+    coletor.drenar();
+    const RespostaFalsa falhas[] = {
+        {503, {}, R"({"chart":{"result":null,"error":{"code":"Internal","description":"x"}}})", {}},
+        {429, {{"Retry-After", "30"}}, "Too Many Requests", {}},
+        {200, {{"Content-Type", "text/html"}}, "<html>consentimento</html>", {}},
+    };
+    for (const auto& falha : falhas) {
+        SCOPED_TRACE(falha.status);
+        yahoo.responder_com([&](const teste::PedidoGravado& p) -> RespostaFalsa {
+            if (p.consulta.find("interval=1d") != std::string::npos) return {404, {}, "", {}};
+            return falha;
+        });
+        DadosParaIa agora{retrato(), {"PETR4"}, local_days{kSegunda} + 15h, 1};
+        ASSERT_EQ(atender(agora), std::nullopt);
+        const auto rs = coletor.drenar();
+        const auto& d = std::get<DadosDoAtivo>(rs.back());
+        const auto* texto = std::get_if<std::string>(&d.resultado);
+        ASSERT_TRUE(texto) << "the cached 10:15 bar was taken as the price at 15:00";
+        EXPECT_EQ(texto->rfind("não consegui os candles de hoje de PETR4: ", 0), 0u) << *texto;
+    }
 }
 
 TEST_F(AtendenteB3, DadosDeUmInstantePassadoUsamOPregaoAnterior) {
@@ -737,15 +798,15 @@ TEST_F(AtendenteB3, AcompanhamentoDosPlanosEntradasEVencimentos) {
                                                      "P:Buscando o fechamento das pernas que dispararam...",
                                                      "P:Conferindo os vencimentos na B3...", "R15"}));
     const auto& r = std::get<PlanosAcompanhados>(rs.back());
-    ASSERT_EQ(r.planos.size(), 2u);
+    // No bars for VALE3: nothing is said of its plan, so what was judged before stays and it is
+    // judged again later, rather than rewritten as untouched.
+    ASSERT_EQ(r.planos.size(), 1u);
+    EXPECT_EQ(r.planos[0].chave, petr);
     EXPECT_TRUE(r.planos[0].pontos[0].tocado);
     EXPECT_TRUE(r.planos[0].gatilhos[0].disparou);
     EXPECT_EQ(r.planos[0].gatilhos[0].preco, 41.1);
     // Bars only until 10:30 are a morning, not the session: the plan stays open.
     EXPECT_FALSE(r.planos[0].conferido_ate);
-    // No bars for VALE3: judged again later, not closed as untouched.
-    EXPECT_FALSE(r.planos[1].pontos[0].tocado);
-    EXPECT_FALSE(r.planos[1].conferido_ate);
     ASSERT_EQ(r.disparos.size(), 1u);  // the group with an unknown option is left out
     EXPECT_EQ(r.disparos[0].fechamentos, (std::vector<double>{1.5, 0.9}));
     ASSERT_EQ(r.vencimentos.size(), 1u);  // VALE3's five days are not published

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "b3/downloads.hpp"
 #include "b3_falsa.hpp"
 #include "cotahist_falso.hpp"
 #include "grafico_yahoo_falso.hpp"
@@ -372,6 +373,34 @@ TEST_F(PedidosDaLista, RespostaQueNaoEOArquivoNaoFechaNada) {
         EXPECT_TRUE(erro->starts_with("Não consegui os fechamentos de 04/03/2024: ")) << *erro;
         EXPECT_EQ(resumo(coletor.drenar()), (std::vector<std::string>{"P:Conferindo os fechamentos na B3..."}));
         b3.servidor.responder("GET", teste::B3Falsa::caminho_cotahist(antigo), {404, {}, "", {}});
+    }
+}
+
+// A day file that holds no quote (an error message zipped, the file cut to its header and trailer)
+// is not a session where nothing traded: the exit day's closes fail, no operation ends on it, and
+// nothing of it is kept in the cache.
+TEST_F(PedidosDaLista, ArquivoDoDiaSemCotacaoNaoFechaNada) {
+    const year_month_day sinal = 2024y / March / 15;
+    const year_month_day saida = 2024y / March / 18;
+    const std::string zips[] = {
+        teste::montar_zip({{"erro.json", R"({"erro":"arquivo indisponível"})"}}),
+        teste::montar_zip({{"COTAHIST_D18032024.TXT", teste::arquivo_cotahist({})}}),
+    };
+    int n = 0;
+    for (const auto& zip : zips) {
+        publicar(sinal, {teste::LinhaCotahist::opcao("PETRA400", false, 40.0, 0.84, kVencimento),
+                         teste::LinhaCotahist::acao("PETR4", 40.0)});
+        b3.publicar_cotahist(saida, zip);
+        Operacao a;
+        a.data = sinal;
+        a.ticker = "PETR4";
+        a.pernas = {{"PETRA400", true, 40.0, kVencimento, 0.9, 100}};
+        const auto cache = pasta / std::to_string(n++);
+        const auto erro = atender(ConferirFechamentos{{a}, cache, 2024y / March / 20});
+        ASSERT_TRUE(erro) << "the operation was closed on an empty day";
+        EXPECT_TRUE(erro->starts_with("Não consegui os fechamentos de 18/03/2024: ")) << *erro;
+        EXPECT_EQ(resumo(coletor.drenar()), (std::vector<std::string>{"P:Conferindo os fechamentos na B3..."}));
+        EXPECT_FALSE(std::filesystem::exists(cache / data::nome_no_cache(saida, data::kCotahistZip)));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "grafico_yahoo_falso.hpp"
 #include "pasta_temporaria.hpp"
 #include "worker/atender_b3.hpp"
+#include "worker/cripto.hpp"
 #include "worker/pulsos.hpp"
 #include "worker/worker.hpp"
 #include "worker_suporte.hpp"
@@ -256,6 +257,7 @@ TEST_F(CandlesLeves, CacheComOServicoEmFalhaDizQueNaoAtualizou) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
+        servicos.yahoo.pausas = std::make_shared<data::PausasDaBinance>();  // each case's own service
         teste::PastaTemporaria aqui;
         std::filesystem::create_directories(aqui / "cache");
         data::gravar_cache_candles(*data::caminho_cache_candles(aqui / "cache", "PETR4", 5), candles_de(teste::kDia, {0}));
@@ -276,6 +278,56 @@ TEST_F(CandlesLeves, CacheComOServicoEmFalhaDizQueNaoAtualizou) {
             EXPECT_EQ(erro->de_fundo, DeFundo::Grafico);
         }
     }
+}
+
+// The pulse keeps away from a refusing or failing chart service: after a 429 it waits the
+// Retry-After, after other failures in a row a wait that doubles, and the chart's line says when
+// the next attempt goes; a good reply ends the back-off.
+TEST_F(CandlesLeves, PulsoRespeitaORetryAfterERecuaNasFalhas) {
+    sys_seconds agora = sys_days{teste::kDia} + 20h;
+    servicos.yahoo.agora = [&agora] { return agora; };
+    std::filesystem::create_directories(pasta / "cache");
+    data::gravar_cache_candles(*data::caminho_cache_candles(pasta / "cache", "PETR4", 5), candles_de(teste::kDia, {0}));
+    EstadoCriptoLeve estado;
+    const auto pulso = [&] {
+        atender_leve(Pedido{BuscarCandles{pasta / "cache", "PETR4", 5, std::make_shared<const FichaDoPulso>()}}, estado,
+                     coletor.saida, servicos);
+        return coletor.drenar();
+    };
+    const auto linha = [](const std::vector<Retorno>& rs) {
+        return rs.empty() || !std::holds_alternative<Erro>(rs.back()) ? std::string() : std::get<Erro>(rs.back()).texto;
+    };
+    yahoo.responder("GET", "/v8/finance/chart/PETR4.SA", {429, {{"Retry-After", "30"}}, "Too Many Requests", {}});
+    auto rs = pulso();
+    EXPECT_TRUE(linha(rs).ends_with("; nova tentativa em 30 s")) << linha(rs);
+    EXPECT_EQ(yahoo.total_de_pedidos(), 1u);
+    agora += 29s;
+    EXPECT_TRUE(pulso().empty());
+    EXPECT_EQ(yahoo.total_de_pedidos(), 1u);
+
+    agora += 2s;
+    yahoo.responder("GET", "/v8/finance/chart/PETR4.SA", {503, {}, "fora", {}});
+    rs = pulso();
+    EXPECT_EQ(yahoo.total_de_pedidos(), 2u);
+    EXPECT_TRUE(linha(rs).ends_with("; nova tentativa em 10 s")) << linha(rs);
+    agora += 9s;
+    EXPECT_TRUE(pulso().empty());
+    agora += 2s;
+    rs = pulso();
+    EXPECT_EQ(yahoo.total_de_pedidos(), 3u);
+    EXPECT_TRUE(linha(rs).ends_with("; nova tentativa em 20 s")) << linha(rs);
+
+    agora += 21s;
+    const auto t0 = teste::unix_mercado(teste::kDia, 10h);
+    yahoo.responder("GET", "/v8/finance/chart/PETR4.SA",
+                    {200, {}, teste::resposta_grafico({{t0, "10", "10", "10", "10", "100"}})});
+    rs = pulso();
+    EXPECT_EQ(linha(rs), "");
+    agora += 1s;
+    yahoo.responder("GET", "/v8/finance/chart/PETR4.SA", {503, {}, "fora", {}});
+    rs = pulso();  // the good reply ended the back-off: the next pulse asks, and waits 5 s after
+    EXPECT_EQ(yahoo.total_de_pedidos(), 5u);
+    EXPECT_TRUE(linha(rs).ends_with("; nova tentativa em 5 s")) << linha(rs);
 }
 
 TEST_F(CandlesLeves, SemCacheESemServicoSoErro) {

@@ -54,6 +54,7 @@ struct ErroDados {
     struct Mensagem {
         std::string texto;
         std::optional<RecusaIa> recusa{};  // set when the AI service refused the request
+        std::optional<std::string> retry_after{};  // the refusal's Retry-After header, as sent
         friend bool operator==(const Mensagem&, const Mensagem&) = default;
     };
     struct Busca {

@@ -193,6 +193,38 @@ TEST_F(BdiNaRede, TentativasSeguidasAteDarCertoECorpoQueNaoEJsonNaoTentaDeNovo) 
     EXPECT_EQ(b3.servidor.contar("POST", caminho), 1u);
 }
 
+// A page that failed is asked again after a wait that doubles, not at once; a 429 that asks for a
+// longer wait than a load can hold gives up at once with the refusal instead of insisting.
+TEST_F(BdiNaRede, NovasTentativasEsperamERespeitamORetryAfter) {
+    const auto caminho = B3Falsa::caminho_bdi(kDia, 1, 1000);
+    servicos.bdi_recuo = 40ms;
+    std::vector<steady_clock::time_point> quando;
+    std::mutex trava;
+    b3.servidor.responder_com([&](const teste::PedidoGravado&) -> RespostaFalsa {
+        std::lock_guard g(trava);
+        quando.push_back(steady_clock::now());
+        return {503, {{"Content-Type", "application/json"}}, R"({"erro":"indisponível"})", {}};
+    });
+    const auto r = buscar_bdi(kDia, servicos);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), ErroDados::busca(servicos.arquivos + caminho, "HTTP 503 Service Unavailable"));
+    ASSERT_EQ(quando.size(), 3u);
+    EXPECT_GE(quando[1] - quando[0], 40ms);
+    EXPECT_GE(quando[2] - quando[1], 80ms);
+
+    quando.clear();
+    servicos.bdi_espera_maxima = 5s;
+    b3.servidor.responder_com([&](const teste::PedidoGravado&) -> RespostaFalsa {
+        std::lock_guard g(trava);
+        quando.push_back(steady_clock::now());
+        return {429, {{"Retry-After", "30"}}, "", {}};
+    });
+    const auto pausa = buscar_bdi(kDia, servicos);
+    ASSERT_FALSE(pausa);
+    EXPECT_EQ(pausa.error(), ErroDados::busca(servicos.arquivos + caminho, "HTTP 429 Too Many Requests"));
+    EXPECT_EQ(quando.size(), 1u);
+}
+
 TEST_F(BdiNaRede, SemPaginasESemLinhasSaoSemDadosEADisponibilidadeEFalsa) {
     struct Caso {
         const char* nome;

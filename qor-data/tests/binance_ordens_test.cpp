@@ -125,6 +125,25 @@ TEST(FiltrosOpcoes, LeituraDoExchangeInfo) {
               "a Binance (opções) respondeu com erro: serviço indisponível no momento (HTTP 503)");
 }
 
+// Exchange rules of another shape (a 200 without the list of series, an error object, a list where
+// the object belongs) were not read: the send must stop on that, not call every leg an unknown series.
+TEST(FiltrosOpcoes, RegrasSemListaDeSeriesSaoFalhaDeFormato) {
+    for (const char* corpo : {R"({"timezone":"UTC","serverTime":1})", R"({"code":-1003,"msg":"Too many requests"})",
+                              R"({"optionSymbols":{"BTC-261225-110000-C":{}}})", R"([])"}) {
+        CorretoraFalsa corretora;
+        corretora.info_opcoes(corpo);
+        auto lidos = buscar_filtros_opcoes(Ambiente::Demo, corretora.servico());
+        ASSERT_FALSE(lidos) << corpo;
+        EXPECT_EQ(lidos.error().texto(), "Binance: formato inesperado — as regras das séries não puderam ser lidas")
+            << corpo;
+    }
+    CorretoraFalsa corretora;
+    corretora.info_opcoes(R"({"optionSymbols":[]})");  // a list, even empty, is a reading
+    auto vazio = buscar_filtros_opcoes(Ambiente::Demo, corretora.servico());
+    ASSERT_TRUE(vazio) << vazio.error();
+    EXPECT_TRUE(vazio->empty());
+}
+
 // The exchange-information read goes to the hosts the orders go to: it keeps to their pause after a
 // 429 or 418, and its own 429 or 418 pauses them, or each click during a ban would lengthen it.
 TEST(FiltrosOpcoes, InformacaoDaCorretoraRespeitaAPausaDoHost) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <cmath>
 
 #include "deribit/deribit.hpp"
@@ -146,6 +148,46 @@ TEST(DeribitPoller, PollRuimDepoisDeUmBomGuardaAsLinhasEDizOErro) {
     EXPECT_FALSE(s.vivo);
     ASSERT_TRUE(s.erro);
     EXPECT_NE(s.erro->find("HTTP 503"), std::string::npos);
+}
+
+// A 429 with Retry-After is waited out before Deribit is asked again, and failures in a row wait
+// longer each time; the status says when the next poll goes.
+TEST(DeribitPoller, RetryAfterERecuoEntreAsSondasQueFalham) {
+    DeribitFalsa d;
+    d.servidor().responder("GET", "/api/v2/public/get_index_price", {429, {{"Retry-After", "30"}}, "", {}});
+    std::thread thread;
+    OpcoesDoPoller opcoes;
+    std::mutex trava;
+    milliseconds corrente{0};
+    std::size_t pedidos_vistos = 0;
+    opcoes.relogio.dormir = [&](milliseconds d_) {
+        std::lock_guard g(trava);
+        corrente += d_;
+        std::this_thread::sleep_for(1ms);
+    };
+    opcoes.lancar = [&](const std::string&, std::function<void()> corpo) {
+        thread = std::thread(std::move(corpo));
+        return true;
+    };
+    auto poller = iniciar_fluxo_deribit(d.servicos(), opcoes);
+    ASSERT_TRUE(teste::ate([&] { return poller->retrato().erro.has_value(); }));
+    EXPECT_NE(poller->retrato().erro->find("; nova tentativa em 30 s"), std::string::npos) << *poller->retrato().erro;
+    // The second poll (after the 429's wait) fails with a 503: the next wait doubles the interval.
+    d.servidor().responder("GET", "/api/v2/public/get_index_price", {503, {}, "", {}});
+    ASSERT_TRUE(teste::ate([&] { return d.servidor().total_de_pedidos() >= 2; }));
+    {
+        std::lock_guard g(trava);
+        EXPECT_GE(corrente, 30s);  // nothing was asked before the 30 s passed
+        pedidos_vistos = d.servidor().total_de_pedidos();
+    }
+    ASSERT_TRUE(teste::ate([&] {
+        const auto e = poller->retrato().erro;
+        return e && e->find("HTTP 503") != std::string::npos;
+    }));
+    EXPECT_NE(poller->retrato().erro->find("; nova tentativa em 20 s"), std::string::npos) << *poller->retrato().erro;
+    EXPECT_GE(pedidos_vistos, 2u);
+    poller.reset();
+    thread.join();
 }
 
 TEST(DeribitPoller, SondaAoIniciarEParaAoSoltarOPoller) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <fmt/format.h>
 
 #include <fstream>
@@ -249,9 +251,48 @@ TEST(FluxoDeCandles, IntervaloSemNomeFicaNoErroETentaDeNovo) {
     o.relogio.dormir = [](milliseconds) { std::this_thread::sleep_for(1ms); };
     auto fluxo = iniciar_fluxo_candles(false, 15, pasta.caminho(), b.servicos(), o);
     ASSERT_TRUE(ate([&] { return ler_situacao_fluxo(*fluxo).erro.has_value(); }));
-    EXPECT_EQ(*ler_situacao_fluxo(*fluxo).erro, "Binance: formato inesperado — tempo gráfico de 15 min sem candle");
+    // The status says when the next attempt goes.
+    EXPECT_TRUE(ler_situacao_fluxo(*fluxo).erro->starts_with(
+        "Binance: formato inesperado — tempo gráfico de 15 min sem candle; nova tentativa em "))
+        << *ler_situacao_fluxo(*fluxo).erro;
     EXPECT_TRUE(copiar_lista_do_fluxo(*fluxo).empty());
     EXPECT_TRUE(ultimos_candles_do_fluxo(*fluxo, 2).empty());
+}
+
+// A backfill that keeps failing (a 503, a page that is not a list) is asked again after a wait
+// that doubles each time, not every 5 s, and the status says when.
+TEST(FluxoDeCandles, CargaQueFalhaEsperaCadaVezMais) {
+    teste::PastaTemporaria pasta;
+    teste::BinanceFalsa b;
+    std::mutex trava;
+    milliseconds dormido{0};
+    std::vector<milliseconds> nos_pedidos;
+    b.servidor().responder_com([&](const teste::PedidoGravado&) -> teste::RespostaFalsa {
+        std::lock_guard g(trava);
+        nos_pedidos.push_back(dormido);
+        return nos_pedidos.size() % 2 ? teste::RespostaFalsa{503, {{"Content-Type", "application/json"}}, R"({"code":-1,"msg":"x"})", {}}
+                                      : teste::RespostaFalsa{200, {{"Content-Type", "text/html"}}, "<html></html>", {}};
+    });
+    Threads threads;
+    OpcoesDoFluxoCandles o;
+    o.lancar = threads.lancar();
+    o.relogio.dormir = [&](milliseconds d) {
+        {
+            std::lock_guard g(trava);
+            dormido += d;
+        }
+        std::this_thread::sleep_for(1ms);
+    };
+    auto fluxo = iniciar_fluxo_candles(true, 1, pasta.caminho(), b.servicos(), o);
+    ASSERT_TRUE(ate([&] {
+        std::lock_guard g(trava);
+        return nos_pedidos.size() >= 4;
+    }));
+    fluxo.reset();
+    std::lock_guard g(trava);
+    EXPECT_GE(nos_pedidos[1] - nos_pedidos[0], 5s);
+    EXPECT_GE(nos_pedidos[2] - nos_pedidos[1], 10s);
+    EXPECT_GE(nos_pedidos[3] - nos_pedidos[2], 20s);
 }
 
 }  // namespace

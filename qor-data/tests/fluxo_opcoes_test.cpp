@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "binance/fluxo_opcoes.hpp"
 #include "binance_falsa.hpp"
 #include "threads_do_teste.hpp"
@@ -86,6 +88,37 @@ TEST(FluxoOpcoes, RecebeMarcasJuntaOpenInterestReconectaDepoisDoFechamentoEPara)
 
     fluxo.reset();
     ASSERT_TRUE(ws.esperar_abertas(0));
+}
+
+// Messages that do not read (a page, an error object, rows without a symbol) leave the last good
+// rows frozen: the feed says at once that it is not live, and a readable message brings it back.
+TEST(FluxoOpcoes, MensagensIlegiveisNaoDeixamOFluxoAoVivo) {
+    teste::WebSocketFalso ws;
+    ws.ao_conectar({R"([{"s":"BTC-250627-100000-C","mp":"1200","i":"104000"}])"});
+    teste::BinanceFalsa b;
+    Threads threads;
+    OpcoesDoFluxoOpcoes o;
+    o.lancar = threads.lancar();
+    o.ritmo.fatia = 10ms;
+    o.relogio.dormir = [](milliseconds) { std::this_thread::sleep_for(1ms); };
+    auto fluxo = iniciar_fluxo_opcoes(b.servicos(ws.endereco()), o);
+    ASSERT_TRUE(ate([&] { return fluxo->retrato().vivo && fluxo->retrato().linhas.size() == 1; }));
+
+    double marca = 1200.0;
+    for (const char* ilegivel : {"<html>manutenção</html>", R"({"code":-1121,"msg":"Invalid symbol."})",
+                                 R"([{"mp":"1250"}])"}) {
+        SCOPED_TRACE(ilegivel);
+        ws.empurrar(ilegivel);
+        ASSERT_TRUE(ate([&] { return !fluxo->retrato().vivo; }));
+        const auto r = fluxo->retrato();
+        EXPECT_EQ(r.erro, "a Binance manda marcas que não consigo ler");
+        EXPECT_EQ(r.linhas.at(0).marca, marca);  // the last good one, frozen
+        marca += 100.0;
+        ws.empurrar(fmt::format(R"({{"s":"BTC-250627-100000-C","mp":"{}"}})", marca));
+        ASSERT_TRUE(ate([&] { return fluxo->retrato().vivo; }));
+        EXPECT_FALSE(fluxo->retrato().erro);
+        EXPECT_EQ(fluxo->retrato().linhas.at(0).marca, marca);
+    }
 }
 
 TEST(FluxoOpcoes, ConexaoQueFalhaPublicaOEnderecoEOMotivo) {

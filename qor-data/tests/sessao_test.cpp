@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "b3/bdi/bdi.hpp"
+#include "b3/cotahist.hpp"
 #include "b3/downloads.hpp"
 #include "b3_falsa.hpp"
 #include "cotahist_falso.hpp"
@@ -167,12 +168,22 @@ TEST_F(CargaDeSessao, RespostasDoCotahistDaoOErroDaParte) {
              EXPECT_EQ(r->data, 2024y / March / 14);
              EXPECT_EQ(p, std::vector<year_month_day>{d});
          }},
-        {"corpo que não é ZIP: dia não publicado",
+        // A page standing in for the file proves nothing about the day: the load fails on it
+        // instead of showing the day before as the latest session.
+        {"corpo que não é ZIP: a carga termina sem pular o dia",
          {200, {}, "<html>aguarde</html>", {}},
          [&](const std::expected<Pregao, ErroDados>& r, const std::vector<year_month_day>& p) {
-             ASSERT_TRUE(r);
-             EXPECT_EQ(r->data, 2024y / March / 14);
-             EXPECT_EQ(p.size(), 1u);
+             ASSERT_FALSE(r);
+             EXPECT_EQ(r.error(), (ErroDados::SemDados{d, true}));
+             EXPECT_FALSE(r.error().dia_nao_publicado());
+             EXPECT_TRUE(p.empty());
+         }},
+        {"corpo vazio: a carga termina sem pular o dia",
+         {200, {}, "", {}},
+         [&](const std::expected<Pregao, ErroDados>& r, const std::vector<year_month_day>& p) {
+             ASSERT_FALSE(r);
+             EXPECT_FALSE(r.error().dia_nao_publicado()) << r.error();
+             EXPECT_TRUE(p.empty());
          }},
         {"500: a carga termina",
          {500, {}, "", {}},
@@ -203,6 +214,103 @@ TEST_F(CargaDeSessao, RespostasDoCotahistDaoOErroDaParte) {
         b3.publicar_bdi(d, {pagina_bdi()});
         b3.servidor.responder("GET", B3Falsa::caminho_cotahist(d), c.resposta);
         c.confere(buscar_dia_b3(d, 6, opcoes, ao_pular), pulados);
+    }
+}
+
+// A ZIP that holds no quote line (an error message zipped, the day's file cut to its header and
+// trailer) is no session: the load fails on it, keeps nothing in the cache and skips no day.
+TEST_F(CargaDeSessao, ArquivoDoDiaSemCotacaoNaoEPregaoENaoFicaNoCache) {
+    const auto d = 2024y / March / 15;
+    const std::pair<const char*, std::string> arquivos[] = {
+        {"erro zipado", teste::montar_zip({{"erro.json", R"({"erro":"arquivo indisponível"})"}})},
+        {"só cabeçalho e rodapé", teste::montar_zip({{"COTAHIST_D15032024.TXT", teste::arquivo_cotahist({})}})},
+    };
+    for (const auto& [nome, zip] : arquivos) {
+        SCOPED_TRACE(nome);
+        teste::PastaTemporaria outra;
+        opcoes.cache = outra / "cache";
+        pulados.clear();
+        publicar_dia(2024y / March / 14);
+        b3.publicar_bdi(d, {pagina_bdi()});
+        b3.publicar_posicoes(d, posicoes());
+        b3.publicar_cotahist(d, zip);
+        const auto r = buscar_dia_b3(d, 6, opcoes, ao_pular);
+        ASSERT_FALSE(r);
+        const auto* f = r.error().como<ErroDados::Formato>();
+        ASSERT_TRUE(f) << r.error();
+        EXPECT_EQ(f->fonte, "COTAHIST");
+        EXPECT_EQ(f->detalhe, "a B3 devolveu um arquivo do dia sem nenhuma cotação");
+        EXPECT_TRUE(pulados.empty());
+        EXPECT_FALSE(std::filesystem::exists(no_cache(d, kCotahistZip)));
+        // The closes read of that day says the same and keeps nothing either.
+        const auto fechamentos = buscar_cotahist(d, opcoes.cache, opcoes.servicos);
+        ASSERT_FALSE(fechamentos);
+        EXPECT_FALSE(fechamentos.error().dia_nao_publicado());
+        EXPECT_FALSE(std::filesystem::exists(no_cache(d, kCotahistZip)));
+    }
+}
+
+// A reserve file cut short in transit is refused and not kept: the next load asks for it again
+// instead of failing on the cached copy until the cache is cleared.
+TEST_F(CargaDeSessao, ReservaCortadaNaChegadaNaoFicaNoCache) {
+    const auto d = 2024y / March / 15;
+    b3.publicar_cotahist(d, cotahist_zip(d));
+    b3.servidor.responder("POST", B3Falsa::caminho_bdi(d, 1, 1000), {503, {}, "", {}});
+    const auto inteira = posicoes();
+    b3.publicar_posicoes(d, inteira.substr(0, inteira.size() / 2));
+    const auto r = montar_dia_b3(d, opcoes);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().e<ErroDados::Formato>()) << r.error();
+    EXPECT_FALSE(std::filesystem::exists(no_cache(d, kPosicoesJson)));
+    EXPECT_TRUE(std::filesystem::exists(no_cache(d, kCotahistZip)));  // the good archive stays
+
+    b3.publicar_posicoes(d, inteira);
+    const auto p = montar_dia_b3(d, opcoes);
+    ASSERT_TRUE(p) << p.error();
+    EXPECT_EQ(ler(no_cache(d, kPosicoesJson)), inteira);
+}
+
+// With the table out of the air, a probe that runs out of time or gets a page with a success
+// status did not hear from B3: the load fails and says so instead of skipping to the day
+// before; a probe answered "not found" still skips it.
+TEST_F(CargaDeSessao, B3QueNaoRespondeNaoEDiaNaoPublicado) {
+    const auto d = 2024y / March / 15;
+    struct Caso {
+        const char* nome;
+        RespostaFalsa sonda;
+        milliseconds prazo;
+        bool pula;
+    };
+    const Caso casos[] = {
+        {"página de portal", {200, {{"Content-Type", "text/html"}}, "", {}}, 5s, false},
+        {"resposta vazia", {200, {}, "", {}}, 5s, false},
+        {"B3 lenta", {200, {{"Content-Type", "application/json"}}, "", 5s}, 50ms, false},
+        {"não encontrado", {404, {{"Content-Type", "text/html"}}, "", {}}, 5s, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        B3Falsa outra_b3;
+        OpcoesPregao o = opcoes;
+        o.servicos = outra_b3.servicos();
+        o.servicos.sonda_total = c.prazo;
+        o.cache.reset();
+        outra_b3.servidor.responder("POST", B3Falsa::caminho_bdi(d, 1, 1), {503, {}, "", {}});
+        outra_b3.servidor.responder("HEAD", B3Falsa::caminho_posicoes(d), c.sonda);
+        outra_b3.publicar_cotahist(2024y / March / 14, cotahist_zip(2024y / March / 14));
+        outra_b3.publicar_bdi(2024y / March / 14, {pagina_bdi()});
+        pulados.clear();
+        const auto r = buscar_dia_b3(d, 6, o, ao_pular);
+        if (c.pula) {
+            ASSERT_TRUE(r) << r.error();
+            EXPECT_EQ(r->data, 2024y / March / 14);
+            EXPECT_EQ(pulados, std::vector<year_month_day>{d});
+        } else {
+            ASSERT_FALSE(r);
+            const auto* b = r.error().como<ErroDados::Busca>();
+            ASSERT_TRUE(b) << r.error();
+            EXPECT_EQ(b->alvo, url_posicoes(o.servicos, d));
+            EXPECT_TRUE(pulados.empty());
+        }
     }
 }
 

@@ -200,9 +200,51 @@ TEST(WebSocketSeguidor, EntregaTextosEContaPingComoNoticia) {
                                     [&](std::string_view t) {
                                         recebidos.emplace_back(t);
                                         if (recebidos.size() == 2) servidor.encerrar();
+                                        return true;
                                     });
     EXPECT_EQ(fim, "o servidor encerrou");
     EXPECT_EQ(recebidos, (std::vector<std::string>{"a", "b"}));
+}
+
+// Messages that keep coming but do not read are not news: the connection ends after the silence
+// limit and says why, even though no read ever timed out.
+TEST(WebSocketSeguidor, MensagensIlegiveisNaoContamComoNoticia) {
+    WebSocketFalso servidor;
+    servidor.ao_conectar(std::vector<std::string>(20, "<html>manutenção</html>"));
+    RelogioFalso relogio;
+    relogio.passo = 7s;
+    std::atomic<bool> parar{false};
+    int lidas = 0;
+    const auto fim = seguir_conexao(servidor.endereco() + "/s", {}, parar, relogio.relogio(),
+                                    {.fatia = 2000ms, .silencio = 90s, .espera = 5s}, {}, [&](std::string_view) {
+                                        ++lidas;
+                                        return false;
+                                    });
+    EXPECT_EQ(fim, "mensagens ilegíveis há 91 s");
+    EXPECT_EQ(lidas, 13);
+}
+
+// A handshake the server refuses with a 429 says so and hands over the wait it asked for, which the
+// next connection keeps to; failed connections in a row wait longer each time, and one that opened
+// starts the count again.
+TEST(WebSocketSeguidor, HandshakeRecusadoDizOStatusERespeitaORetryAfter) {
+    teste::ServidorFalso servidor;
+    servidor.responder("GET", "/s", {429, {{"Retry-After", "30"}}, "", {}});
+    const std::string endereco = "ws://" + servidor.endereco().substr(7) + "/s";
+    std::atomic<bool> parar{false};
+    FimDaConexao fim;
+    const auto falha = seguir_conexao(endereco, {}, parar, Relogio{}, {}, {}, {}, &fim);
+    ASSERT_TRUE(falha);
+    EXPECT_EQ(*falha, endereco + ": falha ao abrir o WebSocket: o servidor respondeu HTTP 429 Too Many Requests");
+    EXPECT_FALSE(fim.conectou);
+    EXPECT_EQ(fim.pedida, 30s);
+
+    Reconexao reconexao({.fatia = 200ms, .silencio = 90s, .espera = 5s, .teto = 300s});
+    EXPECT_EQ(reconexao.depois(fim), 30s);
+    EXPECT_EQ(reconexao.depois({}), 10s);
+    EXPECT_EQ(reconexao.depois({}), 20s);
+    EXPECT_EQ(reconexao.depois({true, std::nullopt}), 5s);  // it had opened: the plain wait
+    EXPECT_EQ(reconexao.depois({}), 10s);
 }
 
 TEST(WebSocketSeguidor, PararFechaAConexaoSemTextoDeFalha) {

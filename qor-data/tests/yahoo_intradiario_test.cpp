@@ -292,7 +292,7 @@ TEST_F(BaixarCandles, IndiceVaiEscapadoComoBvsp) {
 }
 
 TEST_F(BaixarCandles, StatusForaDe2xxEBuscaComOEndereco) {
-    const auto c = cliente();
+    auto c = cliente();
     const std::pair<int, const char*> casos[] = {
         {404, "endereço não encontrado no servidor (HTTP 404)"},
         {429, "limite de pedidos atingido (HTTP 429)"},
@@ -300,11 +300,32 @@ TEST_F(BaixarCandles, StatusForaDe2xxEBuscaComOEndereco) {
         {302, "o servidor mandou buscar em outro endereço (HTTP 302)"},  // a redirect without a destination is no reply
     };
     for (const auto& [status, texto] : casos) {
+        c.servico.pausas = std::make_shared<PausasDaBinance>();  // a 429's pause is the next test's
         servidor.responder("GET", kCaminhoPetr, {status, {}, resposta_grafico({ponto(kHoje, 10h)}), {}});
         const auto r = baixar_candles_yahoo("PETR4", 15, false, 0, c);
         ASSERT_FALSE(r) << status;
         EXPECT_EQ(r.error(), ErroDados::busca(url("/v8/finance/chart/PETR4.SA?range=60d&interval=15m"), texto));
     }
+}
+
+// A 429 pauses the chart service for its Retry-After (or a back-off): nothing is sent to it until
+// the pause ends, and the refusal says how long it still holds.
+TEST_F(BaixarCandles, PausaDoRetryAfterNaoMandaNadaAteAcabar) {
+    sys_seconds agora = sys_days{kHoje} + 20h;
+    auto c = cliente();
+    c.servico.agora = [&agora] { return agora; };
+    servidor.responder("GET", kCaminhoPetr, {429, {{"Retry-After", "30"}}, "Too Many Requests", {}});
+    ASSERT_FALSE(baixar_candles_yahoo("PETR4", 15, false, 0, c));
+    agora += 10s;
+    servidor.responder("GET", kCaminhoPetr, {200, {}, resposta_grafico({ponto(kHoje, 10h)}), {}});
+    const auto r = baixar_candles_yahoo("PETR4", 15, false, 0, c);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), ErroDados::busca(url("/v8/finance/chart/PETR4.SA?range=60d&interval=15m"),
+                                          "o serviço de candles pediu pausa (HTTP 429) e o app não o chama por mais 20 s"));
+    EXPECT_EQ(servidor.total_de_pedidos(), 1u);
+    agora += 21s;
+    EXPECT_TRUE(baixar_candles_yahoo("PETR4", 15, false, 0, c));
+    EXPECT_EQ(servidor.total_de_pedidos(), 2u);
 }
 
 TEST_F(BaixarCandles, TempoEsgotadoEBuscaSemEsperarOServico) {

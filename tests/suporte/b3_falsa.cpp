@@ -114,6 +114,7 @@ data::ServicosB3 B3Falsa::servicos() const {
     s.sonda_total = 2s;
     s.bdi_conexao = 2s;
     s.bdi_total = 5s;
+    s.bdi_recuo = 1ms;
     return s;
 }
 

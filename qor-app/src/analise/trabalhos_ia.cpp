@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "recuo.hpp"
 #include "openai_b3/analise_b3.hpp"
 #include "utf8.hpp"
 #include "worker/barreira.hpp"
@@ -16,6 +17,8 @@ namespace {
 constexpr int kChamadas = 4;
 constexpr std::chrono::seconds kEsperas[] = {std::chrono::seconds{5}, std::chrono::seconds{15},
                                              std::chrono::seconds{45}};
+// A longer pause than this holds the whole batch back for too long: the asset fails and says so.
+constexpr std::chrono::seconds kEsperaMaxima{300};
 
 // Empty when the thread started; otherwise the text of the failure.
 std::optional<std::string> lancar(const ServicosIa& servicos, const std::string& nome, std::function<void()> corpo) {
@@ -71,14 +74,24 @@ void analisar_item(const data::ContextoIa& contexto, const ItemDaFila& item, Est
             trabalhos.falhar(item.ticker, fmt::format("a IA segue recusando por limite de uso ({})", espera));
             return;
         }
-        const auto w = kEsperas[chamada - 1];
+        auto w = kEsperas[chamada - 1];
+        const auto& retry_after = analise.error().como<data::ErroDados::Mensagem>()->retry_after;
+        if (auto pedida = data::espera_pedida(retry_after ? std::optional<std::string_view>(*retry_after) : std::nullopt)) {
+            w = *pedida;
+        }
+        if (w > kEsperaMaxima) {
+            trabalhos.falhar(item.ticker, fmt::format("limite de uso da IA; a IA pediu para esperar {} s", w.count()));
+            return;
+        }
         espera = fmt::format("limite de uso da IA; esperando {} s (tentativa {})", w.count(), chamada);
+        trabalhos.aguardar(item.ticker, espera);
         repintar_se(repintar);
         if (servicos.esperar) {
             servicos.esperar(w);
         } else {
             std::this_thread::sleep_for(w);
         }
+        trabalhos.registrar_item(item.ticker, Analisando{});
     }
 }
 

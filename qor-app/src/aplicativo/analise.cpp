@@ -182,6 +182,10 @@ void Aplicativo::receber(AtivosListados r) {
 
 void Aplicativo::receber(CandlesDoAtivo r) {
     if (!ia.ticker_das_barras || r.ativo != *ia.ticker_das_barras) return;  // asked for another asset
+    // A re-read of the cache does not make stale bars fresh: the last refresh's failure stays.
+    if (!r.atualizacao && ia.barras_da_analise && ia.barras_da_analise->ativo == r.ativo) {
+        r.falha = ia.barras_da_analise->falha;
+    }
     ia.barras_da_analise = std::move(r);
 }
 

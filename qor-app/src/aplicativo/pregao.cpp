@@ -29,7 +29,9 @@ void Aplicativo::recarregar_mercado() {
     aviso.reset();
     calculo_do_ativo.reset();
     ultimo_pedido_de_candles.reset();
-    enviar_pedido(CarregarPregao{retrato_ajustes(ajustes), data_do_pregao});
+    // The shown session may be an older one that stood in when the latest could not be had:
+    // reloading asks for the latest again, as the start does.
+    enviar_pedido(CarregarPregao{retrato_ajustes(ajustes), std::max(data_do_pregao, dia_anterior(hoje()))});
 }
 
 void Aplicativo::receber(PregaoCarregado r) {

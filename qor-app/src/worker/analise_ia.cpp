@@ -70,7 +70,15 @@ std::expected<DadosAnaliseB3, std::string> dados_do_ativo(const std::string& tic
 
     // The bars of the latest day, not after the instant's day, that has bars by the instant.
     const year_month_day dia_instante{floor<days>(pedido.instante)};
-    auto candles = data::buscar_candles_yahoo(ticker, kMinutos, pedido.retrato.cache, cliente);
+    auto lidos = data::atualizar_candles_yahoo(ticker, kMinutos, pedido.retrato.cache, cliente);
+    // An analysis for now is paid for the price now: bars that could not be refreshed (the cached
+    // ones, or none) would be read as live, so the asset is refused with the failure. A past
+    // instant's bars do not change, so the cache serves it.
+    if (!retrospectiva && (!lidos || lidos->falha)) {
+        const data::ErroDados& falha = lidos ? *lidos->falha : lidos.error();
+        return std::unexpected("não consegui os candles de hoje de " + ticker + ": " + falha.texto());
+    }
+    const data::MapaCandles* candles = lidos ? &lidos->candles : nullptr;
     if (candles) {
         for (auto it = candles->rbegin(); it != candles->rend(); ++it) {
             if (it->first > dia_instante) continue;
@@ -178,6 +186,9 @@ std::optional<std::string> atender_acompanhamento(const AcompanharPlanos& p, con
                 it = por_ativo.emplace(plano.chave.ticker, c ? std::move(*c) : data::MapaCandles{}).first;
             }
             const auto& barras = it->second;
+            // No bars (the service failed and nothing is cached) judge nothing: a reply for the plan
+            // would rewrite every level and trigger as untouched until the next good run.
+            if (barras.empty()) continue;
             PlanoConferido c;
             c.chave = plano.chave;
             c.pontos = data::conferir_pontos(plano.pontos, barras, plano.chave.registrada, plano.spot);

@@ -144,18 +144,23 @@ std::optional<std::string> listar(const ListarAtivos& p, const data::Pregao& pre
 
 void candles_do_ativo(const BuscarCandlesDoAtivo& p, const Saida& saida, const ServicosWorker& servicos) {
     std::optional<data::MapaCandles> candles;
+    std::optional<std::string> falha;
     if (p.atualizar) {
-        if (auto cliente = data::cliente_yahoo(servicos.yahoo)) {
-            if (auto buscados = data::buscar_candles_yahoo(p.ativo, kMinutosDoGrafico, p.pasta_cache, *cliente)) {
-                candles = std::move(*buscados);
-            }
+        auto cliente = data::cliente_yahoo(servicos.yahoo);
+        auto buscados = cliente ? data::atualizar_candles_yahoo(p.ativo, kMinutosDoGrafico, p.pasta_cache, *cliente)
+                                : std::unexpected(std::move(cliente.error()));
+        if (buscados && !buscados->falha) {
+            candles = std::move(buscados->candles);
+        } else {
+            // The tab says its chart shows the cached bars, as the chart tab does.
+            falha = buscados ? buscados->falha->texto() : buscados.error().texto();
         }
     }
     if (!candles) {
         auto caminho = data::caminho_cache_candles(p.pasta_cache, p.ativo, kMinutosDoGrafico);
         candles = caminho && !p.pasta_cache.empty() ? data::ler_cache_candles(*caminho) : data::MapaCandles{};
     }
-    enviar_progresso(saida, CandlesDoAtivo{p.ativo, std::move(*candles)});
+    enviar_progresso(saida, CandlesDoAtivo{p.ativo, std::move(*candles), std::move(falha), p.atualizar});
 }
 
 }  // namespace

@@ -50,6 +50,10 @@ struct EstadoCriptoLeve {
     std::unique_ptr<data::FluxoOpcoes> opcoes_binance;
     std::unique_ptr<data::PollerDeribit> poller_deribit;
     std::vector<std::unique_ptr<data::FluxoDeCandles>> fluxos;
+    // The chart pulse's pace with the candle service: after failures in a row the pulse does not
+    // ask before `proxima` (the service's Retry-After, or a wait doubled each time).
+    data::Recuo recuo_do_grafico{std::chrono::seconds{5}, std::chrono::minutes{5}};
+    std::optional<std::chrono::system_clock::time_point> proxima_do_grafico;
 };
 
 // The flow of (perp, minutos), opened from `pasta_cache` when absent.

@@ -251,6 +251,9 @@ struct PlanosAcompanhados {  // 15
 struct CandlesDoAtivo {  // 16
     std::string ativo;
     data::MapaCandles candles;  // the 15-minute bars by day
+    // Set when a refresh was asked and failed: `candles` are then only the cached bars.
+    std::optional<std::string> falha = {};
+    bool atualizacao = false;  // a refresh was asked (otherwise only the cache was read)
 };
 struct FechamentosConferidos {  // 17
     std::vector<simulador::Operacao> operacoes;

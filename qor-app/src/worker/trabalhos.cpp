@@ -110,6 +110,11 @@ void EstadoTrabalhos::falhar(const std::string& ticker, std::string texto) {
     situacoes_[ticker] = Mensagem{std::move(texto)};
 }
 
+void EstadoTrabalhos::aguardar(const std::string& ticker, std::string texto) {
+    std::lock_guard l(trava_);
+    situacoes_[ticker] = Analisando{std::move(texto)};
+}
+
 std::vector<data::BarraDiaria> cortar_diario(std::vector<data::BarraDiaria> diario, std::chrono::year_month_day dia,
                                              bool retrospectiva, const std::vector<data::Candle>& intradiario) {
     if (retrospectiva) return agregar_candle_aberto(std::move(diario), dia, intradiario);

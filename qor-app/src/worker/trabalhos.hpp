@@ -23,6 +23,8 @@ struct NaFila {
     bool operator==(const NaFila&) const = default;
 };
 struct Analisando {
+    // While the AI's usage limit holds the asset back: "limite de uso da IA; esperando 30 s (tentativa 1)".
+    std::optional<std::string> espera = {};
     bool operator==(const Analisando&) const = default;
 };
 struct Concluida {
@@ -82,6 +84,8 @@ public:
     std::optional<ItemDaFila> proximo();
     void concluir(const std::string& ticker, data::AnaliseIa analise);
     void falhar(const std::string& ticker, std::string texto);
+    // The asset being analysed waits out the AI's usage limit; `texto` says how long.
+    void aguardar(const std::string& ticker, std::string texto);
 
 private:
     mutable std::mutex trava_;

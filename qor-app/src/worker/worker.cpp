@@ -21,8 +21,11 @@ namespace qor::app {
 
 namespace {
 
-void candles_b3(const BuscarCandles& p, const Saida& saida, const ServicosWorker& servicos) {
+void candles_b3(const BuscarCandles& p, EstadoCriptoLeve& estado, const Saida& saida, const ServicosWorker& servicos) {
     const DeFundo de_fundo = DeFundo::Grafico;  // the chart's own line, whoever asked
+    // The pulse keeps away from a failing or pausing service until its wait is over: the chart
+    // keeps its bars and the line that says when the next attempt goes.
+    if (p.do_pulso && estado.proxima_do_grafico && servicos.yahoo.agora() < *estado.proxima_do_grafico) return;
     // Cached bars first, so the chart fills while fresh ones are fetched. An empty cache
     // setting reads nothing (it would be the working folder).
     if (auto caminho = data::caminho_cache_candles(p.pasta_cache, p.ativo, p.minutos); caminho && !p.pasta_cache.empty()) {
@@ -35,15 +38,26 @@ void candles_b3(const BuscarCandles& p, const Saida& saida, const ServicosWorker
         return;
     }
     auto candles = data::atualizar_candles_yahoo(p.ativo, p.minutos, p.pasta_cache, *cliente);
+    const data::ErroDados* falha = !candles ? &candles.error() : candles->falha ? &*candles->falha : nullptr;
+    if (!falha) {
+        estado.recuo_do_grafico.conseguiu();
+        estado.proxima_do_grafico.reset();
+    }
+    // The wait before the pulse asks again, said after the failure.
+    const auto nova_tentativa = [&] {
+        const auto espera = estado.recuo_do_grafico.falhou(data::pausa_do_yahoo(servicos.yahoo));
+        estado.proxima_do_grafico = servicos.yahoo.agora() + espera;
+        return data::texto_da_nova_tentativa(espera);
+    };
     if (!candles) {
-        saida.enviar(Erro{candles.error().texto(), de_fundo});
+        saida.enviar(Erro{candles.error().texto() + (p.do_pulso ? nova_tentativa() : std::string()), de_fundo});
         return;
     }
     if (candles->falha) {
         // The chart already holds these cached bars; it must not pass them for fresh. Said as the
         // chart's own line, which never cancels what the user is waiting for.
-        saida.enviar(Erro{fmt::format("O gráfico de {} não foi atualizado e mostra os candles guardados: {}", p.ativo,
-                                      candles->falha->texto()),
+        saida.enviar(Erro{fmt::format("O gráfico de {} não foi atualizado e mostra os candles guardados: {}{}", p.ativo,
+                                      candles->falha->texto(), p.do_pulso ? nova_tentativa() : std::string()),
                           DeFundo::Grafico});
         return;
     }
@@ -103,7 +117,7 @@ void laco_trabalho(Canal<Pedido>::Receptor trabalho, Saida saida, ServicosWorker
 
 void atender_leve(const Pedido& pedido, EstadoCriptoLeve& cripto, const Saida& saida, const ServicosWorker& servicos) {
     if (atender_leve_cripto(pedido, cripto, saida, servicos)) return;
-    if (const auto* p = std::get_if<BuscarCandles>(&pedido)) candles_b3(*p, saida, servicos);
+    if (const auto* p = std::get_if<BuscarCandles>(&pedido)) candles_b3(*p, cripto, saida, servicos);
 }
 
 void atender_leve(const Pedido& pedido, const Saida& saida, const ServicosWorker& servicos) {

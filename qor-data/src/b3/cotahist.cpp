@@ -186,11 +186,27 @@ std::expected<std::string, ErroDados> abrir_cotahist_zip(std::string_view arquiv
     return std::unexpected(ErroDados::Io{"COTAHIST (dentro do ZIP)", r.error().descricao});
 }
 
+std::expected<std::string, ErroDados> ler_arquivo_do_dia(std::string_view arquivo) {
+    auto conteudo = abrir_cotahist_zip(arquivo);
+    if (!conteudo) {
+        return conteudo;
+    }
+    // A quote line is typed "01"; an archive holding only the header and trailer (a file cut
+    // short) or some other text (an error message zipped) is no session, and read as one it
+    // would say that nothing traded that day.
+    bool tem_cotacao = false;
+    para_cada_linha(*conteudo, [&](std::string_view linha) { tem_cotacao = tem_cotacao || linha.starts_with("01"); });
+    if (!tem_cotacao) {
+        return std::unexpected(ErroDados::formato("COTAHIST", "a B3 devolveu um arquivo do dia sem nenhuma cotação"));
+    }
+    return conteudo;
+}
+
 std::expected<std::string, ErroDados> conteudo_cotahist_do_dia(std::chrono::year_month_day dia,
                                                                const std::optional<std::filesystem::path>& cache,
                                                                const ServicosB3& servicos) {
     return baixar_e_ler(url_cotahist(servicos, dia), cache, nome_no_cache(dia, kCotahistZip), parece_zip, dia,
-                        servicos, [](const std::string& bytes) { return abrir_cotahist_zip(bytes); });
+                        servicos, [](const std::string& bytes) { return ler_arquivo_do_dia(bytes); });
 }
 
 std::expected<std::unordered_map<std::string, double>, ErroDados> buscar_cotahist(

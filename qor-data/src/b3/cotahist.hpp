@@ -73,6 +73,9 @@ inline constexpr std::size_t kLimiteCotahist = std::size_t{256} << 20;
 std::expected<std::string, ErroDados> abrir_cotahist_zip(std::string_view arquivo,
                                                          std::size_t limite = kLimiteCotahist);
 
+// The quotes file of a day's archive: its first entry, refused when it holds no quote line.
+std::expected<std::string, ErroDados> ler_arquivo_do_dia(std::string_view arquivo);
+
 // A day's closes by ticker (every kept line with a close above 0; a later line wins).
 std::expected<std::unordered_map<std::string, double>, ErroDados> buscar_cotahist(
     std::chrono::year_month_day dia, const std::optional<std::filesystem::path>& cache,

@@ -69,7 +69,7 @@ std::expected<void, ErroDados> gravar_no_cache(const std::filesystem::path& past
 
 std::expected<Baixado, ErroDados> baixar_arquivo(const std::string& url, const std::optional<std::filesystem::path>& cache,
                                                  std::string_view nome, Checagem checagem, year_month_day dia,
-                                                 const ServicosB3& servicos) {
+                                                 const ServicosB3& servicos, const Aceitar& aceitar) {
     if (cache) {
         const auto caminho = *cache / nome;
         auto lido = ler_arquivo_se_existir(caminho);
@@ -101,6 +101,9 @@ std::expected<Baixado, ErroDados> baixar_arquivo(const std::string& url, const s
     }
     if (!checagem(resposta->corpo)) {
         return std::unexpected(ErroDados::SemDados{dia, true});
+    }
+    if (aceitar && !aceitar(resposta->corpo)) {
+        return Baixado{std::move(resposta->corpo), false};  // the caller has the reading's failure
     }
     if (cache) {
         // The cache only spares a later download: a folder that cannot be written must not

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,36 +37,54 @@ struct Baixado {
     bool do_cache = false;
 };
 
+// Whether a downloaded body is whole and what was asked for (read through, not only its first bytes).
+using Aceitar = std::function<bool(const std::string&)>;
+
 // One B3 file of a day: from the day cache when a cached copy passes `checagem`, otherwise
-// downloaded, checked and kept in the cache. A 404 or a body failing the check is
-// `SemDados` for `dia` (the second marked as a reply without the file). Failing to keep a good download in the cache does not fail the call.
+// downloaded and checked. A 404 or a body failing the check is `SemDados` for `dia` (the second
+// marked as a reply without the file). A download is kept in the cache only once `aceitar` (when
+// given) took it: a cut archive or an error page zipped must not stand in for the day on the next
+// load. Failing to keep a good download in the cache does not fail the call.
 std::expected<Baixado, ErroDados> baixar_arquivo(const std::string& url, const std::optional<std::filesystem::path>& cache,
                                                  std::string_view nome, Checagem checagem,
-                                                 std::chrono::year_month_day dia, const ServicosB3& servicos);
+                                                 std::chrono::year_month_day dia, const ServicosB3& servicos,
+                                                 const Aceitar& aceitar = {});
 
-// `baixar_arquivo` followed by `ler` on the bytes. When the bytes came from the cache and
-// `ler` refuses them (a file cut short still passes the first-bytes check), the cached file
-// is removed and the file is downloaded and read once more.
+// `baixar_arquivo` followed by `ler` on the bytes; a download is cached only when `ler` took it.
+// When the bytes came from the cache and `ler` refuses them (a file cut short still passes the
+// first-bytes check), the cached file is removed and the file is downloaded and read once more.
 template <class Ler>
 auto baixar_e_ler(const std::string& url, const std::optional<std::filesystem::path>& cache, std::string_view nome,
                   Checagem checagem, std::chrono::year_month_day dia, const ServicosB3& servicos, Ler&& ler)
     -> decltype(ler(std::string{})) {
-    auto baixado = baixar_arquivo(url, cache, nome, checagem, dia, servicos);
+    using Lido = decltype(ler(std::string{}));
+    std::optional<Lido> lido;
+    const Aceitar aceitar = [&](const std::string& bytes) {
+        lido.emplace(ler(bytes));
+        return lido->has_value();
+    };
+    auto baixado = baixar_arquivo(url, cache, nome, checagem, dia, servicos, aceitar);
     if (!baixado) {
         return std::unexpected(std::move(baixado.error()));
     }
-    const bool do_cache = baixado->do_cache;
-    auto lido = ler(std::move(baixado->bytes));
-    if (lido || !do_cache) {
-        return lido;
+    if (!baixado->do_cache && lido) {
+        return std::move(*lido);
+    }
+    auto do_cache = ler(std::move(baixado->bytes));
+    if (do_cache) {
+        return do_cache;
     }
     std::error_code ignorado;
     std::filesystem::remove(*cache / nome, ignorado);
-    baixado = baixar_arquivo(url, cache, nome, checagem, dia, servicos);
+    lido.reset();
+    baixado = baixar_arquivo(url, cache, nome, checagem, dia, servicos, aceitar);
     if (!baixado) {
         return std::unexpected(std::move(baixado.error()));
     }
-    return ler(std::move(baixado->bytes));
+    if (baixado->do_cache || !lido) {
+        return ler(std::move(baixado->bytes));
+    }
+    return std::move(*lido);
 }
 
 // Reads a whole file; nothing when its information cannot be had (no such file).

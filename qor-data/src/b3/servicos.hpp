@@ -18,6 +18,10 @@ struct ServicosB3 {
     std::chrono::milliseconds sonda_total{std::chrono::seconds{12}};
     std::chrono::milliseconds bdi_conexao{std::chrono::seconds{20}};
     std::chrono::milliseconds bdi_total{std::chrono::seconds{90}};
+    // A table page that failed is asked again after this wait, doubled for the next attempt, or after
+    // the wait B3 asked for (Retry-After) when it is longer; a longer wait than the ceiling gives up.
+    std::chrono::milliseconds bdi_recuo{std::chrono::seconds{1}};
+    std::chrono::milliseconds bdi_espera_maxima{std::chrono::seconds{60}};
 
     friend bool operator==(const ServicosB3&, const ServicosB3&) = default;
 };

@@ -64,21 +64,51 @@ std::optional<TextoBdi> texto_bdi(year_month_day dia, const OpcoesPregao& opcoes
 
 }  // namespace
 
-std::expected<bool, ErroDados> buscar_posicoes_b3(year_month_day data, const ServicosB3& servicos) {
-    const std::string url = url_posicoes(servicos, data);
+namespace {
+
+// What the probe learnt: whether the day is published and whether B3 itself said so. A time-out
+// or a success status with a page that is not JSON (a proxy's or captive portal's page) says
+// nothing about the day.
+struct Sonda {
+    bool publicado = false;
+    bool conclusiva = true;
+    std::string url;
+    std::string motivo;  // why it was not conclusive
+};
+
+std::expected<Sonda, ErroDados> sondar_publicacao(year_month_day data, const ServicosB3& servicos) {
+    Sonda sonda;
+    sonda.url = url_posicoes(servicos, data);
     auto cliente = http::Cliente::criar({kAgenteB3, std::nullopt, servicos.sonda_total, {}});
     if (!cliente) {
-        return std::unexpected(ErroDados::busca(url, cliente.error()));
+        return std::unexpected(ErroDados::busca(sonda.url, cliente.error()));
     }
-    auto resposta = cliente->head(url);
+    auto resposta = cliente->head(sonda.url);
     if (!resposta) {
         if (resposta.error().tempo_esgotado()) {
-            return false;
+            sonda.conclusiva = false;
+            sonda.motivo = resposta.error().descricao;
+            return sonda;
         }
-        return std::unexpected(ErroDados::busca(url, resposta.error().descricao));
+        return std::unexpected(ErroDados::busca(sonda.url, resposta.error().descricao));
     }
     const auto tipo = resposta->cabecalho("Content-Type");
-    return tipo && tipo_json_visivel(*tipo);
+    sonda.publicado = tipo && tipo_json_visivel(*tipo);
+    if (!sonda.publicado && resposta->sucesso()) {
+        sonda.conclusiva = false;
+        sonda.motivo = "a B3 devolveu uma página que não é o arquivo";
+    }
+    return sonda;
+}
+
+}  // namespace
+
+std::expected<bool, ErroDados> buscar_posicoes_b3(year_month_day data, const ServicosB3& servicos) {
+    auto sonda = sondar_publicacao(data, servicos);
+    if (!sonda) {
+        return std::unexpected(std::move(sonda.error()));
+    }
+    return sonda->publicado;
 }
 
 std::expected<Pregao, ErroDados> montar_dia_b3(year_month_day data, const OpcoesPregao& opcoes) {
@@ -117,20 +147,30 @@ std::expected<Pregao, ErroDados> buscar_dia_b3(year_month_day data, unsigned ten
     year_month_day dia = data;
     for (unsigned tentativa = 0; tentativa < n; ++tentativa) {
         bool publicado = json_no_cache(opcoes, dia, kBdiJson) || json_no_cache(opcoes, dia, kPosicoesJson);
+        bool tabela_respondeu = true;
         if (!publicado) {
             const auto disponivel = bdi_disponivel(dia, opcoes.servicos);
             publicado = disponivel && *disponivel;  // an error of the table is dropped
+            tabela_respondeu = disponivel.has_value();
         }
         if (!publicado) {
-            auto sonda = buscar_posicoes_b3(dia, opcoes.servicos);
+            auto sonda = sondar_publicacao(dia, opcoes.servicos);
             if (!sonda) {
                 return std::unexpected(std::move(sonda.error()));
             }
-            publicado = *sonda;
+            // Neither the table nor the probe said the day is missing: a B3 that did not answer
+            // (or a page standing in for it) is a failed download, not a day to skip, or an older
+            // session would be shown as the latest.
+            if (!sonda->publicado && !sonda->conclusiva && !tabela_respondeu) {
+                return std::unexpected(ErroDados::busca(sonda->url, sonda->motivo));
+            }
+            publicado = sonda->publicado;
         }
         if (publicado) {
             auto pregao = montar_dia_b3(dia, opcoes);
-            if (pregao || !pregao.error().e<ErroDados::SemDados>()) {
+            // Only a clean "not found" sends the load to the day before; a reply that was not the
+            // file is a failure of this day, as it is for the closes check.
+            if (pregao || !pregao.error().dia_nao_publicado()) {
                 return pregao;
             }
         }

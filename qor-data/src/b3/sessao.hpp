@@ -23,7 +23,8 @@ std::expected<Pregao, ErroDados> buscar_dia_b3(std::chrono::year_month_day data,
 std::expected<Pregao, ErroDados> montar_dia_b3(std::chrono::year_month_day data, const OpcoesPregao& opcoes);
 
 // Publication probe: true when B3 answers the open-positions address of the date with a
-// JSON document. A probe that runs out of time counts as not published.
+// JSON document. A probe that runs out of time counts as not published here; the session load
+// does not take it as an unpublished day unless the open-positions table said so too.
 std::expected<bool, ErroDados> buscar_posicoes_b3(std::chrono::year_month_day data, const ServicosB3& servicos = {});
 
 }  // namespace qor::data

@@ -106,33 +106,42 @@ void fluxo_candles(bool perp, std::uint32_t minutos, const std::filesystem::path
                    EstadoFluxoCandles& estado, const ServicosCripto& servicos, const OpcoesDoFluxoCandles& opcoes) {
     Gravador gravador{caminho_do_cache(pasta_cache, perp, minutos), opcoes.relogio.agora() - opcoes.intervalo_gravacao,
                       minutos, opcoes};
+    // One pace for the backfill and the stream: a failure of either waits longer each time in a row.
+    websocket::Reconexao reconexao(opcoes.ritmo);
     while (!estado.parar.load()) {
         const auto agora = agora_brasilia(opcoes.agora_utc());
         const auto inicio = estado.candles.com([&](const MapaCandles& m) { return inicio_da_carga(m, agora, minutos); });
         auto carga = buscar_klines(servicos, perp, minutos, inicio);
         if (!carga) {
-            estado.situacao.gravar({carga.error().texto(), false});
-            if (!websocket::esperar_ou_parar(opcoes.ritmo.espera, estado.parar, opcoes.relogio)) return;
+            const auto espera = reconexao.depois({});
+            estado.situacao.gravar({carga.error().texto() + texto_da_nova_tentativa(espera), false});
+            if (!websocket::esperar_ou_parar(espera, estado.parar, opcoes.relogio)) return;
             continue;
         }
         gravador.registrar(estado, *carga, true);
 
         const auto nome = nome_do_intervalo(minutos);  // known good: the backfill used it
         const std::string endereco = base_fluxo_candles(servicos, perp) + "/btcusdt@kline_" + std::string(nome.value_or(""));
+        websocket::FimDaConexao fim;
         auto falha = websocket::seguir_conexao(
             endereco, opcoes.conexao, estado.parar, opcoes.relogio, opcoes.ritmo,
             [&] { estado.situacao.gravar({std::nullopt, true}); },
             [&](std::string_view texto) {
                 auto valor = json::Valor::ler(texto);
-                if (!valor) return;
+                if (!valor) return false;
                 const auto* k = valor->membro("k");
-                if (!k || !k->como_objeto()) return;
-                if (auto c = candle_do_fluxo(*k)) gravador.registrar(estado, {*c}, false);
-            });
+                if (!k || !k->como_objeto()) return false;
+                auto c = candle_do_fluxo(*k);
+                if (!c) return false;
+                gravador.registrar(estado, {*c}, false);
+                return true;
+            },
+            &fim);
         gravador.registrar(estado, {}, true);
         if (!falha) return;  // stopped
-        estado.situacao.gravar({std::move(*falha), false});
-        if (!websocket::esperar_ou_parar(opcoes.ritmo.espera, estado.parar, opcoes.relogio)) return;
+        const auto espera = reconexao.depois(fim);
+        estado.situacao.gravar({*falha + texto_da_nova_tentativa(espera), false});
+        if (!websocket::esperar_ou_parar(espera, estado.parar, opcoes.relogio)) return;
     }
 }
 

@@ -11,6 +11,8 @@ namespace qor::data {
 
 namespace {
 
+constexpr std::string_view kMarcasIlegiveis = "a Binance manda marcas que não consigo ler";
+
 // The fields of one element as the stream writes them; collected first, since `s` may come
 // after the prices.
 struct Campos {
@@ -137,19 +139,35 @@ std::string endereco_marcas_opcoes(const ServicosCripto& servicos) {
 
 void fluxo_marcas_opcoes(EstadoFluxoOpcoes& estado, const std::string& endereco, const OpcoesDoFluxoOpcoes& opcoes) {
     LeitorDeMarcas leitor;
+    websocket::Reconexao reconexao(opcoes.ritmo);
     while (!estado.parar.load()) {
+        bool legivel = true;
+        websocket::FimDaConexao fim;  // what the status says now, written only when it changes
         auto falha = websocket::seguir_conexao(
             endereco, opcoes.conexao, estado.parar, opcoes.relogio, opcoes.ritmo,
-            [&] { estado.situacao.gravar({std::nullopt, true}); },
+            [&] {
+                legivel = true;
+                estado.situacao.gravar({std::nullopt, true});
+            },
             [&](std::string_view texto) {
-                // Parsed whole before any lock is taken.
-                if (!leitor.ler(texto)) return;
+                // Parsed whole before any lock is taken. A message that gives no row and no
+                // index price did not read: the rows are the last good ones, not live.
+                const bool leu = leitor.ler(texto) && (!leitor.linhas().empty() || leitor.indice());
+                if (leu != legivel) {
+                    legivel = leu;
+                    estado.situacao.gravar(leu ? SituacaoFluxo{std::nullopt, true}
+                                               : SituacaoFluxo{std::string(kMarcasIlegiveis), false});
+                }
+                if (!leu) return false;
                 if (auto i = leitor.indice()) estado.indice.gravar(*i);
                 estado.series.com([&](SeriesDoFluxo& s) { aplicar_marcas(s, leitor.linhas()); });
-            });
+                return true;
+            },
+            &fim);
         if (!falha) return;  // stopped
-        estado.situacao.gravar({std::move(*falha), false});
-        if (!websocket::esperar_ou_parar(opcoes.ritmo.espera, estado.parar, opcoes.relogio)) return;
+        const auto espera = reconexao.depois(fim);
+        estado.situacao.gravar({*falha + texto_da_nova_tentativa(espera), false});
+        if (!websocket::esperar_ou_parar(espera, estado.parar, opcoes.relogio)) return;
     }
 }
 

@@ -120,6 +120,12 @@ std::expected<std::map<std::string, FiltroSerie>, ErroDados> buscar_filtros_opco
     if (ambiente == Ambiente::Papel) return std::unexpected(recusa("no papel não há ordem para ajustar"));
     auto info = obter_informacao_publica(servico, servico.host(ambiente), "/eapi/v1/exchangeInfo");
     if (!info) return std::unexpected(std::move(info.error()));
+    // Without the list of series the rules were not read at all: an empty map would make every
+    // leg look like a series the exchange does not have.
+    const json::Valor* simbolos = info->membro("optionSymbols");
+    if (!simbolos || !simbolos->como_lista()) {
+        return std::unexpected(ErroDados::formato("Binance", "as regras das séries não puderam ser lidas"));
+    }
     return ler_filtros_opcoes(*info);
 }
 

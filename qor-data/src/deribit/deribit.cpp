@@ -38,9 +38,10 @@ double anos_ate(year_month_day dia, system_clock::time_point agora) {
 }  // namespace
 
 std::expected<json::Valor, ErroDados> pedido_deribit(const http::Cliente& cliente, const std::string& base,
-                                                     std::string_view metodo, const Pares& pares) {
-    // Deribit's limits are its own: Binance's pauses do not apply.
-    auto valor = obter_json_binance(cliente, base, metodo, pares, nullptr);
+                                                     std::string_view metodo, const Pares& pares,
+                                                     PausasDaBinance* pausas) {
+    // Deribit's limits are its own: Binance's pauses do not apply, only the caller's own for Deribit.
+    auto valor = obter_json_binance(cliente, base, metodo, pares, pausas);
     if (!valor) return std::unexpected(valor.error());
     if (const auto* erro = valor->membro("error")) {
         std::string mensagem = "sem explicação";
@@ -61,8 +62,9 @@ std::expected<json::Valor, ErroDados> pedido_deribit(const http::Cliente& client
     return std::unexpected(ErroDados::formato("Deribit", "resposta sem campo result"));
 }
 
-std::expected<double, ErroDados> buscar_indice_deribit(const http::Cliente& cliente, const std::string& base) {
-    auto r = pedido_deribit(cliente, base, "/public/get_index_price", {{"index_name", "btc_usd"}});
+std::expected<double, ErroDados> buscar_indice_deribit(const http::Cliente& cliente, const std::string& base,
+                                                       PausasDaBinance* pausas) {
+    auto r = pedido_deribit(cliente, base, "/public/get_index_price", {{"index_name", "btc_usd"}}, pausas);
     if (!r) return std::unexpected(r.error());
     const auto* p = r->como_objeto() ? r->membro("index_price") : nullptr;
     const auto preco = p ? p->como_numero() : std::nullopt;
@@ -108,14 +110,15 @@ std::optional<SerieCripto> ler_serie_deribit(const json::Valor& linha, system_cl
     return r;
 }
 
-std::expected<ResumoDeribit, ErroDados> buscar_resumo_deribit(const ServicosCripto& servicos, const AgoraUtc& agora) {
+std::expected<ResumoDeribit, ErroDados> buscar_resumo_deribit(const ServicosCripto& servicos, const AgoraUtc& agora,
+                                                              PausasDaBinance* pausas) {
     const std::string base = base_deribit(servicos);
     auto cliente = cliente_deribit();
     if (!cliente) return std::unexpected(erro_de_busca(base, cliente.error()));
-    auto indice = buscar_indice_deribit(*cliente, base);
+    auto indice = buscar_indice_deribit(*cliente, base, pausas);
     if (!indice) return std::unexpected(indice.error());
     auto livro = pedido_deribit(*cliente, base, "/public/get_book_summary_by_currency",
-                                {{"currency", "BTC"}, {"kind", "option"}});
+                                {{"currency", "BTC"}, {"kind", "option"}}, pausas);
     if (!livro) return std::unexpected(livro.error());
     const auto* lista = livro->como_lista();
     if (!lista) return std::unexpected(ErroDados::formato("Deribit", "resumo do livro não veio em lista"));
@@ -158,23 +161,42 @@ RetratoOpcoes PollerDeribit::retrato() const {
     return RetratoOpcoes{estado_->linhas.ler(), situacao.erro, estado_->indice.ler(), situacao.vivo};
 }
 
-void sondar_deribit(EstadoDeribit& estado, const ServicosCripto& servicos) {
-    auto resumo = buscar_resumo_deribit(servicos);
+bool sondar_deribit(EstadoDeribit& estado, const ServicosCripto& servicos, PausasDaBinance* pausas,
+                    const std::function<std::chrono::milliseconds()>& espera) {
+    auto resumo = buscar_resumo_deribit(servicos, std::chrono::system_clock::now, pausas);
     if (resumo) {
         estado.linhas.gravar(std::move(resumo->linhas));
         estado.indice.gravar(resumo->indice);
         estado.situacao.gravar({std::nullopt, true});
-    } else {
-        estado.situacao.gravar({resumo.error().texto(), false});
+        return true;
     }
+    std::string texto = resumo.error().texto();
+    if (espera) texto += texto_da_nova_tentativa(espera());
+    estado.situacao.gravar({std::move(texto), false});
+    return false;
 }
 
 std::unique_ptr<PollerDeribit> iniciar_fluxo_deribit(const ServicosCripto& servicos, OpcoesDoPoller opcoes) {
     auto estado = std::make_shared<EstadoDeribit>();
     auto corpo = [estado, servicos, opcoes] {
+        // The wait a 429 asks for (its Retry-After) and a back-off after failures in a row: a
+        // refusing or failing Deribit is not asked every few seconds. The poller's own wait keeps
+        // to it, so each poll reads the pause afresh.
+        Recuo recuo(opcoes.intervalo, opcoes.teto);
         while (!estado->parar.load()) {
-            sondar_deribit(*estado, servicos);
-            if (!websocket::esperar_ou_parar(opcoes.intervalo, estado->parar, opcoes.relogio)) return;
+            PausasDaBinance pausas;
+            std::chrono::milliseconds espera = opcoes.intervalo;
+            const bool ok = sondar_deribit(*estado, servicos, &pausas, [&] {
+                std::optional<std::chrono::milliseconds> pedida;
+                const auto agora = std::chrono::system_clock::now();
+                if (auto p = pausas.mais_longa(agora)) {  // its only host is Deribit
+                    pedida = std::chrono::ceil<std::chrono::milliseconds>(p->ate - agora);
+                }
+                espera = recuo.falhou(pedida);
+                return espera;
+            });
+            if (ok) recuo.conseguiu();
+            if (!websocket::esperar_ou_parar(espera, estado->parar, opcoes.relogio)) return;
         }
     };
     const bool ok = opcoes.lancar ? opcoes.lancar("", corpo) : lancar_thread_nomeada("", corpo);

@@ -24,10 +24,14 @@ std::string base_deribit(const ServicosCripto& servicos);
 
 // GET base + metodo; the reply's `result`, whatever its kind. A status 400–599, a transport
 // failure or a body that is not JSON give `Busca`; an `error` member gives `Recusado`.
+// With `pausas`, a 429 (or 418) pauses the host for its Retry-After (or a back-off) and a request during
+// the pause is not sent.
 std::expected<json::Valor, ErroDados> pedido_deribit(const http::Cliente& cliente, const std::string& base,
-                                                     std::string_view metodo, const Pares& pares);
+                                                     std::string_view metodo, const Pares& pares,
+                                                     PausasDaBinance* pausas = nullptr);
 
-std::expected<double, ErroDados> buscar_indice_deribit(const http::Cliente& cliente, const std::string& base);
+std::expected<double, ErroDados> buscar_indice_deribit(const http::Cliente& cliente, const std::string& base,
+                                                       PausasDaBinance* pausas = nullptr);
 
 using SubjacentePorVencimento = std::map<std::chrono::year_month_day, double>;
 
@@ -43,7 +47,8 @@ struct ResumoDeribit {
     SubjacentePorVencimento subjacente_por_vencimento;
 };
 std::expected<ResumoDeribit, ErroDados> buscar_resumo_deribit(const ServicosCripto& servicos,
-                                                              const AgoraUtc& agora = std::chrono::system_clock::now);
+                                                              const AgoraUtc& agora = std::chrono::system_clock::now,
+                                                              PausasDaBinance* pausas = nullptr);
 
 // The rate implied by the farthest expiry's underlying against the index, 0 when it cannot
 // be computed.
@@ -64,6 +69,7 @@ struct EstadoDeribit {
 
 struct OpcoesDoPoller {
     std::chrono::milliseconds intervalo{10000};
+    std::chrono::milliseconds teto{std::chrono::minutes{5}};  // failures in a row double the wait up to this
     websocket::Relogio relogio;
     LancarThread lancar;  // empty: a real detached thread
 };
@@ -82,8 +88,10 @@ private:
     std::shared_ptr<EstadoDeribit> estado_;
 };
 
-// One poll: the rows and index replace the last good ones, or the status takes the error.
-void sondar_deribit(EstadoDeribit& estado, const ServicosCripto& servicos);
+// One poll: the rows and index replace the last good ones, or the status takes the error (with
+// `espera`, what it says of the next attempt). True when the poll succeeded.
+bool sondar_deribit(EstadoDeribit& estado, const ServicosCripto& servicos, PausasDaBinance* pausas = nullptr,
+                    const std::function<std::chrono::milliseconds()>& espera = {});
 
 // Starts the poller (an unnamed thread, first poll at once); stops the program when the
 // thread cannot be started.

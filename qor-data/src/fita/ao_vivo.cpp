@@ -104,12 +104,14 @@ void rodar_ao_vivo(bool perp, const OpcoesFita& opcoes, std::shared_ptr<FitaAoVi
         situacao->dados.vivo = vivo;
         situacao->dados.erro = std::move(erro);
     };
+    websocket::Reconexao reconexao(opcoes.ritmo);
     while (!parar->load()) {
+        websocket::FimDaConexao fim;
         auto falha = websocket::seguir_conexao(
             endereco, opcoes.conexao, *parar, opcoes.relogio, opcoes.ritmo, [&] { mudar(true, std::nullopt); },
             [&](std::string_view texto) {
                 auto negocio = ler_mensagem(texto);
-                if (!negocio) return;
+                if (!negocio) return false;
                 std::uint64_t descartado = 0;
                 bool cheia = false;
                 {
@@ -131,10 +133,13 @@ void rodar_ao_vivo(bool perp, const OpcoesFita& opcoes, std::shared_ptr<FitaAoVi
                 } else {
                     ++situacao->dados.negocios;
                 }
-            });
+                return true;
+            },
+            &fim);
         if (!falha) break;
-        mudar(false, std::move(*falha));
-        if (!websocket::esperar_ou_parar(opcoes.ritmo.espera, *parar, opcoes.relogio, opcoes.ritmo.fatia)) break;
+        const auto espera = reconexao.depois(fim);
+        mudar(false, *falha + texto_da_nova_tentativa(espera));
+        if (!websocket::esperar_ou_parar(espera, *parar, opcoes.relogio, opcoes.ritmo.fatia)) break;
     }
     mudar(false, std::nullopt);
 }

@@ -152,7 +152,12 @@ std::expected<std::string, ErroDados> pedir_chat(const PedidoIa& pedido, std::st
     // Everything read from here on comes from the server, which may echo the key anywhere.
     const std::string bruto = sem_segredo(resposta->corpo, pedido.chave);
     if (!resposta->sucesso()) {
-        return std::unexpected(erro_da_ia(recusa_do_status(resposta->status, bruto), resposta->status, bruto));
+        auto erro = erro_da_ia(recusa_do_status(resposta->status, bruto), resposta->status, bruto);
+        // The wait a usage limit asks for goes with the refusal: the job that asks again honours it.
+        if (auto* m = std::get_if<ErroDados::Mensagem>(&erro.valor); m && m->recusa == RecusaIa::LimiteDeUso) {
+            if (auto ra = resposta->cabecalho("Retry-After")) m->retry_after = std::string(*ra);
+        }
+        return std::unexpected(std::move(erro));
     }
     auto valor = json::Valor::ler(bruto);
     if (!valor) {

@@ -15,6 +15,7 @@
 
 #include <charconv>
 
+#include "http/cliente.hpp"
 #include "textos_de_falha.hpp"
 
 namespace qor::data::websocket {
@@ -145,7 +146,8 @@ Conexao::Conexao(std::unique_ptr<Estado> estado) : estado_(std::move(estado)) {}
 Conexao::~Conexao() { fechar(); }
 
 std::expected<std::unique_ptr<Conexao>, std::string> Conexao::abrir(std::string_view texto,
-                                                                     const OpcoesConexao& opcoes) {
+                                                                     const OpcoesConexao& opcoes,
+                                                                     HandshakeRecusado* recusa) {
     auto endereco = ler_endereco(texto);
     if (!endereco) return std::unexpected(endereco.error());
     const Endereco e = std::move(*endereco);
@@ -159,6 +161,7 @@ std::expected<std::unique_ptr<Conexao>, std::string> Conexao::abrir(std::string_
     const std::string host_cabecalho = porta_padrao ? e.host : e.host + ":" + e.porta;
 
     std::function<void(tcp::socket&)> depois_de_conectar;
+    ws::response_type resposta;  // the server's answer to the handshake
     tcp::socket* socket = nullptr;
 
     if (e.tls) {
@@ -190,7 +193,7 @@ std::expected<std::unique_ptr<Conexao>, std::string> Conexao::abrir(std::string_
                         return;
                     }
                     etapa = "abrir o WebSocket";
-                    canal->fluxo().async_handshake(host_cabecalho, e.caminho,
+                    canal->fluxo().async_handshake(resposta, host_cabecalho, e.caminho,
                                                    [&](beast::error_code ec2) { fim = ec2; });
                 });
         };
@@ -202,7 +205,8 @@ std::expected<std::unique_ptr<Conexao>, std::string> Conexao::abrir(std::string_
         estado->canal.reset(canal);
         depois_de_conectar = [&, canal](tcp::socket&) {
             etapa = "abrir o WebSocket";
-            canal->fluxo().async_handshake(host_cabecalho, e.caminho, [&](beast::error_code ec) { fim = ec; });
+            canal->fluxo().async_handshake(resposta, host_cabecalho, e.caminho,
+                                           [&](beast::error_code ec) { fim = ec; });
         };
     }
 
@@ -233,6 +237,17 @@ std::expected<std::unique_ptr<Conexao>, std::string> Conexao::abrir(std::string_
         estado->canal->fechar_socket();
         estado->ioc.restart();
         estado->ioc.run();
+        const int status = resposta.result_int();
+        if (*fim == ws::error::upgrade_declined && status != 101) {
+            // The server did answer: what it said (a 429 with its wait) tells the caller how to go on.
+            if (recusa) {
+                recusa->status = status;
+                const auto it = resposta.find("Retry-After");
+                if (it != resposta.end()) recusa->retry_after = std::string(it->value());
+            }
+            registrar_detalhe("WebSocket", fim->message());
+            return std::unexpected("falha ao " + etapa + ": o servidor respondeu " + http::texto_status(status));
+        }
         return std::unexpected("falha ao " + etapa + ": " + texto_de(*fim));
     }
 

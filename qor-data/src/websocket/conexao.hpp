@@ -36,6 +36,12 @@ struct Quadro {
     std::string erro;
 };
 
+// The server's HTTP answer to an opening handshake it refused (a 429 with Retry-After, a 503...).
+struct HandshakeRecusado {
+    int status = 0;
+    std::optional<std::string> retry_after;
+};
+
 // The pieces of a "ws://" or "wss://" address.
 struct Endereco {
     bool tls = false;
@@ -47,9 +53,11 @@ std::expected<Endereco, std::string> ler_endereco(std::string_view endereco);
 
 class Conexao {
 public:
-    // Opens the connection and does the opening handshake; the error text says what failed.
+    // Opens the connection and does the opening handshake; the error text says what failed. When the
+    // server answered the handshake with another HTTP status, `recusa` (when given) gets that answer.
     static std::expected<std::unique_ptr<Conexao>, std::string> abrir(std::string_view endereco,
-                                                                        const OpcoesConexao& opcoes = {});
+                                                                        const OpcoesConexao& opcoes = {},
+                                                                        HandshakeRecusado* recusa = nullptr);
     ~Conexao();
     Conexao(const Conexao&) = delete;
     Conexao& operator=(const Conexao&) = delete;

@@ -18,12 +18,22 @@ bool esperar_ou_parar(std::chrono::milliseconds total, const std::atomic<bool>& 
 std::optional<std::string> seguir_conexao(const std::string& endereco, const OpcoesConexao& opcoes,
                                           const std::atomic<bool>& parar, const Relogio& relogio,
                                           const RitmoDoFluxo& ritmo, const std::function<void()>& ao_conectar,
-                                          const std::function<void(std::string_view)>& ao_texto) {
-    auto aberta = Conexao::abrir(endereco, opcoes);
-    if (!aberta) return endereco + ": " + aberta.error();
+                                          const std::function<bool(std::string_view)>& ao_texto,
+                                          FimDaConexao* fim) {
+    HandshakeRecusado recusa;
+    auto aberta = Conexao::abrir(endereco, opcoes, &recusa);
+    if (!aberta) {
+        if (fim) {
+            fim->conectou = false;
+            fim->pedida = espera_pedida(recusa.retry_after);
+        }
+        return endereco + ": " + aberta.error();
+    }
+    if (fim) *fim = FimDaConexao{true, std::nullopt};
     Conexao& conexao = **aberta;
     if (ao_conectar) ao_conectar();
     auto ultima_noticia = relogio.agora();
+    bool ilegiveis = false;  // messages came since the last news, and none read
     while (true) {
         if (parar.load()) {
             conexao.fechar();
@@ -32,12 +42,17 @@ std::optional<std::string> seguir_conexao(const std::string& endereco, const Opc
         const Quadro quadro = conexao.ler(ritmo.fatia);
         switch (quadro.tipo) {
             case TipoQuadro::Texto:
-                ultima_noticia = relogio.agora();
-                if (ao_texto) ao_texto(quadro.dados);
+                if (!ao_texto || ao_texto(quadro.dados)) {
+                    ultima_noticia = relogio.agora();
+                    ilegiveis = false;
+                } else {
+                    ilegiveis = true;
+                }
                 break;
             case TipoQuadro::Binario:
             case TipoQuadro::Controle:
                 ultima_noticia = relogio.agora();
+                ilegiveis = false;
                 break;
             case TipoQuadro::Fechado:
                 conexao.fechar();
@@ -45,17 +60,27 @@ std::optional<std::string> seguir_conexao(const std::string& endereco, const Opc
             case TipoQuadro::Falha:
                 conexao.fechar();
                 return quadro.erro;
-            case TipoQuadro::SemDados: {
-                const auto calado = relogio.agora() - ultima_noticia;
-                if (calado > ritmo.silencio) {
-                    conexao.fechar();
-                    return fmt::format("sem notícia há {} s",
-                                       std::chrono::duration_cast<std::chrono::seconds>(calado).count());
-                }
+            case TipoQuadro::SemDados:
                 break;
-            }
+        }
+        // Looked at after every frame, not only when a read times out: unreadable messages may
+        // come too often for a read ever to time out.
+        const auto calado = relogio.agora() - ultima_noticia;
+        if (calado > ritmo.silencio) {
+            conexao.fechar();
+            const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(calado).count();
+            return ilegiveis ? fmt::format("mensagens ilegíveis há {} s", segundos)
+                             : fmt::format("sem notícia há {} s", segundos);
         }
     }
+}
+
+Reconexao::Reconexao(const RitmoDoFluxo& ritmo) : recuo_(ritmo.espera, ritmo.teto) {}
+
+std::chrono::milliseconds Reconexao::depois(const FimDaConexao& fim) {
+    // A connection that opened worked: what ended it starts the count again.
+    if (fim.conectou) recuo_.conseguiu();
+    return recuo_.falhou(fim.pedida);
 }
 
 }  // namespace qor::data::websocket

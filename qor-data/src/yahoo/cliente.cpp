@@ -61,10 +61,30 @@ std::expected<std::string, ErroDados> ticker_yahoo_diario(std::string_view simbo
     return com_sufixo(simbolo);
 }
 
+std::optional<std::chrono::milliseconds> pausa_do_yahoo(const ServicoYahoo& servico) {
+    if (!servico.pausas) return std::nullopt;
+    const auto agora = servico.agora();
+    const auto p = servico.pausas->pausa(servico.base, agora);
+    if (!p) return std::nullopt;
+    return std::chrono::ceil<std::chrono::milliseconds>(p->ate - agora);
+}
+
 std::expected<std::string, ErroDados> pedir_yahoo(const ClienteYahoo& cliente, const std::string& url) {
+    if (cliente.servico.pausas) {
+        const auto agora = cliente.servico.agora();
+        if (const auto p = cliente.servico.pausas->pausa(cliente.servico.base, agora)) {
+            return std::unexpected(ErroDados::busca(
+                url, fmt::format("o serviço de candles pediu pausa (HTTP {}) e o app não o chama por mais {} s",
+                                 p->status, std::chrono::ceil<std::chrono::seconds>(p->ate - agora).count())));
+        }
+    }
     auto resposta = cliente.http.get(url);
     if (!resposta) {
         return std::unexpected(ErroDados::busca(url, resposta.error().descricao));
+    }
+    if (cliente.servico.pausas) {
+        cliente.servico.pausas->anotar(cliente.servico.base, resposta->status, resposta->cabecalho("Retry-After"),
+                                       cliente.servico.agora());
     }
     if (!resposta->sucesso()) {
         return std::unexpected(ErroDados::busca(url, http::texto_status(resposta->status)));

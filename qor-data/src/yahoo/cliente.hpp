@@ -3,9 +3,11 @@
 #include <chrono>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "binance_ordens/pausas.hpp"
 #include "erro_dados.hpp"
 #include "http/cliente.hpp"
 
@@ -21,6 +23,9 @@ struct ServicoYahoo {
     std::chrono::milliseconds total{std::chrono::seconds{30}};
     std::function<std::chrono::system_clock::time_point()> agora = [] { return std::chrono::system_clock::now(); };
     std::function<void(std::chrono::milliseconds)> pausar;  // empty: the calling thread sleeps
+    // The pause the service asked for with a 429 (its Retry-After, or a back-off), shared by every
+    // copy of this service: no request goes to it while the pause holds.
+    std::shared_ptr<PausasDaBinance> pausas = std::make_shared<PausasDaBinance>();
 };
 
 // The HTTP client of one job's Yahoo requests, with the service it talks to.
@@ -47,7 +52,11 @@ std::expected<std::string, ErroDados> ticker_yahoo(std::string_view simbolo);
 std::expected<std::string, ErroDados> ticker_yahoo_diario(std::string_view simbolo);
 
 // GET of a chart address: the body of a 2xx reply; otherwise `Busca` with the address and
-// the client's failure text or the status ("HTTP 503 Service Unavailable").
+// the client's failure text or the status ("HTTP 503 Service Unavailable"). While a pause the
+// service asked for holds, nothing is sent and `Busca` says how long it still holds.
 std::expected<std::string, ErroDados> pedir_yahoo(const ClienteYahoo& cliente, const std::string& url);
+
+// How long the pause the service asked for still holds; nothing when none does.
+std::optional<std::chrono::milliseconds> pausa_do_yahoo(const ServicoYahoo& servico);
 
 }  // namespace qor::data

@@ -9,6 +9,7 @@
 
 #include "fmt.hpp"
 #include "telas/analise/grafico_15_min.hpp"
+#include "telas/analise/pecas.hpp"
 #include "telas/candidatos/textos.hpp"
 
 namespace qor::app::telas::analise {
@@ -145,10 +146,12 @@ void desenhar_grafico_15_min(ui::Grafico& g, const SeriesDoGrafico15Min& s, cons
 }
 
 bool mostrar_niveis_e_resultados(const ia::Acompanhada& a, const data::MapaCandles* barras, ChavesDoGrafico& chaves,
-                                 const ui::Paleta& p, ia::DataHora agora) {
+                                 const ui::Paleta& p, ia::DataHora agora, const std::string* aviso) {
     const ModeloDoGrafico15Min m = modelo_do_grafico_15_min(a, barras);
     cabecalho_do_grafico_15_min(cabecalho_do_grafico(a, m), p);
+    if (aviso) texto_quebrado(*aviso, ui::TAMANHO_DO_CORPO, false, p[papel::ambar]);
     if (m.barras.empty()) {
+        if (aviso) return false;  // nothing is on its way: the line above says why there are no bars
         ImGui::Dummy({0.0f, ui::pt(12.0f)});
         ui::girador(p[papel::texto_fraco]);
         ImGui::SameLine();
@@ -195,10 +198,10 @@ bool mostrar_niveis_e_resultados(const ia::Acompanhada& a, const data::MapaCandl
 }
 
 bool mostrar_niveis_e_resultados(const ia::Acompanhada& a, const data::MapaCandles* barras, EstadoAbaAnalise& estado,
-                                 const ui::Paleta& p, ia::DataHora agora) {
+                                 const ui::Paleta& p, ia::DataHora agora, const std::string* aviso) {
     ChavesDoGrafico chaves{estado.mostrar_resistencias, estado.mostrar_suportes, estado.mostrar_gatilhos,
                            estado.mostrar_referencia};
-    const bool duplo = mostrar_niveis_e_resultados(a, barras, chaves, p, agora);
+    const bool duplo = mostrar_niveis_e_resultados(a, barras, chaves, p, agora, aviso);
     estado.mostrar_resistencias = chaves.resistencias;
     estado.mostrar_suportes = chaves.suportes;
     estado.mostrar_gatilhos = chaves.gatilhos;

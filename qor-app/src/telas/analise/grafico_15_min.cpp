@@ -124,6 +124,22 @@ std::vector<std::string> textos_candles(std::span<const data::Candle> barras) {
     return r;
 }
 
+std::optional<std::string> aviso_de_barras_guardadas(const BarrasDaAnalise& barras) {
+    if (!barras.falha) return std::nullopt;
+    const data::Candle* ultima = nullptr;
+    for (const auto& [dia, candles] : barras.candles) {
+        for (const data::Candle& c : candles) {
+            if (!ultima || c.hora > ultima->hora) ultima = &c;
+        }
+    }
+    if (!ultima) {
+        return fmt::format("Os candles de {} não foram atualizados e não há candles guardados: {}", barras.ativo,
+                           *barras.falha);
+    }
+    return fmt::format("O gráfico de {} não foi atualizado e mostra os candles guardados, até {}: {}", barras.ativo,
+                       texto_dia_mes_hora(time_point_cast<nanoseconds>(ultima->hora)), *barras.falha);
+}
+
 std::string resultado_do_ponto(const ia::PontoGravado& p, Data sessao, ia::DataHora agora) {
     if (!p.toque) return "ainda não conferido";
     if (p.toque->abriu_alem) return "o pregão abriu do outro lado deste preço: não houve disputa";

@@ -140,11 +140,16 @@ SeriesDoGrafico15Min series_do_grafico_15_min(const ia::Acompanhada& a, const Mo
 void desenhar_grafico_15_min(ui::Grafico& g, const SeriesDoGrafico15Min& s, const ModeloDoGrafico15Min& m,
                              const ui::Paleta& p);
 
+// The line over the chart when its last refresh failed and it shows the cached bars: which asset, up to which
+// bar, and why. Nothing when the bars are fresh.
+std::optional<std::string> aviso_de_barras_guardadas(const BarrasDaAnalise& barras);
+
 // The view, drawn into the available region; true when the chart was double-clicked this frame. `barras` null
-// while the ticker's bars have not arrived. The four switches are read and flipped in place.
+// while the ticker's bars have not arrived. The four switches are read and flipped in place. `aviso`, when
+// given, is drawn over the chart (and stands for the waiting line when there are no bars).
 bool mostrar_niveis_e_resultados(const ia::Acompanhada& a, const data::MapaCandles* barras, ChavesDoGrafico& chaves,
-                                 const ui::Paleta& p, ia::DataHora agora);
+                                 const ui::Paleta& p, ia::DataHora agora, const std::string* aviso = nullptr);
 bool mostrar_niveis_e_resultados(const ia::Acompanhada& a, const data::MapaCandles* barras, EstadoAbaAnalise& estado,
-                                 const ui::Paleta& p, ia::DataHora agora);
+                                 const ui::Paleta& p, ia::DataHora agora, const std::string* aviso = nullptr);
 
 }  // namespace qor::app::telas::analise

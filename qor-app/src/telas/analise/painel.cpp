@@ -373,11 +373,14 @@ void conteudo_da_subaba(const ia::Acompanhada& a, const std::vector<const ia::Ac
         ImGui::PopStyleColor();
     };
     switch (estado.subaba) {
-    case SubAbaAnalise::Grafico:
-        if (mostrar_niveis_e_resultados(a, barras ? &barras->candles : nullptr, estado, p, c.agora)) {
+    case SubAbaAnalise::Grafico: {
+        const auto aviso = barras ? aviso_de_barras_guardadas(*barras) : std::nullopt;
+        if (mostrar_niveis_e_resultados(a, barras ? &barras->candles : nullptr, estado, p, c.agora,
+                                        aviso ? &*aviso : nullptr)) {
             estado.grafico_maximizado = !estado.grafico_maximizado;
         }
         break;
+    }
     case SubAbaAnalise::AnaliseCompleta:
         rolagem("analise_completa", [&] { mostrar_analise_completa(a, p, c.agora); });
         break;

@@ -111,13 +111,24 @@ void celula_da_situacao(const std::string& ticker, const std::map<std::string, S
             ui::rotulos_na_celula(kLinha, {"na fila", p[papel::texto_fraco], 12.0f}, std::nullopt);
             return;
         }
-        if (std::holds_alternative<Analisando>(it->second)) {
+        if (const auto* analisando = std::get_if<Analisando>(&it->second)) {
             ui::centrar_na_linha(kLinha, ui::pt(12.0f));
             const float y = ImGui::GetCursorPosY();
             ui::girador(p[papel::ambar]);
             ImGui::SameLine();
             ImGui::SetCursorPosY(y);
-            ui::rotulo("analisando", 12.0f, false, p[papel::ambar]);
+            // Held back by the AI's usage limit: the wait is the news, not the analysis. The cell has room
+            // for "esperando 30 s"; the whole line is in the hover.
+            std::string_view texto = "analisando";
+            if (analisando->espera) {
+                texto = *analisando->espera;
+                if (const auto i = texto.find("esperando "); i != std::string_view::npos) {
+                    texto.remove_prefix(i);
+                    if (const auto f = texto.find(" s"); f != std::string_view::npos) texto = texto.substr(0, f + 2);
+                }
+            }
+            ui::rotulo(texto, 12.0f, false, p[papel::ambar]);
+            if (analisando->espera && ImGui::IsItemHovered()) ui::dica(*analisando->espera);
             return;
         }
         if (const auto* falha = std::get_if<Mensagem>(&it->second)) {

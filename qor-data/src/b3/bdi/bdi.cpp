@@ -12,6 +12,7 @@
 
 #include "datas.hpp"
 #include "json/registro.hpp"
+#include "recuo.hpp"
 #include "utf8.hpp"
 
 namespace qor::data {
@@ -63,7 +64,7 @@ void ler_paginas_bdi(Paginas& p) {
         if (pagina > p.total || p.tem_erro()) {
             return;
         }
-        auto valor = pedir_pagina_bdi(p.cliente, url_bdi(p.servicos, p.dia, pagina, kTamanhoPaginaBdi));
+        auto valor = pedir_pagina_bdi(p.cliente, url_bdi(p.servicos, p.dia, pagina, kTamanhoPaginaBdi), p.servicos);
         auto linhas = valor ? ler_colunas_bdi(*valor) : std::unexpected(std::move(valor.error()));
         if (!linhas) {
             std::lock_guard g(p.trava_erro);
@@ -95,9 +96,19 @@ std::string url_bdi(const ServicosB3& servicos, std::chrono::year_month_day dia,
                        tamanho);
 }
 
-std::expected<json::Valor, ErroDados> pedir_pagina_bdi(const http::Cliente& cliente, const std::string& url) {
+std::expected<json::Valor, ErroDados> pedir_pagina_bdi(const http::Cliente& cliente, const std::string& url,
+                                                       const ServicosB3& servicos) {
     std::string ultima_falha;
+    // Asking a refusing or failing B3 again at once only earns another refusal.
+    Recuo recuo(servicos.bdi_recuo, servicos.bdi_espera_maxima);
+    std::optional<std::chrono::milliseconds> pedida;
     for (int tentativa = 0; tentativa < kTentativasPorPagina; ++tentativa) {
+        if (tentativa > 0) {
+            const auto espera = recuo.falhou(pedida);
+            if (espera > servicos.bdi_espera_maxima) break;
+            std::this_thread::sleep_for(espera);
+        }
+        pedida.reset();
         auto resposta = cliente.post_json(url, "{}");
         if (!resposta) {
             ultima_falha = std::move(resposta.error().descricao);
@@ -105,6 +116,7 @@ std::expected<json::Valor, ErroDados> pedir_pagina_bdi(const http::Cliente& clie
         }
         if (resposta->status >= 400 && resposta->status <= 599) {
             ultima_falha = http::texto_status(resposta->status);
+            if (auto s = espera_pedida(resposta->cabecalho("Retry-After"))) pedida = *s;
             continue;
         }
         auto valor = json::Valor::ler(resposta->corpo);
@@ -265,7 +277,7 @@ std::expected<bool, ErroDados> bdi_disponivel(std::chrono::year_month_day dia, c
     if (!cliente) {
         return std::unexpected(std::move(cliente.error()));
     }
-    auto pagina = pedir_pagina_bdi(*cliente, url_bdi(servicos, dia, 1, 1));
+    auto pagina = pedir_pagina_bdi(*cliente, url_bdi(servicos, dia, 1, 1), servicos);
     if (!pagina) {
         return std::unexpected(std::move(pagina.error()));
     }
@@ -277,7 +289,7 @@ std::expected<std::string, ErroDados> buscar_bdi(std::chrono::year_month_day dia
     if (!cliente) {
         return std::unexpected(std::move(cliente.error()));
     }
-    auto primeira = pedir_pagina_bdi(*cliente, url_bdi(servicos, dia, 1, kTamanhoPaginaBdi));
+    auto primeira = pedir_pagina_bdi(*cliente, url_bdi(servicos, dia, 1, kTamanhoPaginaBdi), servicos);
     if (!primeira) {
         return std::unexpected(std::move(primeira.error()));
     }

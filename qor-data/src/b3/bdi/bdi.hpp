@@ -64,7 +64,8 @@ std::expected<std::vector<Registro>, ErroDados> ler_arquivo_bdi(std::string_view
 std::expected<http::Cliente, ErroDados> cliente_bdi(const ServicosB3& servicos);
 std::string url_bdi(const ServicosB3& servicos, std::chrono::year_month_day dia, std::uint64_t pagina,
                     std::uint64_t tamanho);
-std::expected<json::Valor, ErroDados> pedir_pagina_bdi(const http::Cliente& cliente, const std::string& url);
+std::expected<json::Valor, ErroDados> pedir_pagina_bdi(const http::Cliente& cliente, const std::string& url,
+                                                       const ServicosB3& servicos = {});
 std::expected<std::vector<bdi::Linha>, ErroDados> ler_colunas_bdi(const json::Valor& pagina);
 std::string texto_do_arquivo_bdi(const bdi::Arquivo& arquivo);
 std::expected<bdi::Arquivo, ErroDados> ler_texto_bdi(std::string_view texto);
