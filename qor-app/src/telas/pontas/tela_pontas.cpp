@@ -155,7 +155,7 @@ void painel_da_conta(const Carteira& c, const VistaDaConta& conta, AcoesDaTela& 
     const Cores k = cores();
     float direita = inicio_da_linha() + largura;
     texto("Na Binance", k.texto, true);
-    if (c.ligado) {
+    if (c.ligado && conta.esperando.empty()) {
         const std::string lendo = fmt::format("lendo a cada {}s", 1);
         ImGui::SameLine(direita - ui::medir_texto(lendo, kPequeno).x);
         texto(lendo, k.fraco, false, kPequeno);
@@ -164,10 +164,14 @@ void painel_da_conta(const Carteira& c, const VistaDaConta& conta, AcoesDaTela& 
         marcar_item("real/perguntar_a_conta");
         dica_sob_o_ponteiro("Só lê: saldo, posição e as ordens nossas no livro.");
     }
+    if (conta.outro_ambiente) paragrafo(*conta.outro_ambiente, k.ambar);
+    if (c.ligado) {
+        for (const std::string& e : conta.esperando) paragrafo("Esperando — " + e, k.ambar);
+    }
     if (!conta.saldo) {
         if (conta.perguntando) {
             paragrafo("Perguntando à conta...", k.fraco);
-        } else if (c.ligado) {
+        } else if (c.ligado && conta.esperando.empty()) {
             paragrafo("A conta ainda não respondeu.", k.fraco);
         } else {
             paragrafo("Ninguém perguntou nada à conta ainda: com o setup desligado o app não fala com a Binance. Use o "
