@@ -56,19 +56,32 @@ TEST(PontasContaReal, SoAPosicaoQueAPontaAbriuEDoSetup) {
         {"a mercado, à mão", {negocio(10, 60000.0, 0.01, true, false)}, Lado::Comprado, 0.01, false},
         {"outro preço, à mão", {negocio(10, 60150.0, 0.01, true, true)}, Lado::Comprado, 0.01, false},
         {"lado errado", {negocio(10, 60000.0, 0.01, false, true)}, Lado::Comprado, 0.01, false},
+        // The tip filled on top of a position grown by hand: the tip's 0.01 is the setup's.
         {"a mão aumentou a posição", {negocio(10, 60000.0, 0.01, true, true), negocio(12, 60400.0, 0.02, true, false)},
-         Lado::Comprado, 0.03, false},
+         Lado::Comprado, 0.01, true},
         {"sem negócio nenhum no extrato", {}, Lado::Comprado, 0.01, false},
         {"a ponta de venda, posição vendida", {negocio(10, 60000.0, 0.01, false, true)}, Lado::Vendido, -0.01, true},
     };
     for (const auto& c : casos) {
-        auto e = entrada_da_ponta(c.negocios, c.lado, ponta, c.posicao);
+        auto e = entrada_da_ponta(c.negocios, c.lado, ponta, {});
         EXPECT_EQ(e.has_value(), c.nossa) << c.caso;
+        if (e) {
+            EXPECT_NEAR(e->quantidade, std::abs(c.posicao), 1e-12) << c.caso;
+        }
     }
-    auto e = entrada_da_ponta(casos[1].negocios, Lado::Comprado, ponta, 0.01);
+    auto e = entrada_da_ponta(casos[1].negocios, Lado::Comprado, ponta, {});
     ASSERT_TRUE(e);
     EXPECT_EQ(e->inicio_ms, 10u);
     EXPECT_NEAR(e->quantidade, 0.01, 1e-12);
+    EXPECT_NEAR(e->preco, 60000.0, 1e-9);
+    // A tip the setup saw placed is its own by its order id, at whatever price it filled; a
+    // start time leaves earlier fills out.
+    std::vector<NegocioFuturos> pelo_id = {negocio(10, 60010.0, 0.004, true, false)};
+    pelo_id[0].id_ordem = 77;
+    EXPECT_FALSE(entrada_da_ponta(pelo_id, Lado::Comprado, ponta, {}));
+    ASSERT_TRUE(entrada_da_ponta(pelo_id, Lado::Comprado, std::nullopt, {77}));
+    EXPECT_FALSE(entrada_da_ponta(pelo_id, Lado::Comprado, ponta, {77}, 11));
+    EXPECT_FALSE(entrada_da_ponta(pelo_id, Lado::Vendido, ponta, {77}));
 }
 
 TEST(PontasContaReal, SaidaPelosNegociosOuPelaMarca) {

@@ -251,8 +251,8 @@ TEST(PontasModoReal, PosicaoComOperacaoAberta) {
     tempo.operacoes.push_back(aberta(Lado::Comprado, 59700.0));
     cmds = tempo.passo_real(so_stop, kAnterior, kAtual, kAgora);
     ASSERT_EQ(cmds.size(), 2u);
-    EXPECT_TRUE(e<ComandoFuturos::CancelarTudo>(cmds[0]));
-    EXPECT_TRUE(e<ComandoFuturos::FecharAMercado>(cmds[1]));
+    EXPECT_TRUE(e<ComandoFuturos::FecharAMercado>(cmds[0]));  // the close first, the stop stays until it went
+    EXPECT_TRUE(e<ComandoFuturos::CancelarTudo>(cmds[1]));
     EXPECT_EQ(tempo.motivo_pedido, Motivo::Tempo);
     EXPECT_TRUE(tempo.passo_real(so_stop, kAnterior, kAtual, kAgora).empty());
 }
@@ -370,7 +370,7 @@ TEST(PontasModoReal, PosicaoCrescidaAMaoFicaComAParteDoUsuario) {
         c.setup.minutos_maximos = 1;
         auto cmds = c.passo_real(cf, kAnterior, kAtual, kAgora);
         ASSERT_EQ(cmds.size(), 2u);
-        EXPECT_EQ(std::get<ComandoFuturos::FecharAMercado>(cmds[1].valor).quantidade, 0.01);
+        EXPECT_EQ(std::get<ComandoFuturos::FecharAMercado>(cmds[0].valor).quantidade, 0.01);
     }
     {
         // The setup's stop filled (0.01 sold as taker); 0.02 of the user's stay.
@@ -442,7 +442,9 @@ TEST(PontasModoReal, SoOAlvoVoltaQuandoOStopEstaDePe) {
          0.01,
          {ordem_de(PapelOrdem::Stop, 0.01), ordem_de(PapelOrdem::PontaVenda, 0.01)},
          {"cancelar as pontas", so_o_alvo}},
-        {"stop de outra quantidade", 0.01, {ordem_de(PapelOrdem::Stop, 0.004)}, {cancelar_tudo, proteger}},
+        // A stop for part of the trade stands; the rest gets its own protection, none is lifted.
+        {"stop de outra quantidade", 0.01, {ordem_de(PapelOrdem::Stop, 0.004)},
+         {"proteger 0,006 BTC comprado: alvo 60.150,00, stop 59.586,00"}},
         {"posição crescida e stop da posição inteira", 0.03, {ordem_de(PapelOrdem::Stop, 0.0)}, {cancelar_tudo, proteger}},
         {"posição crescida e stop do setup", 0.03, {ordem_de(PapelOrdem::Stop, 0.01)}, {so_o_alvo}},
         {"sem stop, com alvo", 0.01, {ordem_de(PapelOrdem::Alvo, 0.01)}, {cancelar_tudo, proteger}},

@@ -407,16 +407,16 @@ TEST(PontasPasso, AcoesDaTela) {
     EXPECT_EQ(c.candles_ambiguos, 0u);
     EXPECT_TRUE(c.ligado);
 
-    // Real mode: the exchange is asked; the scoreboard books the exit later.
+    // Real mode: the exchange is asked, the close before any cancel; the scoreboard books the exit later.
     c = aberta(true);
     EXPECT_EQ(c.fechar_a_mao(100000, as(5min)),
-              (std::vector<ComandoFuturos>{{ComandoFuturos::CancelarTudo{}}, {ComandoFuturos::FecharAMercado{0.2, Lado::Vendido}}}));
+              (std::vector<ComandoFuturos>{{ComandoFuturos::FecharAMercado{0.2, Lado::Vendido}}, {ComandoFuturos::CancelarTudo{}}}));
     EXPECT_EQ(c.motivo_pedido, Motivo::Mao);
     EXPECT_TRUE(c.operacoes.back().em_aberto());
     EXPECT_EQ(c.ultimo_recado, "Fechando a mercado na Binance.");
     c = aberta(true);
     EXPECT_EQ(c.desligar(100000, as(5min)),
-              (std::vector<ComandoFuturos>{{ComandoFuturos::CancelarTudo{}}, {ComandoFuturos::FecharAMercado{0.2, Lado::Vendido}}}));
+              (std::vector<ComandoFuturos>{{ComandoFuturos::FecharAMercado{0.2, Lado::Vendido}}, {ComandoFuturos::CancelarTudo{}}}));
     EXPECT_FALSE(c.ligado);
     EXPECT_TRUE(c.no_livro);
     EXPECT_EQ(c.ultimo_recado, "Desligando: cancelando as ordens e zerando a posição na Binance.");

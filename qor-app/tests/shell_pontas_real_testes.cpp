@@ -4,15 +4,22 @@
 // stop the exchange refuses ends in a close, nothing of the setup rests unwatched after a
 // switch-off, a restart or the app closing, and a position opened by hand is never touched.
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
+#include <filesystem>
 #include <functional>
+#include <iostream>
+#include <map>
+#include <random>
 #include <thread>
 
 #include "ambiente_qor.hpp"
 #include "aplicativo/aplicativo.hpp"
+#include "aplicativo/pontas.hpp"
 #include "corretora_falsa.hpp"
 #include "binance/tempo.hpp"
 #include "pontas/arquivo.hpp"
+#include "pontas/conta_real.hpp"
 #include "pontas/modo_real.hpp"
 #include "pontas_suporte.hpp"
 #include "worker/contas_binance.hpp"
@@ -39,7 +46,9 @@ protected:
     void SetUp() override {
         AmbienteQor::SetUp();
         corretora.info_futuros(kInfoFuturos);
-        corretora.hora_dos_negocios(1'900'000'000'000);  // after every candle of the day
+        // The trades come after every candle the tests arm on (10:05 in Brasília), within the
+        // week the exchange answers a trade read for.
+        corretora.hora_dos_negocios(std::uint64_t(duration_cast<milliseconds>(relogio.time_since_epoch()).count()));
         abrir();
     }
 
@@ -52,8 +61,8 @@ protected:
         a.carregar_ajustes = [this] {
             AjustesCarregados c;
             c.ajustes.binance_ambiente = ambiente_dos_ajustes;
-            c.ajustes.binance_chave = teste::kChaveFalsa;
-            c.ajustes.binance_segredo = teste::kSegredoFalso;
+            c.ajustes.binance_chave = chave_dos_ajustes;
+            c.ajustes.binance_segredo = segredo_dos_ajustes;
             return c;
         };
         a.gravar_ajustes = [](const Ajustes&) -> std::expected<void, std::string> { return {}; };
@@ -129,11 +138,28 @@ protected:
         }
         return v;
     }
+    // The quantity our resting orders of a role cover (the stops, the targets).
+    double coberto(std::string_view prefixo) const {
+        double q = 0.0;
+        for (const auto& [id, qtd] : corretora.abertas_com_prefixo(prefixo)) q += qtd;
+        return q;
+    }
+    // Armed, the buy tip filled and protected: a trade of 0.24 BTC long.
+    void protegida() {
+        armado();
+        ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+        candles(k1000, k1005);
+        ate_assentar();
+        ASSERT_TRUE(real().operacao_aberta());
+        ASSERT_TRUE(aberta("qorp-st-"));
+    }
     pontas::Carteira do_arquivo() const {
         return pontas::carregar(true, dados() / "contas" / "sem-conta" / "pontas-btc-real.json").registro;
     }
 
     Ambiente ambiente_dos_ajustes = Ambiente::Demo;  // of the settings the window loads
+    std::string chave_dos_ajustes = teste::kChaveFalsa;
+    std::string segredo_dos_ajustes = teste::kSegredoFalso;
     CorretoraFalsa corretora;
     data::CacheDeFiltrosFuturos cache;
     data::ServicosDeFuturos servicos{corretora.servico(), &cache, [] { return steady_clock::time_point{}; }};
@@ -463,7 +489,7 @@ TEST_F(PontasReais, OperacaoAbertaSoNoAmbienteEmQueAbriu) {
     candles(k1000, k1005);
     EXPECT_EQ(servir(), 0);
     EXPECT_EQ(conta_real.pedidos().size(), 0u);
-    EXPECT_NE(real().ultimo_recado.find("uma operação aberta no ambiente demo"), std::string::npos)
+    EXPECT_NE(real().ultimo_recado.find("uma operação aberta na conta demo"), std::string::npos)
         << real().ultimo_recado;
     // Switching on under the other environment is refused while the trade is open.
     pontas::AcoesDaTela ligar;
@@ -582,6 +608,643 @@ TEST_F(PontasReais, SemStopAProtecaoVoltaInteira) {
                                                             "POST /fapi/v1/order qorp-al"}));
     EXPECT_TRUE(aberta("qorp-st-"));
     EXPECT_TRUE(aberta("qorp-al-"));
+}
+
+
+// The rest of a partly filled tip fills before its cancel lands: it is the setup's own, the
+// trade grows by it and the whole of it gets a stop, never left as "the user's".
+TEST_F(PontasReais, RestoDaPontaQueExecutouAntesDoCancelamentoEProtegido) {
+    armado();
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente, 0.1));
+    corretora.executar_antes_de_cancelar();
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_EQ(corretora.quantidade_da_posicao(), 0.24);
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_EQ(real().operacoes.size(), 1u);
+    EXPECT_NEAR(real().operacoes[0].aberta.quantidade, 0.24, 1e-9);
+    EXPECT_NEAR(coberto("qorp-st-"), 0.24, 1e-9);
+    EXPECT_NEAR(coberto("qorp-al-"), 0.24, 1e-9);
+    EXPECT_NE(real().ultimo_recado.find("os dois no livro"), std::string::npos) << real().ultimo_recado;
+}
+
+// A tip that fills on top of a position the user opened by hand: the setup's 0.24 is booked and
+// protected for its own quantity, the other tip leaves the book, the user's 0.05 is never touched.
+TEST_F(PontasReais, PontaQueExecutaSobrePosicaoAMaoEDoSetup) {
+    armado();
+    corretora.negocio_a_mao(true, 0.05, 60020.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_TRUE(real().operacoes.empty());
+    EXPECT_NE(real().ultimo_recado.find("o app não pôs esta posição"), std::string::npos);
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_EQ(real().operacoes.size(), 1u);
+    const pontas::Aberta& a = real().operacoes[0].aberta;
+    EXPECT_NEAR(a.quantidade, 0.24, 1e-9);
+    EXPECT_NEAR(a.preco, 59700.0, 1e-6);  // the tip's own price, not the account's average
+    EXPECT_NEAR(coberto("qorp-st-"), 0.24, 1e-9);
+    EXPECT_NEAR(coberto("qorp-al-"), 0.24, 1e-9);
+    EXPECT_FALSE(aberta("qorp-pv-"));
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.29, 1e-9);
+    EXPECT_NE(real().ultimo_recado.find("0,050 BTC além dos 0,240 do setup são seus"), std::string::npos)
+        << real().ultimo_recado;
+}
+
+// The setup's part leaves by its stop while the user's own 0.05 stays: the trade is booked
+// closed by its stop, nothing is put back over the user's part, and switching off leaves it.
+TEST_F(PontasReais, DepoisQueAParteDoSetupSaiNadaMexeNaDoUsuario) {
+    protegida();
+    corretora.negocio_a_mao(true, 0.05, 60010.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_TRUE(corretora.disparar_stop(aberta("qorp-st-")->id_cliente, 59288.0));
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+    for (int i = 0; i < 2; ++i) {
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    const pontas::Operacao& o = real().operacoes[0];
+    ASSERT_TRUE(o.fim);
+    EXPECT_EQ(o.motivo, pontas::Motivo::Stop);
+    EXPECT_EQ(o.preco_saida, 59288.0);
+    EXPECT_FALSE(aberta("qorp-st-"));
+    EXPECT_FALSE(aberta("qorp-al-"));
+    pontas::AcoesDaTela desligar;
+    desligar.desligar = true;
+    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
+    ate_assentar();
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+    EXPECT_FALSE(aberta("qorp-"));
+}
+
+// "Fechar agora a mercado" whose close is refused (the price band, or a rate limit whose pause
+// then holds every request): the close went first, so the stop is still on the book, and the
+// user hears it.
+struct FechamentoRecusado {
+    const char* nome;
+    std::function<void(CorretoraFalsa&)> recusar;
+};
+void PrintTo(const FechamentoRecusado& caso, std::ostream* os) { *os << caso.nome; }
+class FecharRecusado : public PontasReais, public ::testing::WithParamInterface<FechamentoRecusado> {};
+
+TEST_P(FecharRecusado, MantemOStopEAvisa) {
+    protegida();
+    const auto stop = aberta("qorp-st-");
+    GetParam().recusar(corretora);
+    pontas::AcoesDaTela fechar;
+    fechar.fechar_a_mercado = true;
+    app->aplicar_acoes_das_pontas(true, fechar, 60005.0, data::agora_brasilia(relogio));
+    ASSERT_EQ(servir(), 1);
+    const auto de_pe = aberta("qorp-st-");
+    ASSERT_TRUE(de_pe);
+    EXPECT_EQ(de_pe->id_cliente, stop->id_cliente);
+    EXPECT_EQ(corretora.quantidade_da_posicao(), 0.24);
+    app->tratar_eventos_do_worker();
+    ASSERT_TRUE(app->aviso);
+    EXPECT_NE(app->aviso->find("o stop continua no livro"), std::string::npos) << *app->aviso;
+    EXPECT_FALSE(real().motivo_pedido);  // the exit is labelled by whatever closes it
+    ate_assentar();
+    EXPECT_TRUE(aberta("qorp-st-"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recusas, FecharRecusado,
+    ::testing::Values(FechamentoRecusado{"faixa_de_preco_4131",
+                                         [](CorretoraFalsa& c) {
+                                             c.recusar_proximo("POST", "/fapi/v1/order", -4131,
+                                                               "The counterparty's best price does not meet the "
+                                                               "PERCENT_PRICE filter limit.");
+                                         }},
+                      FechamentoRecusado{"limite_429_com_retry_after",
+                                         [](CorretoraFalsa& c) { c.limitar("POST", "/fapi/v1/order", 429, 30); }}),
+    [](const ::testing::TestParamInfo<FechamentoRecusado>& i) { return std::string(i.param.nome); });
+
+// A time exit whose close was refused is asked again on the next reading while still past its
+// time, and the exit is labelled by what closed it: the time, or the stop that came first.
+TEST_F(PontasReais, SaidaPeloTempoRecusadaEPedidaDeNovo) {
+    for (bool stop_antes : {false, true}) {
+        SCOPED_TRACE(stop_antes ? "o stop disparou antes" : "o tempo fechou");
+        if (stop_antes) {
+            pedidos = {};
+            app.reset();
+            std::filesystem::remove(dados() / "contas" / "sem-conta" / "pontas-btc-real.json");
+            corretora.posicao_futuros(0.0);
+            abrir();
+        }
+        real().setup.minutos_maximos = 1;
+        protegida();
+        const auto stop = aberta("qorp-st-");
+        relogio += minutes{2};
+        corretora.recusar_proximo("POST", "/fapi/v1/order", -4131,
+                                  "The counterparty's best price does not meet the PERCENT_PRICE filter limit.");
+        candles(k1000, k1005);
+        ate_assentar();
+        ASSERT_TRUE(aberta("qorp-st-"));
+        EXPECT_EQ(corretora.quantidade_da_posicao(), 0.24);
+        if (stop_antes) {
+            ASSERT_TRUE(corretora.disparar_stop(stop->id_cliente, 59288.0));
+        }
+        candles(k1000, k1005);
+        ate_assentar();
+        EXPECT_EQ(corretora.quantidade_da_posicao(), 0.0);
+        const pontas::Operacao& o = real().operacoes.back();
+        ASSERT_TRUE(o.fim);
+        EXPECT_EQ(o.motivo, stop_antes ? pontas::Motivo::Stop : pontas::Motivo::Tempo);
+        EXPECT_FALSE(aberta("qorp-"));
+    }
+}
+
+// The cancel of the other tip fails in the batch that protects a position just opened: the stop
+// still goes in that same handling, not at the next candle.
+TEST_F(PontasReais, CancelamentoQueFalhaNaoSeguraOStop) {
+    armado();
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+    corretora.falhar_no_servidor("DELETE", "/fapi/v1/order", 503, -1001,
+                                 "Internal error; unable to process your request. Please try again.", false);
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_EQ(real().operacoes.size(), 1u);
+    EXPECT_NEAR(coberto("qorp-st-"), 0.24, 1e-9);
+    EXPECT_NEAR(coberto("qorp-al-"), 0.24, 1e-9);
+}
+
+// At the switch the cancel in the old environment fails (the exchange is down there): the tips
+// are still read and cancelled there with the keys that environment took, the tab says so, and
+// nothing reaches the new account.
+TEST_F(PontasReais, TrocaDeAmbienteComCancelamentoQueFalhaSegueCancelandoLa) {
+    CorretoraFalsa conta_real("chave-da-conta-real", "segredo-da-conta-real");
+    conta_real.info_futuros(kInfoFuturos);
+    servicos.servico.real = conta_real.servico().real;
+    armado();
+    app->ajustes.binance_ambiente = Ambiente::Real;
+    app->ajustes.binance_chave = "chave-da-conta-real";
+    app->ajustes.binance_segredo = "segredo-da-conta-real";
+    corretora.falhar_no_servidor("GET", "/fapi/v1/openOrders", 503, -1001, "Internal error.", false);
+    corretora.falhar_no_servidor("GET", "/fapi/v2/positionRisk", 503, -1001, "Internal error.", false);
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_TRUE(aberta("qorp-pc-"));
+    ASSERT_TRUE(real().no_livro);
+    const auto aviso = aviso_de_outro_ambiente(real(), Ambiente::Real, true);
+    ASSERT_TRUE(aviso);
+    EXPECT_NE(aviso->find("na conta demo"), std::string::npos) << *aviso;
+    for (int i = 0; i < 2; ++i) {
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    EXPECT_FALSE(aberta("qorp-pc-"));
+    EXPECT_FALSE(aberta("qorp-pv-"));
+    EXPECT_FALSE(real().no_livro);
+    EXPECT_FALSE(aviso_de_outro_ambiente(real(), Ambiente::Real, true));
+    EXPECT_EQ(corretora.assinaturas_invalidas(), 0u);
+    EXPECT_EQ(conta_real.pedidos().size(), 0u);
+}
+
+// Restarted with the settings on the other account and its keys, the tips resting in demo are
+// never cancelled with the real account's key: the user is told and asked for demo's keys.
+TEST_F(PontasReais, ReiniciadoComAChaveDeOutroAmbienteNaoAssinaEPede) {
+    CorretoraFalsa conta_real("chave-da-conta-real", "segredo-da-conta-real");
+    servicos.servico.real = conta_real.servico().real;
+    armado();
+    pedidos = {};
+    app.reset();
+    corretora.esquecer_pedidos();
+    ambiente_dos_ajustes = Ambiente::Real;
+    chave_dos_ajustes = "chave-da-conta-real";
+    segredo_dos_ajustes = "segredo-da-conta-real";
+    abrir();
+    ate_assentar();
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_EQ(corretora.pedidos().size(), 0u);
+    EXPECT_EQ(corretora.assinaturas_invalidas(), 0u);
+    EXPECT_EQ(conta_real.pedidos().size(), 0u);
+    EXPECT_NE(real().ultimo_recado.find("o app não assina pedido de demo com ela"), std::string::npos)
+        << real().ultimo_recado;
+    ASSERT_TRUE(aviso_de_outro_ambiente(real(), Ambiente::Real, false));
+    // Back on demo with demo's keys, the tips go.
+    app->ajustes.binance_ambiente = Ambiente::Demo;
+    app->ajustes.binance_chave = teste::kChaveFalsa;
+    app->ajustes.binance_segredo = teste::kSegredoFalso;
+    app->conferir_modo_real({{data::ComandoFuturos::CancelarPontas{}}}, true);
+    ate_assentar();
+    EXPECT_FALSE(aberta("qorp-pc-"));
+    EXPECT_FALSE(aberta("qorp-pv-"));
+    EXPECT_EQ(corretora.assinaturas_invalidas(), 0u);
+}
+
+
+// Switched on while the exchange answers neither the candles nor the symbol's limits: the
+// account is still asked for, the limits are asked again after 10 s (not on every reading),
+// and the tab says what the instance waits for.
+TEST_F(PontasReais, LigadoSemCandlesNemLimitesDizOQueEspera) {
+    corretora.info_futuros(R"({"symbols":[]})");
+    real().ligado = true;
+    real().ambiente = Ambiente::Demo;
+    auto sem_candles = [&] {
+        ASSERT_TRUE(retornos.enviar(UltimosCandles{std::nullopt, std::nullopt, real().setup.minutos,
+                                                   "a Binance não respondeu (HTTP 503)"})
+                        .has_value());
+        app->tratar_eventos_do_worker();
+    };
+    sem_candles();
+    EXPECT_EQ(servir(), 1);
+    app->tratar_eventos_do_worker();
+    EXPECT_EQ(corretora.contar("GET", "/fapi/v1/exchangeInfo"), 1u);
+    ASSERT_TRUE(app->contas.limites_de_novo_ate);
+    const auto espera = o_que_o_real_espera(
+        ceil<seconds>(*app->contas.limites_de_novo_ate - steady_clock::now()), app->estado_pontas.sem_candles_real);
+    ASSERT_EQ(espera.size(), 2u);
+    EXPECT_EQ(espera[0], "sem os limites da Binance: tento de novo em 10 s");
+    EXPECT_EQ(espera[1], "sem candles: o fluxo do BTCUSDT perpétuo falhou: a Binance não respondeu (HTTP 503)");
+    // The next readings within the 10 s do not ask for the limits again.
+    sem_candles();
+    EXPECT_EQ(servir(), 1);
+    app->tratar_eventos_do_worker();
+    EXPECT_EQ(corretora.contar("GET", "/fapi/v1/exchangeInfo"), 1u);
+    EXPECT_NE(real().relato_da_conta.find("tento de novo em"), std::string::npos) << real().relato_da_conta;
+    // Candles back: nothing more is said of them.
+    ASSERT_TRUE(retornos.enviar(UltimosCandles{k0955, k1000, real().setup.minutos}).has_value());
+    app->tratar_eventos_do_worker();
+    EXPECT_FALSE(app->estado_pontas.sem_candles_real);
+}
+
+// ---- a seeded random walk of the exchange against the real instance ----
+//
+// Fills now, later or in parts, 5xx with and without a JSON body, time-outs, 429/418 with
+// Retry-After, refusals (-2021, -4131, -4016), lost cancels, the rest of a tip filling before
+// its cancel, hand trades, switches of environment and restarts, in an order a seed draws. After
+// every step: (1) the setup's own part of a position has its reduce-only stop on the book, or the
+// user was told in that step why not; (2) nothing that opens a position reaches another
+// environment than the one it was decided for, and no request is signed with another
+// environment's key; (4) no order of the setup ever reduced the user's own quantity. After the
+// walk (5) the scoreboard agrees with the exchange. A failure prints the seed and the steps.
+// QOR_PASSEIO_SEMENTES (a number of new random seeds, or a comma list) and QOR_PASSEIO_PASSOS
+// pick a longer walk.
+class PasseioDasPontas : public PontasReais {
+protected:
+    struct Conta {
+        CorretoraFalsa* fake;
+        Ambiente ambiente;
+    };
+
+    void preparar() {
+        conta_real.info_futuros(kInfoFuturos);
+        servicos.servico = corretora.servico_no_relogio(milliseconds{400}, [this] { return relogio; });
+        servicos.servico.real = conta_real.endereco();
+        corretora.adiantar_negocios_ate(ms(relogio));
+        conta_real.adiantar_negocios_ate(ms(relogio));
+    }
+    static std::uint64_t ms(system_clock::time_point t) {
+        return std::uint64_t(duration_cast<milliseconds>(t.time_since_epoch()).count());
+    }
+    CorretoraFalsa& fake_de(Ambiente a) { return a == Ambiente::Real ? conta_real : corretora; }
+    void chaves_de(Ambiente a) {
+        app->ajustes.binance_ambiente = a;
+        app->ajustes.binance_chave = a == Ambiente::Real ? "chave-da-conta-real" : teste::kChaveFalsa;
+        app->ajustes.binance_segredo = a == Ambiente::Real ? "segredo-da-conta-real" : teste::kSegredoFalso;
+    }
+
+    // The setup's own signed quantity in one account, from the fills of its orders; the check
+    // that none of its reduce-only orders took more than that quantity (the user's part).
+    struct Replay {
+        double setup = 0.0;
+        std::optional<std::string> invadiu;
+    };
+    static Replay replay(const CorretoraFalsa& fake) {
+        Replay r;
+        for (const auto& x : fake.execucoes()) {
+            if (!x.id_cliente.starts_with("qorp-")) continue;
+            const double sinal = x.compra ? 1.0 : -1.0;
+            if (x.so_reduz && !r.invadiu) {
+                const bool reduz = r.setup * sinal < 0.0;
+                if (!reduz || x.quantidade > std::abs(r.setup) + pontas::kMeioLote) {
+                    r.invadiu = fmt::format("{} {} {} com o setup em {}", x.id_cliente, x.compra ? "comprou" : "vendeu",
+                                            x.quantidade, r.setup);
+                }
+            }
+            r.setup += sinal * x.quantidade;
+        }
+        return r;
+    }
+
+    // Serves like `servir`, checking where each request goes and what it carries.
+    int servir_conferindo() {
+        int n = 0;
+        while (auto p = pedidos.tentar_receber()) {
+            const auto* f = std::get_if<LerContaDeFuturos>(&*p);
+            if (!f) continue;
+            ++n;
+            for (const auto& c : f->comandos) {
+                const bool abre = std::holds_alternative<data::ComandoFuturos::ArmarPontas>(c.valor);
+                if (abre && !(real().ligado && real().ambiente == f->ambiente && app->ajustes.binance_ambiente == f->ambiente)) {
+                    falhas.push_back(fmt::format("pontas armadas em {} com o setup {} em {} e os Ajustes em {}",
+                                                 texto_ambiente(f->ambiente), real().ligado ? "ligado" : "desligado",
+                                                 real().ambiente ? texto_ambiente(*real().ambiente) : "nenhum",
+                                                 texto_ambiente(app->ajustes.binance_ambiente)));
+                }
+                if (!abre && real().ambiente && *real().ambiente != f->ambiente && pontas::em_jogo(real())) {
+                    falhas.push_back(fmt::format("{} mandado para {} com as ordens do setup em {}",
+                                                 data::rotulo_comando_futuros(c), texto_ambiente(f->ambiente),
+                                                 texto_ambiente(*real().ambiente)));
+                }
+            }
+            teste::Coletor c;
+            atender_conta_futuros(*f, c.saida, servicos);
+            for (auto& r : c.drenar()) EXPECT_TRUE(retornos.enviar(std::move(r)).has_value());
+        }
+        return n;
+    }
+    void assentar() {
+        for (int i = 0; i < 12; ++i) {
+            const int n = servir_conferindo();
+            app->tratar_eventos_do_worker();
+            if (n == 0) break;
+        }
+    }
+
+    const pontas::Carteira& r() { return app->estado_pontas.real; }
+
+    // One event of the exchange, the market, the user or the app, drawn from `g`; its line of the log.
+    std::string evento(std::mt19937_64& g) {
+        auto sorte = [&](int n) { return int(g() % std::uint64_t(n)); };
+        const Ambiente onde = r().ambiente.value_or(app->ajustes.binance_ambiente);
+        CorretoraFalsa& f = fake_de(onde);
+        auto alguma = [&](std::string_view prefixo) -> std::optional<std::pair<std::string, double>> {
+            auto v = f.abertas_com_prefixo(prefixo);
+            if (v.empty()) return std::nullopt;
+            return v[g() % v.size()];
+        };
+        const std::vector<std::string> caminhos = {"POST /fapi/v1/order", "POST /fapi/v1/algoOrder", "DELETE /fapi/v1/order",
+                                                   "DELETE /fapi/v1/algoOrder", "GET /fapi/v2/positionRisk",
+                                                   "GET /fapi/v1/openOrders", "GET /fapi/v1/userTrades"};
+        auto caminho = [&] {
+            const std::string& c = caminhos[g() % caminhos.size()];
+            const auto e = c.find(' ');
+            return std::pair{c.substr(0, e), c.substr(e + 1)};
+        };
+        const int x = sorte(100);
+        if (x < 20) {
+            // A new candle: the one forming closes, and the next one opens near it.
+            const double base = preco;
+            preco = std::clamp(preco + double(sorte(601)) - 300.0, 55000.0, 65000.0);
+            anterior = atual;
+            anterior.abertura = base;
+            anterior.maxima = std::max(base, preco) + 150.0;
+            anterior.minima = std::min(base, preco) - 150.0;
+            anterior.fechamento = preco;
+            atual.hora += minutes{5};
+            atual.abertura = atual.fechamento = preco;
+            atual.maxima = preco + 5.0;
+            atual.minima = preco - 5.0;
+            relogio += minutes{5};
+            corretora.preco_de_marca(preco);
+            conta_real.preco_de_marca(preco);
+            return fmt::format("candle novo a {}", preco);
+        }
+        if (x < 32) {
+            auto p = alguma(sorte(2) ? "qorp-pc-" : "qorp-pv-");
+            if (!p) return "leitura";
+            const bool parte = sorte(3) == 0;
+            f.executar_ordem(p->first, parte ? std::optional<double>(0.001 * double(1 + sorte(int(p->second * 1000)))) : std::nullopt);
+            return fmt::format("executou {} {}", p->first, parte ? "em parte" : "inteira");
+        }
+        if (x < 37) {
+            auto p = alguma("qorp-st-");
+            if (!p) return "leitura";
+            const auto o = f.ordem(p->first);
+            f.disparar_stop(p->first, o->preco);
+            return "disparou o stop " + p->first;
+        }
+        if (x < 42) {
+            auto p = alguma("qorp-al-");
+            if (!p) return "leitura";
+            f.executar_ordem(p->first, sorte(2) ? std::nullopt : std::optional<double>(0.001));
+            return "executou o alvo " + p->first;
+        }
+        if (x < 47) {
+            auto [m, c] = caminho();
+            const bool executar = m != "GET" && sorte(2);
+            f.falhar_no_servidor(m, c, 500 + sorte(4), -1001, "Internal error; unable to process your request.", executar);
+            return fmt::format("5xx com JSON em {} {}{}", m, c, executar ? " (executada)" : "");
+        }
+        if (x < 50) {
+            auto [m, c] = caminho();
+            f.responder_proximo(m, c, {502, {{"Content-Type", "text/html"}}, "<html><body>502 Bad Gateway</body></html>", {}});
+            return fmt::format("5xx sem JSON em {} {}", m, c);
+        }
+        if (x < 52) {
+            f.aceitar_sem_responder("POST", sorte(2) ? "/fapi/v1/order" : "/fapi/v1/algoOrder", milliseconds{700});
+            return "tempo esgotado numa ordem (ela entra)";
+        }
+        if (x < 55) {
+            auto [m, c] = caminho();
+            const bool longa = sorte(3) == 0;
+            f.limitar(m, c, sorte(2) ? 429 : 418, longa ? 30 : 2);
+            if (longa) pausa_longa = true;
+            return fmt::format("limite {} {} Retry-After {}", m, c, longa ? 30 : 2);
+        }
+        if (x < 60) {
+            switch (sorte(3)) {
+                case 0:
+                    f.recusar_proximo("POST", "/fapi/v1/algoOrder", -2021, "Order would immediately trigger.");
+                    return "-2021 no próximo stop";
+                case 1:
+                    f.recusar_proximo("POST", "/fapi/v1/order", -4131,
+                                      "The counterparty's best price does not meet the PERCENT_PRICE filter limit.");
+                    return "-4131 na próxima ordem";
+                default:
+                    f.recusar_proximo("POST", "/fapi/v1/order", -4016, "Limit price can't be higher than 60100.00.");
+                    return "-4016 na próxima ordem";
+            }
+        }
+        if (x < 63) {
+            f.perder_cancelamento();
+            return "o próximo cancelamento se perde";
+        }
+        if (x < 66) {
+            f.executar_antes_de_cancelar();
+            return "a próxima ordem cancelada executa antes";
+        }
+        if (x < 70) {
+            // The user trades by hand: buys, or sells back what he bought while the setup has
+            // no trade (a sale during the setup's trade would read as its exit).
+            double& meu = a_mao[onde];
+            if (sorte(2) || r().operacao_aberta() || meu < 0.001) {
+                if (r().operacao_aberta() && r().operacao_aberta()->aberta.lado == data::Lado::Vendido) return "leitura";
+                const double q = 0.001 * double(1 + sorte(50));
+                f.negocio_a_mao(true, q, preco);
+                meu += q;
+                return fmt::format("o usuário comprou {} à mão", q);
+            }
+            const double q = meu;
+            f.negocio_a_mao(false, q, preco);
+            meu = 0.0;
+            return fmt::format("o usuário vendeu os seus {} à mão", q);
+        }
+        if (x < 73) {
+            const Ambiente outro = app->ajustes.binance_ambiente == Ambiente::Demo ? Ambiente::Real : Ambiente::Demo;
+            chaves_de(outro);
+            return fmt::format("Ajustes para {}", texto_ambiente(outro));
+        }
+        if (x < 75) {
+            const Ambiente a = app->ajustes.binance_ambiente;
+            pedidos = {};
+            app.reset();
+            ambiente_dos_ajustes = a;
+            chave_dos_ajustes = a == Ambiente::Real ? "chave-da-conta-real" : teste::kChaveFalsa;
+            segredo_dos_ajustes = a == Ambiente::Real ? "segredo-da-conta-real" : teste::kSegredoFalso;
+            abrir();
+            return "reiniciou o app";
+        }
+        if (x < 80) {
+            pontas::AcoesDaTela acoes;
+            const int qual = sorte(3);
+            if (qual == 0) acoes.ligar = true;
+            if (qual == 1) acoes.desligar = true;
+            if (qual == 2) acoes.fechar_a_mercado = true;
+            app->aplicar_acoes_das_pontas(true, acoes, preco, data::agora_brasilia(relogio));
+            return qual == 0 ? "Ligar" : qual == 1 ? "Desligar" : "Fechar agora a mercado";
+        }
+        relogio += seconds{1};
+        return "leitura";
+    }
+
+    // The checks after each step; the first failure's text.
+    std::optional<std::string> conferir(bool avisado) {
+        if (!falhas.empty()) return falhas.front();
+        for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
+            CorretoraFalsa& f = fake_de(a);
+            if (f.assinaturas_invalidas() > 0) return fmt::format("pedido assinado com a chave errada em {}", texto_ambiente(a));
+            const Replay rp = replay(f);
+            if (rp.invadiu) return "uma ordem do setup reduziu a parte do usuário: " + *rp.invadiu;
+            double stops = 0.0;
+            for (const auto& [id, q] : f.abertas_com_prefixo("qorp-st-")) stops += q;
+            if (std::abs(rp.setup) > pontas::kMeioLote && stops < std::abs(rp.setup) - pontas::kMeioLote && !avisado) {
+                return fmt::format("a parte do setup em {} ({} BTC) tem {} BTC de stop e ninguém avisou ({})",
+                                   texto_ambiente(a), rp.setup, stops, r().ultimo_recado);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Whether the user was told in this step why something could not be done.
+    bool avisado(const std::optional<std::string>& aviso_antes) {
+        const auto& c = r();
+        if (app->aviso && app->aviso != aviso_antes) return true;
+        if (!c.relato_da_conta.empty()) return true;
+        for (const char* t : {"não mexo em nada", "o app não pôs esta posição", "não assina pedido", "em papel",
+                              "Falta a chave", "Sem os limites", "os limites"}) {
+            if (c.ultimo_recado.find(t) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    // Runs one walk; the failure's text with its seed and steps.
+    std::optional<std::string> passear(std::uint64_t semente, int passos) {
+        std::mt19937_64 g(semente);
+        std::vector<std::string> log;
+        chaves_de(Ambiente::Demo);
+        pontas::AcoesDaTela ligar;
+        ligar.ligar = true;
+        app->aplicar_acoes_das_pontas(true, ligar, preco, data::agora_brasilia(relogio));
+        assentar();
+        for (int i = 0; i < passos; ++i) {
+            if (pausa_longa) {
+                corretora.avancar_relogio(seconds{31});
+                conta_real.avancar_relogio(seconds{31});
+                pausa_longa = false;
+            }
+            corretora.adiantar_negocios_ate(ms(relogio));
+            conta_real.adiantar_negocios_ate(ms(relogio));
+            const auto aviso_antes = app->aviso;
+            log.push_back(evento(g));
+            app->estado_pontas.candles_real = UltimosCandles{anterior, atual, r().setup.minutos};
+            app->conferir_modo_real({}, false);
+            assentar();
+            // Within one reading: a batch that just protected a fill is followed by its reading.
+            app->estado_pontas.candles_real = UltimosCandles{anterior, atual, r().setup.minutos};
+            app->conferir_modo_real({}, false);
+            assentar();
+            if (auto erro = conferir(avisado(aviso_antes))) {
+                std::string texto = fmt::format("semente {} passo {}: {}\n", semente, i, *erro);
+                const std::size_t de = log.size() > 40 ? log.size() - 40 : 0;
+                for (std::size_t k = de; k < log.size(); ++k) texto += fmt::format("  {:>5} {}\n", k, log[k]);
+                return texto;
+            }
+        }
+        return std::nullopt;
+    }
+
+    CorretoraFalsa conta_real{"chave-da-conta-real", "segredo-da-conta-real"};
+    double preco = 60000.0;
+    data::Candle anterior = k1000;
+    data::Candle atual = k1005;
+    std::map<Ambiente, double> a_mao;
+    std::vector<std::string> falhas;
+    bool pausa_longa = false;
+};
+
+std::vector<std::uint64_t> sementes_do_passeio() {
+    std::vector<std::uint64_t> v = {1, 2, 3};
+    if (const char* s = std::getenv("QOR_PASSEIO_SEMENTES"); s && *s) {
+        const std::string t(s);
+        if (t.find(',') != std::string::npos) {
+            v.clear();
+            for (std::size_t i = 0; i < t.size();) {
+                const auto j = t.find(',', i);
+                v.push_back(std::stoull(t.substr(i, j - i)));
+                if (j == std::string::npos) break;
+                i = j + 1;
+            }
+        } else {
+            std::random_device rd;
+            v.clear();
+            for (unsigned long n = std::stoul(t); n > 0; --n) v.push_back((std::uint64_t(rd()) << 32) | rd());
+        }
+    }
+    return v;
+}
+
+TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
+    int passos = 400;
+    if (const char* p = std::getenv("QOR_PASSEIO_PASSOS"); p && *p) passos = std::stoi(p);
+    for (std::uint64_t semente : sementes_do_passeio()) {
+        SCOPED_TRACE(fmt::format("semente {}", semente));
+        pedidos = {};
+        app.reset();
+        std::filesystem::remove_all(dados() / "contas");
+        abrir();
+        preparar();
+        const auto erro = passear(semente, passos);
+        ASSERT_FALSE(erro) << *erro;
+        // Settling: the exchange calm again, the settings back where the instance's orders are.
+        corretora.avancar_relogio(seconds{31});
+        conta_real.avancar_relogio(seconds{31});
+        if (r().ambiente) chaves_de(*r().ambiente);
+        for (int i = 0; i < 8; ++i) {
+            relogio += seconds{1};
+            app->estado_pontas.candles_real = UltimosCandles{anterior, atual, r().setup.minutos};
+            app->conferir_modo_real({}, true);
+            assentar();
+        }
+        // The scoreboard agrees with the exchange: an open trade holds the setup's part of the
+        // account it lives in, and no trade open means nothing of the setup there.
+        for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
+            const double setup = replay(fake_de(a)).setup;
+            const bool aqui = r().ambiente == a && r().operacao_aberta();
+            if (aqui) {
+                EXPECT_GT(std::abs(setup), pontas::kMeioLote) << "semente " << semente;
+            } else {
+                EXPECT_LE(std::abs(setup), pontas::kMeioLote)
+                    << "semente " << semente << ": " << texto_ambiente(a) << " tem " << setup << " BTC do setup";
+            }
+        }
+        std::cout << "passeio: semente " << semente << ", " << passos << " passos\n";
+    }
 }
 
 }  // namespace

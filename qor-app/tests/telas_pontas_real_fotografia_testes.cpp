@@ -1,7 +1,9 @@
 // The real instance's tab with the longest texts the real mode writes: the notice of a restart
 // that cancels the tips left resting, and an account line after a refused stop.
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
+#include "aplicativo/pontas.hpp"
 #include "gui/janela_de_teste.hpp"
 #include "pontas_suporte.hpp"
 #include "telas/pontas/tela_pontas.hpp"
@@ -42,6 +44,36 @@ TEST(FotografiaDasPontas, RealComOsRecadosMaisLongos) {
     foto.tema_escuro = true;
     auto desenhar = [&] { painel_de_ajuda(sim, real, vista, v, v, conta); };
     ASSERT_TRUE(teste::fotografar(foto, desenhar, "tela-pontas-real-recados.png"));
+}
+
+// Switched on against an exchange that answers neither the symbol's limits nor the candles: the
+// tab says what the instance waits for and why, never "lendo a cada 1s" while nothing is sent.
+TEST(FotografiaDasPontas, RealLigadoContraUmaCorretoraQueFalha) {
+    if (!teste::ha_tela()) GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
+    Carteira sim;
+    Carteira real;
+    real.modo_real = true;
+    real.ligado = true;
+    real.ambiente = data::Ambiente::Demo;
+    real.ultimo_recado = "Primeira leitura depois de abrir: o setup arma no candle que vem.";
+    real.relato_da_conta =
+        "Não consegui os limites do BTCUSDT: falha ao buscar a Binance: a conexão foi recusada. Tento de novo em 10 s.";
+    VistaDeCandles v;
+    v.agora = local_days{2026y / December / 14} + hours{10} + minutes{7};
+    v.fluxo_ligado = true;
+    VistaDaConta conta;
+    conta.ambiente = data::Ambiente::Demo;
+    conta.esperando = o_que_o_real_espera(seconds{10}, "o fluxo do BTCUSDT perpétuo falhou: a Binance não respondeu "
+                                                       "(HTTP 503) ao buscar os candles de 5 minutos");
+    std::uint8_t vista = 1;
+    for (auto [largura, altura] : {std::pair{1280, 800}, std::pair{1024, 700}}) {
+        teste::Fotografia foto;
+        foto.largura = largura;
+        foto.altura = altura;
+        foto.tema_escuro = true;
+        auto desenhar = [&] { painel_de_ajuda(sim, real, vista, v, v, conta); };
+        ASSERT_TRUE(teste::fotografar(foto, desenhar, fmt::format("tela-pontas-real-esperando-{}x{}.png", largura, altura)));
+    }
 }
 
 }  // namespace

@@ -134,10 +134,14 @@ TEST(ContaDeFuturos, SituacaoOuRecadoComOQueFoiFeito) {
         EXPECT_EQ(s->ambiente, Ambiente::Demo);
         EXPECT_EQ(s->resultados.size(), 1u);
         EXPECT_TRUE(s->conta.saldo_usdt);
-        // A negative start time is read as the epoch.
+        // A negative start time is read as the epoch, and the trades as far back as the exchange
+        // keeps them (6 months), a week at a time.
         bool viu = false;
         for (const auto& p : corretora.pedidos()) {
-            if (p.caminho == "/fapi/v1/userTrades") viu = CorretoraFalsa::parametro(p, "startTime") == "0";
+            if (p.caminho != "/fapi/v1/userTrades" || !CorretoraFalsa::parametro(p, "startTime")) continue;
+            const auto de = std::stoull(*CorretoraFalsa::parametro(p, "startTime"));
+            const auto ate = std::stoull(*CorretoraFalsa::parametro(p, "endTime"));
+            viu = de > 0 && ate - de <= data::kJanelaDeNegociosMs;
         }
         EXPECT_TRUE(viu);
     }
@@ -177,7 +181,7 @@ TEST(ContasBinance, RespostasAplicadas) {
     EXPECT_EQ(contas.aplicar(sem_texto, agora, t0), "");
 
     contas.futuros_pendente = true;
-    EXPECT_EQ(contas.aplicar(RecadoDeFuturos{"Modo real: x", {}}), "Modo real: x");
+    EXPECT_EQ(contas.aplicar(RecadoDeFuturos{"Modo real: x", {}}, steady_clock::now()), "Modo real: x");
     EXPECT_FALSE(contas.futuros_pendente);
 
     contas.aplicar(PosicoesDeOpcoes{{"USDT", 1234.5, 1000, 0, false}, {{"A", 1, 0, 0, 0}}, Ambiente::Real}, agora);

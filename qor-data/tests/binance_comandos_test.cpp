@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
 #include "binance_futuros/comandos.hpp"
 #include "corretora_falsa.hpp"
@@ -196,8 +197,41 @@ TEST(PedidoFuturos, Falhas) {
     pedido.ambiente = Ambiente::Demo;
     EXPECT_EQ(atender_pedido_futuros(pedido, servicos).error().texto,
               "Não consegui os limites do BTCUSDT: Binance: formato inesperado — BTCUSDT não aparece no exchangeInfo de "
-              "futuros");
+              "futuros. Tento de novo em 10 s.");
     EXPECT_EQ(corretora.contar("GET", "/fapi/v1/openOrders"), 0u);  // nothing ran
+}
+
+// A failed read of the symbol's limits is asked again after 10 s, then 20, 40... up to 5
+// minutes, never on every reading, and at once again after the first read that works.
+TEST(PedidoFuturos, LimitesQueFalhamVoltamComEsperaCrescente) {
+    CorretoraFalsa corretora;
+    CacheDeFiltrosFuturos cache;
+    auto agora = steady_clock::time_point{hours{1}};
+    ServicosDeFuturos servicos{corretora.servico(seconds{5}, kAgora), &cache, [&] { return agora; }};
+    PedidoFuturos pedido{Ambiente::Demo, kChaveFalsa, kSegredoFalso, {}, 0, false, false};
+    const int esperas[] = {10, 20, 40, 80, 160, 300, 300};
+    for (int espera : esperas) {
+        corretora.falhar_no_servidor("GET", "/fapi/v1/exchangeInfo", 503, -1001, "Internal error.", false);
+        const auto antes = corretora.contar("GET", "/fapi/v1/exchangeInfo");
+        auto r = atender_pedido_futuros(pedido, servicos);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().limites_de_novo_em, seconds{espera});
+        EXPECT_NE(r.error().texto.find(fmt::format("Tento de novo em {} s.", espera)), std::string::npos) << r.error().texto;
+        // Within the wait nothing is asked: the reading says how long is left.
+        agora += seconds{espera - 1};
+        auto dentro = atender_pedido_futuros(pedido, servicos);
+        ASSERT_FALSE(dentro);
+        EXPECT_EQ(dentro.error().limites_de_novo_em, seconds{1});
+        EXPECT_EQ(dentro.error().texto, "Sem os limites do BTCUSDT da Binance: tento de novo em 1 s.");
+        EXPECT_EQ(corretora.contar("GET", "/fapi/v1/exchangeInfo"), antes + 1);
+        agora += seconds{1};
+    }
+    corretora.info_futuros(kInfo);
+    ASSERT_TRUE(atender_pedido_futuros(pedido, servicos));
+    // Read again once stale, a new failure starts over at 10 s.
+    agora += seconds{600};
+    corretora.falhar_no_servidor("GET", "/fapi/v1/exchangeInfo", 503, -1001, "Internal error.", false);
+    EXPECT_EQ(atender_pedido_futuros(pedido, servicos).error().limites_de_novo_em, seconds{10});
 }
 
 // Orders placed before a failed account reading are never dropped unseen.

@@ -437,7 +437,7 @@ TEST(ContaFuturos, RetratoCompletoSoComOQueENosso) {
     EXPECT_EQ(caminhos(corretora),
               (std::vector<std::string>{"GET /fapi/v2/positionRisk", "GET /fapi/v1/openOrders",
                                         "GET /fapi/v1/openAlgoOrders", "GET /fapi/v1/userTrades", "GET /fapi/v2/balance"}));
-    EXPECT_EQ(consulta(corretora.pedidos()[3]), "symbol=BTCUSDT&startTime=1700000001000&limit=200");
+    EXPECT_EQ(consulta(corretora.pedidos()[3]), "symbol=BTCUSDT&startTime=1700000001000&endTime=1700604800999&limit=200");
 
     corretora.esquecer_pedidos();
     auto curta = consultar_conta_futuros(c, "BTCUSDT", 0, false, false);
@@ -489,6 +489,33 @@ TEST(ContaFuturos, NegociosPaginados) {
     ASSERT_EQ(pedidos.size(), 3u);
     EXPECT_EQ(consulta(pedidos[1]), "symbol=BTCUSDT&fromId=201&limit=200");
     EXPECT_EQ(consulta(pedidos[2]), "symbol=BTCUSDT&fromId=401&limit=200");
+}
+
+// The exchange answers at most 7 days of trades per request: a trade open for more than a week
+// still finds its exit, read window by window from the entry up to now.
+TEST(ContaFuturos, NegociosDeMaisDeUmaSemanaEmJanelasDeSeteDias) {
+    constexpr std::uint64_t kDia = 24ull * 3600 * 1000;
+    const std::uint64_t agora = 1700000000000;
+    CorretoraFalsa corretora;
+    corretora.hora_dos_negocios(agora - 10 * kDia);
+    corretora.negocio_a_mao(true, 0.01, 60000.0);  // the entry, ten days ago
+    corretora.hora_dos_negocios(agora - kDia);
+    corretora.negocio_a_mao(false, 0.01, 61000.0);  // the exit, yesterday
+    for (const std::uint64_t desde : {agora - 10 * kDia - 3600000, agora - 20 * kDia}) {
+        corretora.esquecer_pedidos();
+        auto negocios = consultar_negocios_futuros(cliente(corretora), "BTCUSDT", desde);
+        ASSERT_TRUE(negocios) << negocios.error();
+        ASSERT_EQ(negocios->size(), 2u);
+        EXPECT_EQ(negocios->back().preco, 61000.0);
+        for (const auto& p : corretora.pedidos()) {
+            const auto de = CorretoraFalsa::parametro(p, "startTime");
+            const auto ate = CorretoraFalsa::parametro(p, "endTime");
+            if (!de) continue;  // a page by id
+            ASSERT_TRUE(ate);
+            EXPECT_LE(std::stoull(*ate) - std::stoull(*de), 7 * kDia);
+            EXPECT_LE(std::stoull(*ate), agora);
+        }
+    }
 }
 
 // A status 200 whose body is not the exchange's list is no reading: the snapshot fails

@@ -14,6 +14,8 @@ namespace qor::teste {
 
 namespace {
 
+constexpr std::uint64_t kSeteDiasMs = 7ull * 24 * 3600 * 1000;
+
 struct Roteiro {
     enum class Tipo { Recusar, AtrasarResposta, Bruta, ExecutarERecusar };
     Tipo tipo = Tipo::Recusar;
@@ -93,6 +95,8 @@ struct CorretoraFalsa::Estado {
     std::map<std::pair<std::string, std::string>, std::deque<Roteiro>> roteiros;
     std::deque<double> fracoes;
     bool proxima_sem_situacao = false;
+    std::size_t executar_ao_cancelar = 0;
+    std::size_t cancelamentos_perdidos = 0;
     std::vector<OrdemGuardada> ordens;
     std::vector<std::string> canceladas;
     std::size_t invalidas = 0;
@@ -246,6 +250,12 @@ struct CorretoraFalsa::Estado {
         } else if (caminho == "/eapi/v1/order" || o.tipo == "MARKET") {
             if (o.tipo == "MARKET") o.preco = marca;
             o.executada = o.quantidade * fracao;
+            if (caminho != "/eapi/v1/order" && valor(p, "reduceOnly") == "true") {
+                // Reduce-only: never more than the position, never on its side.
+                const double reduz = o.lado == "BUY" ? std::max(0.0, -posicao) : std::max(0.0, posicao);
+                if (reduz <= 0.0) return erro_binance(400, -2022, "ReduceOnly Order is rejected.");
+                o.executada = std::min(o.executada, reduz);
+            }
             o.situacao = fracao >= 1.0 ? "FILLED" : o.executada > 0.0 ? "PARTIALLY_FILLED" : "EXPIRED";
             if (caminho != "/eapi/v1/order") preencher(o, o.executada, marca, false);
             if (caminho == "/eapi/v1/order") mover_opcoes(o, o.executada);
@@ -281,6 +291,17 @@ struct CorretoraFalsa::Estado {
     RespostaFalsa cancelar(const std::string& id) {
         amadurecer(id, true);
         OrdemGuardada* o = achar(id);
+        if (o && o->aberta && cancelamentos_perdidos > 0) {
+            --cancelamentos_perdidos;
+            return json(200, json_ordem(*o));
+        }
+        if (o && o->aberta && !o->algo && valor(o->parametros, "reduceOnly") != "true" && executar_ao_cancelar > 0) {
+            --executar_ao_cancelar;
+            preencher(*o, o->quantidade - o->executada, o->preco, true);
+            o->executada = o->quantidade;
+            o->situacao = "FILLED";
+            o->aberta = false;
+        }
         if (!o || !o->aberta) return erro_binance(400, -2011, "Unknown order sent.");
         o->aberta = false;
         // The options API spells it the British way.
@@ -303,12 +324,15 @@ struct CorretoraFalsa::Estado {
         const bool por_id = p.contains("fromId");
         const auto desde_id = std::int64_t(numero(p, "fromId"));
         const auto desde_hora = std::uint64_t(numero(p, "startTime"));
+        // As the exchange: a start alone answers the 7 days after it.
+        const auto ate_hora = p.contains("endTime") ? std::uint64_t(numero(p, "endTime"))
+                                                    : desde_hora + kSeteDiasMs;
         std::size_t limite = p.contains("limit") ? std::size_t(numero(p, "limit")) : 500;
         std::string lista = "[";
         std::size_t n = 0;
         for (const auto& t : negocios) {
             if (n >= limite) break;
-            if (por_id ? t.id < desde_id : t.hora < desde_hora) continue;
+            if (por_id ? t.id < desde_id : (t.hora < desde_hora || t.hora > ate_hora)) continue;
             if (n++ > 0) lista += ',';
             lista += fmt::format(
                 R"({{"id":{},"orderId":{},"time":{},"price":"{}","qty":"{}","commission":"{}",)"
@@ -334,7 +358,12 @@ struct CorretoraFalsa::Estado {
         }
         if (c == "/fapi/v1/openOrders") return json(200, abertas(false));
         if (c == "/fapi/v1/openAlgoOrders") return json(200, abertas(true));
-        if (c == "/fapi/v1/userTrades") return json(200, trades(p));
+        if (c == "/fapi/v1/userTrades") {
+            if (p.contains("endTime") && numero(p, "endTime") - numero(p, "startTime") > double(kSeteDiasMs)) {
+                return erro_binance(400, -1127, "More than 7 days between startTime and endTime.");
+            }
+            return json(200, trades(p));
+        }
         if (c == "/fapi/v1/leverage" && m == "POST") {
             alavancagem = valor(p, "leverage");
             return json(200, fmt::format(R"({{"leverage":{},"symbol":"{}"}})", valor(p, "leverage"), valor(p, "symbol")));
@@ -513,7 +542,12 @@ bool CorretoraFalsa::executar_ordem(std::string_view id_cliente, std::optional<d
     OrdemGuardada* o = estado_->achar(id_cliente);
     if (!o || !o->aberta || o->algo) return false;
     const double resta = o->quantidade - o->executada;
-    const double q = std::min(resta, quantidade.value_or(resta));
+    double q = std::min(resta, quantidade.value_or(resta));
+    if (valor(o->parametros, "reduceOnly") == "true") {
+        const double reduz = o->lado == "BUY" ? std::max(0.0, -estado_->posicao) : std::max(0.0, estado_->posicao);
+        q = std::min(q, reduz);
+        if (q <= 0.0) return false;
+    }
     estado_->preencher(*o, q, o->preco, true);
     o->executada += q;
     const bool inteira = o->executada >= o->quantidade - 1e-12;
@@ -589,6 +623,76 @@ void CorretoraFalsa::falhar_no_servidor(std::string metodo, std::string caminho,
     for (std::size_t i = 0; i < vezes; ++i) {
         fila.push_back({executar ? Roteiro::Tipo::ExecutarERecusar : Roteiro::Tipo::Bruta, r, {}});
     }
+}
+
+void CorretoraFalsa::executar_antes_de_cancelar(std::size_t vezes) {
+    std::lock_guard g(estado_->trava);
+    estado_->executar_ao_cancelar += vezes;
+}
+void CorretoraFalsa::perder_cancelamento(std::size_t vezes) {
+    std::lock_guard g(estado_->trava);
+    estado_->cancelamentos_perdidos += vezes;
+}
+void CorretoraFalsa::negocio_a_mao(bool compra, double quantidade, double preco) {
+    std::lock_guard g(estado_->trava);
+    OrdemGuardada o;
+    o.caminho = "/fapi/v1/order";
+    o.id_cliente = fmt::format("web_{}", estado_->proximo_id);
+    o.id = estado_->proximo_id++;
+    o.simbolo = "BTCUSDT";
+    o.lado = compra ? "BUY" : "SELL";
+    o.tipo = "MARKET";
+    o.quantidade = o.executada = quantidade;
+    o.preco = preco;
+    o.situacao = "FILLED";
+    estado_->preencher(o, quantidade, preco, false);
+    estado_->ordens.push_back(std::move(o));
+}
+void CorretoraFalsa::preco_de_marca(double preco) {
+    std::lock_guard g(estado_->trava);
+    estado_->marca = preco;
+}
+std::vector<std::pair<std::string, double>> CorretoraFalsa::abertas_com_prefixo(std::string_view prefixo) const {
+    std::lock_guard g(estado_->trava);
+    std::vector<std::pair<std::string, double>> v;
+    for (const auto& o : estado_->ordens) {
+        if (o.aberta && o.id_cliente.starts_with(prefixo)) v.emplace_back(o.id_cliente, o.quantidade - o.executada);
+    }
+    return v;
+}
+
+data::ServicoAssinado CorretoraFalsa::servico_no_relogio(
+    std::chrono::milliseconds total, std::function<std::chrono::system_clock::time_point()> base) const {
+    data::ServicoAssinado s = servico(total);
+    auto e = estado_;
+    auto passos = std::make_shared<std::int64_t>(0);
+    s.agora = [e, base = std::move(base), passos] {
+        std::lock_guard g(e->trava);
+        return base() + e->esperado + std::chrono::milliseconds{++*passos};
+    };
+    return s;
+}
+void CorretoraFalsa::adiantar_negocios_ate(std::uint64_t ms) {
+    std::lock_guard g(estado_->trava);
+    estado_->hora_dos_negocios = std::max(estado_->hora_dos_negocios, ms);
+}
+void CorretoraFalsa::avancar_relogio(std::chrono::milliseconds d) {
+    std::lock_guard g(estado_->trava);
+    estado_->esperado += d;
+}
+std::vector<CorretoraFalsa::Execucao> CorretoraFalsa::execucoes() const {
+    std::lock_guard g(estado_->trava);
+    std::vector<Execucao> v;
+    for (const auto& n : estado_->negocios) {
+        Execucao x{{}, n.comprador, n.quantidade, false};
+        for (const auto& o : estado_->ordens) {
+            if (o.id != n.id_ordem) continue;
+            x.id_cliente = o.id_cliente;
+            x.so_reduz = valor(o.parametros, "reduceOnly") == "true";
+        }
+        v.push_back(std::move(x));
+    }
+    return v;
 }
 
 std::vector<OrdemGuardada> CorretoraFalsa::ordens() const {

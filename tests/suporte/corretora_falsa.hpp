@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -145,6 +146,39 @@ public:
     std::vector<std::string> opcoes_vivas_na_chegada(std::string_view id_cliente) const;
     // Drops whatever is still scripted for the next requests: the exchange behaves from now on.
     void esquecer_roteiros();
+
+    // ---- the tips setup's races: what the market and the user do between two requests ----
+    // The next cancel of a resting futures entry order (not a reduce-only one) arrives after the
+    // market filled the rest of it: the order fills first, and the cancel is answered -2011, as
+    // the exchange does.
+    void executar_antes_de_cancelar(std::size_t vezes = 1);
+    // The next cancel of a futures order is lost on its way: answered 200, the order still
+    // resting (a reply from a proxy or a retried request that never reached the book).
+    void perder_cancelamento(std::size_t vezes = 1);
+    // The user trades by hand on the account (taker, at `preco`, an order that is not the
+    // system's): the position moves and the trade is listed.
+    void negocio_a_mao(bool compra, double quantidade, double preco);
+    // The mark price; market orders fill at it.
+    void preco_de_marca(double preco);
+    // The system's open orders of one role ("qorp-st-" ...) as (client id, quantity).
+    std::vector<std::pair<std::string, double>> abertas_com_prefixo(std::string_view prefixo) const;
+    // Both hosts at this fake, as `servico`, on a clock that follows `base` (the test's own) and
+    // moves 1 ms on every reading of it, so two orders of one batch never share a client id.
+    data::ServicoAssinado servico_no_relogio(std::chrono::milliseconds total,
+                                             std::function<std::chrono::system_clock::time_point()> base) const;
+    // The fills from now on are stamped no earlier than `ms` (never moved back).
+    void adiantar_negocios_ate(std::uint64_t ms);
+    // Moves the clock of the clients of `servico` and `servico_no_relogio` on (a pause ends).
+    void avancar_relogio(std::chrono::milliseconds d);
+    // Every BTCUSDT futures fill, in order: the client id of its order, its side and quantity, and
+    // whether the order could only reduce the position.
+    struct Execucao {
+        std::string id_cliente;
+        bool compra = false;
+        double quantidade = 0.0;
+        bool so_reduz = false;
+    };
+    std::vector<Execucao> execucoes() const;
 
     // ---- what it saw ----
     std::vector<OrdemGuardada> ordens() const;  // in arrival order

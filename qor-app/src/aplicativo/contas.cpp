@@ -62,6 +62,7 @@ LeituraDaConta leitura_no_ambiente(const ContasBinance& contas, Ambiente atual) 
 std::optional<std::string> ContasBinance::aplicar(SituacaoDeFuturos r, system_clock::time_point agora,
                                                   steady_clock::time_point monotonico) {
     futuros_pendente = false;
+    limites_de_novo_ate.reset();
     // A reading came back: the keys it was signed with are that environment's.
     if (chaves_do_pedido && chaves_do_pedido->first == r.ambiente) {
         chaves_que_valeram[r.ambiente] = std::move(chaves_do_pedido->second);
@@ -80,8 +81,10 @@ std::optional<std::string> ContasBinance::aplicar(SituacaoDeFuturos r, system_cl
     return recado;
 }
 
-std::string ContasBinance::aplicar(RecadoDeFuturos r) {
+std::string ContasBinance::aplicar(RecadoDeFuturos r, std::chrono::steady_clock::time_point monotonico) {
     futuros_pendente = false;
+    limites_de_novo_ate.reset();
+    if (r.limites_de_novo_em) limites_de_novo_ate = monotonico + *r.limites_de_novo_em;
     chaves_do_pedido.reset();
     return std::move(r.texto);
 }

@@ -34,6 +34,11 @@ struct ContasBinance {
     // that environment took. In memory only, never written anywhere.
     std::optional<std::pair<Ambiente, data::ChavesApi>> chaves_do_pedido;
     std::map<Ambiente, data::ChavesApi> chaves_que_valeram;
+    // The request on its way carries a close at market: a reply without that close's result
+    // (the request failed before its commands ran) means the close never went out.
+    bool fechamento_no_pedido = false;
+    // Until when the futures symbol's limits are not asked again, after reads that failed.
+    std::optional<std::chrono::steady_clock::time_point> limites_de_novo_ate;
 
     // `agora` is the system clock (UTC) and `monotonico` the steady one, both read by the caller.
     void aplicar(PosicoesDeOpcoes r, std::chrono::system_clock::time_point agora);
@@ -42,7 +47,7 @@ struct ContasBinance {
     std::optional<std::string> aplicar(SituacaoDeFuturos r, std::chrono::system_clock::time_point agora,
                                        std::chrono::steady_clock::time_point monotonico);
     // Gives the failure's text, the real setup's new account message.
-    std::string aplicar(RecadoDeFuturos r);
+    std::string aplicar(RecadoDeFuturos r, std::chrono::steady_clock::time_point monotonico);
 };
 
 // The options-account reading taken under `atual`; none (every pointer null) before the first, when

@@ -50,6 +50,14 @@ void Aplicativo::receber(UltimosCandles r) {
     pontas::Carteira& sim = estado_pontas.simulado;
     if (!r.anterior || !r.atual) {
         if (r.minutos == sim.setup.minutos) sim.ultimo_recado = "Esperando o fluxo de candles juntar um candle fechado.";
+        if (r.minutos == estado_pontas.real.setup.minutos) {
+            // Nothing is armed without a closed candle, and the tab says why; the account is still
+            // read, so a position of the setup stays protected and the limits are asked for.
+            estado_pontas.sem_candles_real =
+                r.erro ? "o fluxo do BTCUSDT perpétuo falhou: " + *r.erro : "o fluxo ainda não juntou um candle fechado";
+            estado_pontas.candles_real.reset();
+            conferir_modo_real({}, false);
+        }
         return;
     }
     const DataHora agora = data::agora_brasilia(ambiente_.relogio());
@@ -59,9 +67,22 @@ void Aplicativo::receber(UltimosCandles r) {
     }
     if (r.minutos == estado_pontas.real.setup.minutos) {
         // The real instance decides on the account reading this pair asks for.
+        estado_pontas.sem_candles_real.reset();
         estado_pontas.candles_real = std::move(r);
         conferir_modo_real({}, false);
     }
+}
+
+std::vector<std::string> o_que_o_real_espera(std::optional<std::chrono::seconds> limites_de_novo_em,
+                                             const std::optional<std::string>& sem_candles) {
+    std::vector<std::string> v;
+    if (limites_de_novo_em) {
+        v.push_back(limites_de_novo_em->count() > 0
+                        ? fmt::format("sem os limites da Binance: tento de novo em {} s", limites_de_novo_em->count())
+                        : std::string("sem os limites da Binance: tentando de novo"));
+    }
+    if (sem_candles) v.push_back("sem candles: " + *sem_candles);
+    return v;
 }
 
 void Aplicativo::aplicar_acoes_das_pontas(bool real, const pontas::AcoesDaTela& acoes, double preco, DataHora agora) {
@@ -140,6 +161,15 @@ void Aplicativo::aba_pontas() {
         const auto resta = std::chrono::ceil<std::chrono::seconds>(pausa->ate - agora_utc);
         conta.pausa = pontas::PausaDaConta{pausa->status, resta.count()};
     }
+    std::optional<std::chrono::seconds> limites;
+    if (contas.limites_de_novo_ate) {
+        const auto agora_mono = std::chrono::steady_clock::now();
+        limites = std::max(std::chrono::seconds{0},
+                           std::chrono::ceil<std::chrono::seconds>(*contas.limites_de_novo_ate - agora_mono));
+    }
+    conta.esperando = o_que_o_real_espera(limites, estado_pontas.sem_candles_real);
+    conta.outro_ambiente = aviso_de_outro_ambiente(real, ajustes.binance_ambiente,
+                                                   real.ambiente && contas.chaves_que_valeram.contains(*real.ambiente));
     if (const auto& r = contas.situacao_futuros) {
         conta.ordens = r->conta.ordens;
         conta.saldo = r->conta.saldo_usdt;

@@ -18,18 +18,20 @@ using data::ComandoFuturos;
 
 namespace {
 
-// Whether the step asks again, at once, for a command that the exchange has just refused: the
-// reading that follows every batch would then hammer the exchange in a loop. Such a batch
-// waits for the next candle reading, which decides again from the account.
-bool repete_o_que_falhou(const std::vector<data::ResultadoComando>& resultados,
-                         const std::vector<ComandoFuturos>& comandos) {
-    for (const auto& c : comandos) {
-        const std::string rotulo = data::rotulo_comando_futuros(c);
-        for (const auto& r : resultados) {
-            if (r.erro && r.rotulo == rotulo) return true;
+// The step's commands short of one the exchange has just refused, and of all that come after
+// it: the reading that follows every batch would otherwise hammer the exchange in a loop, and a
+// list cut in the middle keeps its order (a cancel meant to follow a close never goes alone).
+// What was cut waits for the next candle reading, which decides again from the account;
+// what comes before it (a stop for a position that just opened) goes now.
+void sem_o_que_falhou(const std::vector<data::ResultadoComando>& resultados, std::vector<ComandoFuturos>& comandos) {
+    for (auto it = comandos.begin(); it != comandos.end(); ++it) {
+        const std::string rotulo = data::rotulo_comando_futuros(*it);
+        const bool falhou = std::ranges::any_of(resultados, [&](const auto& r) { return r.erro && r.rotulo == rotulo; });
+        if (falhou) {
+            comandos.erase(it, comandos.end());
+            return;
         }
     }
-    return false;
 }
 
 constexpr const char* kVoltouDesligado =
@@ -37,6 +39,26 @@ constexpr const char* kVoltouDesligado =
     "quiser que ele mande ordem.";
 
 }  // namespace
+
+std::string recado_de_chaves_de_outro_ambiente(const pontas::Carteira& real, Ambiente onde, Ambiente dos_ajustes) {
+    return fmt::format(
+        "O setup tem {} na conta {} da Binance, e a chave nos Ajustes é a da conta {}: o app não assina pedido de {} "
+        "com ela. Ponha nos Ajustes a chave e o segredo de {} (ou volte o ambiente para {}) para ele ler a conta e "
+        "cancelar ou proteger o que ficou lá.",
+        real.operacao_aberta() ? "uma operação aberta" : "pontas no livro", texto_ambiente(onde),
+        texto_ambiente(dos_ajustes), texto_ambiente(onde), texto_ambiente(onde), texto_ambiente(onde));
+}
+
+std::optional<std::string> aviso_de_outro_ambiente(const pontas::Carteira& real, Ambiente dos_ajustes,
+                                                   bool tem_as_chaves) {
+    if (!real.ambiente || *real.ambiente == dos_ajustes || !pontas::em_jogo(real)) return std::nullopt;
+    if (!tem_as_chaves) return recado_de_chaves_de_outro_ambiente(real, *real.ambiente, dos_ajustes);
+    return fmt::format(
+        "Ainda há {} do setup na conta {} da Binance (os Ajustes estão em {}): sigo lendo essa conta e cancelando ou "
+        "protegendo o que ficou lá, com a chave que valeu nela, até não sobrar nada do setup lá.",
+        real.operacao_aberta() ? "uma operação aberta" : "ordens", texto_ambiente(*real.ambiente),
+        texto_ambiente(dos_ajustes));
+}
 
 bool Aplicativo::modo_real_em_jogo() const { return pontas::em_jogo(estado_pontas.real); }
 
@@ -81,16 +103,9 @@ void Aplicativo::conferir_modo_real(std::vector<ComandoFuturos> comandos, bool f
     // Commands (a switch-off, a close by hand) were decided for where the instance's orders
     // live, even when the switch-off has just left it with nothing there to watch.
     if (!comandos.empty() && real.ambiente) destino = *real.ambiente;
-    if (destino != atual && comandos.empty()) {
-        // Its open trade or its tips live in the other environment, and the keys at hand are
-        // the settings' own: nothing is read or sent until the settings go back.
-        real.ultimo_recado = fmt::format(
-            "O setup tem {} no ambiente {} e os Ajustes estão em {}: ele só cuida disso em {}. Volte o ambiente para "
-            "{} nos Ajustes para ele ler a conta e mandar ordem lá.",
-            real.operacao_aberta() ? "uma operação aberta" : "pontas no livro", texto_ambiente(destino),
-            texto_ambiente(atual), texto_ambiente(destino), texto_ambiente(destino));
-        return;
-    }
+    // Its open trade or its tips live in the other environment: they are still read and cancelled
+    // or protected there, with the keys that environment last took, until nothing of the
+    // instance is left there. `enviar_lote_de_futuros` refuses when no such keys are known.
     enviar_lote_de_futuros(std::move(comandos), pedido, destino);
 }
 
@@ -119,10 +134,15 @@ void Aplicativo::enviar_lote_de_futuros(std::vector<ComandoFuturos> comandos, bo
     // close) are signed with the keys it last answered to: the settings' keys are now the other
     // account's, and that account's refusal would leave the orders where they are.
     if (destino != ajustes.binance_ambiente) {
-        if (auto it = contas.chaves_que_valeram.find(destino); it != contas.chaves_que_valeram.end()) {
-            chave = it->second.chave;
-            segredo = it->second.segredo;
+        auto it = contas.chaves_que_valeram.find(destino);
+        if (it == contas.chaves_que_valeram.end()) {
+            // The settings' keys are another account's: a request of this environment is never
+            // signed with them.
+            real.ultimo_recado = recado_de_chaves_de_outro_ambiente(real, destino, ajustes.binance_ambiente);
+            return;
         }
+        chave = it->second.chave;
+        segredo = it->second.segredo;
     }
     if (chave.empty() || segredo.empty()) {
         real.ultimo_recado = "Falta a chave da API da Binance nos Ajustes para o modo real.";
@@ -130,6 +150,8 @@ void Aplicativo::enviar_lote_de_futuros(std::vector<ComandoFuturos> comandos, bo
     }
     contas.futuros_pendente = true;
     contas.chaves_do_pedido = std::pair{destino, data::ChavesApi{chave, segredo}};
+    contas.fechamento_no_pedido = std::ranges::any_of(
+        comandos, [](const ComandoFuturos& c) { return std::holds_alternative<ComandoFuturos::FecharAMercado>(c.valor); });
     const bool ler_saldo = hora_de_ler_a_conta(contas.saldo_futuros_lido_em, steady_clock::now(), pedido);
     const bool ler_negocios = pedido || real.operacao_aberta() || real.no_livro.has_value();
     enviar_pedido(LerContaDeFuturos{std::move(chave), std::move(segredo), std::move(comandos),
@@ -159,6 +181,8 @@ void Aplicativo::receber(SituacaoDeFuturos r) {
     for (const auto& res : r.resultados) {
         if (res.erro && res.rotulo.starts_with("proteger")) aviso = "Modo real: " + res.rotulo + ": " + *res.erro;
     }
+    contas.fechamento_no_pedido = false;
+    if (auto a = pontas::anotar_resultados(real, r.resultados)) aviso = std::move(*a);
     const std::vector<data::ResultadoComando> resultados = r.resultados;
     const Ambiente lida_em = r.ambiente;
     if (auto recado = contas.aplicar(std::move(r), ambiente_.relogio(), steady_clock::now())) {
@@ -188,12 +212,28 @@ void Aplicativo::receber(SituacaoDeFuturos r) {
         passo = true;
     }
     if (passo) gravar_pontas_com_aviso(true);
-    if (repete_o_que_falhou(resultados, comandos)) comandos.clear();
+    const auto fecha = [](const std::vector<ComandoFuturos>& v) {
+        return std::ranges::any_of(
+            v, [](const ComandoFuturos& c) { return std::holds_alternative<ComandoFuturos::FecharAMercado>(c.valor); });
+    };
+    const bool fechava = fecha(comandos);
+    sem_o_que_falhou(resultados, comandos);
+    // A close held back waits for the next reading, which asks it again: it is not pending.
+    if (fechava && !fecha(comandos)) real.motivo_pedido.reset();
     soltar_comandos_em_espera(std::move(comandos), lida_em);
 }
 
 void Aplicativo::receber(RecadoDeFuturos r) {
-    estado_pontas.real.relato_da_conta = contas.aplicar(std::move(r));
+    const bool com_fechamento = std::exchange(contas.fechamento_no_pedido, false);
+    std::vector<data::ResultadoComando> resultados = r.resultados;
+    const bool fechamento_visto = std::ranges::any_of(resultados, [](const auto& x) { return x.rotulo.starts_with("fechar "); });
+    if (com_fechamento && !fechamento_visto) {
+        // The request failed before its commands ran (the client, the symbol's limits): the close
+        // is as refused as one the exchange turned down.
+        resultados.push_back({"fechar a mercado", {}, r.texto});
+    }
+    if (auto a = pontas::anotar_resultados(estado_pontas.real, resultados)) aviso = std::move(*a);
+    estado_pontas.real.relato_da_conta = contas.aplicar(std::move(r), steady_clock::now());
     soltar_comandos_em_espera({}, ajustes.binance_ambiente);
 }
 

@@ -126,6 +126,12 @@ struct Carteira {
     double minima_lida = 0.0;
     std::optional<Motivo> motivo_pedido;  // real mode: exit reason of a close already asked for
     std::string relato_da_conta;          // real mode: report of the last account request
+    // Real mode: the exchange ids of the entry tips this instance saw placed or listed, so their
+    // fills are told apart from the user's own trades on the same account.
+    std::vector<std::int64_t> ids_das_pontas;
+    // Real mode: the open trade's part still in the account at the last reading (its quantity
+    // less what its own exits took), what a close at market may take and no more.
+    std::optional<double> parte_lida;
 
     // One reading of the candle flow by the simulation instance: `anterior` is the candle
     // that closed last, `atual` the one forming now. True when a trade opened or closed,

@@ -45,18 +45,25 @@ OrdensNossas ordens_nossas(const std::vector<data::OrdemAberta>& ordens) {
 }
 
 std::optional<EntradaNaConta> entrada_da_ponta(const std::vector<data::NegocioFuturos>& negocios, data::Lado lado,
-                                               double ponta, double posicao) {
+                                               std::optional<double> ponta, const std::vector<std::int64_t>& ids,
+                                               std::uint64_t desde_ms) {
     const bool compra = lado == data::Lado::Comprado;
     EntradaNaConta e;
+    double valor = 0.0;
     bool achou = false;
     for (const auto& n : negocios) {
-        if (!n.maker || n.comprador != compra || !(std::abs(n.preco - ponta) <= folga_de_preco(ponta))) continue;
+        if (n.hora_ms < desde_ms || n.comprador != compra) continue;
+        const bool dela = std::ranges::find(ids, n.id_ordem) != ids.end();
+        const bool no_preco = ponta && n.maker && std::abs(n.preco - *ponta) <= folga_de_preco(*ponta);
+        if (!dela && !no_preco) continue;
         if (!achou || n.hora_ms < e.inicio_ms) e.inicio_ms = n.hora_ms;
         achou = true;
         e.quantidade += n.quantidade;
         e.taxas += n.comissao;
+        valor += n.quantidade * n.preco;
     }
-    if (!achou || !(std::abs(e.quantidade - std::abs(posicao)) <= kMeioLote)) return std::nullopt;
+    if (!achou || !(e.quantidade > 0.0)) return std::nullopt;
+    e.preco = valor / e.quantidade;
     return e;
 }
 

@@ -32,20 +32,23 @@ struct OrdensNossas {
 };
 OrdensNossas ordens_nossas(const std::vector<data::OrdemAberta>& ordens);
 
-// The fill of one of the setup's entry tips, as the account's trades show it.
+// The fills of one of the setup's entry tips, as the account's trades show them.
 struct EntradaNaConta {
     double quantidade = 0.0;
     std::uint64_t inicio_ms = 0;  // the first fill
     double taxas = 0.0;
+    double preco = 0.0;  // quantity-weighted
 };
 
-// The trades that filled the tip resting at `ponta` on side `lado`: the setup's tips rest on
-// the book, so they fill as maker, buying for `Comprado` and selling for `Vendido`, at the
-// tip's price (the exchange holds it to its tick). Present only when those fills add up to
-// the whole position `posicao` (to within half a lot): a position opened or grown by hand is
-// never taken for the setup's own.
+// The setup's own entry fills on side `lado` (buys for `Comprado`, sells for `Vendido`) at or
+// after `desde_ms`: the trades of orders the setup knows as its tips (`ids`, by exchange order
+// id), and, for an order it never saw, the maker fills at the price of its tip resting at
+// `ponta` (the exchange holds it to its tick). Whatever else the account holds: a position
+// opened or grown by hand is never taken for the setup's, and the setup's fill on top of it is
+// still its own. None without such a fill.
 std::optional<EntradaNaConta> entrada_da_ponta(const std::vector<data::NegocioFuturos>& negocios, data::Lado lado,
-                                               double ponta, double posicao);
+                                               std::optional<double> ponta, const std::vector<std::int64_t>& ids,
+                                               std::uint64_t desde_ms = 0);
 
 // How a position that is gone from the account is booked.
 struct SaidaNaConta {

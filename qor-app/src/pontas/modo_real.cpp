@@ -18,25 +18,41 @@ using namespace std::chrono;
 
 Lado lado_da_posicao(double posicao) { return posicao < 0.0 ? Lado::Vendido : Lado::Comprado; }
 
-// A stop of ours the account lists closes the trade's `quantidade`, or, while the position is
-// the trade's alone, the whole position (a stop listed without a quantity). In a position grown
-// by hand a whole-position stop would take the user's part along with it; a stop of another
-// quantity is not the trade's protection either.
-bool stop_certo(const std::vector<data::OrdemAberta>& ordens, double quantidade, bool cresceu) {
-    return std::ranges::any_of(ordens, [&](const data::OrdemAberta& o) {
-        if (o.papel != data::PapelOrdem::Stop) return false;
-        return std::abs(o.quantidade - quantidade) <= kMeioLote || (!cresceu && o.quantidade == 0.0);
-    });
+// How many tip ids are kept: a few candles' worth, enough for any fill a reading still lists.
+constexpr std::size_t kIdsDePontas = 16;
+
+void lembrar_id(Carteira& c, std::int64_t id) {
+    if (id == 0 || std::ranges::find(c.ids_das_pontas, id) != c.ids_das_pontas.end()) return;
+    c.ids_das_pontas.push_back(id);
+    if (c.ids_das_pontas.size() > kIdsDePontas) c.ids_das_pontas.erase(c.ids_das_pontas.begin());
+}
+
+void lembrar_pontas(Carteira& c, const std::vector<data::OrdemAberta>& ordens) {
+    for (const auto& o : ordens) {
+        if (o.papel == data::PapelOrdem::PontaCompra || o.papel == data::PapelOrdem::PontaVenda) lembrar_id(c, o.id);
+    }
+}
+
+// The quantity our orders of role `papel` cover. A stop listed without a quantity closes the
+// whole position: it covers the trade only while the position is the trade's alone.
+double coberto(const std::vector<data::OrdemAberta>& ordens, data::PapelOrdem papel, double parte, bool so_dele) {
+    double q = 0.0;
+    for (const auto& o : ordens) {
+        if (o.papel != papel) continue;
+        q += o.quantidade > 0.0 ? o.quantidade : (so_dele ? parte : 0.0);
+    }
+    return q;
 }
 
 std::vector<ComandoFuturos> saida_na_conta(Carteira& c, const data::ContaFuturos& conta, Operacao& op,
                                            const OrdensNossas& nossas, DataHora agora);
 
-// A position and an open trade of the same side: the time limit, then the protection. Every
-// order acts on the trade's own quantity: a position grown by hand keeps the user's part.
+// A position and an open trade of the same side: the trade's own fills, its exit, the time
+// limit, then the protection. Every order acts on the trade's own part: what the account holds
+// besides it is the user's and is never protected, closed or booked here.
 std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::ContaFuturos& conta, Operacao& op,
                                                    const OrdensNossas& nossas, DataHora agora) {
-    const Aberta& a = op.aberta;
+    Aberta& a = op.aberta;
     const Lado na_conta = lado_da_posicao(conta.posicao.quantidade);
     if (na_conta != a.lado) {
         c.ultimo_recado = fmt::format("O placar diz {} e a conta diz {}: não mexo em nada até isso bater.",
@@ -44,32 +60,47 @@ std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::Cont
         return {};
     }
     const double na_conta_qtd = std::abs(conta.posicao.quantidade);
-    const bool cresceu = na_conta_qtd > a.quantidade + kMeioLote;
-    if (cresceu) {
-        // The setup's part may have left already, its target or stop filled, leaving the
-        // user's part: the reading's exit trades then cover the trade's quantity.
-        const SaidaNaConta s = apurar_saida(conta.negocios, op.inicio_ms, a.lado, a.preco, conta.posicao.preco_marca,
-                                            c.ultimo_preco);
-        if (s.quantidade >= a.quantidade - kMeioLote) {
-            auto comandos = saida_na_conta(c, conta, op, nossas, agora);
-            c.ultimo_recado += fmt::format(" A posição que ficou na Binance ({} BTC) não é do setup.",
-                                           texto_da_quantidade(na_conta_qtd));
-            return comandos;
-        }
+    // The rest of a partly filled tip that filled before its cancel landed is the trade's too:
+    // it grows by it, at the tip's own price, and gets its protection.
+    std::string cresceu;
+    if (auto e = entrada_da_ponta(conta.negocios, a.lado, a.preco, c.ids_das_pontas, op.inicio_ms);
+        e && e->quantidade > a.quantidade + kMeioLote) {
+        cresceu = fmt::format(" A ponta executou mais {} BTC depois da entrada: a operação passou a {} BTC.",
+                              texto_da_quantidade(e->quantidade - a.quantidade), texto_da_quantidade(e->quantidade));
+        a.preco = e->preco;
+        a.quantidade = e->quantidade;
+        op.taxas = e->taxas;
     }
+    // The trade's part has left when its exit trades cover its quantity (its target or stop
+    // filled, or its close at market went out): what stays in the account is the user's.
+    const SaidaNaConta s =
+        apurar_saida(conta.negocios, op.inicio_ms, a.lado, a.preco, conta.posicao.preco_marca, c.ultimo_preco);
+    const double parte = a.quantidade - (s.negocios_de_saida ? s.quantidade : 0.0);
+    if (s.negocios_de_saida && parte <= kMeioLote) {
+        c.parte_lida.reset();
+        auto comandos = saida_na_conta(c, conta, op, nossas, agora);
+        c.ultimo_recado += fmt::format(" A posição que ficou na Binance ({} BTC) não é do setup, e ele não mexe nela.",
+                                       texto_da_quantidade(na_conta_qtd));
+        return comandos;
+    }
+    c.parte_lida = parte;
+    const bool so_dele = na_conta_qtd <= parte + kMeioLote;
     const std::string de_quem =
-        cresceu ? fmt::format(" A posição na Binance tem {} BTC: {} BTC além dos {} do setup são seus, e o setup não "
-                              "mexe neles.",
-                              texto_da_quantidade(na_conta_qtd), texto_da_quantidade(na_conta_qtd - a.quantidade),
-                              texto_da_quantidade(a.quantidade))
-                : std::string();
+        so_dele ? cresceu
+                : cresceu + fmt::format(" A posição na Binance tem {} BTC: {} BTC além dos {} do setup são seus, e o "
+                                        "setup não mexe neles.",
+                                        texto_da_quantidade(na_conta_qtd), texto_da_quantidade(na_conta_qtd - parte),
+                                        texto_da_quantidade(parte));
     if (c.setup.minutos_maximos > 0 && op.minutos(agora) >= c.setup.minutos_maximos && !c.motivo_pedido) {
         c.motivo_pedido = Motivo::Tempo;
         c.ultimo_recado = "Tempo máximo em posição: fechando a mercado." + de_quem;
-        return {{ComandoFuturos::CancelarTudo{}}, {ComandoFuturos::FecharAMercado{a.quantidade, a.lado}}};
+        // The close goes first and what is left is cancelled after it: a close that is refused
+        // leaves the run there, with the stop still on the book.
+        return {{ComandoFuturos::FecharAMercado{parte, a.lado}}, {ComandoFuturos::CancelarTudo{}}};
     }
-    const bool stop_de_pe = stop_certo(conta.ordens, a.quantidade, cresceu);
-    if (nossas.alvo && stop_de_pe) {
+    const double falta_stop = parte - coberto(conta.ordens, data::PapelOrdem::Stop, parte, so_dele);
+    const double falta_alvo = parte - coberto(conta.ordens, data::PapelOrdem::Alvo, parte, so_dele);
+    if (falta_stop <= kMeioLote && falta_alvo <= kMeioLote) {
         c.ultimo_recado = fmt::format("{} a {} na Binance, alvo em {} ({}% daqui), stop em {}, os dois no livro.",
                                       texto_do_lado(a.lado), texto_do_preco(a.preco), texto_do_preco(a.alvo),
                                       core::formatar_numero(std::abs(a.alvo - c.ultimo_preco) / c.ultimo_preco * 100.0, 2),
@@ -80,21 +111,29 @@ std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::Cont
         if (nossas.alguma_ponta()) return {{ComandoFuturos::CancelarPontas{}}};
         return {};
     }
-    const char* falta = stop_de_pe ? "sem alvo" : nossas.alvo ? "sem stop" : "sem alvo e sem stop";
+    const bool tem_stop = falta_stop < parte - kMeioLote;
+    const char* falta = falta_stop <= kMeioLote ? "sem alvo" : falta_alvo <= kMeioLote ? "sem stop" : "sem alvo e sem stop";
     c.ultimo_recado =
         fmt::format("{} a {}, {} no livro: repondo a proteção.", texto_do_lado(a.lado), texto_do_preco(a.preco), falta) + de_quem;
     std::vector<ComandoFuturos> comandos;
-    if (stop_de_pe) {
+    if (falta_stop <= kMeioLote) {
         // Only the target is missing (refused, say, by the price band): it goes in alone. The
         // standing stop is never cancelled to be placed again, which would leave the position
         // bare for a request and for good if the new stop were refused. A leftover entry tip
         // goes first: it could add to the position, while the stop already holds it.
         if (nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarPontas{}});
-        comandos.push_back({ComandoFuturos::ColocarAlvo{a.quantidade, a.alvo, a.lado}});
+        comandos.push_back({ComandoFuturos::ColocarAlvo{falta_alvo, a.alvo, a.lado}});
+        return comandos;
+    }
+    if (tem_stop) {
+        // A stop covers part of the trade (it grew after it was protected): the rest gets its
+        // own stop and target, and the standing ones stay.
+        comandos.push_back({ComandoFuturos::Proteger{falta_stop, a.alvo, a.stop, a.lado}});
+        if (nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarPontas{}});
         return comandos;
     }
     if (nossas.protecao()) comandos.push_back({ComandoFuturos::CancelarTudo{}});
-    comandos.push_back({ComandoFuturos::Proteger{a.quantidade, a.alvo, a.stop, a.lado}});
+    comandos.push_back({ComandoFuturos::Proteger{parte, a.alvo, a.stop, a.lado}});
     // Without a target or stop to cancel, tips left over are cancelled after the protection
     // is in, so that a failed cancel never holds the protection back.
     if (!nossas.protecao() && nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarPontas{}});
@@ -107,24 +146,36 @@ std::vector<ComandoFuturos> posicao_sem_operacao(Carteira& c, const data::ContaF
     const Lado lado = lado_da_posicao(posicao);
     std::optional<double> ponta;
     if (c.no_livro) ponta = lado == Lado::Vendido ? c.no_livro->venda : c.no_livro->compra;
-    // Only fills of the instance's own resting tip make the position its own: a position
-    // opened or grown by hand on the same account is never protected, closed or booked here.
+    // Only fills of the instance's own tips make a trade: a position opened or grown by hand on
+    // the same account is never protected, closed or booked here, and a fill of the setup's tip
+    // on top of it is the setup's, for its own quantity.
     std::optional<EntradaNaConta> entrada;
-    if (ponta) entrada = entrada_da_ponta(conta.negocios, lado, *ponta, posicao);
+    if (ponta) entrada = entrada_da_ponta(conta.negocios, lado, *ponta, c.ids_das_pontas);
     if (!entrada) {
         c.ultimo_recado = fmt::format(
             "A conta está {} {} BTC a {}, e o app não pôs esta posição. Nada foi gravado no placar: resolva na "
             "Binance antes de continuar.",
             texto_do_lado(lado), texto_da_quantidade(std::abs(posicao)), texto_do_preco(conta.posicao.preco_entrada));
+        // A target or stop of ours still listed belongs to a trade already gone (its cancel was
+        // lost): left there, it would act on the user's own position.
+        if (ordens_nossas(conta.ordens).protecao()) return {{ComandoFuturos::CancelarTudo{}}};
         return {};
     }
-    const double preco = conta.posicao.preco_entrada;
-    const double q = std::abs(posicao);
+    const double na_conta = std::abs(posicao);
+    const double q = std::min(entrada->quantidade, na_conta);
+    const bool so_dele = na_conta <= q + kMeioLote;
+    const double preco = so_dele ? conta.posicao.preco_entrada : entrada->preco;
     const double s = lado == Lado::Comprado ? 1.0 : -1.0;
     const double alvo = preco * (1.0 + s * c.setup.alvo_pct / 100.0);
     const double stop = preco * (1.0 - s * c.setup.stop_pct / 100.0);
     c.ultimo_recado = fmt::format("{} {} BTC a {} na Binance. Alvo {}, stop {}.", texto_do_lado(lado),
                                   texto_da_quantidade(q), texto_do_preco(preco), texto_do_preco(alvo), texto_do_preco(stop));
+    if (!so_dele) {
+        c.ultimo_recado += fmt::format(" A posição na Binance tem {} BTC: {} BTC além dos {} do setup são seus, e o "
+                                       "setup não mexe neles.",
+                                       texto_da_quantidade(na_conta), texto_da_quantidade(na_conta - q),
+                                       texto_da_quantidade(q));
+    }
     Operacao o;
     o.aberta = {agora, lado, preco, q, stop, alvo};
     o.candle = c.no_livro->candle;
@@ -138,6 +189,7 @@ std::vector<ComandoFuturos> posicao_sem_operacao(Carteira& c, const data::ContaF
     o.taxas = entrada->taxas;
     c.operacoes.push_back(std::move(o));
     c.no_livro.reset();
+    c.parte_lida = q;
     return {{ComandoFuturos::CancelarPontas{}}, {ComandoFuturos::Proteger{q, alvo, stop, lado}}};
 }
 
@@ -149,6 +201,7 @@ std::vector<ComandoFuturos> saida_na_conta(Carteira& c, const data::ContaFuturos
     Motivo motivo = s.negocios_de_saida && s.todos_maker ? Motivo::Alvo : Motivo::Stop;
     if (c.motivo_pedido) motivo = *c.motivo_pedido;
     c.motivo_pedido.reset();
+    c.parte_lida.reset();
     const double resultado = s.pnl - s.taxas;
     op.fim = agora;
     op.preco_saida = s.preco;
@@ -186,6 +239,7 @@ struct Candles {
 
 std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, Candles candles, DataHora agora) {
     if (candles.atual) c.ultimo_preco = candles.atual->fechamento;
+    lembrar_pontas(c, conta.ordens);
     Operacao* op = c.operacao_aberta();
     const OrdensNossas nossas = ordens_nossas(conta.ordens);
     const bool posicao = conta.posicao.quantidade != 0.0;
@@ -248,6 +302,27 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
 }  // namespace
 
 bool em_jogo(const Carteira& c) { return c.operacao_aberta() || c.no_livro; }
+
+std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data::ResultadoComando>& resultados) {
+    std::optional<std::string> aviso;
+    for (const auto& r : resultados) {
+        for (const auto& o : r.ordens) {
+            if (o.papel == data::PapelOrdem::PontaCompra || o.papel == data::PapelOrdem::PontaVenda) lembrar_id(c, o.id);
+        }
+        if (!r.erro || !r.rotulo.starts_with("fechar ") || !r.ordens.empty()) continue;
+        // The close did not go out, and nothing after it in its batch ran: the stop is still on
+        // the book. The exit is labelled by whatever closes it in the end, and a time exit is
+        // asked again on the next reading.
+        const bool tempo = c.motivo_pedido == Motivo::Tempo;
+        c.motivo_pedido.reset();
+        aviso = fmt::format("Modo real: o fechamento a mercado não saiu ({}). O stop continua no livro da Binance e a "
+                            "posição segue protegida{}",
+                            *r.erro,
+                            tempo ? "; o fechamento pelo tempo é pedido de novo na próxima leitura."
+                                  : ". Peça \"Fechar agora a mercado\" de novo quando quiser.");
+    }
+    return aviso;
+}
 
 std::vector<data::ComandoFuturos> conferir_sem_candles(Carteira& c, const data::ContaFuturos& conta, DataHora agora) {
     return passo(c, conta, {}, agora);

@@ -2,6 +2,8 @@
 // `Carteira::armar_real` are declared with the record; this adds what the shell needs around them.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "binance_futuros/comandos.hpp"
@@ -14,6 +16,12 @@ namespace qor::app::pontas {
 // or tips it counts as resting. Such an instance keeps reading the account while switched
 // off, so that a fill is protected and an exit booked.
 bool em_jogo(const Carteira& carteira);
+
+// What a batch of commands tells the instance before the step on its reading: the exchange ids
+// of the tips it placed, and a close at market that did not go out (its reason forgotten, so
+// a time exit is asked again and the exit is labelled by what closes it). The notice for the
+// user when a close failed.
+std::optional<std::string> anotar_resultados(Carteira& carteira, const std::vector<data::ResultadoComando>& resultados);
 
 // The step on a reading when no candle pair is at hand (after a start, or with the setup off):
 // the position is watched, protected and booked as in `passo_real`, and tips left on the book

@@ -15,6 +15,13 @@ namespace {
 
 constexpr double kLote = 0.001;
 
+// What a close at market of the open trade may take: its quantity, or less when the last
+// reading showed part of it already gone by its own exits (never the user's own part).
+double parte_da_operacao(const Carteira& c) {
+    const double q = c.operacao_aberta()->aberta.quantidade;
+    return c.parte_lida ? std::min(q, *c.parte_lida) : q;
+}
+
 // A price moved against the position by the slippage, as every exit at market is.
 double contra(Lado lado, double preco, double escorregada_pct) {
     const double e = escorregada_pct / 100.0;
@@ -220,8 +227,9 @@ std::vector<data::ComandoFuturos> Carteira::fechar_a_mao(double preco, DataHora 
         if (!o) return {};
         motivo_pedido = Motivo::Mao;
         ultimo_recado = "Fechando a mercado na Binance.";
-        return {{data::ComandoFuturos::CancelarTudo{}},
-                {data::ComandoFuturos::FecharAMercado{o->aberta.quantidade, o->aberta.lado}}};
+        // The close first, then what is left of ours: a refused close leaves the stop standing.
+        return {{data::ComandoFuturos::FecharAMercado{parte_da_operacao(*this), o->aberta.lado}},
+                {data::ComandoFuturos::CancelarTudo{}}};
     }
     if (preco > 0.0 && o) fechar_operacao(Motivo::Mao, contra(o->aberta.lado, preco, setup.escorregada_pct), agora);
     return {};
@@ -231,11 +239,13 @@ std::vector<data::ComandoFuturos> Carteira::desligar(double preco, DataHora agor
     ligado = false;
     armadas.reset();
     if (modo_real) {
-        std::vector<data::ComandoFuturos> comandos{{data::ComandoFuturos::CancelarTudo{}}};
+        std::vector<data::ComandoFuturos> comandos;
         if (const Operacao* o = operacao_aberta()) {
+            // The close first: the stop is cancelled only once the close went out.
             motivo_pedido = Motivo::Mao;
-            comandos.push_back({data::ComandoFuturos::FecharAMercado{o->aberta.quantidade, o->aberta.lado}});
+            comandos.push_back({data::ComandoFuturos::FecharAMercado{parte_da_operacao(*this), o->aberta.lado}});
         }
+        comandos.push_back({data::ComandoFuturos::CancelarTudo{}});
         // `no_livro` stays: a tip that fills while the cancellation is on its way is still ours
         // and must be protected; the next reading that lists no tip of ours clears it.
         ultimo_recado = "Desligando: cancelando as ordens e zerando a posição na Binance.";

@@ -60,7 +60,8 @@ void atender_conta_futuros(const LerContaDeFuturos& pedido, const Saida& saida,
                           pedido.ler_saldo};
     auto r = data::atender_pedido_futuros(p, servicos);
     if (!r) {
-        saida.enviar(RecadoDeFuturos{std::move(r.error().texto), std::move(r.error().resultados)});
+        saida.enviar(RecadoDeFuturos{std::move(r.error().texto), std::move(r.error().resultados),
+                                     r.error().limites_de_novo_em});
         return;
     }
     saida.enviar(SituacaoDeFuturos{std::move(r->resultados), std::move(r->conta), pedido.ambiente});

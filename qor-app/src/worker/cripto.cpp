@@ -187,6 +187,7 @@ bool atender_leve_cripto(const Pedido& pedido, EstadoCriptoLeve& estado, const S
         UltimosCandles r{std::nullopt, std::nullopt, f->minutos};
         if (ultimos.size() == 2) r.anterior = ultimos[0];
         if (!ultimos.empty()) r.atual = ultimos.back();
+        if (!r.anterior) r.erro = data::ler_situacao_fluxo(fluxo).erro;
         saida.enviar(std::move(r));
         return true;
     }

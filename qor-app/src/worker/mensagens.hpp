@@ -211,6 +211,8 @@ struct UltimosCandles {  // 8
     std::optional<data::Candle> anterior;
     std::optional<data::Candle> atual;
     std::uint32_t minutos = 0;
+    // Why the flow has no candle to give, when it says (a failed backfill, a dropped stream).
+    std::optional<std::string> erro = std::nullopt;
 };
 struct RetratoDeOpcoes {  // 9
     std::vector<data::SerieCripto> series;
@@ -242,6 +244,8 @@ struct RecadoDeFuturos {  // 14
     // What the commands had done when the account reading after them failed: their orders
     // stay placed, so they are never dropped unseen.
     std::vector<data::ResultadoComando> resultados{};
+    // Without the symbol's limits nothing was sent: when they are read again.
+    std::optional<std::chrono::seconds> limites_de_novo_em = std::nullopt;
 };
 struct PlanosAcompanhados {  // 15
     std::vector<PlanoConferido> planos;

@@ -11,6 +11,8 @@ namespace {
 
 constexpr const char* kSimbolo = "BTCUSDT";
 constexpr auto kValidadeDosFiltros = std::chrono::seconds{600};
+constexpr auto kPrimeiraEsperaDosFiltros = std::chrono::seconds{10};
+constexpr auto kMaiorEsperaDosFiltros = std::chrono::seconds{300};
 
 const char* nome_do_lado(Lado lado) { return lado == Lado::Comprado ? "comprado" : "vendido"; }
 
@@ -178,10 +180,21 @@ std::vector<ResultadoComando> executar_comando_futuros(const ClienteFuturos& cli
                                                        const FiltroFuturos& filtro,
                                                        const std::vector<ComandoFuturos>& comandos) {
     std::vector<ResultadoComando> resultados;
+    // After a cancel that failed, only the protection of a position still goes: a stop held back
+    // by a tip that would not leave the book would leave a fill bare, while new tips armed over
+    // old ones would double the entry.
+    bool so_protecao = false;
     for (const ComandoFuturos& c : comandos) {
+        const bool protege = std::holds_alternative<ComandoFuturos::Proteger>(c.valor) ||
+                             std::holds_alternative<ComandoFuturos::ColocarAlvo>(c.valor);
+        if (so_protecao && !protege) continue;
         resultados.push_back(executar_um(cliente, simbolo, filtro, c));
         const ResultadoComando& r = resultados.back();
-        if (r.erro && r.ordens.empty()) break;
+        if (!r.erro || !r.ordens.empty()) continue;
+        const bool cancelamento = std::holds_alternative<ComandoFuturos::CancelarPontas>(c.valor) ||
+                                  std::holds_alternative<ComandoFuturos::CancelarTudo>(c.valor);
+        if (!cancelamento) break;
+        so_protecao = true;
     }
     return resultados;
 }
@@ -213,6 +226,25 @@ void CacheDeFiltrosFuturos::guardar(Ambiente ambiente, std::chrono::steady_clock
     auto novo = std::make_shared<const FiltroFuturos>(std::move(filtros));
     std::lock_guard g(trava_);
     entrada_ = Entrada{ambiente, quando, std::move(novo)};
+    falhas_.erase(ambiente);
+}
+
+std::chrono::seconds CacheDeFiltrosFuturos::falhou(Ambiente ambiente, std::chrono::steady_clock::time_point quando) {
+    std::lock_guard g(trava_);
+    Falhas& f = falhas_[ambiente];
+    f.ultima_espera = f.ultima_espera.count() == 0 ? kPrimeiraEsperaDosFiltros
+                                                   : std::min(f.ultima_espera * 2, kMaiorEsperaDosFiltros);
+    f.ate = quando + f.ultima_espera;
+    return f.ultima_espera;
+}
+
+std::optional<std::chrono::seconds> CacheDeFiltrosFuturos::espera(Ambiente ambiente,
+                                                                  std::chrono::steady_clock::time_point agora) const {
+    std::lock_guard g(trava_);
+    auto it = falhas_.find(ambiente);
+    if (it == falhas_.end() || agora >= it->second.ate) return std::nullopt;
+    // A clock that went back never waits longer than the wait itself.
+    return std::min(std::chrono::ceil<std::chrono::seconds>(it->second.ate - agora), it->second.ultima_espera);
 }
 
 CacheDeFiltrosFuturos& cache_de_filtros_futuros() {
@@ -228,10 +260,17 @@ std::expected<SituacaoFuturosLida, FalhaDeFuturos> atender_pedido_futuros(const 
     CacheDeFiltrosFuturos& cache = servicos.cache ? *servicos.cache : cache_de_filtros_futuros();
     std::shared_ptr<const FiltroFuturos> filtros = cache.fresco(pedido.ambiente, servicos.monotonico());
     if (!filtros) {
+        if (auto resta = cache.espera(pedido.ambiente, servicos.monotonico())) {
+            return std::unexpected(FalhaDeFuturos{
+                fmt::format("Sem os limites do {} da Binance: tento de novo em {} s.", kSimbolo, resta->count()), {}, resta});
+        }
         auto lidos = buscar_filtros_futuros(pedido.ambiente, kSimbolo, servicos.servico);
         if (!lidos) {
-            return std::unexpected(FalhaDeFuturos{
-                fmt::format("Não consegui os limites do {}: {}", kSimbolo, lidos.error().texto()), {}});
+            const auto de_novo = cache.falhou(pedido.ambiente, servicos.monotonico());
+            return std::unexpected(FalhaDeFuturos{fmt::format("Não consegui os limites do {}: {}. Tento de novo em {} s.",
+                                                              kSimbolo, lidos.error().texto(), de_novo.count()),
+                                                  {},
+                                                  de_novo});
         }
         filtros = std::make_shared<const FiltroFuturos>(*lidos);
         cache.guardar(pedido.ambiente, servicos.monotonico(), std::move(*lidos));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -73,7 +74,8 @@ struct ResultadoComando {
 std::string rotulo_comando_futuros(const ComandoFuturos& comando);
 
 // Runs the commands in order, one result per command attempted; a command that fails
-// without placing any order ends the run.
+// without placing any order ends the run, except a failed cancel, after which the protection
+// commands of the list (and only they) still run.
 std::vector<ResultadoComando> executar_comando_futuros(const ClienteFuturos& cliente, std::string_view simbolo,
                                                        const FiltroFuturos& filtro,
                                                        const std::vector<ComandoFuturos>& comandos);
@@ -94,7 +96,19 @@ public:
     std::shared_ptr<const FiltroFuturos> fresco(Ambiente ambiente, std::chrono::steady_clock::time_point agora) const;
     void guardar(Ambiente ambiente, std::chrono::steady_clock::time_point quando, FiltroFuturos filtros);
 
+    // A read of the filters that failed: the next one waits 10 s, then twice as long after each
+    // further failure, up to 5 minutes, so an exchange that is down is not asked every second
+    // and one that is back is asked again soon. A read that works clears the wait.
+    std::chrono::seconds falhou(Ambiente ambiente, std::chrono::steady_clock::time_point quando);
+    // What is left of that wait at `agora`; nothing when the filters may be read.
+    std::optional<std::chrono::seconds> espera(Ambiente ambiente, std::chrono::steady_clock::time_point agora) const;
+
 private:
+    struct Falhas {
+        std::chrono::steady_clock::time_point ate;
+        std::chrono::seconds ultima_espera{0};
+    };
+    std::map<Ambiente, Falhas> falhas_;
     mutable std::mutex trava_;
     struct Entrada {
         Ambiente ambiente;
@@ -128,6 +142,8 @@ struct SituacaoFuturosLida {
 struct FalhaDeFuturos {
     std::string texto;
     std::vector<ResultadoComando> resultados;
+    // Without the symbol's limits nothing was sent: when they are read again.
+    std::optional<std::chrono::seconds> limites_de_novo_em = std::nullopt;
 };
 
 // Where the request goes and the clocks it uses; the defaults are the real ones.

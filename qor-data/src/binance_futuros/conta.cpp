@@ -144,7 +144,21 @@ std::expected<std::vector<NegocioFuturos>, ErroDados> consultar_negocios_futuros
                                                                                  std::uint64_t desde_ms) {
     const std::string s(simbolo);
     std::vector<NegocioFuturos> negocios;
-    Parametros parametros{{"symbol", s}, {"startTime", std::to_string(desde_ms)}, {"limit", "200"}};
+    // The exchange answers at most 7 days between the start and the end asked for (and keeps 6
+    // months): a trade open longer than a week is read window by window from its entry up to now,
+    // so its exit is still found. Empty windows are skipped; the first trade found goes on by id.
+    const std::uint64_t agora = milissegundos_utc(cliente.servico.agora());
+    std::uint64_t inicio = desde_ms;
+    if (agora > kGuardaDeNegociosMs && inicio < agora - kGuardaDeNegociosMs) inicio = agora - kGuardaDeNegociosMs;
+    const auto janela = [&](std::uint64_t de) {
+        const std::uint64_t ate = de + kJanelaDeNegociosMs - 1;
+        return de >= agora ? ate : std::min(ate, agora);
+    };
+    std::uint64_t fim = janela(inicio);
+    Parametros parametros{{"symbol", s},
+                          {"startTime", std::to_string(inicio)},
+                          {"endTime", std::to_string(fim)},
+                          {"limit", "200"}};
     std::optional<std::int64_t> id_anterior;
     for (std::size_t pagina = 0;; ++pagina) {
         if (pagina == kPaginasDeNegocios) {
@@ -163,6 +177,23 @@ std::expected<std::vector<NegocioFuturos>, ErroDados> consultar_negocios_futuros
         for (const json::Valor& linha : **lista) {
             if (auto id = inteiro_i64(linha.membro("id"))) ultimo_id = std::max(ultimo_id.value_or(*id), *id);
             if (auto n = ler_negocio_futuros(linha)) negocios.push_back(std::move(*n));
+        }
+        if ((*lista)->empty() && !id_anterior && fim < agora) {
+            // Nothing in this week: the next one, up to now.
+            inicio = fim + 1;
+            fim = janela(inicio);
+            parametros = {{"symbol", s},
+                          {"startTime", std::to_string(inicio)},
+                          {"endTime", std::to_string(fim)},
+                          {"limit", "200"}};
+            continue;
+        }
+        if (!id_anterior && ultimo_id && (*lista)->size() < kTamanhoDaPagina && fim < agora &&
+            *ultimo_id != std::numeric_limits<std::int64_t>::max()) {
+            // A short page of a week that ended before now: what came after it is read by id.
+            id_anterior = ultimo_id;
+            parametros = {{"symbol", s}, {"fromId", std::to_string(*ultimo_id + 1)}, {"limit", "200"}};
+            continue;
         }
         // A short page is the last; a full one goes on after its newest trade (the exchange
         // takes no start time together with a starting id). No id after the largest one

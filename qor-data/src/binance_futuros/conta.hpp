@@ -95,7 +95,12 @@ std::expected<std::vector<OrdemAberta>, ErroDados> listar_ordens_abertas(const C
 // reading rather than being cut.
 inline constexpr std::size_t kPaginasDeNegocios = 500;
 
-// The trades since `desde_ms`, every page of them, until a page comes short: a busy day never
+// The longest span the exchange answers trades for in one request (7 days), and how far back it
+// keeps them (6 months), in milliseconds.
+inline constexpr std::uint64_t kJanelaDeNegociosMs = 7ull * 24 * 3600 * 1000;
+inline constexpr std::uint64_t kGuardaDeNegociosMs = 180ull * 24 * 3600 * 1000;
+
+// The trades since `desde_ms` (read in windows of at most 7 days up to the client's now), every page of them, until a page comes short: a busy day never
 // loses its newest trades to the exchange's 200-trade page. A reply that is not a list fails.
 std::expected<std::vector<NegocioFuturos>, ErroDados> consultar_negocios_futuros(const ClienteFuturos& cliente,
                                                                                  std::string_view simbolo,

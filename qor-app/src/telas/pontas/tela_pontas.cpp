@@ -156,19 +156,27 @@ void painel_da_conta(const Carteira& c, const VistaDaConta& conta, AcoesDaTela& 
     float direita = inicio_da_linha() + largura;
     texto("Na Binance", k.texto, true);
     if (c.ligado) {
-        const std::string lendo = fmt::format("lendo a cada {}s", 1);
-        ImGui::SameLine(direita - ui::medir_texto(lendo, kPequeno).x);
-        texto(lendo, k.fraco, false, kPequeno);
+        // Reading every second is said only while the account is read: waiting for the limits
+        // or the candles, the lines below say what for.
+        if (conta.esperando.empty()) {
+            const std::string lendo = fmt::format("lendo a cada {}s", 1);
+            ImGui::SameLine(direita - ui::medir_texto(lendo, kPequeno).x);
+            texto(lendo, k.fraco, false, kPequeno);
+        }
     } else {
         if (botao_a_direita("Perguntar à conta", direita, !conta.perguntando)) acoes.perguntar_a_conta = true;
         marcar_item("real/perguntar_a_conta");
         dica_sob_o_ponteiro("Só lê: saldo, posição e as ordens nossas no livro.");
     }
+    if (conta.outro_ambiente) paragrafo(*conta.outro_ambiente, k.ambar);
+    if (c.ligado) {
+        for (const std::string& e : conta.esperando) paragrafo("Esperando — " + e, k.ambar);
+    }
     if (!conta.saldo) {
         if (conta.perguntando) {
             paragrafo("Perguntando à conta...", k.fraco);
         } else if (c.ligado) {
-            paragrafo("A conta ainda não respondeu.", k.fraco);
+            if (conta.esperando.empty()) paragrafo("A conta ainda não respondeu.", k.fraco);
         } else {
             paragrafo("Ninguém perguntou nada à conta ainda: com o setup desligado o app não fala com a Binance. Use o "
                       "botão aqui do lado.",

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "binance_futuros/conta.hpp"
@@ -40,6 +41,12 @@ struct VistaDaConta {
     std::optional<PausaDaConta> pausa;  // the exchange's 429/418 pause of the signed requests, while in force
     bool perguntando = false;
     data::Ambiente ambiente = data::Ambiente::Papel;
+    // Orders of the instance left in the environment the settings moved away from, and what is
+    // done about them.
+    std::optional<std::string> outro_ambiente;
+    // What the switched-on instance is waiting for before it can send anything, and why
+    // ("sem os limites da Binance: tento de novo em 10 s", "sem candles: …").
+    std::vector<std::string> esperando;
 };
 
 // The tab: heading, view selector ("Simulador", "Real", "Os dois") and the instances shown. An
