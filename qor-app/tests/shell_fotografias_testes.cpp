@@ -4,6 +4,8 @@
 // PNGs go to fotografias/programa/ beside the test binary (and to QOR_CAPTURAS when set), to be looked at.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -67,19 +69,38 @@ protected:
 
     GLFWwindow* glfw() { return sessao->janela().glfw(); }
     void quadro() {
+        // The toolkit reads the pointer only into the focused window, and other tests' windows on the
+        // same display take the focus when they open.
+        glfwFocusWindow(glfw());
         sessao->janela().passo([&] { app->atualizar(*janela); }, false);
     }
     void clicar(const std::string& nome) {
-        quadro();
-        const auto it = onde.itens.find(nome);
+        // On a loaded machine the window may need a few frames (fonts, a resize) before the item is laid out.
+        auto it = onde.itens.end();
+        for (int i = 0; i < 30 && it == onde.itens.end(); ++i) {
+            quadro();
+            it = onde.itens.find(nome);
+        }
         ASSERT_NE(it, onde.itens.end()) << nome;
         const ImVec2 c = it->second.GetCenter();
-        glfwSetCursorPos(glfw(), c.x, c.y);
-        ImGui_ImplGlfw_CursorEnterCallback(glfw(), GLFW_TRUE);
-        quadro();
-        ImGui_ImplGlfw_MouseButtonCallback(glfw(), GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
-        quadro();
-        ImGui_ImplGlfw_MouseButtonCallback(glfw(), GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+        // The press and the release count only in frames where the toolkit saw the pointer on the
+        // item; a frame that lost the focus to another window is tried again.
+        const auto no_item = [&] {
+            const ImVec2 m = ImGui::GetIO().MousePos;
+            return std::abs(m.x - c.x) < 1.0f && std::abs(m.y - c.y) < 1.0f;
+        };
+        for (int tentativa = 0; tentativa < 20; ++tentativa) {
+            glfwSetCursorPos(glfw(), c.x, c.y);
+            ImGui_ImplGlfw_CursorEnterCallback(glfw(), GLFW_TRUE);
+            quadro();
+            if (!no_item()) continue;
+            ImGui_ImplGlfw_MouseButtonCallback(glfw(), GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+            quadro();
+            const bool apertou = no_item();
+            ImGui_ImplGlfw_MouseButtonCallback(glfw(), GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+            quadro();
+            if (apertou && no_item()) break;
+        }
         // A number field's text takes the keyboard over the next frames.
         for (int i = 0; i < 3; ++i) quadro();
     }

@@ -704,7 +704,7 @@ TEST_P(FecharRecusado, MantemOStopEAvisa) {
     EXPECT_EQ(corretora.quantidade_da_posicao(), 0.24);
     app->tratar_eventos_do_worker();
     ASSERT_TRUE(app->aviso);
-    EXPECT_NE(app->aviso->find("o stop continua no livro"), std::string::npos) << *app->aviso;
+    EXPECT_NE(app->aviso->find("stop continua no livro"), std::string::npos) << *app->aviso;
     EXPECT_FALSE(real().motivo_pedido);  // the exit is labelled by whatever closes it
     ate_assentar();
     EXPECT_TRUE(aberta("qorp-st-"));

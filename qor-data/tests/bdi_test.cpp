@@ -207,7 +207,7 @@ TEST_F(BdiNaRede, NovasTentativasEsperamERespeitamORetryAfter) {
     });
     const auto r = buscar_bdi(kDia, servicos);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), ErroDados::busca(servicos.arquivos + caminho, "HTTP 503 Service Unavailable"));
+    EXPECT_EQ(r.error(), ErroDados::busca(servicos.arquivos + caminho, "serviço indisponível no momento (HTTP 503)"));
     ASSERT_EQ(quando.size(), 3u);
     EXPECT_GE(quando[1] - quando[0], 40ms);
     EXPECT_GE(quando[2] - quando[1], 80ms);
@@ -221,7 +221,7 @@ TEST_F(BdiNaRede, NovasTentativasEsperamERespeitamORetryAfter) {
     });
     const auto pausa = buscar_bdi(kDia, servicos);
     ASSERT_FALSE(pausa);
-    EXPECT_EQ(pausa.error(), ErroDados::busca(servicos.arquivos + caminho, "HTTP 429 Too Many Requests"));
+    EXPECT_EQ(pausa.error(), ErroDados::busca(servicos.arquivos + caminho, "limite de pedidos atingido (HTTP 429)"));
     EXPECT_EQ(quando.size(), 1u);
 }
 

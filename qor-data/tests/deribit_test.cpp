@@ -177,7 +177,9 @@ TEST(DeribitPoller, RetryAfterERecuoEntreAsSondasQueFalham) {
     ASSERT_TRUE(teste::ate([&] { return d.servidor().total_de_pedidos() >= 2; }));
     {
         std::lock_guard g(trava);
-        EXPECT_GE(corrente, 30s);  // nothing was asked before the 30 s passed
+        // Nothing was asked before the 30 s passed. The poller sleeps what is left of the pause on the
+        // real clock, read a moment after the pause was set, so the slept total may fall short by that.
+        EXPECT_GE(corrente, 30s - 200ms);
         pedidos_vistos = d.servidor().total_de_pedidos();
     }
     ASSERT_TRUE(teste::ate([&] {

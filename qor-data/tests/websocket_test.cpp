@@ -235,7 +235,7 @@ TEST(WebSocketSeguidor, HandshakeRecusadoDizOStatusERespeitaORetryAfter) {
     FimDaConexao fim;
     const auto falha = seguir_conexao(endereco, {}, parar, Relogio{}, {}, {}, {}, &fim);
     ASSERT_TRUE(falha);
-    EXPECT_EQ(*falha, endereco + ": falha ao abrir o WebSocket: o servidor respondeu HTTP 429 Too Many Requests");
+    EXPECT_EQ(*falha, endereco + ": falha ao abrir o WebSocket: o servidor respondeu limite de pedidos atingido (HTTP 429)");
     EXPECT_FALSE(fim.conectou);
     EXPECT_EQ(fim.pedida, 30s);
 
