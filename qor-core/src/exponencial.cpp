@@ -56,21 +56,10 @@ bool tem_vetor_largo() {
     return tem;
 }
 #else
+// Processors without these vector units take the scalar build everywhere.
 void exponenciais_largas(std::span<const double> x, std::span<double> y) { calcular<false>(x, y); }
-// The same fused arithmetic as the four-lane build, eight elements at a time.
-__attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma,prefer-vector-width=512"))) void exponenciais_de_8(
-    std::span<const double> x, std::span<double> y) {
-    calcular<true>(x, y);
-}
-
-bool tem_vetor_de_8() {
-    static const bool tem = [] {
-        __builtin_cpu_init();
-        return tem_vetor_largo() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-               __builtin_cpu_supports("avx512vl");
-    }();
-    return tem;
-}
+void exponenciais_de_8(std::span<const double> x, std::span<double> y) { calcular<false>(x, y); }
+bool tem_vetor_de_8() { return false; }
 
 bool tem_vetor_largo() { return false; }
 #endif
