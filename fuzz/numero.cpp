@@ -30,14 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     for (std::size_t casas : {0u, 2u, 3u}) {
         const double fator = std::pow(10.0, static_cast<double>(casas));
         const double no_campo = std::round(*v * fator) / fator;
-        // A whole number of thousands shows as "1.001", which no field reads: a point and three digits
-        // without a comma is refused rather than guessed, so only its smaller values are checked.
-        if (casas == 0 && std::abs(no_campo) >= 1000.0) continue;
+        // A whole number of thousands shows as "1.001": only a whole-number field reads its points as
+        // thousands; anywhere else a point and three digits without a comma is refused, never guessed.
+        const auto ponto = casas == 0 ? PontoSemVirgula::Milhar : PontoSemVirgula::Ambiguo;
         for (const char* sufixo : {"", "%", " pts"}) {
             const std::string mostrado = formatar_numero_enxuto(no_campo, casas, casas) + sufixo;
             std::string_view sem_sufixo = mostrado;
             sem_sufixo.remove_suffix(std::string_view(sufixo).size());
-            const auto lido = ler_numero(sem_sufixo);
+            const auto lido = ler_numero(sem_sufixo, ponto);
             if (!lido || std::abs(*lido - no_campo) > 1e-9 * std::max(1.0, std::abs(no_campo))) std::abort();
         }
     }

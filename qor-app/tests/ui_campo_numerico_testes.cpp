@@ -82,6 +82,29 @@ TEST(CampoNumerico, InteiroRecusaDecimaisESufixoVolta) {
     EXPECT_EQ(texto_do_campo(5.0, dias), "5 dias");
 }
 
+// A whole-number field shows "1.000" and "Fora da faixa: entre 0 e 2.880.": what it shows, typed back, is the
+// same number. With decimals the point and three digits stay refused, never read as a tenth of it.
+TEST(CampoNumerico, InteiroLeOsPontosDeMilharQueEleMesmoMostra) {
+    FormaDoNumero minutos;
+    minutos.maximo = 5'000'000;
+    minutos.inteiro = true;
+    minutos.casas = minutos.casas_minimas = 0;
+    minutos.sufixo = " min";
+    for (double v : {1000.0, 2880.0, 1001.0, 1234567.0}) {
+        const std::string mostrado = texto_do_campo(v, minutos);
+        EXPECT_EQ(ler_campo(mostrado, minutos), v) << mostrado;
+    }
+    EXPECT_EQ(texto_do_campo(2880.0, minutos), "2.880 min");
+    EXPECT_EQ(ler_campo("2.880", minutos), 2880.0);
+    EXPECT_EQ(ler_campo("1.5", minutos), std::unexpected(Recusa::NaoInteiro));
+    EXPECT_EQ(ler_campo("1.0000", minutos), 1.0);
+    EXPECT_EQ(ler_campo("1.00", minutos), 1.0);
+    FormaDoNumero contratos;
+    contratos.maximo = 5'000'000;
+    EXPECT_EQ(ler_campo("1.000", contratos), std::unexpected(Recusa::Ilegivel));
+    EXPECT_EQ(ler_campo("1.000,00", contratos), 1000.0);
+}
+
 // A value outside the range is a slip ("1.234,5" for at most 10 contracts), never taken as the nearest bound:
 // it is refused, and the refusal says the range the field takes.
 TEST(CampoNumerico, ForaDaFaixaVazioEDecimalNoInteiroSaoRecusadosComOMotivo) {

@@ -47,7 +47,7 @@ std::string_view aparar_brancos(std::string_view s) {
     return s;
 }
 
-std::optional<double> ler_numero(std::string_view texto) {
+std::optional<double> ler_numero(std::string_view texto, PontoSemVirgula ponto) {
     std::string_view s = aparar_brancos(texto);
     while (!s.empty() && s.back() == '%') s.remove_suffix(1);
     std::string limpo(aparar_brancos(s));
@@ -70,7 +70,8 @@ std::optional<double> ler_numero(std::string_view texto) {
         if (numero.find('.', virgula) != std::string_view::npos) return std::nullopt;
         std::erase(trocado, '.');
     } else if (ponto_de_milhar_possivel(numero)) {
-        return std::nullopt;
+        if (ponto == PontoSemVirgula::Ambiguo) return std::nullopt;
+        std::erase(trocado, '.');
     }
     std::replace(trocado.begin(), trocado.end(), ',', '.');
     double v = 0.0;

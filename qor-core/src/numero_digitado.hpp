@@ -14,7 +14,11 @@ namespace qor::core {
 // is refused rather than guessed ("0.125" and "1,125" are read; "1.125" and "10.000" are not). With a comma
 // before the decimals such points are thousands separators: "1.000,50" is read as every screen writes it; a
 // point after that comma is refused ("1.000,5.5").
-std::optional<double> ler_numero(std::string_view texto);
+//
+// In a field that takes only whole numbers the doubt goes away: "1.000" there cannot be one, so with
+// `PontoSemVirgula::Milhar` such points are read as thousands separators, as that field shows its value.
+enum class PontoSemVirgula : unsigned char { Ambiguo, Milhar };
+std::optional<double> ler_numero(std::string_view texto, PontoSemVirgula ponto = PontoSemVirgula::Ambiguo);
 
 // `texto` without blanks at either end, the no-break space included.
 std::string_view aparar_brancos(std::string_view texto);

@@ -39,6 +39,25 @@ TEST(LerNumero, VirgulaOuPontoEOQueSeRecusa) {
     }
 }
 
+// Where only whole numbers are taken a point and three digits can only group thousands.
+TEST(LerNumero, PontosDeMilharSemVirgulaOndeSoCabeInteiro) {
+    using qor::core::PontoSemVirgula;
+    const struct {
+        const char* texto;
+        std::optional<double> esperado;
+    } casos[] = {
+        {"1.000", 1000.0}, {"10.000", 10000.0}, {"2.500.000", 2500000.0}, {"-1.234", -1234.0},
+        {"1.000,5", 1000.5}, {"1.5", 1.5},  {"0.125", 0.125}, {"1.00.000", std::nullopt}, {"1.000,5.5", std::nullopt},
+    };
+    for (const auto& c : casos) {
+        const auto r = ler_numero(c.texto, PontoSemVirgula::Milhar);
+        ASSERT_EQ(r.has_value(), c.esperado.has_value()) << c.texto;
+        if (r) {
+            EXPECT_DOUBLE_EQ(*r, *c.esperado) << c.texto;
+        }
+    }
+}
+
 TEST(NumeroParaEditar, VirgulaSemMilharESemZerosAMais) {
     EXPECT_EQ(qor::core::numero_para_editar(10000.0, 2), "10000");
     EXPECT_EQ(qor::core::numero_para_editar(0.5, 3), "0,5");

@@ -119,7 +119,9 @@ std::expected<double, Recusa> ler_campo(std::string_view texto, const FormaDoNum
     s = core::aparar_brancos(s);
     if (!sufixo.empty() && s.ends_with(sufixo)) s = core::aparar_brancos(s.substr(0, s.size() - sufixo.size()));
     if (s.empty()) return std::unexpected(Recusa::Vazio);
-    std::optional<double> lido = core::ler_numero(s);
+    // A whole-number field shows 1000 as "1.000": typed back, it is the same number.
+    std::optional<double> lido =
+        core::ler_numero(s, forma.inteiro ? core::PontoSemVirgula::Milhar : core::PontoSemVirgula::Ambiguo);
     if (!lido) return std::unexpected(Recusa::Ilegivel);
     if (forma.inteiro && *lido != std::trunc(*lido)) return std::unexpected(Recusa::NaoInteiro);
     // The field holds what it shows: "0,025" in a field of two decimals is 0,03, never a 0,025 shown as
