@@ -25,6 +25,46 @@ std::string texto_data_hora_minuto(local_time<nanoseconds> t) {
                        hora.minutes().count());
 }
 
+namespace {
+
+struct Partes {
+    unsigned dia;
+    unsigned mes;
+    long long hora;
+    long long minuto;
+    long long segundo;
+};
+
+Partes partes(local_time<nanoseconds> t) {
+    const auto dia = floor<days>(t);
+    const year_month_day ymd{dia};
+    const hh_mm_ss hms{floor<seconds>(t - dia)};
+    return {unsigned(ymd.day()), unsigned(ymd.month()), hms.hours().count(), hms.minutes().count(),
+            hms.seconds().count()};
+}
+
+}  // namespace
+
+std::string texto_dia_mes(local_time<nanoseconds> t) {
+    const Partes p = partes(t);
+    return fmt::format("{:02}/{:02}", p.dia, p.mes);
+}
+
+std::string texto_hora_minuto(local_time<nanoseconds> t) {
+    const Partes p = partes(t);
+    return fmt::format("{:02}:{:02}", p.hora, p.minuto);
+}
+
+std::string texto_dia_mes_hora(local_time<nanoseconds> t) {
+    const Partes p = partes(t);
+    return fmt::format("{:02}/{:02} {:02}:{:02}", p.dia, p.mes, p.hora, p.minuto);
+}
+
+std::string texto_dia_mes_hora_segundo(local_time<nanoseconds> t) {
+    const Partes p = partes(t);
+    return fmt::format("{:02}/{:02} {:02}:{:02}:{:02}", p.dia, p.mes, p.hora, p.minuto, p.segundo);
+}
+
 std::optional<year_month_day> ler_data_compacta(std::string_view texto) {
     if (texto.size() != 8) {
         return std::nullopt;

@@ -13,6 +13,10 @@ std::string texto_data_iso(std::chrono::year_month_day d);           // "2024-03
 std::string texto_data_compacta(std::chrono::year_month_day d);      // "20240315"
 std::string texto_data_brasileira(std::chrono::year_month_day d);    // "15/03/2024"
 std::string texto_data_hora_minuto(std::chrono::local_time<std::chrono::nanoseconds> t);  // "15/03/2024 18:00"
+std::string texto_dia_mes(std::chrono::local_time<std::chrono::nanoseconds> t);               // "15/03"
+std::string texto_hora_minuto(std::chrono::local_time<std::chrono::nanoseconds> t);           // "18:00"
+std::string texto_dia_mes_hora(std::chrono::local_time<std::chrono::nanoseconds> t);          // "15/03 18:00"
+std::string texto_dia_mes_hora_segundo(std::chrono::local_time<std::chrono::nanoseconds> t);  // "15/03 18:00:05"
 
 // A date written "%Y%m%d": exactly eight ASCII digits naming a real calendar date.
 std::optional<std::chrono::year_month_day> ler_data_compacta(std::string_view texto);

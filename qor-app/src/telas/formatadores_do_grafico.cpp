@@ -12,23 +12,6 @@
 namespace qor::app::telas {
 namespace {
 
-struct Partes {
-    unsigned dia;
-    unsigned mes;
-    long long hora;
-    long long minuto;
-    long long segundo;
-};
-
-Partes partes(DataHora t) {
-    using namespace std::chrono;
-    const auto dia = floor<days>(t);
-    const year_month_day ymd{dia};
-    const hh_mm_ss hms{floor<seconds>(t - dia)};
-    return {static_cast<unsigned>(ymd.day()), static_cast<unsigned>(ymd.month()), hms.hours().count(),
-            hms.minutes().count(), hms.seconds().count()};
-}
-
 // A coordinate rounded to a whole position (halves away from zero), when it is a usable index below `n`.
 std::optional<std::size_t> posicao(double v, std::size_t n) {
     const double r = std::round(v);
@@ -39,26 +22,6 @@ std::optional<std::size_t> posicao(double v, std::size_t n) {
 }
 
 }  // namespace
-
-std::string texto_dia_mes(DataHora t) {
-    const Partes p = partes(t);
-    return fmt::format("{:02}/{:02}", p.dia, p.mes);
-}
-
-std::string texto_hora_minuto(DataHora t) {
-    const Partes p = partes(t);
-    return fmt::format("{:02}:{:02}", p.hora, p.minuto);
-}
-
-std::string texto_dia_mes_hora(DataHora t) {
-    const Partes p = partes(t);
-    return fmt::format("{:02}/{:02} {:02}:{:02}", p.dia, p.mes, p.hora, p.minuto);
-}
-
-std::string texto_dia_mes_hora_segundo(DataHora t) {
-    const Partes p = partes(t);
-    return fmt::format("{:02}/{:02} {:02}:{:02}:{:02}", p.dia, p.mes, p.hora, p.minuto, p.segundo);
-}
 
 std::optional<std::size_t> barra_mais_proxima(std::span<const double> x, double v) {
     if (x.empty() || std::isnan(v)) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "datas.hpp"
 #include "json/data_hora.hpp"
 #include "ui/grafico.hpp"
 
@@ -59,9 +60,9 @@ std::string formatar_hora_da_posicao(const MapaDePosicoes& mapa, double v);
 std::string rotulo_do_ponto_da_analise(const MapaDePosicoes& mapa, ui::PontoDoGrafico p);
 
 // Date-time texts of the patterns above.
-std::string texto_dia_mes(DataHora t);                    // "%d/%m"
-std::string texto_hora_minuto(DataHora t);                // "%H:%M"
-std::string texto_dia_mes_hora(DataHora t);               // "%d/%m %H:%M"
-std::string texto_dia_mes_hora_segundo(DataHora t);       // "%d/%m %H:%M:%S"
+using data::texto_dia_mes;
+using data::texto_dia_mes_hora;
+using data::texto_dia_mes_hora_segundo;
+using data::texto_hora_minuto;
 
 }  // namespace qor::app::telas

@@ -34,10 +34,7 @@ std::string dm(year_month_day d) {
 std::string dma_curto(year_month_day d) {  // 15/03/24
     return fmt::format("{}/{:02}", dm(d), static_cast<int>(d.year()) % 100);
 }
-std::string hm(local_time<nanoseconds> t) {
-    const hh_mm_ss hms{t - floor<days>(t)};
-    return fmt::format("{:02}:{:02}", hms.hours().count(), hms.minutes().count());
-}
+std::string hm(local_time<nanoseconds> t) { return texto_hora_minuto(t); }
 
 std::string linha_de_barra(const std::string& quando, double a, double h, double l, double f) {
     return fmt::format("{} | {} | {} | {} | {}\n", quando, n2(a), n2(h), n2(l), n2(f));

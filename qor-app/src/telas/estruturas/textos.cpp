@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "datas.hpp"
 #include "fmt.hpp"
 
 namespace qor::app::telas::estruturas {
@@ -32,11 +33,7 @@ std::string texto_do_vencimento(Data vencimento, DataHora agora_utc) {
 }
 
 std::string hora_em_brasilia(DataHora utc) {
-    const auto t = floor<minutes>(utc - seconds{10800});
-    const year_month_day d{floor<days>(t)};
-    const hh_mm_ss hora{t - floor<days>(t)};
-    return fmt::format("{:02}/{:02} {:02}:{:02}", static_cast<unsigned>(d.day()), static_cast<unsigned>(d.month()),
-                       hora.hours().count(), hora.minutes().count());
+    return data::texto_dia_mes_hora(utc - seconds{10800});
 }
 
 std::string texto_data_hora_chave(DataHora t) { return std::to_string(t.time_since_epoch().count()); }
