@@ -53,17 +53,6 @@ constexpr const char* kPaginaHtml = "<html><body><h1>502 Bad Gateway</h1></body>
 constexpr std::uint64_t kSementesDaCi[] = {1, 2, 3};
 constexpr std::size_t kPassosDaCi = 1500;
 
-std::string info() {
-    std::string corpo = R"({"optionSymbols":[)";
-    for (std::size_t i = 0; i < kSimbolos.size(); ++i) {
-        if (i > 0) corpo += ",";
-        corpo += R"({"symbol":")" + kSimbolos[i] +
-                 R"(","filters":[{"filterType":"PRICE_FILTER","minPrice":"5","maxPrice":"100000","tickSize":"5"},)"
-                 R"({"filterType":"LOT_SIZE","minQty":"0.01","maxQty":"100","stepSize":"0.01"}]})";
-    }
-    return corpo + "]}";
-}
-
 std::vector<data::SerieCripto> cadeia() {
     std::vector<data::SerieCripto> v;
     for (std::size_t i = 0; i < kSimbolos.size(); ++i) {
@@ -91,7 +80,7 @@ public:
     Passeio(std::uint64_t semente, const std::filesystem::path& arquivo) : aleatorio_(semente) {
         std::filesystem::remove(arquivo);
         for (auto* c : {&demo_, &real_}) {
-            c->info_opcoes(info());
+            c->info_opcoes(teste::info_opcoes_de(kSimbolos));
             c->posicoes_pela_conta();
         }
         servico_ = demo_.servico(milliseconds{250});

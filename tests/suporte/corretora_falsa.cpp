@@ -782,4 +782,17 @@ std::optional<std::string> CorretoraFalsa::parametro(const PedidoGravado& pedido
     return it->second;
 }
 
+// ---- options exchange information of the structure tests ----
+
+std::string info_opcoes_de(const std::vector<std::string>& simbolos) {
+    std::string corpo = R"({"optionSymbols":[)";
+    for (std::size_t i = 0; i < simbolos.size(); ++i) {
+        if (i > 0) corpo += ",";
+        corpo += R"({"symbol":")" + simbolos[i] +
+                 R"(","filters":[{"filterType":"PRICE_FILTER","minPrice":"5","maxPrice":"100000","tickSize":"5"},)"
+                 R"({"filterType":"LOT_SIZE","minQty":"0.01","maxQty":"100","stepSize":"0.01"}]})";
+    }
+    return corpo + "]}";
+}
+
 }  // namespace qor::teste

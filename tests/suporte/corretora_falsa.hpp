@@ -200,4 +200,9 @@ private:
     ServidorFalso servidor_;
 };
 
+// ---- options exchange information of the structure tests ----
+// The "/eapi/v1/exchangeInfo" body of these option symbols, each with a tick of 5 (prices from 5
+// to 100 000) and a step of 0.01 (0.01 to 100 contracts): for `info_opcoes`.
+std::string info_opcoes_de(const std::vector<std::string>& simbolos);
+
 }  // namespace qor::teste
