@@ -164,17 +164,6 @@ data::SerieCripto linha(std::string simbolo, double bid, double ask) {
     return l;
 }
 
-std::string info() {
-    std::string corpo = R"({"optionSymbols":[)";
-    for (const auto& s : {kA, kB}) {
-        if (corpo.back() == '}') corpo += ",";
-        corpo += R"({"symbol":")" + s +
-                 R"(","filters":[{"filterType":"PRICE_FILTER","minPrice":"5","maxPrice":"100000","tickSize":"5"},)"
-                 R"({"filterType":"LOT_SIZE","minQty":"0.01","maxQty":"100","stepSize":"0.01"}]})";
-    }
-    return corpo + "]}";
-}
-
 class EstruturasNoAplicativo : public teste::AmbienteQor {
 protected:
     void SetUp() override {
@@ -183,7 +172,7 @@ protected:
     }
     void preparar() {
         trabalhos.clear();
-        corretora.info_opcoes(info());
+        corretora.info_opcoes(teste::info_opcoes_de({kA, kB}));
         AmbienteDoAplicativo a;
         teste::ligar_worker_falso(a, pedidos, retornos);
         a.credenciais = std::make_shared<teste::CofreDeTeste>();

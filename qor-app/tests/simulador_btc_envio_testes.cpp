@@ -24,18 +24,6 @@ using teste::kSegredoFalso;
 
 constexpr Data kVencimento{year{2026}, month{12}, day{25}};
 
-// Every symbol of these tests with a tick of 5 and a step of 0.01.
-std::string info(const std::vector<std::string>& simbolos) {
-    std::string corpo = R"({"optionSymbols":[)";
-    for (std::size_t i = 0; i < simbolos.size(); ++i) {
-        if (i > 0) corpo += ",";
-        corpo += R"({"symbol":")" + simbolos[i] +
-                 R"(","filters":[{"filterType":"PRICE_FILTER","minPrice":"5","maxPrice":"100000","tickSize":"5"},)"
-                 R"({"filterType":"LOT_SIZE","minQty":"0.01","maxQty":"100","stepSize":"0.01"}]})";
-    }
-    return corpo + "]}";
-}
-
 const std::vector<std::string> kSimbolos = {"BTC-261225-90000-C", "BTC-261225-100000-C", "BTC-261225-80000-P"};
 
 // A clock that moves one millisecond per reading, so that every order gets its own client id.
@@ -234,7 +222,7 @@ TEST(EnviarPernas, PernaAPernaDesfazendoOQueNegociou) {
     };
     for (const auto& caso : casos) {
         CorretoraFalsa corretora;
-        corretora.info_opcoes(info(kSimbolos));
+        corretora.info_opcoes(teste::info_opcoes_de(kSimbolos));
         const auto s = servico_de(corretora);
         caso.roteiro(corretora);
         const Envio e = enviar_pernas(cliente_de(s), filtros_de(s), tres_pernas(), cabecalho(),
@@ -268,7 +256,7 @@ TEST(EnviarPernas, PernaAindaAceitaNaoEDesfecho) {
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         CorretoraFalsa corretora;
-        corretora.info_opcoes(info(kSimbolos));
+        corretora.info_opcoes(teste::info_opcoes_de(kSimbolos));
         auto s = servico_de(corretora);
         s.prazo_da_consulta = seconds{10};
         const auto filtros = filtros_de(s);
@@ -300,7 +288,7 @@ TEST(EnviarPernas, PernaAindaAceitaNaoEDesfecho) {
 
 TEST(EnviarPernas, SerieSemFiltroNesteAmbiente) {
     CorretoraFalsa corretora;
-    corretora.info_opcoes(info({kSimbolos[0], kSimbolos[2]}));  // the second leg's series is missing here
+    corretora.info_opcoes(teste::info_opcoes_de({kSimbolos[0], kSimbolos[2]}));  // the second leg's series is missing here
     const auto s = servico_de(corretora);
     const Envio e = enviar_pernas(cliente_de(s), filtros_de(s), tres_pernas(), cabecalho(), {});
     EXPECT_EQ(ordens_vistas(corretora),
@@ -324,7 +312,7 @@ TEST(EnviarPernas, PernaDeDestinoIncertoNuncaEDesfeitaAsCegas) {
     };
     for (const auto& c : casos) {
         CorretoraFalsa corretora;
-        corretora.info_opcoes(info(kSimbolos));
+        corretora.info_opcoes(teste::info_opcoes_de(kSimbolos));
         const auto s = servico_de(corretora, milliseconds{300});
         const auto filtros = filtros_de(s);
         c.roteiro(corretora);
@@ -347,7 +335,7 @@ TEST(EnviarPernas, PernaDeDestinoIncertoNuncaEDesfeitaAsCegas) {
 TEST(EnviarPernas, VendaDeDestinoIncertoDeixaAsProtecoesNoLugar) {
     const std::string a = kSimbolos[0], b = kSimbolos[1];
     CorretoraFalsa corretora;
-    corretora.info_opcoes(info(kSimbolos));
+    corretora.info_opcoes(teste::info_opcoes_de(kSimbolos));
     const auto s = servico_de(corretora, milliseconds{300});
     const auto filtros = filtros_de(s);
     corretora.esquecer_pedidos();
@@ -381,7 +369,7 @@ TEST(EnviarPernas, VendaDeDestinoIncertoDeixaAsProtecoesNoLugar) {
 
 TEST(IniciarEnvio, UmTrabalhoPorVezEUmEstadoFinal) {
     CorretoraFalsa corretora;
-    corretora.info_opcoes(info(kSimbolos));
+    corretora.info_opcoes(teste::info_opcoes_de(kSimbolos));
     auto andamento = std::make_shared<Andamento>();
     int repinturas = 0;
     std::vector<std::function<void()>> guardadas;
@@ -436,7 +424,7 @@ TEST(IniciarEnvio, FalhasAntesDaPrimeiraOrdem) {
     };
     for (const auto& c : casos) {
         CorretoraFalsa corretora;
-        corretora.info_opcoes(info(kSimbolos));
+        corretora.info_opcoes(teste::info_opcoes_de(kSimbolos));
         c.roteiro(corretora);
         auto andamento = std::make_shared<Andamento>();
         EntradaDoTrabalho entrada{c.ambiente, kChaveFalsa, c.segredo, tres_pernas(), cabecalho(), andamento, {},

@@ -53,17 +53,6 @@ constexpr const char* kPaginaHtml = "<html><body><h1>502 Bad Gateway</h1></body>
 constexpr std::uint64_t kSementesDaCi[] = {1, 2, 3};
 constexpr std::size_t kPassosDaCi = 1500;
 
-std::string info() {
-    std::string corpo = R"({"optionSymbols":[)";
-    for (std::size_t i = 0; i < kSimbolos.size(); ++i) {
-        if (i > 0) corpo += ",";
-        corpo += R"({"symbol":")" + kSimbolos[i] +
-                 R"(","filters":[{"filterType":"PRICE_FILTER","minPrice":"5","maxPrice":"100000","tickSize":"5"},)"
-                 R"({"filterType":"LOT_SIZE","minQty":"0.01","maxQty":"100","stepSize":"0.01"}]})";
-    }
-    return corpo + "]}";
-}
-
 std::vector<data::SerieCripto> cadeia() {
     std::vector<data::SerieCripto> v;
     for (std::size_t i = 0; i < kSimbolos.size(); ++i) {
@@ -91,7 +80,7 @@ public:
     Passeio(std::uint64_t semente, const std::filesystem::path& arquivo) : aleatorio_(semente) {
         std::filesystem::remove(arquivo);
         for (auto* c : {&demo_, &real_}) {
-            c->info_opcoes(info());
+            c->info_opcoes(teste::info_opcoes_de(kSimbolos));
             c->posicoes_pela_conta();
         }
         servico_ = demo_.servico(milliseconds{250});
@@ -105,11 +94,11 @@ public:
         abrir_app(simulador_btc::Carteira{});
     }
 
-    // The walk; false when an invariant broke (then `falha` says which). With `conferir_no_fim`,
-    // the exchange settles what it holds and the records must then agree with the accounts.
-    bool andar(std::size_t quantos, bool conferir_no_fim) {
+    // The walk; false when an invariant broke (then `falha` says which). At its end the exchange
+    // settles what it holds and the records must then agree with the accounts.
+    bool andar(std::size_t quantos) {
         for (std::size_t i = 0; i < quantos && !falha; ++i) passo();
-        if (!falha && conferir_no_fim) assentar();
+        if (!falha) assentar();
         return !falha;
     }
 
@@ -466,11 +455,42 @@ private:
             for (const auto& s : kSimbolos) {
                 if (std::abs(esperado[s] - conta[s]) > 1e-6) {
                     falha = fmt::format("no {}, {}: o registro das estruturas (com os negócios à mão) soma {}, a conta tem {}",
-                                        nome(a), s, esperado[s], conta[s]);
+                                        nome(a), s, esperado[s], conta[s]) +
+                            ordens_do_simbolo(a, s);
                     return;
                 }
             }
         }
+    }
+
+    // The exchange's orders of one symbol and what the records say of each, for a failure's text.
+    std::string ordens_do_simbolo(Ambiente a, const std::string& simbolo) const {
+        std::map<std::string, std::string> registradas;
+        for (const auto& e : app_->estruturas_btc.carteira.estruturas) {
+            for (const auto* envio : {e.execucao ? &*e.execucao : nullptr, e.zeragem ? &*e.zeragem : nullptr}) {
+                if (!envio || envio->ambiente != a) continue;
+                for (const auto* lista : {&envio->pernas, &envio->desmontadas}) {
+                    for (const auto& p : *lista) {
+                        if (p.simbolo != simbolo) continue;
+                        registradas[p.id_cliente] += fmt::format(" [{} {}: {} {}{}]", e.nome,
+                                                                 envio->proposito == simulador_btc::Proposito::Zerar
+                                                                     ? "zeragem"
+                                                                     : "execução",
+                                                                 p.situacao, p.comprada ? "+" : "-", p.quantidade);
+                    }
+                }
+            }
+        }
+        std::string texto = "\nordens desse símbolo na Binance, e no registro:";
+        for (const auto& o : (a == Ambiente::Real ? real_ : demo_).ordens()) {
+            if (o.simbolo != simbolo) continue;
+            const auto r = registradas.find(o.id_cliente);
+            texto += fmt::format("\n  {} {} {} executada {} {}:{}", o.id_cliente, o.lado, o.quantidade, o.executada,
+                                 o.situacao, r == registradas.end() ? std::string{" fora do registro"} : r->second);
+            if (r != registradas.end()) registradas.erase(r);
+        }
+        for (const auto& [id, r] : registradas) texto += fmt::format("\n  {} só no registro:{}", id, r);
+        return texto;
     }
 
     std::mt19937_64 aleatorio_;
@@ -517,12 +537,12 @@ std::pair<std::vector<std::uint64_t>, std::size_t> sementes_e_passos() {
 
 class PasseioDasEstruturas : public teste::AmbienteQor {
 protected:
-    void andar_as_sementes(bool conferir_no_fim) {
+    void andar_as_sementes() {
         const auto [sementes, passos] = sementes_e_passos();
         const auto arquivo = simulador_btc::caminho_da_carteira(false, pasta_de_estado());
         for (const std::uint64_t semente : sementes) {
             Passeio p(semente, arquivo);
-            const bool ok = p.andar(passos, conferir_no_fim);
+            const bool ok = p.andar(passos);
             std::string relato;
             if (!ok) {
                 const std::size_t de = p.passos.size() > 300 ? p.passos.size() - 300 : 0;
@@ -536,14 +556,9 @@ protected:
     }
 };
 
-TEST_F(PasseioDasEstruturas, InvariantesAposCadaPasso) { andar_as_sementes(false); }
-
 // After the walk the exchange settles every order it still holds live and every order in doubt is
-// looked up; the structures' records must then add up to each account. It still finds the account
-// holding one leg more than the records on some seeds (seed 2 of 300 steps among them), not yet
-// told apart between a run that loses a fill and the walk's own scripting of the exchange, so it
-// stays out of the regular run until that is settled.
-TEST_F(PasseioDasEstruturas, DISABLED_RegistrosIguaisAsContasNoFim) { andar_as_sementes(true); }
+// looked up; the structures' records must then add up to each account.
+TEST_F(PasseioDasEstruturas, InvariantesAposCadaPasso) { andar_as_sementes(); }
 
 }  // namespace
 }  // namespace qor::app

@@ -540,6 +540,13 @@ TEST(ReconferenciaDeOrdem, SoARespostaDaBinanceSobreAOrdemDecide) {
         {"expirou sem casar", [&](CorretoraFalsa& c) { c.guardar_ordem(guardada("EXPIRED", 0)); }, "EXPIRED", 0, ""},
         {"cancelada", [&](CorretoraFalsa& c) { c.guardar_ordem(guardada("CANCELLED", 0)); }, "CANCELLED", 0, ""},
         {"a Binance não tem a ordem (-2013)", [](CorretoraFalsa&) {}, kSituacaoInexistente, 0, ""},
+        // Not in the books yet at the first look-up: one "no such order" is no proof it never arrived.
+        {"-2013 uma vez, depois a ordem casada",
+         [&](CorretoraFalsa& c) {
+             c.guardar_ordem(guardada("FILLED", 0.03));
+             c.recusar_proximo("GET", "/eapi/v1/order", -2013, "Order does not exist.");
+         },
+         "FILLED", 0.03, ""},
         {"503 com -1001 uma vez, depois a ordem",
          [&](CorretoraFalsa& c) {
              c.guardar_ordem(guardada("FILLED", 0.03));
@@ -590,6 +597,11 @@ TEST(ReconferenciaDeOrdem, SoARespostaDaBinanceSobreAOrdemDecide) {
             EXPECT_EQ(r->quantidade, caso.quantidade);
             EXPECT_EQ(r->id_cliente, kId);
             EXPECT_TRUE(r->comprada);
+            // Absent only once the exchange said so twice, a moment apart.
+            if (std::string_view(caso.situacao) == kSituacaoInexistente) {
+                EXPECT_EQ(corretora.contar("GET", "/eapi/v1/order"), 2u);
+                EXPECT_EQ(corretora.esperas(), (std::vector<milliseconds>{seconds{2}}));
+            }
         } else {
             ASSERT_FALSE(r) << r->situacao;
             EXPECT_FALSE(ordem_inexistente(r.error()));

@@ -161,6 +161,8 @@ struct CorretoraFalsa::Estado {
         o.aberta = false;
         mover_opcoes(o, q);
         casa_na_consulta.erase(o.id_cliente);
+        // An order the market traded is in the books: no later look-up may call it absent.
+        fora_do_livro.erase(o.id_cliente);
     }
 
     // A look-up (`no_cancelamento` false) or a cancel reaching a resting options order that was
@@ -405,6 +407,12 @@ struct CorretoraFalsa::Estado {
             if (it != roteiros.end() && !it->second.empty()) {
                 roteiro = std::move(it->second.front());
                 it->second.pop_front();
+                // The moment an order is not in the books yet is its first look-up, however that
+                // look-up is answered: a look-up a 5xx swallowed does not keep the order out for
+                // the next one, minutes later.
+                if (pedido.metodo == "GET" && pedido.caminho == "/eapi/v1/order") {
+                    fora_do_livro.erase(valor(p, "clientOrderId"));
+                }
             }
         }
         RespostaFalsa r;
@@ -772,6 +780,19 @@ std::optional<std::string> CorretoraFalsa::parametro(const PedidoGravado& pedido
     auto it = p.find(std::string(chave));
     if (it == p.end()) return std::nullopt;
     return it->second;
+}
+
+// ---- options exchange information of the structure tests ----
+
+std::string info_opcoes_de(const std::vector<std::string>& simbolos) {
+    std::string corpo = R"({"optionSymbols":[)";
+    for (std::size_t i = 0; i < simbolos.size(); ++i) {
+        if (i > 0) corpo += ",";
+        corpo += R"({"symbol":")" + simbolos[i] +
+                 R"(","filters":[{"filterType":"PRICE_FILTER","minPrice":"5","maxPrice":"100000","tickSize":"5"},)"
+                 R"({"filterType":"LOT_SIZE","minQty":"0.01","maxQty":"100","stepSize":"0.01"}]})";
+    }
+    return corpo + "]}";
 }
 
 }  // namespace qor::teste

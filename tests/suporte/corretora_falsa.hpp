@@ -140,7 +140,8 @@ public:
     // A trade the user made by hand, outside the app.
     void mover_opcoes_a_mao(std::string simbolo, double quantidade);
     // The next options order placed is not in the books yet for the first look-up of its client
-    // id, which is answered -2013; the next one finds it.
+    // id, which is answered -2013; the next one finds it. A first look-up that a script answers
+    // (a 5xx) uses that moment up as well, and an order that fills is in the books.
     void ainda_fora_do_livro();
     // The client ids of the options orders that were still live when this one arrived.
     std::vector<std::string> opcoes_vivas_na_chegada(std::string_view id_cliente) const;
@@ -198,5 +199,10 @@ private:
     std::shared_ptr<Estado> estado_;
     ServidorFalso servidor_;
 };
+
+// ---- options exchange information of the structure tests ----
+// The "/eapi/v1/exchangeInfo" body of these option symbols, each with a tick of 5 (prices from 5
+// to 100 000) and a step of 0.01 (0.01 to 100 contracts): for `info_opcoes`.
+std::string info_opcoes_de(const std::vector<std::string>& simbolos);
 
 }  // namespace qor::teste

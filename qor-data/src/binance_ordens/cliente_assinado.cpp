@@ -107,6 +107,21 @@ std::expected<json::Valor, ErroDados> ClienteAssinado::consultar_ordem(std::stri
     }
 }
 
+std::expected<json::Valor, ErroDados> ClienteAssinado::consultar_ordem_incerta(
+    std::string_view caminho, const Parametros& consulta, std::chrono::system_clock::time_point inicio) const {
+    auto achada = consultar_ordem(caminho, consulta);
+    if (achada || !ordem_inexistente(achada.error())) return achada;
+    // An order can reach the books a moment after the reply that said its fate is unknown: one
+    // "no such order" read straight away is no proof. It is asked once more, after a short wait,
+    // within what is left of the look-up's time.
+    const auto gasto = std::chrono::duration_cast<milliseconds>(servico.agora() - inicio);
+    const milliseconds resta = servico.prazo_da_consulta - gasto;
+    if (resta <= milliseconds{0}) return achada;
+    const milliseconds espera = std::min(kEsperaAntesDeDarPorAusente, resta);
+    if (servico.esperar) servico.esperar(espera);
+    return consultar_ordem(caminho, consulta, std::max(resta - espera, milliseconds{0}));
+}
+
 std::expected<json::Valor, ErroDados> ClienteAssinado::enviar_ordem(std::string_view caminho,
                                                                     const Parametros& parametros,
                                                                     const Parametros& consulta,
@@ -129,19 +144,7 @@ std::expected<json::Valor, ErroDados> ClienteAssinado::enviar_ordem(std::string_
             primeira = ErroDados{std::move(recusada)};
         }
     }
-    auto achada = consultar_ordem(caminho, consulta);
-    if (!achada && ordem_inexistente(achada.error())) {
-        // An order can reach the books a moment after the reply that said its fate is unknown:
-        // one "no such order" read straight away is no proof. It is asked once more, after a
-        // short wait, within what is left of the look-up's time.
-        const auto gasto = std::chrono::duration_cast<milliseconds>(servico.agora() - inicio);
-        const milliseconds resta = servico.prazo_da_consulta - gasto;
-        if (resta > milliseconds{0}) {
-            const milliseconds espera = std::min(kEsperaAntesDeDarPorAusente, resta);
-            if (servico.esperar) servico.esperar(espera);
-            achada = consultar_ordem(caminho, consulta, std::max(resta - espera, milliseconds{0}));
-        }
-    }
+    auto achada = consultar_ordem_incerta(caminho, consulta, inicio);
     if (achada) return achada;
     if (ordem_inexistente(achada.error())) {
         if (primeira) return std::unexpected(std::move(*primeira));

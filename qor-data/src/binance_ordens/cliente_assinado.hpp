@@ -68,6 +68,13 @@ struct ClienteAssinado {
     std::expected<json::Valor, ErroDados> consultar_ordem(
         std::string_view caminho, const Parametros& consulta,
         std::optional<std::chrono::milliseconds> prazo = std::nullopt) const;
+
+    // `consultar_ordem` of an order whose fate the exchange left unknown, since `inicio`: a first
+    // "no such order" is asked again after a short wait, within what is left of the look-up's time
+    // from `inicio`, before it is taken for an order that never arrived.
+    std::expected<json::Valor, ErroDados> consultar_ordem_incerta(
+        std::string_view caminho, const Parametros& consulta,
+        std::chrono::system_clock::time_point inicio) const;
 };
 
 // The text that marks an order whose outcome the exchange could not tell.

@@ -202,19 +202,15 @@ std::string prefixo_alfanumerico(std::string_view texto, std::size_t n) {
     return r;
 }
 
-std::expected<Preenchimento, ErroDados> consultar_ordem_opcao(const ClienteOrdens& cliente,
-                                                              const PernaParaEnviar& perna,
-                                                              std::string_view id_cliente) {
-    auto r = cliente.consultar_ordem("/order", {{"symbol", perna.simbolo}, {"clientOrderId", std::string(id_cliente)}});
-    if (!r) return std::unexpected(std::move(r.error()));
-    return ler_preenchimento(*r, perna, id_cliente);
-}
-
 std::expected<Preenchimento, ErroDados> reconferir_ordem_opcao(const ClienteOrdens& cliente,
                                                                const PernaParaEnviar& perna,
                                                                std::string_view id_cliente) {
-    auto r = consultar_ordem_opcao(cliente, perna, id_cliente);
-    if (r || !ordem_inexistente(r.error())) return r;
+    // "Never arrived" is written into the run for good, and the order's fate was unknown when it
+    // was last looked for: the exchange's "no such order" counts only when it says so twice.
+    auto r = cliente.consultar_ordem_incerta(
+        "/order", {{"symbol", perna.simbolo}, {"clientOrderId", std::string(id_cliente)}}, cliente.servico.agora());
+    if (r) return ler_preenchimento(*r, perna, id_cliente);
+    if (!ordem_inexistente(r.error())) return std::unexpected(std::move(r.error()));
     return Preenchimento{perna.simbolo, !perna.vende, 0, std::string(id_cliente), kSituacaoInexistente,
                          0.0,           perna.preco,  0.0};
 }

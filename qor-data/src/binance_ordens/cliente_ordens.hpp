@@ -120,20 +120,14 @@ std::expected<Preenchimento, ErroDados> enviar_ordem_opcao_com_id(const ClienteO
                                                                   const PernaParaEnviar& perna,
                                                                   const FiltroSerie& filtro, std::string_view id_cliente);
 
-// The options order whose client id is this one, read as a `Preenchimento` of that leg,
-// asked again while the exchange cannot answer (`ClienteAssinado::consultar_ordem`).
-// `Recusado` as the exchange answered when it has none (code -2013).
-std::expected<Preenchimento, ErroDados> consultar_ordem_opcao(const ClienteOrdens& cliente,
-                                                              const PernaParaEnviar& perna,
-                                                              std::string_view id_cliente);
-
 // The status a re-check gives an order the exchange says it has no record of (-2013): it never
 // got there, so nothing of it traded.
 inline constexpr const char* kSituacaoInexistente = "INEXISTENTE";
 
 // Looks up again, by its client id, an order whose outcome was never told, within the service's
 // look-up budget (`prazo_da_consulta`). It only reads: nothing is ever sent. The order as the
-// exchange has it now; when the exchange says it has none, that order as never executed
+// exchange has it now; when the exchange says twice, a moment apart, that it has none, that order
+// as never executed
 // (`kSituacaoInexistente`, quantity 0, no id). Any other failure is the look-up's own, and
 // nothing is known of the order.
 std::expected<Preenchimento, ErroDados> reconferir_ordem_opcao(const ClienteOrdens& cliente,
