@@ -54,8 +54,8 @@ struct Problema {
         // Deep in the tails e^(−d1²/2) may underflow where e^(−d2²/2) does not.
         const double e2 = e1 > 1e-290 ? e1 * razao : std::exp(-d2 * d2 / 2.0);
         const double a1 = std::fabs(d1), a2 = std::fabs(d2);
-        const double t1 = detalhe::cauda_normal(a1, e1);
-        const double t2 = detalhe::cauda_normal(a2, e2);
+        const double t1 = detalhe::cauda_normal<true>(a1, e1);
+        const double t2 = detalhe::cauda_normal<true>(a2, e2);
         double preco;
         if (put) {
             // K·N(−d2) − S·N(−d1)
@@ -112,8 +112,10 @@ struct Descontos {
         prazo = e.prazo;
         taxa = e.taxa;
         dividendo = e.dividendo;
-        de_q = std::exp(-dividendo * prazo);
-        de_r = std::exp(-taxa * prazo);
+        // Without a rate there is no exponential to take (e^0 is 1 exactly; the input passed
+        // validation, so T is finite).
+        de_q = dividendo == 0.0 ? 1.0 : std::exp(-dividendo * prazo);
+        de_r = taxa == 0.0 ? 1.0 : std::exp(-taxa * prazo);
     }
 };
 
@@ -176,9 +178,11 @@ struct Descontos {
     // Start. Far from the money the tail expansion of the normal gives, with
     // b = price / √(S·K) (both discounted) and v = σ√T,
     //   ln b ≈ −x²/(2v²) − v²/8 + ln(v³ / (x² − v⁴/4)) − ln √(2π),
-    // solved for v by two fixed-point passes from its leading term; it holds below the
-    // inflection point. Above it, the at-the-money estimate of Corrado and Miller, never
-    // below the inflection point.
+    // solved for v from its leading term by one fixed-point pass, averaged (geometrically)
+    // with where it started: the pass overshoots to the other side of the root about as far
+    // as the start fell short, so the mean lands near it for the price of one logarithm;
+    // it holds below the inflection point. Above it, the at-the-money estimate of Corrado
+    // and Miller, never below the inflection point.
     double sigma;
     {
         const double s = spot_desc, k = strike_desc;
@@ -188,11 +192,11 @@ struct Descontos {
         double v = -1.0;
         if (ln_b < -1.0 && x2 > 0.0) {
             v = std::fabs(f.x) / std::sqrt(-2.0 * ln_b);
-            for (int passo = 0; passo < 2 && v > 0.0 && v < v_inflexao; ++passo) {
+            if (v < v_inflexao) {
                 const double v2 = v * v;
                 const double corr = std::log(v2 * v / (x2 - v2 * v2 / 4.0)) - 0.9189385332046728 - v2 / 8.0;
                 const double u = 2.0 * (corr - ln_b);
-                v = u > 0.0 ? std::fabs(f.x) / std::sqrt(u) : -1.0;
+                v = u > 0.0 ? std::sqrt(v * std::fabs(f.x) / std::sqrt(u)) : -1.0;
             }
         }
         if (v > 0.0 && v < 0.9 * v_inflexao && x2 > 2.0 * v * v) {
@@ -339,7 +343,7 @@ struct Rodada {
     std::uint64_t fora[kFaixas];  // sign bit set: price this lane by the scalar code
 };
 
-// Below this |d| the normal's tail is `cauda_racional`.
+// Below this |d| the normal's tail is the rational function.
 constexpr std::uint64_t kBitsDoLimiteRacional = std::bit_cast<std::uint64_t>(7.071067811865475);
 // Beyond d²/2 = 660, e^(−d1²/2) may fall under the 1e-290 below which the scalar pricing takes
 // e^(−d2²/2) on its own.
@@ -368,8 +372,8 @@ template <bool Fundido>
         fora |= (kBitsDoLimiteRacional - 1) - m1;
         fora |= (kBitsDoLimiteRacional - 1) - m2;
         fora |= kBitsDoLimiteDoExpoente - (std::bit_cast<std::uint64_t>(expoente) & kSemSinal);
-        const double t1 = detalhe::cauda_racional(std::bit_cast<double>(m1), e1);
-        const double t2 = detalhe::cauda_racional(std::bit_cast<double>(m2), e2);
+        const double t1 = detalhe::cauda_racional_curta(std::bit_cast<double>(m1), e1);
+        const double t2 = detalhe::cauda_racional_curta(std::bit_cast<double>(m2), e2);
         // N(d) = 1 − tail for d > 0 (a call's terms); N(−d) = 1 − tail for d < 0 (a put's).
         const std::uint64_t put = r.put[j];
         const std::uint64_t positivo1 = -static_cast<std::uint64_t>(static_cast<std::int64_t>(b1) > 0);
