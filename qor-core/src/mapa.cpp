@@ -142,6 +142,8 @@ std::expected<MapaGamma, ErroCalculo> calcular_mapa(const std::vector<SerieOpcao
     std::vector<double> prazos(series.size());
     std::vector<PedidoDeVolatilidade> pedidos;
     std::vector<std::size_t> de_quem;
+    pedidos.reserve(series.size());
+    de_quem.reserve(series.size());
     for (std::size_t i = 0; i < series.size(); ++i) {
         const auto& s = series[i];
         if (!positivo_finito(s.oi) || s.oi < parametros.min_oi) continue;
