@@ -12,7 +12,7 @@ qor="$raiz/build/bench/bench/qor-bench"
 ql="$raiz/build/bench/ancora-quantlib"
 g++ -std=c++17 -O2 -DNDEBUG "$raiz/scripts/ancoras/quantlib.cpp" -lQuantLib -lbenchmark -lbenchmark_main -lpthread -o "$ql"
 for _ in $(seq "$rodadas"); do
-  taskset -c "$nucleo" "$qor" --benchmark_filter='VolatilidadeImplicita|Mapa300' --benchmark_repetitions=3 \
+  taskset -c "$nucleo" "$qor" --benchmark_filter='Volatilidade|Mapa300|BM_SessaoInteira' --benchmark_repetitions=3 \
     --benchmark_report_aggregates_only=true 2>/dev/null | grep median
   taskset -c "$nucleo" "$ql" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null | grep median
   # OpenBLAS's settings of this workplace slow NumPy; none of these figures goes through BLAS.
