@@ -1,4 +1,5 @@
-// Option math: one gamma, one implied-volatility solve, one chain's map, a whole session.
+// Option math: one gamma, one implied-volatility solve, a chain's volatilities, one chain's map, a whole
+// session.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -99,6 +100,30 @@ void BM_VolatilidadeImplicita(benchmark::State& estado) {
     estado.SetLabel(estado.range(0) == 0 ? "no dinheiro" : "muito fora do dinheiro");
 }
 BENCHMARK(BM_VolatilidadeImplicita)->Arg(0)->Arg(1);
+
+// The volatilities of a chain of 300 series (the map's benchmark chain): arg 0 one series
+// after another, arg 1 together in vector lanes, as the map solves them.
+void BM_VolatilidadesDaCadeia(benchmark::State& estado) {
+    const auto series = cadeia(150, 100.0, 1);
+    const double t = (30.0 * 86400.0 - 3.0 * 3600.0) / 86400.0 / 365.0;
+    std::vector<PedidoDeVolatilidade> pedidos;
+    for (const auto& s : series) pedidos.push_back({{100.0, s.strike, 0.1, 0.0, 0.0, t}, s.put, *s.preco});
+    const bool juntas = estado.range(0) == 1;
+    for (auto _ : estado) {
+        if (juntas) {
+            auto r = volatilidades_implicitas(pedidos, 0.01, 5.0);
+            benchmark::DoNotOptimize(r);
+        } else {
+            for (const auto& p : pedidos) {
+                auto r = volatilidade_implicita(p.entrada, p.put, p.preco, 0.01, 5.0);
+                benchmark::DoNotOptimize(r);
+            }
+        }
+    }
+    estado.SetItemsProcessed(estado.iterations() * static_cast<int64_t>(pedidos.size()));
+    estado.SetLabel(juntas ? "em faixas" : "uma a uma");
+}
+BENCHMARK(BM_VolatilidadesDaCadeia)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A few figures of the map against the same sums done series by series with the public
 // formulas (each volatility solved on its own, each gamma priced on its own).

@@ -87,6 +87,47 @@ template <bool Fundido>
     return p * std::bit_cast<double>((inteiro + 1023u) << 52);
 }
 
+// ln v for a positive, normal, finite v, with neither comparison nor branch (as
+// `exp_no_vetor`), within one unit in the last place of std::log. Elsewhere (zero, negative,
+// subnormal, infinite, NaN) the result is garbage and the sign bit of `fora` is set; the
+// caller redoes those elements with std::log.
+template <bool Fundido>
+[[gnu::always_inline]] inline double ln_no_vetor(double v, std::uint64_t& fora) {
+    constexpr std::uint64_t menor_normal = 0x0010000000000000;
+    constexpr std::uint64_t infinito = 0x7ff0000000000000;
+    constexpr double ln2_alto = 6.93147180369123816490e-01;
+    constexpr double ln2_baixo = 1.90821492927058770002e-10;
+    constexpr double deslocador = 6755399441055744.0;
+    const std::uint64_t u = std::bit_cast<std::uint64_t>(v);
+    // Normal and positive exactly when u − (smallest normal) is below (infinity − smallest
+    // normal), as unsigned numbers: a negative v has the top bit set, zero and subnormals wrap.
+    fora |= -static_cast<std::uint64_t>(u - menor_normal >= infinito - menor_normal);
+    // v = 2^k · m with m in [√½, √2): k counts from the bits of √½ so the split falls there.
+    const std::uint64_t deslocado = u - 0x3fe6a09e667f3bcdu;
+    const std::int64_t k = static_cast<std::int64_t>(deslocado) >> 52;
+    const double m = std::bit_cast<double>(u - (deslocado & 0xfff0000000000000u));
+    // k as a double by the shifter, as `exp_no_vetor` turns it the other way.
+    const double dk =
+        std::bit_cast<double>(std::bit_cast<std::uint64_t>(deslocador) + static_cast<std::uint64_t>(k)) - deslocador;
+    // ln m = ln(1 + f) = 2·atanh(s), s = f / (2 + f), |s| < 0.172: the series of fdlibm's log.
+    const double f = m - 1.0;
+    const double s = f / (2.0 + f);
+    const double z = s * s;
+    const double w = z * z;
+    const double t1 =
+        w * mais_produto<Fundido>(w, mais_produto<Fundido>(w, 1.531383769920937332e-01, 2.222219843214978396e-01),
+                                  3.999999999940941908e-01);
+    const double t2 =
+        z * mais_produto<Fundido>(
+                w,
+                mais_produto<Fundido>(w, mais_produto<Fundido>(w, 1.479819860511658591e-01, 1.818357216161805012e-01),
+                                      2.857142874366239149e-01),
+                6.666666666666735130e-01);
+    const double r = t2 + t1;
+    const double meio_f2 = 0.5 * f * f;
+    return dk * ln2_alto - ((meio_f2 - mais_produto<Fundido>(s, meio_f2 + r, dk * ln2_baixo)) - f);
+}
+
 }  // namespace detalhe
 
 }  // namespace qor::core

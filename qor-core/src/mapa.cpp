@@ -135,33 +135,45 @@ std::expected<MapaGamma, ErroCalculo> calcular_mapa(const std::vector<SerieOpcao
 
     MapaGamma mapa;
 
-    // Choosing the series.
+    // Choosing the series. The volatilities to solve from a price are solved together, a
+    // chain at a time; each series keeps its place in the list.
+    constexpr double sem_sigma = -1.0;  // discarded: every volatility kept is above iv_min > 0
+    std::vector<double> sigmas(series.size(), sem_sigma);
+    std::vector<double> prazos(series.size());
+    std::vector<PedidoDeVolatilidade> pedidos;
+    std::vector<std::size_t> de_quem;
+    pedidos.reserve(series.size());
+    de_quem.reserve(series.size());
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        const auto& s = series[i];
+        if (!positivo_finito(s.oi) || s.oi < parametros.min_oi) continue;
+        if (!positivo_finito(s.multiplicador)) continue;
+        if (!positivo_finito(s.strike)) continue;
+        const double prazo = prazo_em_anos(s, mercado, parametros);
+        if (!positivo_finito(prazo)) continue;
+        prazos[i] = prazo;
+        if (s.iv && std::isfinite(*s.iv) && *s.iv >= parametros.iv_min && *s.iv <= parametros.iv_max) {
+            sigmas[i] = *s.iv;
+        } else if (s.preco) {
+            pedidos.push_back({{spot, s.strike, mercado.taxa, mercado.dividendo, 0.0, prazo}, s.put, *s.preco});
+            de_quem.push_back(i);
+        }
+    }
+    const auto resolvidas = volatilidades_implicitas(pedidos, parametros.iv_min, parametros.iv_max);
+    for (std::size_t k = 0; k < resolvidas.size(); ++k) {
+        if (resolvidas[k]) sigmas[de_quem[k]] = *resolvidas[k];
+    }
     std::vector<SerieUsada> usadas;
     usadas.reserve(series.size());
-    for (const auto& s : series) {
-        const bool aceita = [&] {
-            if (!positivo_finito(s.oi) || s.oi < parametros.min_oi) return false;
-            if (!positivo_finito(s.multiplicador)) return false;
-            if (!positivo_finito(s.strike)) return false;
-            const double prazo = prazo_em_anos(s, mercado, parametros);
-            if (!positivo_finito(prazo)) return false;
-            double sigma;
-            if (s.iv && std::isfinite(*s.iv) && *s.iv >= parametros.iv_min && *s.iv <= parametros.iv_max) {
-                sigma = *s.iv;
-            } else if (s.preco) {
-                const EntradaPreco e{spot, s.strike, mercado.taxa, mercado.dividendo, 0.0, prazo};
-                auto iv = volatilidade_implicita(e, s.put, *s.preco, parametros.iv_min, parametros.iv_max);
-                if (!iv) return false;
-                sigma = *iv;
-            } else {
-                return false;
-            }
-            const bool call_positiva = !parametros.convencao_invertida;
-            const double sinal = (s.put != call_positiva) ? 1.0 : -1.0;
-            usadas.push_back({s.strike, prazo, sigma, s.oi, s.multiplicador, sinal, s.put});
-            return true;
-        }();
-        if (!aceita) ++mapa.series_descartadas;
+    const bool call_positiva = !parametros.convencao_invertida;
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        const auto& s = series[i];
+        if (sigmas[i] == sem_sigma) {
+            ++mapa.series_descartadas;
+            continue;
+        }
+        const double sinal = (s.put != call_positiva) ? 1.0 : -1.0;
+        usadas.push_back({s.strike, prazos[i], sigmas[i], s.oi, s.multiplicador, sinal, s.put});
     }
     mapa.series_usadas = usadas.size();
     if (usadas.empty()) return std::unexpected(ErroCalculo::nenhuma_serie());

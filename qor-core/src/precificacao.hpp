@@ -32,28 +32,42 @@ double distribuicao_normal(double x);
 
 namespace detalhe {
 
+// Hart's rational function for the normal's tail, P(Z > a) ≈ e^(−a²/2)·P(a)/Q(a) for
+// 0 ≤ a < 7.071067811865475: the coefficients, highest power first.
+inline constexpr double kCaudaP[7] = {0.0352624965998911, 0.700383064443688, 6.37396220353165, 33.912866078383,
+                                      112.079291497871,   221.213596169931,  220.206867912376};
+inline constexpr double kCaudaQ[8] = {0.0883883476483184, 1.75566716318264, 16.064177579207,  86.7807322029461,
+                                      296.564248779674,   637.333633378831, 793.826512519948, 440.413735824752};
+
+// The rational function by Horner's rule, given e = e^(−a²/2): the distribution's figures.
+[[gnu::always_inline]] inline double cauda_racional(double a, double e) {
+    double p = kCaudaP[0];
+    for (int i = 1; i < 7; ++i) p = p * a + kCaudaP[i];
+    double q = kCaudaQ[0];
+    for (int i = 1; i < 8; ++i) q = q * a + kCaudaQ[i];
+    return e * p / q;
+}
+
+// The same function by Estrin's scheme, within a unit or two in the last place of Horner's:
+// its dependency chain is half as long, which the implied-volatility search, pricing one
+// trial after another, waits on.
+[[gnu::always_inline]] inline double cauda_racional_curta(double a, double e) {
+    const double a2 = a * a;
+    const double a4 = a2 * a2;
+    const double p = ((kCaudaP[6] + kCaudaP[5] * a) + (kCaudaP[4] + kCaudaP[3] * a) * a2) +
+                     ((kCaudaP[2] + kCaudaP[1] * a) + kCaudaP[0] * a2) * a4;
+    const double q = ((kCaudaQ[7] + kCaudaQ[6] * a) + (kCaudaQ[5] + kCaudaQ[4] * a) * a2) +
+                     ((kCaudaQ[3] + kCaudaQ[2] * a) + (kCaudaQ[1] + kCaudaQ[0] * a) * a2) * a4;
+    return e * p / q;
+}
+
 // P(Z > a) for a = |x| ≥ 0, given e = e^(−a²/2): the solver and the map already hold that
-// exponential (it is also the density's), so the distribution costs no second one.
+// exponential (it is also the density's), so the distribution costs no second one. `Curta`
+// takes the rational part by Estrin's scheme.
+template <bool Curta = false>
 [[gnu::always_inline]] inline double cauda_normal(double a, double e) {
     if (a > 37.0) return 0.0;
-    if (a < 7.071067811865475) {
-        double p = 0.0352624965998911;
-        p = p * a + 0.700383064443688;
-        p = p * a + 6.37396220353165;
-        p = p * a + 33.912866078383;
-        p = p * a + 112.079291497871;
-        p = p * a + 221.213596169931;
-        p = p * a + 220.206867912376;
-        double q = 0.0883883476483184;
-        q = q * a + 1.75566716318264;
-        q = q * a + 16.064177579207;
-        q = q * a + 86.7807322029461;
-        q = q * a + 296.564248779674;
-        q = q * a + 637.333633378831;
-        q = q * a + 793.826512519948;
-        q = q * a + 440.413735824752;
-        return e * p / q;
-    }
+    if (a < 7.071067811865475) return Curta ? cauda_racional_curta(a, e) : cauda_racional(a, e);
     const double f = a + 1.0 / (a + 2.0 / (a + 3.0 / (a + 4.0 / (a + 0.65))));
     return e / (f * 2.506628274631);
 }

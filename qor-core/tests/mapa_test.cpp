@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "mapa.hpp"
 #include "precificacao.hpp"
+#include "volatilidade.hpp"
 
 using namespace qor::core;
 using namespace std::chrono;
@@ -294,4 +297,107 @@ TEST(OiPorVencimento, Participacoes) {
     ASSERT_EQ(zeros.size(), 2u);
     EXPECT_EQ(zeros[0].second, 0.0);
     EXPECT_EQ(zeros[1].second, 0.0);
+}
+
+namespace {
+
+// A chain as the sessions bring it: premiums off a smile with skewed open interest, a few
+// series with an informed volatility (one of them above the range), a few whose premium no
+// volatility explains, and one with neither.
+std::vector<SerieOpcao> cadeia_com_premios(double spot, double taxa, double t_modelo, year_month_day venc) {
+    std::vector<SerieOpcao> series;
+    for (int i = 0; i < 61; ++i) {
+        const double k = spot * (0.55 + 0.9 * i / 60.0);
+        const double m = std::log(k / spot);
+        const double sigma = 0.32 + 0.9 * m * m - 0.15 * m;
+        for (const bool put : {false, true}) {
+            auto s = serie(k, 5.0 + 900.0 * std::exp(-std::pow((m - (put ? -0.07 : 0.06)) / 0.12, 2)) + i % 7, put,
+                           std::nullopt, venc);
+            s.preco = *calcular_preco({spot, k, taxa, 0.0, sigma, t_modelo}, put);
+            if (i % 17 == 3) s.iv = sigma;                // informed
+            if (i % 19 == 5) s.iv = 7.0;                  // above the range: solved from the premium
+            if (i % 23 == 11) *s.preco = put ? k : spot;  // beyond the bounds
+            if (i % 29 == 13 && put) s.preco.reset();     // no premium, no volatility
+            series.push_back(s);
+        }
+    }
+    return series;
+}
+
+void confere(double obtido, double esperado, double escala, const std::string& onde) {
+    EXPECT_LE(std::fabs(obtido - esperado), 1e-12 * std::max(std::fabs(esperado), escala)) << onde;
+}
+
+}  // namespace
+
+// The map solves its chain's volatilities together; it is the map of the volatilities solved
+// one series at a time (given to it as informed ones), to 1e-12 in every figure: the rows,
+// the walls, the total, the profile and the flip, on a B3 and a Bitcoin chain.
+TEST(MapaGamma, VolatilidadesResolvidasJuntasDaoOMapaDeUmaSeriePorVez) {
+    const year_month_day venc = sys_days{hoje} + days{17};
+    struct Caso {
+        const char* nome;
+        double spot, taxa;
+        hours vence_as;
+        bool invertida;
+    };
+    for (const Caso c : {Caso{"B3", 37.42, 0.1375, 18h, false}, Caso{"B3 invertida", 12.05, 0.1375, 18h, true},
+                         Caso{"Bitcoin", 98000.0, 0.0, 8h, false}}) {
+        ParametrosMapa p;
+        p.min_oi = 1.0;
+        p.intradiario = true;
+        p.hora_vencimento = c.vence_as;
+        p.convencao_invertida = c.invertida;
+        const MercadoMapa m{c.spot, c.taxa, 0.0, as(hoje, 11h)};
+        const auto series = cadeia_com_premios(c.spot, c.taxa, 17.0 / 365, venc);
+        auto uma_a_uma = series;
+        const double t = (17.0 * 86400 + (c.vence_as - 11h).count() * 3600.0) / 86400 / 365;
+        for (auto& s : uma_a_uma) {
+            if ((s.iv && *s.iv <= p.iv_max) || !s.preco) continue;
+            const auto iv =
+                volatilidade_implicita({c.spot, s.strike, c.taxa, 0.0, 0.0, t}, s.put, *s.preco, p.iv_min, p.iv_max);
+            if (iv) {
+                s.iv = *iv;
+            } else {
+                s.iv.reset();
+                s.preco.reset();
+            }
+        }
+        const auto juntas = calcular_mapa(series, m, p);
+        const auto referencia = calcular_mapa(uma_a_uma, m, p);
+        ASSERT_TRUE(juntas && referencia) << c.nome;
+        EXPECT_EQ(juntas->series_usadas, referencia->series_usadas) << c.nome;
+        EXPECT_EQ(juntas->series_descartadas, referencia->series_descartadas) << c.nome;
+        EXPECT_GT(juntas->series_descartadas, 5u) << c.nome;
+        EXPECT_GT(juntas->series_usadas, 80u) << c.nome;
+        EXPECT_EQ(juntas->parede_call, referencia->parede_call) << c.nome;
+        EXPECT_EQ(juntas->parede_put, referencia->parede_put) << c.nome;
+        EXPECT_EQ(juntas->regime_negativo, referencia->regime_negativo) << c.nome;
+        double escala = 0.0;
+        for (const auto& l : referencia->linhas) escala += std::fabs(l.qor_call) + std::fabs(l.qor_put);
+        confere(juntas->qor_total, referencia->qor_total, 1e-3 * escala, std::string(c.nome) + " total");
+        ASSERT_EQ(juntas->linhas.size(), referencia->linhas.size()) << c.nome;
+        for (std::size_t i = 0; i < juntas->linhas.size(); ++i) {
+            const auto& a = juntas->linhas[i];
+            const auto& b = referencia->linhas[i];
+            const std::string onde = std::string(c.nome) + " linha " + std::to_string(b.strike);
+            EXPECT_EQ(a.strike, b.strike) << onde;
+            EXPECT_EQ(a.oi_call, b.oi_call) << onde;
+            EXPECT_EQ(a.oi_put, b.oi_put) << onde;
+            confere(a.qor_call, b.qor_call, 0.0, onde + " qor_call");
+            confere(a.qor_put, b.qor_put, 0.0, onde + " qor_put");
+            confere(a.qor_total, b.qor_total, 1e-3 * (std::fabs(b.qor_call) + std::fabs(b.qor_put)), onde + " total");
+            confere(a.iv_media, b.iv_media, 0.0, onde + " iv");
+            confere(a.gamma_media, b.gamma_media, 0.0, onde + " gamma");
+        }
+        ASSERT_EQ(juntas->perfil.size(), referencia->perfil.size());
+        for (std::size_t k = 0; k < juntas->perfil.size(); ++k) {
+            EXPECT_EQ(juntas->perfil[k].first, referencia->perfil[k].first);
+            confere(juntas->perfil[k].second, referencia->perfil[k].second, 1e-3 * escala,
+                    std::string(c.nome) + " perfil " + std::to_string(k));
+        }
+        ASSERT_EQ(juntas->virada.has_value(), referencia->virada.has_value()) << c.nome;
+        ASSERT_TRUE(juntas->virada) << c.nome;
+        confere(*juntas->virada, *referencia->virada, 0.0, std::string(c.nome) + " virada");
+    }
 }

@@ -73,6 +73,36 @@ TEST(Exponencial, UmaUnidadeNaUltimaCasaDaBibliotecaEForaDaFaixaEAPropria) {
     EXPECT_LE(ulps_entre(y[200], std::exp(x[200])), 1u);
 }
 
+// The lanes' logarithm, in both arithmetics: within one unit in the last place of std::log
+// over the whole normal range, and every value it cannot take is marked for the library.
+TEST(Exponencial, LogaritmoNoVetorAUmaUnidadeDaBibliotecaEOResto) {
+    std::vector<double> x = {1.0,
+                             0.5,
+                             2.0,
+                             0.7071067811865476,
+                             1.4142135623730951,
+                             1e-300,
+                             1e300,
+                             2.2250738585072014e-308,
+                             1.7976931348623157e308};
+    std::mt19937_64 gerador(35);
+    std::uniform_real_distribution<double> perto(0.5, 2.0);
+    std::uniform_real_distribution<double> expoente(-700.0, 700.0);
+    for (int i = 0; i < 20000; ++i) x.push_back(perto(gerador));
+    for (int i = 0; i < 20000; ++i) x.push_back(std::exp(expoente(gerador)));
+    for (const double v : x) {
+        std::uint64_t fora_basico = 0, fora_fundido = 0;
+        EXPECT_LE(ulps_entre(detalhe::ln_no_vetor<false>(v, fora_basico), std::log(v)), 1u) << v;
+        EXPECT_LE(ulps_entre(detalhe::ln_no_vetor<true>(v, fora_fundido), std::log(v)), 1u) << v;
+        EXPECT_EQ((fora_basico | fora_fundido) >> 63, 0u) << v;
+    }
+    for (const double v : {0.0, -0.0, -1.0, -1e300, 1e-310, 4.9e-324, inf_, -inf_, nan_}) {
+        std::uint64_t fora = 0;
+        (void)detalhe::ln_no_vetor<true>(v, fora);
+        EXPECT_EQ(fora >> 63, 1u) << v;
+    }
+}
+
 namespace {
 
 constexpr year_month_day hoje{2026y, December, 14d};
