@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -51,6 +53,17 @@ protected:
     PastaTemporaria pasta_;
     std::map<std::string, std::string> antes_;
 };
+
+// The computer's clock at a local date and time, whatever the machine's time zone.
+inline std::chrono::system_clock::time_point instante_local(std::chrono::year_month_day d, std::chrono::seconds hora) {
+    std::tm tm{};
+    tm.tm_year = static_cast<int>(d.year()) - 1900;
+    tm.tm_mon = static_cast<int>(static_cast<unsigned>(d.month())) - 1;
+    tm.tm_mday = static_cast<int>(static_cast<unsigned>(d.day()));
+    tm.tm_sec = static_cast<int>(hora.count());
+    tm.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
 
 // A credential store in memory that can be made to fail, counting what it is asked.
 class CofreDeTeste : public app::plataforma::Credenciais {

@@ -411,7 +411,7 @@ TEST_F(AplicativoTeste, FalhaDosCandlesDoBitcoinFicaNoGrafico) {
     clicar("mercado Deribit");
     clicar("aba Gráfico");
     postados();
-    responder(Erro{"Não consegui os klines do BTC: HTTP 451", DeFundo::Grafico, true});
+    responder(Erro{"Não consegui os klines do BTC: HTTP 451", origem_do_pedido(BuscarCandles{{}, "BTC", 15})});
     quadro();
     EXPECT_FALSE(app->aviso.has_value());
     EXPECT_TRUE(onde.itens.contains("Não consegui os klines do BTC: HTTP 451") ||
@@ -436,7 +436,7 @@ TEST_F(AplicativoTeste, DetalheComBtcDizAPausaDaBinance) {
     // On the test's clock (a past day), so that nothing else in the process sees this pause in force.
     const auto agora = sys_days{2024y / March / 18} + hours{12};
     data::pausas_da_binance()->registrar("http://127.0.0.1:1", 429, seconds{120}, agora);
-    responder(Erro{"Não consegui carregar a Binance: HTTP 429", DeFundo::Nao, true});
+    responder(Erro{"Não consegui carregar a Binance: HTTP 429", origem_do_pedido(CarregarCripto{})});
     app->aba = Aba::Detalhe;
     quadro();
     EXPECT_EQ(telas::espera_do_mapa(true, app->ativo_escolhido, agora),
@@ -512,7 +512,7 @@ TEST_F(AplicativoTeste, CandlesDeOutroIntervaloNaoVoltamOGrafico) {
 TEST_F(AplicativoTeste, FalhaDoPulsoDoGraficoNaoApagaStatusNemAviso) {
     carregar_pregao({"PETR4"});
     ASSERT_EQ(app->status, "Calculando PETR4...");
-    const Erro do_pulso{"HTTP 503", DeFundo::Grafico};
+    const Erro do_pulso{"HTTP 503", origem_do_pedido(BuscarCandles{{}, "PETR4", 5, std::make_shared<const FichaDoPulso>()})};
     responder(do_pulso);
     quadro();
     EXPECT_EQ(app->status, "Calculando PETR4...");
@@ -919,8 +919,7 @@ TEST_F(AplicativoTeste, VoltaParaAB3SemNadaDaCorretora) {
     const auto falhar = [&](const std::vector<Pedido>& v) {
         for (const auto& p : v) {
             if (!le_corretora(p)) continue;
-            a_caminho.push_back(Erro{"HTTP 503", fundo_do_pedido(p),
-                                     std::holds_alternative<CarregarCripto>(p) || std::holds_alternative<CalcularAtivo>(p)});
+            a_caminho.push_back(Erro{"HTTP 503", origem_do_pedido(p)});
         }
     };
 
@@ -975,10 +974,10 @@ TEST_F(AplicativoTeste, DetalheMostraAFalhaDoMapaDoAtivoEscolhido) {
 
     app->ativo_escolhido = "VALE3";
     app->pedir_calculo_do_ativo();
-    responder(Erro{"PETR4 sem cadeia", DeFundo::Nao, false, "PETR4"});  // an older request's
+    responder(Erro{"PETR4 sem cadeia", origem_do_pedido(CalcularAtivo{{}, "PETR4", {}})});  // an older request's
     quadro();
     EXPECT_TRUE(corpo_do_detalhe_desenhado());
-    responder(Erro{"VALE3 não tem opções negociadas no pregão.", DeFundo::Nao, false, "VALE3"});
+    responder(Erro{"VALE3 não tem opções negociadas no pregão.", origem_do_pedido(CalcularAtivo{{}, "VALE3", {}})});
     quadro();
     quadro();
     EXPECT_FALSE(corpo_do_detalhe_desenhado());
@@ -1005,8 +1004,9 @@ TEST_F(AplicativoTeste, FalhaDeLeituraDeFundoFicaNaLinhaDaAba) {
     app->status = "Baixando as opções de BTC da Binance...";
     app->aviso = "velho";
     app->candidatos.depois_do_pregao = DepoisDoPregao::MontarLista;
-    responder(Erro{"A Binance não aceitou a consulta: HTTP 503", DeFundo::Conta});
-    responder(Erro{"Não consegui os preços de liquidação: HTTP 503", DeFundo::Liquidacoes});
+    const OrigemDoPedido conta_de_fundo = origem_do_pedido(LerContaDeOpcoes{"k", "s", Ambiente::Real, true});
+    responder(Erro{"A Binance não aceitou a consulta: HTTP 503", conta_de_fundo});
+    responder(Erro{"Não consegui os preços de liquidação: HTTP 503", origem_do_pedido(BuscarLiquidacoes{})});
     quadro();
     EXPECT_EQ(app->status, "Baixando as opções de BTC da Binance...");
     EXPECT_EQ(app->aviso, "velho");
@@ -1019,7 +1019,7 @@ TEST_F(AplicativoTeste, FalhaDeLeituraDeFundoFicaNaLinhaDaAba) {
     EXPECT_TRUE(app->falhas_de_fundo.da_aba(Aba::Detalhe).empty());
 
     // Another text within 30 s leaves the line as it was.
-    responder(Erro{"Não consegui as posições da conta: tempo esgotado", DeFundo::Conta});
+    responder(Erro{"Não consegui as posições da conta: tempo esgotado", conta_de_fundo});
     quadro();
     EXPECT_EQ(app->falhas_de_fundo.da_aba(Aba::Posicoes),
               std::vector<std::string>{"A Binance não aceitou a consulta: HTTP 503"});
@@ -1043,7 +1043,7 @@ TEST_F(AplicativoTeste, FalhaDeLeituraDeFundoFicaNaLinhaDaAba) {
 // request, and says why on its line.
 TEST_F(AplicativoTeste, FalhaInesperadaDosFuturosLiberaOProximoPedido) {
     app->contas.futuros_pendente = true;
-    responder(falha_inesperada(true, DeFundo::Nao, "sem memória"));
+    responder(falha_inesperada(true, "sem memória"));
     quadro();
     EXPECT_FALSE(app->contas.futuros_pendente);
     EXPECT_EQ(app->estado_pontas.real.relato_da_conta, "Falha inesperada ao atender o pedido: sem memória");

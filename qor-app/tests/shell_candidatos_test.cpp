@@ -26,16 +26,7 @@ using namespace std::chrono;
 constexpr year_month_day kSexta = 2024y / March / 15;
 constexpr year_month_day kSegunda = 2024y / March / 18;
 
-// The computer's clock at a local date and time, whatever the machine's time zone.
-system_clock::time_point instante_local(year_month_day d, seconds hora) {
-    std::tm tm{};
-    tm.tm_year = static_cast<int>(d.year()) - 1900;
-    tm.tm_mon = static_cast<int>(static_cast<unsigned>(d.month())) - 1;
-    tm.tm_mday = static_cast<int>(static_cast<unsigned>(d.day()));
-    tm.tm_sec = static_cast<int>(hora.count());
-    tm.tm_isdst = -1;
-    return system_clock::from_time_t(std::mktime(&tm));
-}
+using teste::instante_local;
 
 simulador::Operacao operacao(year_month_day dia, std::string ticker) {
     simulador::Operacao o;

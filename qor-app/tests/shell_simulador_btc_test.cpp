@@ -94,7 +94,7 @@ protected:
         teste::Coletor coletor;
         ServicosWorker s;
         s.cripto = servicos;
-        atender_cripto(p, estado, coletor.saida, s);
+        atender_cripto(p, estado, coletor.saida.servindo(p), s);  // as the worker thread serves it
         for (auto& r : coletor.drenar()) responder(std::move(r));
     }
     void gravar_arquivo(bool deribit, std::vector<sb::Acompanhada> estruturas) {

@@ -184,7 +184,7 @@ TEST(EnviarPernas, PernaAPernaDesfazendoOQueNegociou) {
          b + " não casou (EXPIRED): a estrutura não entrou inteira."},
         {"a primeira recusada: nada a desfazer",
          [](CorretoraFalsa& k) { k.recusar_proximo("POST", "/eapi/v1/order", -2010, "Insufficient margin"); },
-         {}, 0, 0, a + ": recusado (-2010): Insufficient margin"},
+         {}, 0, 0, a + ": recusado (-2010): a Binance recusou o pedido"},
         {"a parte executada de uma perna que casou pela metade também é desfeita",
          [](CorretoraFalsa& k) {
              k.preencher_em_parte(1.0);

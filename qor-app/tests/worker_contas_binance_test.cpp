@@ -46,10 +46,10 @@ TEST(ContaDeOpcoes, RespostasDoPedido) {
          "recusado (0): o ambiente está em papel: nenhuma ordem sai do app"},
         {"conta recusada", Ambiente::Demo,
          [](CorretoraFalsa& c) { c.recusar_proximo("GET", "/eapi/v1/marginAccount", -2015, "Invalid API-key"); },
-         "A Binance não aceitou a consulta: recusado (-2015): Invalid API-key"},
+         "A Binance não aceitou a consulta: recusado (-2015): a Binance recusou o pedido"},
         {"posições recusadas", Ambiente::Real,
          [](CorretoraFalsa& c) { c.recusar_proximo("GET", "/eapi/v1/position", -1000, "falhou"); },
-         "Não consegui as posições da conta: recusado (-1000): falhou"},
+         "Não consegui as posições da conta: recusado (-1000): a Binance recusou o pedido"},
         {"tudo certo", Ambiente::Real,
          [](CorretoraFalsa& c) { c.posicoes_opcoes(R"([{"symbol":"BTC-240628-60000-C","quantity":"0.5"}])"); },
          "(resultado)"},
@@ -153,7 +153,8 @@ TEST(ContaDeFuturos, SituacaoOuRecadoComOQueFoiFeito) {
         const auto* f = std::get_if<RecadoDeFuturos>(&r);
         ASSERT_TRUE(f);
         EXPECT_EQ(f->texto,
-                  "Não consegui ler a conta de futuros: recusado (503): fora — antes da leitura: alavancagem 2×: feito");
+                  "Não consegui ler a conta de futuros: recusado (503): a Binance recusou o pedido — antes da leitura: "
+                  "alavancagem 2×: feito");
         EXPECT_EQ(f->resultados.size(), 1u);
     }
 }

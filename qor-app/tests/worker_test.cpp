@@ -96,10 +96,15 @@ TEST(LacoTrabalho, CriptoNoLugarODemaisNoAtendenteB3) {
         ASSERT_TRUE(tx.enviar(c.pedido));
         tx = {};
         laco_trabalho(std::move(rx), coletor.saida, servicos);
-        const auto r = resumo(coletor.drenar());
+        const auto rs = coletor.drenar();
+        const auto r = resumo(rs);
         ASSERT_EQ(r.size(), c.respostas.size()) << tipo_do_pedido(c.pedido);
         for (std::size_t i = 0; i < r.size(); ++i) {
             EXPECT_TRUE(r[i].starts_with(c.respostas[i])) << r[i];
+            // Every failure names the request it answers, so that the window applies it to that one only.
+            if (const auto* erro = std::get_if<Erro>(&rs[i])) {
+                EXPECT_EQ(erro->de, origem_do_pedido(c.pedido)) << r[i];
+            }
         }
         EXPECT_EQ(coletor.janela->pedidos(), 1u);
     }
@@ -229,7 +234,10 @@ TEST_F(CandlesLeves, CacheDepoisOsFrescos) {
     const auto rs = coletor.drenar();
     ASSERT_EQ(resumo(rs), (std::vector<std::string>{"R7", "R7"}));
     EXPECT_EQ(std::get<Candles>(rs[0]).candles.size(), 1u);
+    // Each says which it is: the window takes a stale-chart notice away only with fresh bars.
+    EXPECT_TRUE(std::get<Candles>(rs[0]).guardados);
     const auto& frescos = std::get<Candles>(rs[1]);
+    EXPECT_FALSE(frescos.guardados);
     EXPECT_EQ(frescos.ativo, "PETR4");
     EXPECT_EQ(frescos.minutos, 5u);
     ASSERT_EQ(frescos.candles.size(), 2u);
@@ -275,7 +283,7 @@ TEST_F(CandlesLeves, CacheComOServicoEmFalhaDizQueNaoAtualizou) {
                 << erro->texto;
             EXPECT_NE(erro->texto.find(c.causa), std::string::npos) << erro->texto;
             // The chart's own line, whoever asked: it must not cancel a pending load or list.
-            EXPECT_EQ(erro->de_fundo, DeFundo::Grafico);
+            EXPECT_EQ(erro->de.value().de_fundo, DeFundo::Grafico);
         }
     }
 }
@@ -358,7 +366,7 @@ TEST_F(CandlesLeves, FalhaDosCandlesEDoGraficoQuemQuerQuePeca) {
         const auto rs = coletor.drenar();
         ASSERT_EQ(rs.size(), 1u);
         ASSERT_TRUE(std::holds_alternative<Erro>(rs[0]));
-        EXPECT_EQ(std::get<Erro>(rs[0]).de_fundo, DeFundo::Grafico);
+        EXPECT_EQ(std::get<Erro>(rs[0]).de.value().de_fundo, DeFundo::Grafico);
     }
 }
 
@@ -400,7 +408,7 @@ TEST_F(CandlesLeves, ExcecaoNoAtendimentoViraErroDoPedidoEOLacoSegue) {
         const auto rs = coletor.drenar();
         EXPECT_EQ(resumo(rs), (std::vector<std::string>{"R7", falha, "R8"}));
         ASSERT_EQ(rs.size(), 3u);
-        EXPECT_EQ(std::get<Erro>(rs[1]).de_fundo, DeFundo::Grafico);
+        EXPECT_EQ(std::get<Erro>(rs[1]).de.value().de_fundo, DeFundo::Grafico);
     }
     // "qor-worker": the same for the detail's candles, then the ranking is refused as usual.
     {
@@ -412,7 +420,7 @@ TEST_F(CandlesLeves, ExcecaoNoAtendimentoViraErroDoPedidoEOLacoSegue) {
         const auto rs = coletor.drenar();
         EXPECT_EQ(resumo(rs), (std::vector<std::string>{falha, "E:Carregue um pregão antes do ranking."}));
         ASSERT_EQ(rs.size(), 2u);
-        EXPECT_EQ(std::get<Erro>(rs[0]).de_fundo, DeFundo::Nao);
+        EXPECT_EQ(std::get<Erro>(rs[0]).de.value().de_fundo, DeFundo::Nao);
     }
 }
 
@@ -434,12 +442,17 @@ TEST(PedidosDeFundo, SoAsLeiturasCronometradas) {
 // The barrier's answer to a futures-account request that threw is the message reply, the one that frees
 // the real tips setup's next request; any other request's is an error of the same background kind.
 TEST(BarreiraDoWorker, RespostaDeCadaPedidoQueFalha) {
-    const Retorno futuros = falha_inesperada(true, DeFundo::Nao, "sem memória");
+    const Retorno futuros = falha_inesperada(true, "sem memória");
     ASSERT_TRUE(std::holds_alternative<RecadoDeFuturos>(futuros));
     EXPECT_EQ(std::get<RecadoDeFuturos>(futuros).texto, "Falha inesperada ao atender o pedido: sem memória");
-    const Retorno conta = falha_inesperada(false, DeFundo::Conta, "x");
+    const Retorno conta = falha_inesperada(false, "x");
     ASSERT_TRUE(std::holds_alternative<Erro>(conta));
-    EXPECT_EQ(std::get<Erro>(conta).de_fundo, DeFundo::Conta);
+    // Sent by the outlet serving a timed account reading, it is that reading's.
+    teste::Coletor coletor;
+    coletor.saida.servindo(LerContaDeOpcoes{"k", "s", Ambiente::Real, true}).enviar(conta);
+    const auto rs = coletor.drenar();
+    ASSERT_EQ(rs.size(), 1u);
+    EXPECT_EQ(std::get<Erro>(rs[0]).de.value().de_fundo, DeFundo::Conta);
 }
 
 // ---- pulses ----

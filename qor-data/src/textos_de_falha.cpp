@@ -205,6 +205,19 @@ std::string texto_da_busca(std::string_view alvo, std::string_view detalhe) {
     return fmt::format("{} {} para {}: {}", s.nome, como, s.para, detalhe);
 }
 
+std::string texto_da_pausa(std::string_view servico, int status, std::chrono::seconds resta) {
+    const char* pronome = servico.starts_with("o ") ? "ele" : "ela";
+    return fmt::format("{} pediu pausa (HTTP {}) e o app não manda nada a {} por mais {} s", servico, status, pronome,
+                       resta.count());
+}
+
+std::string texto_da_recusa(std::string_view servico, std::int64_t codigo, std::string_view palavras,
+                            const char* nosso) {
+    registrar_detalhe("recusa", fmt::format("{} ({}): {}", servico, codigo, palavras));
+    if (nosso) return nosso;
+    return fmt::format("{} recusou o pedido", servico);
+}
+
 void registrar_detalhe(const char* onde, const std::string& detalhe) {
     if (detalhe.empty()) return;
     std::fprintf(stderr, "QOR: %s: %s\n", onde, detalhe.c_str());

@@ -88,16 +88,23 @@ TEST(Assinatura, RespostaDaBinance) {
         {502, "<html>" + std::string(300, 'x') + "</html>", 502, "<html>" + std::string(194, 'x')},
     };
     for (const auto& c : casos) {
+        // The user reads the refusal in Portuguese; the exchange's own words go to the diagnostic output.
+        testing::internal::CaptureStderr();
         auto r = recusa_da_binance(c.status, corpo_json(c.corpo), c.corpo);
+        const std::string diagnostico = testing::internal::GetCapturedStderr();
         EXPECT_EQ(r.codigo, c.codigo) << c.corpo;
-        EXPECT_EQ(r.mensagem, c.mensagem) << c.corpo;
+        EXPECT_EQ(r.mensagem, "a Binance recusou o pedido") << c.corpo;
+        EXPECT_NE(diagnostico.find(": " + c.mensagem + "\n"), std::string::npos) << diagnostico;
     }
     // Multi-byte characters are cut between characters, never inside one.
     std::string acentos;
     for (int i = 0; i < 250; ++i) acentos += "ç";
-    auto r = recusa_da_binance(500, corpo_json(acentos), acentos);
-    EXPECT_EQ(r.mensagem.size(), 400u);
-    EXPECT_TRUE(utf8_valido(r.mensagem));
+    testing::internal::CaptureStderr();
+    (void)recusa_da_binance(500, corpo_json(acentos), acentos);
+    const std::string diagnostico = testing::internal::GetCapturedStderr();
+    const std::string cortado = acentos.substr(0, 400);
+    EXPECT_NE(diagnostico.find(": " + cortado + "\n"), std::string::npos) << diagnostico;
+    EXPECT_TRUE(utf8_valido(diagnostico));
     EXPECT_TRUE(corpo_json("").e_nulo());
     EXPECT_TRUE(corpo_json("não é json").e_nulo());
 }

@@ -65,8 +65,7 @@ TEST(ComandosFuturos, Execucao) {
         std::vector<std::string> esperado;
     };
     const std::string margem =
-        "recusado (-2019): margem insuficiente na conta de futuros para esta ordem (Binance -2019: Margin is "
-        "insufficient.)";
+        "recusado (-2019): margem insuficiente na conta de futuros para esta ordem";
     const Caso casos[] = {
         {"vazia", [](CorretoraFalsa&) {}, {}, {}},
         {"sem pontas para cancelar", [](CorretoraFalsa&) {}, {{ComandoFuturos::CancelarPontas{}}}, {"cancelar as pontas[0]"}},
@@ -100,8 +99,7 @@ TEST(ComandosFuturos, Execucao) {
          {{ComandoFuturos::CancelarPontas{}}, {ComandoFuturos::Proteger{0.003, 62000, 59000, Lado::Comprado}}, armar(60000, 61000)},
          {"cancelar as pontas[0]",
           "proteger 0,003 BTC comprado: alvo 62.000,00, stop 59.000,00[1]: o alvo não entrou (recusado (-2022): "
-          "`reduceOnly` recusada: não há posição para reduzir (Binance -2022: ReduceOnly Order is rejected.)); o stop "
-          "está no livro",
+          "`reduceOnly` recusada: não há posição para reduzir); o stop está no livro",
           "armar 0,003 BTC: compra em 60.000,00 e venda em 61.000,00[2]"}},
         {"só o alvo",
          [](CorretoraFalsa&) {},
@@ -111,8 +109,7 @@ TEST(ComandosFuturos, Execucao) {
          [](CorretoraFalsa& c) { c.recusar_proximo("POST", "/fapi/v1/order", -2022, "ReduceOnly Order is rejected."); },
          {{ComandoFuturos::ColocarAlvo{0.003, 62000, Lado::Comprado}}, armar(60000, 61000)},
          {"pôr só o alvo de 0,003 BTC comprado em 62.000,00[0]: o alvo não entrou (recusado (-2022): `reduceOnly` "
-          "recusada: não há posição para reduzir (Binance -2022: ReduceOnly Order is rejected.)); o stop está no "
-          "livro"}},
+          "recusada: não há posição para reduzir); o stop está no livro"}},
         {"alavancagem recusada",
          [](CorretoraFalsa&) {},
          {{ComandoFuturos::Alavancagem{0}}, {ComandoFuturos::CancelarTudo{}}},
@@ -147,7 +144,8 @@ TEST(ComandosFuturos, CancelarTudoSoONosso) {
     auto falhas = executar_comando_futuros(cliente(outra), "BTCUSDT", filtro(), {{ComandoFuturos::CancelarTudo{}}});
     EXPECT_EQ(resumo(falhas), (std::vector<std::string>{
                                   "cancelar tudo o que é nosso[0]: recusado (0): não consegui cancelar 2 ordem(ns) "
-                                  "nossa(s): recusado (-1000): erro um; recusado (-1001): erro dois"}));
+                                  "nossa(s): recusado (-1000): a Binance recusou o pedido; recusado (-1001): a Binance recusou o "
+                                  "pedido"}));
 }
 
 TEST(ComandosFuturos, CacheDosFiltros) {
@@ -245,7 +243,7 @@ TEST(PedidoFuturos, LeituraQueFalhaNaoEscondeOsComandos) {
     auto r = atender_pedido_futuros(pedido, servicos);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().texto,
-              "Não consegui ler a conta de futuros: recusado (500): fora do ar — antes da leitura: armar 0,003 BTC: "
+              "Não consegui ler a conta de futuros: recusado (500): a Binance recusou o pedido — antes da leitura: armar 0,003 BTC: "
               "compra em 60.000,00 e venda em 61.000,00: feito (2 ordem(ns) na Binance)");
     ASSERT_EQ(r.error().resultados.size(), 1u);
     EXPECT_EQ(r.error().resultados[0].ordens.size(), 2u);

@@ -65,15 +65,23 @@ TEST(ClienteFuturos, TextosDasRecusas) {
         std::string texto;
     } casos[] = {
         {400, R"({"code":-2019,"msg":"Margin is insufficient."})", -2019,
-         "margem insuficiente na conta de futuros para esta ordem (Binance -2019: Margin is insufficient.)"},
-        {400, R"({"code":-2011,"msg":"Unknown order sent."})", -2011, "Unknown order sent."},
-        {400, R"({"code":-1021})", -1021, R"({"code":-1021})"},
-        {502, "Bad Gateway", 502, "Bad Gateway"},
+         "margem insuficiente na conta de futuros para esta ordem"},
+        {400, R"({"code":-2011,"msg":"Unknown order sent."})", -2011, "a Binance recusou o pedido"},
+        {400, R"({"code":-1021})", -1021,
+         "o relógio do computador está fora de hora para a Binance: acerte a hora do Windows e tente de novo"},
+        {502, "Bad Gateway", 502, "a Binance recusou o pedido"},
     };
     for (const auto& c : casos) {
+        // The exchange's own words go to the diagnostic output only.
+        testing::internal::CaptureStderr();
         auto r = recusa_de_futuros(c.status, corpo_json(c.corpo), c.corpo);
+        const std::string diagnostico = testing::internal::GetCapturedStderr();
         EXPECT_EQ(r.codigo, c.codigo);
         EXPECT_EQ(r.mensagem, c.texto);
+        const std::string corpo = c.corpo;
+        const auto msg = corpo.find(R"("msg":")");
+        const std::string palavras = msg == std::string::npos ? corpo : corpo.substr(msg + 7, corpo.size() - msg - 9);
+        EXPECT_NE(diagnostico.find(palavras), std::string::npos) << diagnostico;
     }
 }
 
@@ -457,7 +465,7 @@ TEST(ContaFuturos, FalhasParamORetrato) {
     } casos[] = {
         {"GET", "/fapi/v2/positionRisk", {200, {}, R"([{"symbol":"ETHUSDT","positionAmt":"1"}])", {}},
          "Binance: formato inesperado — a conta não trouxe a posição de BTCUSDT"},
-        {"GET", "/fapi/v1/openAlgoOrders", {400, {}, R"({"code":-1000,"msg":"falhou"})", {}}, "recusado (-1000): falhou"},
+        {"GET", "/fapi/v1/openAlgoOrders", {400, {}, R"({"code":-1000,"msg":"falhou"})", {}}, "recusado (-1000): a Binance recusou o pedido"},
         {"GET", "/fapi/v2/balance", {200, {}, R"([{"asset":"BNB"},{"asset":"USDT","balance":"1e999"}])", {}}, nullptr},
         {"GET", "/fapi/v2/balance", {200, {}, R"([{"asset":"BNB"}])", {}},
          "Binance: formato inesperado — a conta de futuros não trouxe saldo em USDT"},

@@ -265,10 +265,10 @@ TEST(OrdemOpcao, EnviaFokComParametrosNaOrdemEPreenche) {
         << p.consulta;
     EXPECT_EQ(corretora.assinaturas_invalidas(), 0u);
 
-    // A refusal is returned as the exchange gave it; nothing else is tried.
+    // A refusal is returned in Portuguese, with its code; nothing else is tried.
     corretora.recusar_proximo("POST", "/eapi/v1/order", -2010, "insufficient balance");
     auto recusada = enviar_ordem_opcao(c, {"BTC-240628-60000-C", 1, 100, true}, filtro_padrao(), "x");
-    EXPECT_EQ(texto(recusada), "recusado (-2010): insufficient balance");
+    EXPECT_EQ(texto(recusada), "recusado (-2010): a Binance recusou o pedido");
     EXPECT_EQ(corretora.contar("GET", "/eapi/v1/order"), 0u);
 }
 
@@ -310,7 +310,7 @@ TEST(OrdemOpcao, SemRespostaConsultaPeloIdDoCliente) {
         auto r = enviar_ordem_opcao(cliente(corretora), kCompra, filtro_padrao(), "Trava");
         ASSERT_FALSE(r);  // not placed: the look-up finds no such order, twice a moment apart
         EXPECT_EQ(r.error().texto(),
-                  "recusado (-1007): Timeout waiting for response from backend server. Send status unknown.");
+                  "recusado (-1007): a Binance recusou o pedido");
         EXPECT_EQ(corretora.contar("GET", "/eapi/v1/order"), 2u);
     }
     {
@@ -350,16 +350,16 @@ TEST(DesfechoIncerto, OrdemDeOpcaoConsultadaAteABinanceDizer) {
          Fim::Casou, "", 1},
         {"500 com -1000 no corpo, ordem que não chegou",
          [](CorretoraFalsa& c) { c.falhar_no_servidor("POST", "/eapi/v1/order", 500, -1000, "An unknown error occurred.", false); },
-         Fim::Recusada, "recusado (-1000): An unknown error occurred.", 2},
+         Fim::Recusada, "recusado (-1000): a Binance recusou o pedido", 2},
         {"502 com página HTML",
          [](CorretoraFalsa& c) { c.responder_proximo("POST", "/eapi/v1/order", {502, {}, kPaginaHtml, {}}); },
-         Fim::Recusada, "recusado (502): <html>", 2},
+         Fim::Recusada, "recusado (502): a Binance recusou o pedido", 2},
         {"200 com página HTML no lugar da ordem",
          [](CorretoraFalsa& c) { c.responder_proximo("POST", "/eapi/v1/order", {200, {}, kPaginaHtml, {}}); },
-         Fim::Recusada, "recusado (-2013): Order does not exist.", 2},
+         Fim::Recusada, "recusado (-2013): a Binance recusou o pedido", 2},
         {"200 com corpo vazio",
          [](CorretoraFalsa& c) { c.responder_proximo("POST", "/eapi/v1/order", {200, {}, "", {}}); },
-         Fim::Recusada, "recusado (-2013): Order does not exist.", 2},
+         Fim::Recusada, "recusado (-2013): a Binance recusou o pedido", 2},
         {"sem resposta, consulta com 429 uma vez",
          [](CorretoraFalsa& c) {
              c.aceitar_sem_responder("POST", "/eapi/v1/order", seconds{5});
@@ -564,7 +564,7 @@ TEST(ReconferenciaDeOrdem, SoARespostaDaBinanceSobreAOrdemDecide) {
              c.guardar_ordem(guardada("FILLED", 0.03));
              c.limitar("GET", "/eapi/v1/order", 429, 2, 40);
          },
-         nullptr, 0, "recusado (-1003): Too many requests"},
+         nullptr, 0, "recusado (-1003): a Binance recusou o pedido"},
         {"418, endereço barrado",
          [&](CorretoraFalsa& c) {
              c.guardar_ordem(guardada("FILLED", 0.03));

@@ -262,6 +262,8 @@ TEST(FitaDownload, RespostasDoAcervo) {
             EXPECT_FALSE(fs::exists(pasta / "fita" / "fita-perp-2024-05-01.parcial")) << c.nome;
         } else {
             EXPECT_TRUE(r.error().texto().starts_with(c.erro)) << c.nome << ": " << r.error().texto();
+            // The address stays in the diagnostic output.
+            EXPECT_EQ(r.error().texto().find(servidor.endereco()), std::string::npos) << r.error().texto();
         }
         EXPECT_EQ(servidor.contar("GET", teste::caminho_do_acervo(true, kDia)), 1u) << c.nome;
         const auto pedido = servidor.pedidos().at(0);
@@ -359,11 +361,11 @@ TEST(FitaAcervo, ArquivosDoDisco) {
          teste::montar_zip({{"a.csv", "1,25,1,2,3,1714521600000\n1,31,1,2,3,1714521600000\n"},
                             {"b.csv", "1,95,1,2,3,1714521600000\n"}}),
          1, ""},
-        {"ZIP vazio", teste::zip_vazio(), 0, "ZIP sem nenhum arquivo dentro"},
-        {"não é ZIP", "PK isto não é", 0, "ZIP inválido"},
-        {"soma errada", teste::zip_com_crc_errado(bom), 0, "erro de I/O em"},
+        {"ZIP vazio", teste::zip_vazio(), 0, "o arquivo de negócios do perpétuo de 01/05/2024: ZIP sem nenhum arquivo dentro"},
+        {"não é ZIP", "PK isto não é", 0, "o arquivo de negócios do perpétuo de 01/05/2024: ZIP inválido"},
+        {"soma errada", teste::zip_com_crc_errado(bom), 0, "não consegui ler o arquivo de negócios do perpétuo de 01/05/2024: "},
         {"texto que não é UTF-8", teste::montar_zip({{"a.csv", "1,25,1,2,3,1714521600000\n\xff\xfe,1\n"}}), 0,
-         "erro de I/O em"},
+         "não consegui ler o arquivo de negócios do perpétuo de 01/05/2024: "},
     };
     for (const auto& c : casos) {
         // A damaged file on disk is deleted and fetched once more: the fake serves the same bytes,
@@ -381,6 +383,9 @@ TEST(FitaAcervo, ArquivosDoDisco) {
         } else {
             ASSERT_FALSE(lido.has_value()) << c.nome;
             EXPECT_NE(lido.error().texto().find(c.erro), std::string::npos) << c.nome << ": " << lido.error().texto();
+            // The day is named as the user knows it; the local path stays in the diagnostic output.
+            EXPECT_EQ(lido.error().texto().find(pasta.caminho().string()), std::string::npos) << lido.error().texto();
+            EXPECT_EQ(lido.error().texto().find("fita-perp"), std::string::npos) << lido.error().texto();
             EXPECT_FALSE(fs::exists(fita::nome_do_dia(pasta / "fita", true, kDia))) << c.nome;
         }
         EXPECT_EQ(r.tijolos.size(), c.tijolos) << c.nome;

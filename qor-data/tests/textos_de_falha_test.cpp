@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "binance_ordens/pausas.hpp"
 #include "erro_dados.hpp"
 #include "falhas_de_servico.hpp"
 #include "http/cliente.hpp"
@@ -14,6 +15,7 @@
 #include "servidor_falso.hpp"
 #include "tls_falso.hpp"
 #include "websocket/conexao.hpp"
+#include "yahoo/cliente.hpp"
 
 namespace qor::data {
 namespace {
@@ -185,6 +187,27 @@ TEST(TextosDeFalha, RespostaIlegivelSemAsPalavrasDoLeitor) {
     EXPECT_EQ(e.texto(), "candles do Yahoo: formato inesperado — resposta ilegível");
     EXPECT_NE(diagnostico.find("expected value at line 1 column 1"), std::string::npos);
     EXPECT_EQ(texto_do_sistema(ENOTCONN), "a conexão foi fechada");
+}
+
+// A service that asked for a pause is named in the refusal as itself: the chart service's and Deribit's
+// pauses are their own, never said as the Binance's.
+TEST(TextosDeFalha, PausaDizQualServicoAPediu) {
+    const auto agora = std::chrono::sys_days{std::chrono::year{2024} / 3 / 18} + 12h;
+    const struct {
+        std::shared_ptr<PausasDaBinance> pausas;
+        const char* texto;
+    } casos[] = {
+        {std::make_shared<PausasDaBinance>(), "a Binance pediu pausa (HTTP 429) e o app não manda nada a ela por mais 30 s"},
+        {std::make_shared<PausasDaBinance>("a Deribit"),
+         "a Deribit pediu pausa (HTTP 429) e o app não manda nada a ela por mais 30 s"},
+        {ServicoYahoo{}.pausas, "o serviço de candles pediu pausa (HTTP 429) e o app não manda nada a ele por mais 30 s"},
+    };
+    for (const auto& c : casos) {
+        c.pausas->registrar("http://127.0.0.1:1", 429, 30s, agora);
+        EXPECT_EQ(c.pausas->recusa("http://127.0.0.1:1", agora + 500ms), c.texto);
+    }
+    EXPECT_EQ(texto_da_pausa("a Deribit", 418, 60s),
+              "a Deribit pediu pausa (HTTP 418) e o app não manda nada a ela por mais 60 s");
 }
 
 }  // namespace

@@ -321,7 +321,7 @@ TEST_F(BaixarCandles, PausaDoRetryAfterNaoMandaNadaAteAcabar) {
     const auto r = baixar_candles_yahoo("PETR4", 15, false, 0, c);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), ErroDados::busca(url("/v8/finance/chart/PETR4.SA?range=60d&interval=15m"),
-                                          "o serviço de candles pediu pausa (HTTP 429) e o app não o chama por mais 20 s"));
+                                          "o serviço de candles pediu pausa (HTTP 429) e o app não manda nada a ele por mais 20 s"));
     EXPECT_EQ(servidor.total_de_pedidos(), 1u);
     agora += 21s;
     EXPECT_TRUE(baixar_candles_yahoo("PETR4", 15, false, 0, c));

@@ -108,7 +108,7 @@ void Aplicativo::aba_ajustes() {
     if (acoes.importar) importar();
     if (acoes.alterou) gravar_ajustes_com_aviso();
     if (acoes.testar_conexao) {
-        status = "Falando com a Binance...";
+        esperar({tipo_de<LerContaDeOpcoes>()}, "Falando com a Binance...");
         resumo_conta_opcoes.clear();
         enviar_pedido(LerContaDeOpcoes{variavel_de_ambiente(ajustes.binance_chave, "BINANCE_API_KEY"),
                                        variavel_de_ambiente(ajustes.binance_segredo, "BINANCE_API_SECRET"),

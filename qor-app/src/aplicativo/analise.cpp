@@ -103,7 +103,7 @@ void Aplicativo::pedir_analise_da_ia() {
     const std::vector<std::string> tickers(ia.aba.marcados.begin(), ia.aba.marcados.end());
     const DataHora instante = instante_da_analise(ia.aba, data_do_pregao, agora_local());
     const auto lote = ia.trabalhos->trocar_lista(tickers);
-    status = "Juntando os dados para a IA...";
+    esperar({tipo_de<DadosParaIa>()}, "Juntando os dados para a IA...");
     aviso.reset();
     enviar_pedido(DadosParaIa{retrato_ajustes(ajustes), tickers, instante, lote});
 }
@@ -121,7 +121,7 @@ void Aplicativo::pedir_conferencia_das_analises() {
 }
 
 void Aplicativo::receber(DadosDoAtivo r) {
-    status.reset();
+    encerrar_espera({tipo_de<DadosParaIa>()});
     if (r.lote != ia.trabalhos->lote()) return;  // the data of an earlier request
     if (auto* texto = std::get_if<std::string>(&r.resultado)) {
         ia.trabalhos->registrar_item(r.ativo, Mensagem{std::move(*texto)});
@@ -132,7 +132,7 @@ void Aplicativo::receber(DadosDoAtivo r) {
 }
 
 void Aplicativo::receber(PlanosAcompanhados r) {
-    status.reset();
+    encerrar_espera({tipo_de<AcompanharPlanos>()});
     bool mudou = !r.planos.empty();
     for (const auto& p : r.planos) ia.carteira.aplicar_conferencia(p);
     for (const auto& d : r.disparos) mudou = ia.carteira.registrar_entrada(d.chave, d.pregao, d.fechamentos) || mudou;
@@ -169,14 +169,14 @@ void Aplicativo::pedir_lista_de_ativos() {
     ia.lista_pedida = true;
     // An old failure shown over the new request would read as its outcome.
     aviso.reset();
-    status = "Montando a lista de ativos...";
+    esperar({tipo_de<ListarAtivos>()}, "Montando a lista de ativos...");
     enviar_pedido(ListarAtivos{ajustes.cache});
 }
 
 void Aplicativo::receber(AtivosListados r) {
     ia.lista_pedida = false;
     ia.falha_da_lista.reset();
-    status.reset();
+    encerrar_espera({tipo_de<ListarAtivos>()});
     ia.lista_de_ativos = telas::analise::lista_de_ativos(std::move(r));
 }
 

@@ -94,7 +94,7 @@ std::unique_ptr<Aplicativo> Aplicativo::novo(AmbienteDoAplicativo ambiente) {
     app->carregar_simulador_ia();
     app->ia.aba.escolhido = app->ajustes.ia_escolhido;
 
-    app->status = "Iniciando...";
+    app->esperar({tipo_de<CarregarPregao>()}, "Iniciando...");
     // A config.toml that could not be read started from the defaults; the loader kept a copy and says where.
     app->avisar_arquivo(std::move(carregados.aviso));
     app->carregar_simulador();
@@ -134,6 +134,8 @@ void Aplicativo::tratar_eventos_do_worker() {
 }
 
 void Aplicativo::aplicar(Retorno r) {
+    // A wait lasts only while its line shows.
+    if (!status) pedido_aguardado.reset();
     if (const DeFundo de = fundo_do_retorno(r); de != DeFundo::Nao) falhas_de_fundo.limpar(de);
     std::visit([this](auto&& v) { receber(std::move(v)); }, std::move(r));
 }

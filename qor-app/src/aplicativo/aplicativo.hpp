@@ -150,6 +150,10 @@ public:
     Aba aba = Aba::Ranking;
     std::string ativo_escolhido;
     std::optional<std::string> status;
+    // The request the busy line waits for: only that request's reply, result or failure, ends the line,
+    // takes the notice or touches what the request left pending. Absent while the line names no
+    // request in particular (then any reply the user may wait for ends it).
+    std::optional<OrigemDoPedido> pedido_aguardado;
     std::optional<std::string> aviso;
     // What reading and saving the state files and config.toml had to say (a file kept aside and a list
     // started empty, a file from a later version, a save that failed and left a change only in memory):
@@ -284,6 +288,12 @@ private:
     // Hands a worker reply to the subsystem that asked for it: one `receber` per reply kind, each in
     // its subsystem's file, so a new kind adds an overload and touches no other subsystem.
     void aplicar(Retorno r);
+    // The busy line for the request `pedido` about to be posted (aplicativo/avisos.cpp).
+    void esperar(OrigemDoPedido pedido, std::string texto);
+    // A reply of the request `de` arrived: the busy line goes when it waited for that request, or for
+    // none in particular and `de` is one the user may wait for. True when the reply may end the line
+    // and the notice (it answered the awaited request, or nothing was awaited).
+    bool encerrar_espera(const OrigemDoPedido& de);
     void receber(Progresso r);                // aplicativo/avisos.cpp
     void receber(Erro r);                     // aplicativo/avisos.cpp
     void receber(PregaoCarregado r);          // aplicativo/pregao.cpp

@@ -31,7 +31,16 @@ private:
     std::array<std::optional<Falha>, 5> falhas_;
 };
 
-// The background reading a reply answers with success (`Nao` for the others).
+// The background reading a reply answers with success (`Nao` for the others and for cached bars).
 DeFundo fundo_do_retorno(const Retorno& r);
+
+// Whether a reply of the request `de` is the reply of the awaited request `aguardado`: the same kind and
+// the same reading (a timed one never answers the user's), and, when a ticker is awaited, that ticker.
+bool responde_ao_aguardado(const OrigemDoPedido& aguardado, const OrigemDoPedido& de);
+
+// The requests nobody waits for: the candles and candle flows, the timed readings, the futures account
+// (whose replies have a line of their own) and the look-up of an order. Their replies never end a
+// busy line they did not start.
+bool sem_espera(const OrigemDoPedido& de);
 
 }  // namespace qor::app

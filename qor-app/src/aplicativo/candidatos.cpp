@@ -77,7 +77,7 @@ void Aplicativo::pedir_lista_do_dia() {
     aviso.reset();
     // A new attempt is under way: the last one's failure no longer tells where things stand.
     candidatos.falha_da_lista.reset();
-    status = "Montando a lista...";
+    esperar({tipo_de<MontarListaDoDia>()}, "Montando a lista...");
     candidatos.lista_pedida = true;
     enviar_pedido(MontarListaDoDia{hora_local(ambiente_.relogio())});
 }
@@ -89,7 +89,7 @@ void Aplicativo::pedir_fechamentos_do_simulador() {
     }
     if (abertas.empty()) return;
     // Busy from the post on, so the button cannot send a second update before the worker's first reply.
-    status = "Conferindo os fechamentos na B3...";
+    esperar({tipo_de<ConferirFechamentos>()}, "Conferindo os fechamentos na B3...");
     enviar_pedido(ConferirFechamentos{std::move(abertas), ajustes.cache, hoje()});
 }
 
@@ -99,8 +99,9 @@ void Aplicativo::verificar_pregao_publicado(bool automatico) {
         candidatos.depois_do_pregao = automatico ? DepoisDoPregao::MontarListaSeFaltar : DepoisDoPregao::MontarLista;
         aviso.reset();
         candidatos.falha_da_lista.reset();
-        status = fmt::format("Vendo se a B3 já publicou o pregão de {:02}/{:02}...", static_cast<unsigned>(e.day()),
-                             static_cast<unsigned>(e.month()));
+        esperar({tipo_de<CarregarPregao>()},
+                fmt::format("Vendo se a B3 já publicou o pregão de {:02}/{:02}...", static_cast<unsigned>(e.day()),
+                            static_cast<unsigned>(e.month())));
         calculo_do_ativo.reset();
         ultimo_pedido_de_candles.reset();
         enviar_pedido(CarregarPregao{retrato_ajustes(ajustes), e});
@@ -125,10 +126,9 @@ void Aplicativo::depois_do_pregao_carregado(bool no_b3) {
 }
 
 void Aplicativo::receber(ListaDoDia r) {
-    status.reset();
     candidatos.lista_pedida = false;
     candidatos.falha_da_lista.reset();
-    aviso.reset();
+    if (encerrar_espera({tipo_de<MontarListaDoDia>()})) aviso.reset();
     if (candidatos.carteira.juntar_lista(r.resultado.info(), std::move(r.resultado.operacoes))) {
         gravar_simulador_com_aviso();
         pedir_fechamentos_do_simulador();
@@ -138,7 +138,7 @@ void Aplicativo::receber(ListaDoDia r) {
 }
 
 void Aplicativo::receber(FechamentosConferidos r) {
-    status.reset();
+    encerrar_espera({tipo_de<ConferirFechamentos>()});
     candidatos.carteira.atualizar_operacoes(std::move(r.operacoes));
     gravar_simulador_com_aviso();
 }

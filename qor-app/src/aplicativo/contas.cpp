@@ -90,7 +90,7 @@ std::string ContasBinance::aplicar(RecadoDeFuturos r, std::chrono::steady_clock:
 }
 
 void Aplicativo::receber(PosicoesDeOpcoes r) {
-    status.reset();
+    encerrar_espera({tipo_de<LerContaDeOpcoes>(), r.de_fundo ? DeFundo::Conta : DeFundo::Nao, r.de_fundo});
     resumo_conta_opcoes = resumo_da_conta_opcoes(r.conta, r.ambiente);
     contas.aplicar(std::move(r), ambiente_.relogio());
 }

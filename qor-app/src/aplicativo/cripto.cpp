@@ -46,7 +46,8 @@ bool aba_com_retrato(Aba aba) { return aba == Aba::Opcoes || aba == Aba::Simulad
 void Aplicativo::pedir_cadeia_cripto() {
     ultima_cadeia = steady_clock::now();
     aviso.reset();
-    status = std::string("Baixando as opções de BTC da ") + (mercado == Mercado::Deribit ? "Deribit" : "Binance") + "...";
+    esperar({tipo_de<CarregarCripto>(), DeFundo::Nao, true},
+            std::string("Baixando as opções de BTC da ") + (mercado == Mercado::Deribit ? "Deribit" : "Binance") + "...");
     enviar_pedido(CarregarCripto{mercado == Mercado::Deribit});
 }
 
@@ -54,6 +55,10 @@ void Aplicativo::receber(CriptoCarregada r) {
     if (mercado == Mercado::B3) return;
     resumo_fonte = {std::move(r.resumo.rotulo), std::move(r.resumo.fonte), std::move(r.resumo.selic), r.resumo.taxa};
     cripto.cadeia = RetratoDeOpcoes{std::move(r.linhas), std::nullopt, r.indice, false};
+    // A wait for the chain goes on as the wait for the map it asks for, which ends it.
+    if (status && pedido_aguardado && pedido_aguardado->tipo == tipo_de<CarregarCripto>()) {
+        pedido_aguardado = OrigemDoPedido{tipo_de<CalcularAtivo>(), DeFundo::Nao, ativo_escolhido == "BTC", ativo_escolhido};
+    }
     enviar_pedido(CalcularAtivo{retrato_ajustes(ajustes), ativo_escolhido, escolha_vencimento});
 }
 

@@ -15,7 +15,8 @@ void Aplicativo::pedir_calculo_do_ativo() {
     if (ativo_escolhido.empty()) return;
     aviso.reset();
     falha_do_mapa.reset();
-    status = "Calculando " + ativo_escolhido + "...";
+    esperar({tipo_de<CalcularAtivo>(), DeFundo::Nao, ativo_escolhido == "BTC", ativo_escolhido},
+            "Calculando " + ativo_escolhido + "...");
     enviar_pedido(CalcularAtivo{retrato_ajustes(ajustes), ativo_escolhido, escolha_vencimento});
 }
 
@@ -25,7 +26,7 @@ void Aplicativo::recarregar_mercado() {
         pedir_cadeia_cripto();
         return;
     }
-    status = "Recarregando...";
+    esperar({tipo_de<CarregarPregao>()}, "Recarregando...");
     aviso.reset();
     calculo_do_ativo.reset();
     ultimo_pedido_de_candles.reset();
@@ -51,7 +52,7 @@ void Aplicativo::receber(PregaoCarregado r) {
     ativos_do_pregao = std::move(s.ativos);
     resumo_fonte = {std::move(s.rotulo), std::move(s.fonte), std::move(s.selic), s.taxa};
     data_do_pregao = s.data;
-    status.reset();
+    encerrar_espera({tipo_de<CarregarPregao>()});
     if (std::ranges::find(ativos_do_pregao, ativo_escolhido) == ativos_do_pregao.end()) {
         ativo_escolhido = ativos_do_pregao.empty() ? std::string() : ativos_do_pregao.front();
     }
@@ -68,8 +69,10 @@ void Aplicativo::receber(PregaoCarregado r) {
 void Aplicativo::receber(AtivoCalculado r) {
     if (r.calculo.ativo != ativo_escolhido) return;
     falha_do_mapa.reset();
-    status.reset();
-    aviso.reset();
+    // Another request's busy line stays, and so does what it may have said.
+    if (encerrar_espera({tipo_de<CalcularAtivo>(), DeFundo::Nao, r.calculo.ativo == "BTC", r.calculo.ativo})) {
+        aviso.reset();
+    }
     escolha_vencimento = r.calculo.vencimento == year_month_day{} ? EscolhaVencimento::todos()
                                                                   : EscolhaVencimento::na_data(r.calculo.vencimento);
     // The chosen expiry died and the map moved on: the Detalhe tab tells it beside the map it shows (the
@@ -79,7 +82,7 @@ void Aplicativo::receber(AtivoCalculado r) {
 }
 
 void Aplicativo::receber(RankingPronto r) {
-    status.reset();
+    encerrar_espera({tipo_de<CalcularRanking>()});
     linhas_ranking = std::move(r.linhas);
 }
 
@@ -128,7 +131,7 @@ void Aplicativo::aba_detalhe() {
     if (r.vencimento) {
         escolha_vencimento = *r.vencimento;
         falha_do_mapa.reset();
-        status = "Calculando...";
+        esperar({tipo_de<CalcularAtivo>(), DeFundo::Nao, ativo_escolhido == "BTC", ativo_escolhido}, "Calculando...");
         enviar_pedido(CalcularAtivo{retrato_ajustes(ajustes), ativo_escolhido, escolha_vencimento});
     }
 }

@@ -10,6 +10,9 @@ void Aplicativo::aplicar_mercado(Mercado novo) {
     ultimo_pedido_de_candles.reset();
     escolha_vencimento = EscolhaVencimento::maior_oi();
     aviso.reset();
+    // What the busy line waited for may belong to the market left, whose replies are dropped: until the
+    // new market's own request sets it, the next reply ends it, as with no request in particular.
+    pedido_aguardado.reset();
     esquecer_mercado_cripto();
     falhas_de_fundo = {};  // the readings of the market left
     // A confirmation asked on one market's positions tab must not reappear over another's.

@@ -8,23 +8,22 @@
 namespace qor::app {
 
 void atender_conta_opcoes(const LerContaDeOpcoes& pedido, const Saida& saida, const data::ServicoAssinado& servico) {
-    const DeFundo fundo = pedido.de_fundo ? DeFundo::Conta : DeFundo::Nao;
     auto cliente = data::ClienteOrdens::novo(pedido.ambiente, pedido.chave, pedido.segredo, servico);
     if (!cliente) {
-        saida.enviar(Erro{cliente.error().texto(), fundo});
+        saida.enviar(Erro{cliente.error().texto()});
         return;
     }
     auto conta = data::consultar_conta_opcoes(*cliente);
     if (!conta) {
-        saida.enviar(Erro{"A Binance não aceitou a consulta: " + conta.error().texto(), fundo});
+        saida.enviar(Erro{"A Binance não aceitou a consulta: " + conta.error().texto()});
         return;
     }
     auto posicoes = data::consultar_posicoes_opcoes(*cliente);
     if (!posicoes) {
-        saida.enviar(Erro{"Não consegui as posições da conta: " + posicoes.error().texto(), fundo});
+        saida.enviar(Erro{"Não consegui as posições da conta: " + posicoes.error().texto()});
         return;
     }
-    saida.enviar(PosicoesDeOpcoes{std::move(*conta), std::move(*posicoes), pedido.ambiente});
+    saida.enviar(PosicoesDeOpcoes{std::move(*conta), std::move(*posicoes), pedido.ambiente, pedido.de_fundo});
 }
 
 void atender_conferencia_de_ordem(const ConferirOrdemDeOpcao& pedido, const Saida& saida,

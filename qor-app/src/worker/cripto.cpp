@@ -28,7 +28,7 @@ void carregar_cripto(const CarregarCripto& p, EstadoCriptoDoTrabalho& estado, co
     const char* nome = p.deribit ? "Deribit" : "Binance";
     auto cadeia = p.deribit ? data::retrato_deribit(servicos.cripto) : data::buscar_cadeia_binance(servicos.cripto);
     if (!cadeia) {
-        saida.enviar(Erro{fmt::format("Não consegui carregar a {}: {}", nome, cadeia.error().texto()), DeFundo::Nao, true});
+        saida.enviar(Erro{fmt::format("Não consegui carregar a {}: {}", nome, cadeia.error().texto())});
         return;
     }
     std::vector<data::SerieCripto> linhas;
@@ -39,7 +39,7 @@ void carregar_cripto(const CarregarCripto& p, EstadoCriptoDoTrabalho& estado, co
     const auto carimbo = fonte->rotulo_pregao();
     auto taxa = fonte->taxa_livre_de_risco();
     if (!taxa) {
-        saida.enviar(Erro{taxa.error().texto(), DeFundo::Nao, true});
+        saida.enviar(Erro{taxa.error().texto()});
         return;
     }
     estado.fonte_cripto = fonte;
@@ -55,14 +55,14 @@ void carregar_cripto(const CarregarCripto& p, EstadoCriptoDoTrabalho& estado, co
 
 void calcular_btc(const CalcularAtivo& p, const EstadoCriptoDoTrabalho& estado, const Saida& saida) {
     if (!estado.fonte_cripto) {
-        saida.enviar(Erro{"Carregue a Binance antes de calcular.", DeFundo::Nao, true, p.ativo});
+        saida.enviar(Erro{"Carregue a Binance antes de calcular."});
         return;
     }
     auto calculo = calcular_mapa_do_ativo(*estado.fonte_cripto, p.ativo, p.vencimento,
                                           p.retrato.convencao == Convencao::Invertida, "US$", 0.01,
                                           time_point_cast<nanoseconds>(estado.agora()));
     if (!calculo) {
-        saida.enviar(Erro{std::move(calculo.error()), DeFundo::Nao, true, p.ativo});
+        saida.enviar(Erro{std::move(calculo.error())});
         return;
     }
     saida.enviar(AtivoCalculado{std::move(*calculo)});
@@ -115,7 +115,7 @@ void atender_cripto(const Pedido& pedido, EstadoCriptoDoTrabalho& estado, const 
         if (precos) {
             saida.enviar(std::move(*precos));
         } else {
-            saida.enviar(Erro{"Não consegui os preços de liquidação: " + precos.error().texto(), DeFundo::Liquidacoes});
+            saida.enviar(Erro{"Não consegui os preços de liquidação: " + precos.error().texto()});
         }
     } else if (const auto* o = std::get_if<LerContaDeOpcoes>(&pedido)) {
         atender_conta_opcoes(*o, saida, data::servico_opcoes_binance(servicos.cripto));
@@ -174,7 +174,7 @@ bool atender_leve_cripto(const Pedido& pedido, EstadoCriptoLeve& estado, const S
         auto candles = data::copiar_lista_do_fluxo(fluxo);
         if (candles.empty()) {
             if (auto erro = data::ler_situacao_fluxo(fluxo).erro) {
-                saida.enviar(Erro{std::move(*erro), fundo_do_pedido(pedido)});
+                saida.enviar(Erro{std::move(*erro)});
                 return true;
             }
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -145,6 +147,36 @@ bool pedido_leve(const Pedido& pedido);
 // Whether the request is one of the window's timed readings, and whose.
 DeFundo fundo_do_pedido(const Pedido& pedido);
 
+// Request numbers in the order of the variant's alternatives.
+inline constexpr std::array<std::uint32_t, std::variant_size_v<Pedido>> kNumerosDosPedidos{
+    0, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+
+// The fixed number of the kind of request `T`.
+template <class T>
+constexpr std::uint32_t tipo_de() {
+    return []<class... Ts>(const std::variant<Ts...>*) {
+        std::size_t i = 0;
+        (void)((std::is_same_v<T, Ts> ? false : (++i, true)) && ...);
+        static_assert((std::is_same_v<T, Ts> || ...), "not a request");
+        return kNumerosDosPedidos[i];
+    }(static_cast<const Pedido*>(nullptr));
+}
+
+// The request a reply answers: its kind and, where two of one kind can be in flight, what tells them
+// apart (a timed reading from the user's own, the ticker of a map or of a chart). The window applies
+// a reply only to the state of the request it names.
+struct OrigemDoPedido {
+    std::uint32_t tipo = 0;
+    DeFundo de_fundo = DeFundo::Nao;
+    // A crypto market's chain, map, chart or timed reading: like their results, its failure belongs
+    // to no screen once B3 is shown.
+    bool da_corretora = false;
+    std::string ativo{};  // the ticker of a map or of candles; empty for the others
+
+    bool operator==(const OrigemDoPedido&) const = default;
+};
+OrigemDoPedido origem_do_pedido(const Pedido& pedido);
+
 // ---- replies ----
 
 // The summary of a freshly loaded market source, the same for a B3 session and a chain.
@@ -174,6 +206,8 @@ struct LinhaAtivo {
 
 struct Progresso {  // 0
     std::string texto;
+    // The request under way; the worker's threads fill it. Absent only where a line is made by hand.
+    std::optional<OrigemDoPedido> de{};
 };
 struct CriptoCarregada {  // 1
     ResumoDaFonte resumo;
@@ -206,6 +240,7 @@ struct Candles {  // 7
     std::string ativo;
     std::vector<data::Candle> candles;  // in time order
     std::uint32_t minutos = 0;
+    bool guardados = false;  // read from the cache while fresh ones are fetched, not fresh themselves
 };
 struct UltimosCandles {  // 8
     std::optional<data::Candle> anterior;
@@ -233,6 +268,7 @@ struct PosicoesDeOpcoes {  // 12
     data::ContaOpcoes conta;
     std::vector<data::PosicaoOpcao> posicoes;
     Ambiente ambiente = Ambiente::Papel;
+    bool de_fundo = false;  // answers the positions tab's timed reading, which nobody waits for
 };
 struct SituacaoDeFuturos {  // 13
     std::vector<data::ResultadoComando> resultados;
@@ -264,14 +300,11 @@ struct FechamentosConferidos {  // 17
 };
 struct Erro {  // 18
     std::string texto;
-    // A background reading's failure never ends the busy line, replaces a notice or cancels a pending
-    // day list: it shows on the line of the tab it belongs to.
-    DeFundo de_fundo = DeFundo::Nao;
-    // The failure of a crypto market's chain or map: like their results, it belongs to no screen once
-    // B3 is shown, and must not end B3's busy line nor cancel its pending day list.
-    bool da_corretora = false;
-    // The ticker whose map (`CalcularAtivo`) failed; empty for every other request.
-    std::string mapa_de{};
+    // The request that failed; the worker's threads fill it for every failure they send. A failure
+    // touches only that request's own state: a background reading's goes to its tab's line, and only
+    // the awaited request's ends the busy line, takes the notice or cancels a pending day list. Absent
+    // only where a failure is made by hand, which then reads as the awaited request's.
+    std::optional<OrigemDoPedido> de{};
 };
 
 // What a look-up of an order of unknown outcome found: the order as the exchange has it (or, when
@@ -290,5 +323,10 @@ using Retorno = std::variant<Progresso, CriptoCarregada, PregaoCarregado, AtivoC
 
 // The fixed number of a reply's kind (its position: replies are numbered 0 to 19).
 std::uint32_t tipo_do_retorno(const Retorno& retorno);
+
+// The request a reply answers: a result names it by its own kind (and by its ticker, or whether it
+// answers a timed reading, where two of a kind can be in flight); a progress line or a failure by
+// what the worker stamped on it. Absent for a line or failure made by hand.
+std::optional<OrigemDoPedido> origem_do_retorno(const Retorno& retorno);
 
 }  // namespace qor::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "worker/canal.hpp"
@@ -21,10 +22,21 @@ public:
 struct Saida {
     Canal<Retorno>::Remetente retornos;
     std::shared_ptr<const ContextoJanela> janela;
+    // The request being served: every progress line and failure sent through here names it.
+    std::optional<OrigemDoPedido> origem{};
+
+    // The same outlet, serving `pedido`.
+    Saida servindo(const Pedido& pedido) const {
+        Saida s = *this;
+        s.origem = origem_do_pedido(pedido);
+        return s;
+    }
 
     // Posts the reply and then asks for a repaint, whether or not the post went through: a
     // reply the window can no longer take is dropped.
     void enviar(Retorno retorno) const {
+        if (auto* erro = std::get_if<Erro>(&retorno); erro && !erro->de) erro->de = origem;
+        if (auto* linha = std::get_if<Progresso>(&retorno); linha && !linha->de) linha->de = origem;
         (void)retornos.enviar(std::move(retorno));
         if (janela) janela->repintar();
     }

@@ -22,7 +22,6 @@ namespace qor::app {
 namespace {
 
 void candles_b3(const BuscarCandles& p, EstadoCriptoLeve& estado, const Saida& saida, const ServicosWorker& servicos) {
-    const DeFundo de_fundo = DeFundo::Grafico;  // the chart's own line, whoever asked
     // The pulse keeps away from a failing or pausing service until its wait is over: the chart
     // keeps its bars and the line that says when the next attempt goes.
     if (p.do_pulso && estado.proxima_do_grafico && servicos.yahoo.agora() < *estado.proxima_do_grafico) return;
@@ -30,11 +29,13 @@ void candles_b3(const BuscarCandles& p, EstadoCriptoLeve& estado, const Saida& s
     // setting reads nothing (it would be the working folder).
     if (auto caminho = data::caminho_cache_candles(p.pasta_cache, p.ativo, p.minutos); caminho && !p.pasta_cache.empty()) {
         auto cache = data::ler_cache_candles(*caminho);
-        if (!cache.empty()) saida.enviar(Candles{p.ativo, data::coletar_registros_do_mapa(std::move(cache)), p.minutos});
+        if (!cache.empty()) {
+            saida.enviar(Candles{p.ativo, data::coletar_registros_do_mapa(std::move(cache)), p.minutos, true});
+        }
     }
     auto cliente = data::cliente_yahoo(servicos.yahoo);
     if (!cliente) {
-        saida.enviar(Erro{cliente.error().texto(), de_fundo});
+        saida.enviar(Erro{cliente.error().texto()});
         return;
     }
     auto candles = data::atualizar_candles_yahoo(p.ativo, p.minutos, p.pasta_cache, *cliente);
@@ -50,28 +51,27 @@ void candles_b3(const BuscarCandles& p, EstadoCriptoLeve& estado, const Saida& s
         return data::texto_da_nova_tentativa(espera);
     };
     if (!candles) {
-        saida.enviar(Erro{candles.error().texto() + (p.do_pulso ? nova_tentativa() : std::string()), de_fundo});
+        saida.enviar(Erro{candles.error().texto() + (p.do_pulso ? nova_tentativa() : std::string())});
         return;
     }
     if (candles->falha) {
         // The chart already holds these cached bars; it must not pass them for fresh. Said as the
         // chart's own line, which never cancels what the user is waiting for.
         saida.enviar(Erro{fmt::format("O gráfico de {} não foi atualizado e mostra os candles guardados: {}{}", p.ativo,
-                                      candles->falha->texto(), p.do_pulso ? nova_tentativa() : std::string()),
-                          DeFundo::Grafico});
+                                      candles->falha->texto(), p.do_pulso ? nova_tentativa() : std::string())});
         return;
     }
     saida.enviar(Candles{p.ativo, data::coletar_registros_do_mapa(std::move(candles->candles)), p.minutos});
 }
 
 // Runs `atender`; an exception escaping it is answered as the failure of `pedido`.
+// `saida` names the request already, so the failure is that request's.
 template <class F>
 void atender_com_barreira(const Pedido& pedido, const Saida& saida, F&& atender) {
     // Read before `atender` may move the request away.
     const bool futuros = std::holds_alternative<LerContaDeFuturos>(pedido);
-    const DeFundo de_fundo = fundo_do_pedido(pedido);
     com_barreira(std::forward<F>(atender),
-                 [&](std::string_view causa) { saida.enviar(falha_inesperada(futuros, de_fundo, causa)); });
+                 [&](std::string_view causa) { saida.enviar(falha_inesperada(futuros, causa)); });
 }
 
 void lancar_ou_parar(const ServicosWorker& servicos, const std::string& nome, std::function<void()> corpo,
@@ -83,10 +83,10 @@ void lancar_ou_parar(const ServicosWorker& servicos, const std::string& nome, st
 
 }  // namespace
 
-Retorno falha_inesperada(bool futuros, DeFundo de_fundo, std::string_view causa) {
+Retorno falha_inesperada(bool futuros, std::string_view causa) {
     std::string texto = fmt::format("Falha inesperada ao atender o pedido: {}", causa);
     if (futuros) return RecadoDeFuturos{std::move(texto)};
-    return Erro{std::move(texto), de_fundo};
+    return Erro{std::move(texto)};
 }
 
 void rotear_pedidos(Canal<Pedido>::Receptor pedidos, Canal<Pedido>::Remetente trabalho,
@@ -101,23 +101,23 @@ void laco_trabalho(Canal<Pedido>::Receptor trabalho, Saida saida, ServicosWorker
     std::shared_ptr<const data::Pregao> pregao_carregado;
     EstadoCriptoDoTrabalho cripto;
     while (auto pedido = trabalho.receber()) {
-        atender_com_barreira(*pedido, saida, [&] {
+        const Saida servindo = saida.servindo(*pedido);
+        atender_com_barreira(*pedido, servindo, [&] {
             if (pedido_cripto(*pedido)) {
-                atender_cripto(*pedido, cripto, saida, servicos);
+                atender_cripto(*pedido, cripto, servindo, servicos);
                 return;
             }
-            const auto* mapa = std::get_if<CalcularAtivo>(&*pedido);
-            std::string mapa_de = mapa ? mapa->ativo : std::string();
-            if (auto erro = atender_b3(std::move(*pedido), pregao_carregado, saida, servicos)) {
-                saida.enviar(Erro{std::move(*erro), DeFundo::Nao, false, std::move(mapa_de)});
+            if (auto erro = atender_b3(std::move(*pedido), pregao_carregado, servindo, servicos)) {
+                servindo.enviar(Erro{std::move(*erro)});
             }
         });
     }
 }
 
 void atender_leve(const Pedido& pedido, EstadoCriptoLeve& cripto, const Saida& saida, const ServicosWorker& servicos) {
-    if (atender_leve_cripto(pedido, cripto, saida, servicos)) return;
-    if (const auto* p = std::get_if<BuscarCandles>(&pedido)) candles_b3(*p, cripto, saida, servicos);
+    const Saida servindo = saida.servindo(pedido);
+    if (atender_leve_cripto(pedido, cripto, servindo, servicos)) return;
+    if (const auto* p = std::get_if<BuscarCandles>(&pedido)) candles_b3(*p, cripto, servindo, servicos);
 }
 
 void atender_leve(const Pedido& pedido, const Saida& saida, const ServicosWorker& servicos) {
@@ -129,7 +129,7 @@ void laco_leve(Canal<Pedido>::Receptor leve, Saida saida, ServicosWorker servico
     // Lives as long as the loop: when the queue closes, dropping it stops every feed.
     EstadoCriptoLeve cripto;
     while (auto pedido = leve.receber()) {
-        atender_com_barreira(*pedido, saida, [&] { atender_leve(*pedido, cripto, saida, servicos); });
+        atender_com_barreira(*pedido, saida.servindo(*pedido), [&] { atender_leve(*pedido, cripto, saida, servicos); });
     }
 }
 

@@ -32,8 +32,8 @@ void laco_leve(Canal<Pedido>::Receptor leve, Saida saida, ServicosWorker servico
 
 // The answer of a request whose handler ended in an exception, where the window expects that request's
 // failure: a futures-account request's is its message reply (which frees the next one), any other's
-// an error marked as its background reading's when it is one.
-Retorno falha_inesperada(bool futuros, DeFundo de_fundo, std::string_view causa);
+// an error, which the outlet serving the request marks as that request's.
+Retorno falha_inesperada(bool futuros, std::string_view causa);
 
 // Serves one light request (kinds 9, 10, 11); any other kind is dropped without a reply.
 // The feeds and flows it opens live in `cripto`; the short form gives each call its own.

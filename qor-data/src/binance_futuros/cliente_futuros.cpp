@@ -1,6 +1,5 @@
 #include "binance_futuros/cliente_futuros.hpp"
 
-#include <fmt/format.h>
 
 
 
@@ -50,9 +49,8 @@ std::expected<ClienteFuturos, ErroDados> ClienteFuturos::novo(Ambiente ambiente,
 
 ErroDados::Recusado recusa_de_futuros(int status, const json::Valor& corpo, std::string_view texto) {
     ErroDados::Recusado r = recusa_da_binance(status, corpo, texto);
-    const std::string* msg = texto_do(corpo.membro("msg"));
-    if (!msg) return r;  // the start of the body, whatever the code
-    if (const char* nosso = texto_do_codigo(r.codigo)) r.mensagem = fmt::format("{} (Binance {}: {})", nosso, r.codigo, *msg);
+    // The exchange's words are in the diagnostic output already; the user reads the app's own.
+    if (const char* nosso = texto_do_codigo(r.codigo)) r.mensagem = nosso;
     return r;
 }
 

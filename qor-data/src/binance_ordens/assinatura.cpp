@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "falhas_de_servico.hpp"
 #include "utf8.hpp"
 
 namespace qor::data {
@@ -161,11 +162,8 @@ json::Valor corpo_json(std::string_view corpo) {
 ErroDados::Recusado recusa_da_binance(int status, const json::Valor& corpo, std::string_view texto) {
     ErroDados::Recusado r{status, {}};
     if (auto codigo = inteiro_i64(corpo.membro("code"))) r.codigo = *codigo;
-    if (const auto* msg = texto_do(corpo.membro("msg"))) {
-        r.mensagem = *msg;
-    } else {
-        r.mensagem = cortar_texto(texto, 200);
-    }
+    const auto* msg = texto_do(corpo.membro("msg"));
+    r.mensagem = texto_da_recusa("a Binance", r.codigo, msg ? *msg : cortar_texto(texto, 200));
     return r;
 }
 

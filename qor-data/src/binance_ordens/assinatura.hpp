@@ -110,8 +110,8 @@ std::expected<http::Resposta, ErroDados> enviar_assinado(const http::Cliente& ht
 json::Valor corpo_json(std::string_view corpo);
 
 // The refusal of a reply outside 200–299: the member "code" when it is an integer that fits
-// 64 signed bits, else the HTTP status; the member "msg" when it is a text, else the first
-// 200 characters of the body.
+// 64 signed bits, else the HTTP status; said in Portuguese, with the exchange's own words (the member
+// "msg" when it is a text, else the first 200 characters of the body) in the diagnostic output.
 ErroDados::Recusado recusa_da_binance(int status, const json::Valor& corpo, std::string_view texto);
 
 // The value of a numeric reply header (the minute's weight, Retry-After): digits only, one

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "falhas_de_servico.hpp"
+
 
 namespace qor::data {
 
@@ -183,13 +185,13 @@ std::shared_ptr<PausasDaBinance> pausas_da_binance() {
 
 std::optional<std::string> PausasDaBinance::recusa(const std::string& host,
                                                    std::chrono::system_clock::time_point agora) const {
-    if (auto p = pausa(host, agora)) return texto_da_pausa(*p, agora);
+    if (auto p = pausa(host, agora)) return texto_da_pausa(*p, agora, servico_);
     return std::nullopt;
 }
 
-std::string texto_da_pausa(const PausaDaBinance& p, std::chrono::system_clock::time_point agora) {
-    const auto resta = std::chrono::ceil<seconds>(p.ate - agora).count();
-    return fmt::format("a Binance pediu pausa (HTTP {}) e o app não manda nada a ela por mais {} s", p.status, resta);
+std::string texto_da_pausa(const PausaDaBinance& p, std::chrono::system_clock::time_point agora,
+                           std::string_view servico) {
+    return texto_da_pausa(servico, p.status, std::chrono::ceil<seconds>(p.ate - agora));
 }
 
 }  // namespace qor::data

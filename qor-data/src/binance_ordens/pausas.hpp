@@ -24,6 +24,9 @@ struct PausaDaBinance {
 // the exchange turns a 429 into a ban of the whole address. Shared by every thread.
 class PausasDaBinance {
 public:
+    // `servico` names the service whose pauses these are in the refusal text, with its article: the
+    // Binance's by default; Deribit and the chart service keep pauses of their own.
+    explicit PausasDaBinance(std::string servico = "a Binance") : servico_(std::move(servico)) {}
     // A 429 or 418 from `host`: the pause lasts the reply's Retry-After when it has one (at most
     // `kTetoDoRetryAfter`); else a
     // back-off that doubles with each refusal in a row (from 5 s after a 429, 60 s after a 418),
@@ -48,6 +51,7 @@ private:
         PausaDaBinance pausa;
         unsigned seguidas = 0;
     };
+    std::string servico_;
     mutable std::mutex trava_;
     std::map<std::string, Host> hosts_;
 };
@@ -64,8 +68,9 @@ std::optional<std::chrono::seconds> ler_retry_after(std::string_view valor, std:
 // The process's pauses: what every client of the exchange uses unless a test gives its own.
 std::shared_ptr<PausasDaBinance> pausas_da_binance();
 
-// Why a request was not sent, for the user: "a Binance pediu pausa (HTTP 429) e o app não manda
-// nada a ela por mais 120 s".
-std::string texto_da_pausa(const PausaDaBinance& p, std::chrono::system_clock::time_point agora);
+// Why a request to `servico` (the Binance unless named) was not sent, for the user: "a Binance pediu pausa
+// (HTTP 429) e o app não manda nada a ela por mais 120 s".
+std::string texto_da_pausa(const PausaDaBinance& p, std::chrono::system_clock::time_point agora,
+                           std::string_view servico = "a Binance");
 
 }  // namespace qor::data

@@ -184,7 +184,7 @@ std::unique_ptr<PollerDeribit> iniciar_fluxo_deribit(const ServicosCripto& servi
         // to it, so each poll reads the pause afresh.
         Recuo recuo(opcoes.intervalo, opcoes.teto);
         while (!estado->parar.load()) {
-            PausasDaBinance pausas;
+            PausasDaBinance pausas("a Deribit");
             std::chrono::milliseconds espera = opcoes.intervalo;
             const bool ok = sondar_deribit(*estado, servicos, &pausas, [&] {
                 std::optional<std::chrono::milliseconds> pedida;

@@ -259,28 +259,43 @@ struct FalhaDoDia {
     bool danificado = false;  // the archive itself is bad: worth deleting and fetching again
 };
 
+// A day's archive as the user reads of it; its path or address goes to the diagnostic output only.
+std::string nome_do_arquivo(bool perp, year_month_day dia) {
+    return fmt::format("o arquivo de negócios {} de {}", perp ? "do perpétuo" : "à vista", texto_data_brasileira(dia));
+}
+
+// The archive `nome` could not be read or written (`como`: "ler", "gravar") for `descricao`, at `alvo`.
+ErroDados falha_no_arquivo(std::string_view como, const std::string& nome, std::string_view alvo,
+                           std::string_view descricao) {
+    registrar_detalhe("fita", fmt::format("{}: {}", alvo, descricao));
+    return ErroDados::Mensagem{fmt::format("não consegui {} {}: {}", como, nome, descricao)};
+}
+
 // The failure of an archive whose first entry could not be had. Anything wrong with the
 // archive's own bytes counts as damage (deleted and fetched again); a file that cannot be
 // opened does not.
-FalhaDoDia falha_do_zip(const std::string& alvo, const FalhaZip& f) {
+FalhaDoDia falha_do_zip(const std::string& alvo, const std::string& nome, const FalhaZip& f) {
     switch (f.tipo) {
-        case FalhaZip::Tipo::Arquivo: return {ErroDados::Io{alvo, f.descricao}, false};
+        case FalhaZip::Tipo::Arquivo: return {falha_no_arquivo("ler", nome, alvo, f.descricao), false};
         case FalhaZip::Tipo::Invalido:
-            return {ErroDados::formato(kFonteFita, fmt::format("{}: ZIP inválido: {}", alvo, f.descricao)), true};
+            registrar_detalhe("fita", fmt::format("{}: {}", alvo, f.descricao));
+            return {ErroDados::formato(kFonteFita, fmt::format("{}: ZIP inválido", nome)), true};
         case FalhaZip::Tipo::Vazio:
-            return {ErroDados::formato(kFonteFita, fmt::format("{}: ZIP sem nenhum arquivo dentro", alvo)), true};
+            return {ErroDados::formato(kFonteFita, fmt::format("{}: ZIP sem nenhum arquivo dentro", nome)), true};
         case FalhaZip::Tipo::NaoSuportado:
         case FalhaZip::Tipo::Grande:
         case FalhaZip::Tipo::Leitura: break;
     }
-    return {ErroDados::formato(kFonteFita, f.descricao), true};
+    registrar_detalhe("fita", fmt::format("{}: {}", alvo, f.descricao));
+    return {ErroDados::formato(kFonteFita, fmt::format("{}: {}", nome, f.descricao)), true};
 }
 
 struct DiaLido {
     std::uint64_t descartados = 0;
 };
 
-std::expected<DiaLido, FalhaDoDia> ler_arquivo(Renko& renko, const fs::path& caminho, std::vector<char>& buffer) {
+std::expected<DiaLido, FalhaDoDia> ler_arquivo(Renko& renko, const fs::path& caminho, const std::string& nome,
+                                               std::vector<char>& buffer) {
     Alimentador alimentador(renko);
     bool algum_bloco = false;
     auto lido = ler_primeira_entrada_zip_em_blocos(caminho, buffer, [&](std::string_view b) {
@@ -291,25 +306,25 @@ std::expected<DiaLido, FalhaDoDia> ler_arquivo(Renko& renko, const fs::path& cam
     if (!lido) {
         const FalhaZip& f = lido.error();
         if (f.tipo == FalhaZip::Tipo::Leitura && algum_bloco) {
-            return std::unexpected(FalhaDoDia{ErroDados::Io{alvo, f.descricao}, true});
+            return std::unexpected(FalhaDoDia{falha_no_arquivo("ler", nome, alvo, f.descricao), true});
         }
-        return std::unexpected(falha_do_zip(alvo, f));
+        return std::unexpected(falha_do_zip(alvo, nome, f));
     }
     const bool inteiro = renko.cheia() || alimentador.terminar();
     if (alimentador.falha()) {
-        return std::unexpected(FalhaDoDia{ErroDados::Io{alvo, alimentador.falha()->descricao}, true});
+        return std::unexpected(FalhaDoDia{falha_no_arquivo("ler", nome, alvo, alimentador.falha()->descricao), true});
     }
     // A published day always has trades: an entry with no trade line (a folder, zeros, another
     // file) is a damaged archive, never a day without trades.
     if (!inteiro || alimentador.longa()) {
         return std::unexpected(FalhaDoDia{
-            ErroDados::formato(kFonteFita, fmt::format("{}: linha com mais de {} sem quebra: não é a fita", alvo,
+            ErroDados::formato(kFonteFita, fmt::format("{}: linha com mais de {} sem quebra: não é a fita", nome,
                                                        http::texto_de_tamanho(kLinhaMaisLonga))),
             true});
     }
     if (alimentador.aceitas() == 0) {
         return std::unexpected(FalhaDoDia{
-            ErroDados::formato(kFonteFita, fmt::format("{}: nenhum negócio no arquivo do dia", alvo)), true});
+            ErroDados::formato(kFonteFita, fmt::format("{}: nenhum negócio no arquivo do dia", nome)), true});
     }
     return DiaLido{alimentador.descartados()};
 }
@@ -331,8 +346,9 @@ std::expected<fs::path, ErroDados> baixar_dia(bool perp, year_month_day dia, con
     std::error_code ec;
     (void)fs::symlink_status(caminho, ec);
     if (!ec) return caminho;
+    const std::string nome = nome_do_arquivo(perp, dia);
     fs::create_directories(pasta, ec);
-    if (ec) return std::unexpected(ErroDados::io(pasta.string(), ec));
+    if (ec) return std::unexpected(falha_no_arquivo("gravar", nome, pasta.string(), texto_do_sistema(ec)));
     const std::string endereco = endereco_do_dia(base, perp, dia);
     http::OpcoesCliente opcoes;
     opcoes.tempo_total = seconds{600};
@@ -350,7 +366,7 @@ std::expected<fs::path, ErroDados> baixar_dia(bool perp, year_month_day dia, con
     auto resposta = cliente->baixar(endereco, parcial);
     if (!resposta) {
         if (resposta.error().tipo == http::Falha::Tipo::Gravacao) {
-            return falhar(ErroDados::Io{parcial.string(), resposta.error().descricao});
+            return falhar(falha_no_arquivo("gravar", nome, parcial.string(), resposta.error().descricao));
         }
         return falhar(ErroDados::busca(endereco, resposta.error().descricao));
     }
@@ -359,10 +375,10 @@ std::expected<fs::path, ErroDados> baixar_dia(bool perp, year_month_day dia, con
         return falhar(ErroDados::busca(endereco, http::texto_status(resposta->status)));
     }
     if (auto conferido = conferir_diretorio_zip(parcial); !conferido) {
-        return falhar(falha_do_zip(endereco, conferido.error()).erro);
+        return falhar(falha_do_zip(endereco, nome, conferido.error()).erro);
     }
     fs::rename(parcial, caminho, ec);
-    if (ec) return falhar(ErroDados::io(caminho.string(), ec));
+    if (ec) return falhar(falha_no_arquivo("gravar", nome, caminho.string(), texto_do_sistema(ec)));
     return caminho;
 }
 
@@ -385,7 +401,7 @@ std::expected<LeituraDoAcervo, ErroDados> ler_dia_do_acervo(Renko& renko, bool p
         if (!caminho) return std::unexpected(caminho.error());
         if (buffer.empty()) buffer.resize(kTamanhoDoBuffer);
         const Marco marco = marcar(renko);
-        auto lido = ler_arquivo(renko, *caminho, buffer);
+        auto lido = ler_arquivo(renko, *caminho, nome_do_arquivo(perp, dia), buffer);
         if (!lido && lido.error().danificado) {
             // A damaged archive on disk would fail every build: take its day back out, delete it
             // and fetch it once more.
@@ -399,7 +415,7 @@ std::expected<LeituraDoAcervo, ErroDados> ler_dia_do_acervo(Renko& renko, bool p
                 continue;
             }
             if (!caminho) return std::unexpected(caminho.error());
-            lido = ler_arquivo(renko, *caminho, buffer);
+            lido = ler_arquivo(renko, *caminho, nome_do_arquivo(perp, dia), buffer);
             if (!lido && lido.error().danificado) {
                 voltar(renko, marco);
                 fs::remove(*caminho, ec);

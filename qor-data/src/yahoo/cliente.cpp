@@ -71,11 +71,8 @@ std::optional<std::chrono::milliseconds> pausa_do_yahoo(const ServicoYahoo& serv
 
 std::expected<std::string, ErroDados> pedir_yahoo(const ClienteYahoo& cliente, const std::string& url) {
     if (cliente.servico.pausas) {
-        const auto agora = cliente.servico.agora();
-        if (const auto p = cliente.servico.pausas->pausa(cliente.servico.base, agora)) {
-            return std::unexpected(ErroDados::busca(
-                url, fmt::format("o serviço de candles pediu pausa (HTTP {}) e o app não o chama por mais {} s",
-                                 p->status, std::chrono::ceil<std::chrono::seconds>(p->ate - agora).count())));
+        if (auto recusa = cliente.servico.pausas->recusa(cliente.servico.base, cliente.servico.agora())) {
+            return std::unexpected(ErroDados::busca(url, std::move(*recusa)));
         }
     }
     auto resposta = cliente.http.get(url);

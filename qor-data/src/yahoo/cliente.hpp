@@ -25,7 +25,7 @@ struct ServicoYahoo {
     std::function<void(std::chrono::milliseconds)> pausar;  // empty: the calling thread sleeps
     // The pause the service asked for with a 429 (its Retry-After, or a back-off), shared by every
     // copy of this service: no request goes to it while the pause holds.
-    std::shared_ptr<PausasDaBinance> pausas = std::make_shared<PausasDaBinance>();
+    std::shared_ptr<PausasDaBinance> pausas = std::make_shared<PausasDaBinance>("o serviço de candles");
 };
 
 // The HTTP client of one job's Yahoo requests, with the service it talks to.
