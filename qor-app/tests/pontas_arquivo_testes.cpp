@@ -359,3 +359,29 @@ TEST(PontasArquivo, NumeroQueNaoVoltaERecusado) {
     EXPECT_FALSE(gravar(ruim, arquivo));
     EXPECT_EQ(*qor::data::ler_arquivo(arquivo), kExemplo);
 }
+
+// The tips the real instance placed are kept with its state, so a late fill of one of them is
+// still known as the setup's after a restart. The key is written only when it holds a tip: a
+// file with none keeps the older layout (and an older file, without the key, still loads).
+TEST(PontasArquivo, PontasEnviadasVoltamDoArquivo) {
+    PastaTemporaria pasta;
+    Carteira c = exemplo();
+    c.pontas_enviadas = {{1001, "qorp-pc-1765717200000"}, {1002, "qorp-pv-1765717200001"}};
+    const std::string texto = texto_das_pontas(c);
+    const std::string esperado = std::string(kExemplo.substr(0, kExemplo.size() - 2)) +
+                                 ",\n  \"pontas_enviadas\": [\n    {\n      \"id\": 1001,\n      \"id_cliente\": "
+                                 "\"qorp-pc-1765717200000\"\n    },\n    {\n      \"id\": 1002,\n      \"id_cliente\": "
+                                 "\"qorp-pv-1765717200001\"\n    }\n  ]\n}";
+    EXPECT_EQ(texto, esperado);
+    const fs::path arquivo = pasta / "pontas-btc-real.json";
+    ASSERT_TRUE(gravar(c, arquivo));
+    auto lido = carregar(true, arquivo);
+    EXPECT_FALSE(lido.aviso);
+    EXPECT_EQ(lido.registro.pontas_enviadas, c.pontas_enviadas);  // kept through the restore too
+    EXPECT_TRUE(mesmo_registro_gravado(*ler_pontas(texto), c));
+
+    auto antigo = ler_pontas(kExemplo);
+    ASSERT_TRUE(antigo);
+    EXPECT_TRUE(antigo->pontas_enviadas.empty());
+    EXPECT_FALSE(ler_pontas(R"({"pontas_enviadas": [{"id": 1}]})"));  // a tip needs both ids
+}

@@ -872,6 +872,38 @@ TEST_F(PontasReais, LigadoSemCandlesNemLimitesDizOQueEspera) {
     EXPECT_FALSE(app->estado_pontas.sem_candles_real);
 }
 
+// A re-arm whose cancel meets the old tip filling, the batch's reading lost, then a restart: the
+// old tip's fill is at another price than the tips now on the book, and only its order id says it
+// is the setup's. The ids are kept with the stored state, so the restarted app books and protects
+// the 0.24 instead of calling it the user's.
+TEST_F(PontasReais, PontaQueExecutouNoCancelamentoAntesDeReiniciarContinuaDoSetup) {
+    armado();
+    ASSERT_TRUE(aberta("qorp-pc-"));
+    corretora.executar_antes_de_cancelar();
+    const data::Candle k1010 = candle(10, 60005, 60020, 59995, 60010);
+    relogio += minutes{4};  // 10:11 in Brasília: the 10:10 candle is forming
+    corretora.adiantar_negocios_ate(std::uint64_t(duration_cast<milliseconds>(relogio.time_since_epoch()).count()));
+    candles(k1005, k1010);
+    ASSERT_EQ(servir(), 1);
+    app->tratar_eventos_do_worker();  // the new candle: the old tips are cancelled and new ones armed
+    corretora.falhar_no_servidor("GET", "/fapi/v2/positionRisk", 503, -1001,
+                                 "Internal error; unable to process your request.", false);
+    ate_assentar();
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.24, 1e-9);
+    ASSERT_TRUE(real().no_livro);
+    EXPECT_NE(real().no_livro->compra, 59700.0);
+
+    pedidos = {};
+    app.reset();
+    abrir();
+    ate_assentar();
+    ASSERT_EQ(real().operacoes.size(), 1u) << real().ultimo_recado;
+    EXPECT_NEAR(real().operacoes[0].aberta.quantidade, 0.24, 1e-9);
+    EXPECT_NEAR(real().operacoes[0].aberta.preco, 59700.0, 1e-6);
+    EXPECT_NEAR(coberto("qorp-st-"), 0.24, 1e-9);
+    EXPECT_FALSE(aberta("qorp-pc-"));
+}
+
 // ---- a seeded random walk of the exchange against the real instance ----
 //
 // Fills now, later or in parts, 5xx with and without a JSON body, time-outs, 429/418 with

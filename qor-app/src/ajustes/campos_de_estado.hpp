@@ -179,6 +179,21 @@ constexpr auto campo(std::string_view nome, V R::*membro, F forma) {
     return Campo<R, V, F>{nome, membro, forma};
 }
 
+// A field written only when its member (a list) holds something; missing, it reads as empty. A
+// later field kept this way leaves the file of a record that has nothing in it exactly as the
+// versions before the field wrote it.
+template <class R, class V, class F>
+struct CampoSeHouver : Campo<R, V, F> {
+    void escrever(js::Escritor& e, const R& r) const {
+        if (!(r.*(this->membro)).empty()) Campo<R, V, F>::escrever(e, r);
+    }
+};
+
+template <class R, class V, class F>
+constexpr auto campo_se_houver(std::string_view nome, V R::*membro, F forma) {
+    return CampoSeHouver<R, V, F>{{nome, membro, forma}};
+}
+
 // A record: an object whose members may come in any order (unknown members skipped), or
 // an array of the field values in declaration order. `obrigatorios` has the bit of each
 // field that must be present; `obrigatorios_em_lista` the same for the array form.

@@ -58,6 +58,10 @@ const auto kOperacao = estado::registro_em_lista<Operacao>(
     estado::campo("resultado", &Operacao::resultado), estado::campo("apurado", &Operacao::apurado),
     estado::campo("inicio_ms", &Operacao::inicio_ms), estado::campo("taxas", &Operacao::taxas));
 
+const auto kPontaEnviada = estado::registro<PontaEnviada>("struct PontaEnviada", js::todos_os_campos(2),
+                                                          estado::campo("id", &PontaEnviada::id),
+                                                          estado::campo("id_cliente", &PontaEnviada::id_cliente));
+
 // The first stored number that could not be read back, described for the user.
 std::optional<std::string> numero_invalido(const Carteira& c) {
     const Setup& s = c.setup;
@@ -91,7 +95,8 @@ const auto kArquivo = estado::arquivo<Carteira>(
         estado::campo("no_livro", &Carteira::no_livro, estado::opcional(kArmadas)),
         estado::campo("negocios_desde_ms", &Carteira::negocios_desde_ms),
         estado::campo("ambiente", &Carteira::ambiente,
-                      estado::opcional(estado::enumeracao<data::Ambiente>("enum Ambiente", kNomesAmbiente)))),
+                      estado::opcional(estado::enumeracao<data::Ambiente>("enum Ambiente", kNomesAmbiente))),
+        estado::campo_se_houver("pontas_enviadas", &Carteira::pontas_enviadas, estado::lista(kPontaEnviada))),
     numero_invalido);
 
 }  // namespace
@@ -108,7 +113,8 @@ bool mesmo_registro_gravado(const Carteira& a, const Carteira& b) {
     return a.setup == b.setup && a.ligado == b.ligado && a.desde == b.desde && a.operacoes == b.operacoes &&
            a.candles_sem_execucao == b.candles_sem_execucao && a.candles_ambiguos == b.candles_ambiguos &&
            a.ultimo_recado == b.ultimo_recado && a.ultimo_preco == b.ultimo_preco && a.no_livro == b.no_livro &&
-           a.negocios_desde_ms == b.negocios_desde_ms && a.ambiente == b.ambiente;
+           a.negocios_desde_ms == b.negocios_desde_ms && a.ambiente == b.ambiente &&
+           a.pontas_enviadas == b.pontas_enviadas;
 }
 
 std::filesystem::path caminho_das_pontas(bool modo_real) {

@@ -61,6 +61,16 @@ struct Armadas {
     bool operator==(const Armadas&) const = default;
 };
 
+// One entry tip the real instance placed or saw on the book: the exchange's order id and its
+// client id. Kept with the stored state, so a fill of the tip that comes late (at its cancel,
+// after a re-arm, while the app was closed) is still known as the setup's after a restart.
+struct PontaEnviada {
+    std::int64_t id = 0;
+    std::string id_cliente;
+
+    bool operator==(const PontaEnviada&) const = default;
+};
+
 // The entry of a trade.
 struct Aberta {
     DataHora quando{};
@@ -99,8 +109,8 @@ struct Operacao {
     std::int64_t minutos(DataHora agora) const;
 };
 
-// One instance of the setup. The first ten fields are stored; the rest live in memory
-// only and start empty on every load.
+// One instance of the setup. The fields up to `pontas_enviadas` are stored; the rest live in
+// memory only and start empty on every load.
 struct Carteira {
     Setup setup;
     bool ligado = false;
@@ -118,6 +128,10 @@ struct Carteira {
     // book, the open trade and every order of the instance live there, and only readings of it
     // drive the instance. Absent in files written before it was kept, until the next switch-on.
     std::optional<data::Ambiente> ambiente;
+    // Real mode: the latest entry tips this instance placed or saw listed, oldest first, so their
+    // fills are told apart from the user's own trades on the same account. Written only when not
+    // empty: a file with nothing at stake keeps the layout of the versions before it.
+    std::vector<PontaEnviada> pontas_enviadas;
 
     bool modo_real = false;
     std::optional<Armadas> armadas;    // simulation: the pair armed for the current candle
@@ -126,9 +140,6 @@ struct Carteira {
     double minima_lida = 0.0;
     std::optional<Motivo> motivo_pedido;  // real mode: exit reason of a close already asked for
     std::string relato_da_conta;          // real mode: report of the last account request
-    // Real mode: the exchange ids of the entry tips this instance saw placed or listed, so their
-    // fills are told apart from the user's own trades on the same account.
-    std::vector<std::int64_t> ids_das_pontas;
     // Real mode: the open trade's part still in the account at the last reading (its quantity
     // less what its own exits took), what a close at market may take and no more.
     std::optional<double> parte_lida;

@@ -18,19 +18,29 @@ using namespace std::chrono;
 
 Lado lado_da_posicao(double posicao) { return posicao < 0.0 ? Lado::Vendido : Lado::Comprado; }
 
-// How many tip ids are kept: a few candles' worth, enough for any fill a reading still lists.
-constexpr std::size_t kIdsDePontas = 16;
+// How many tips are kept: a few candles' worth, enough for any fill a reading still lists.
+constexpr std::size_t kPontasGuardadas = 16;
 
-void lembrar_id(Carteira& c, std::int64_t id) {
-    if (id == 0 || std::ranges::find(c.ids_das_pontas, id) != c.ids_das_pontas.end()) return;
-    c.ids_das_pontas.push_back(id);
-    if (c.ids_das_pontas.size() > kIdsDePontas) c.ids_das_pontas.erase(c.ids_das_pontas.begin());
+void lembrar_ponta(Carteira& c, std::int64_t id, const std::string& id_cliente) {
+    if (id == 0) return;
+    auto& v = c.pontas_enviadas;
+    if (std::ranges::any_of(v, [&](const PontaEnviada& p) { return p.id == id; })) return;
+    v.push_back({id, id_cliente});
+    if (v.size() > kPontasGuardadas) v.erase(v.begin());
 }
 
 void lembrar_pontas(Carteira& c, const std::vector<data::OrdemAberta>& ordens) {
     for (const auto& o : ordens) {
-        if (o.papel == data::PapelOrdem::PontaCompra || o.papel == data::PapelOrdem::PontaVenda) lembrar_id(c, o.id);
+        if (o.papel == data::PapelOrdem::PontaCompra || o.papel == data::PapelOrdem::PontaVenda) {
+            lembrar_ponta(c, o.id, o.id_cliente);
+        }
     }
+}
+
+std::vector<std::int64_t> ids_das_pontas(const Carteira& c) {
+    std::vector<std::int64_t> v;
+    for (const auto& p : c.pontas_enviadas) v.push_back(p.id);
+    return v;
 }
 
 // The quantity our orders of role `papel` cover. A stop listed without a quantity closes the
@@ -63,7 +73,7 @@ std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::Cont
     // The rest of a partly filled tip that filled before its cancel landed is the trade's too:
     // it grows by it, at the tip's own price, and gets its protection.
     std::string cresceu;
-    if (auto e = entrada_da_ponta(conta.negocios, a.lado, a.preco, c.ids_das_pontas, op.inicio_ms);
+    if (auto e = entrada_da_ponta(conta.negocios, a.lado, a.preco, ids_das_pontas(c), op.inicio_ms);
         e && e->quantidade > a.quantidade + kMeioLote) {
         cresceu = fmt::format(" A ponta executou mais {} BTC depois da entrada: a operação passou a {} BTC.",
                               texto_da_quantidade(e->quantidade - a.quantidade), texto_da_quantidade(e->quantidade));
@@ -150,7 +160,7 @@ std::vector<ComandoFuturos> posicao_sem_operacao(Carteira& c, const data::ContaF
     // the same account is never protected, closed or booked here, and a fill of the setup's tip
     // on top of it is the setup's, for its own quantity.
     std::optional<EntradaNaConta> entrada;
-    if (ponta) entrada = entrada_da_ponta(conta.negocios, lado, *ponta, c.ids_das_pontas);
+    if (ponta) entrada = entrada_da_ponta(conta.negocios, lado, *ponta, ids_das_pontas(c));
     if (!entrada) {
         c.ultimo_recado = fmt::format(
             "A conta está {} {} BTC a {}, e o app não pôs esta posição. Nada foi gravado no placar: resolva na "
@@ -307,7 +317,9 @@ std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data
     std::optional<std::string> aviso;
     for (const auto& r : resultados) {
         for (const auto& o : r.ordens) {
-            if (o.papel == data::PapelOrdem::PontaCompra || o.papel == data::PapelOrdem::PontaVenda) lembrar_id(c, o.id);
+            if (o.papel == data::PapelOrdem::PontaCompra || o.papel == data::PapelOrdem::PontaVenda) {
+                lembrar_ponta(c, o.id, o.id_cliente);
+            }
         }
         if (!r.erro || !r.rotulo.starts_with("fechar ") || !r.ordens.empty()) continue;
         // The close did not go out, and nothing after it in its batch ran: the stop is still on
