@@ -189,7 +189,9 @@ TEST(DialogosZenity, InterromperFechaOProgramaAberto) {
     const std::filesystem::path programa = pasta / "zenity";
     {
         std::ofstream f(programa);
-        f << "#!/bin/sh\necho $$ > \"" << (pasta / "pid").string() << "\"\nexec sleep 60\n";
+        // Written aside and renamed, so the file never shows up empty to the loop below.
+        f << "#!/bin/sh\necho $$ > \"" << (pasta / "pid.tmp").string() << "\"\nmv \"" << (pasta / "pid.tmp").string()
+          << "\" \"" << (pasta / "pid").string() << "\"\nexec sleep 60\n";
     }
     ::chmod(programa.c_str(), 0755);
     const char* path = std::getenv("PATH");
