@@ -197,6 +197,9 @@ protected:
         ASSERT_EQ(tipos(), (std::vector<std::uint32_t>{8, 4, 12}));
         ASSERT_EQ(app->status, "Montando a lista...");
         ASSERT_TRUE(app->candidatos.lista_pedida);
+        // The analysis tab's list asked for Friday's session ended with it: one on its way is Monday's.
+        ASSERT_FALSE(app->ia.lista_pedida);
+        app->ia.lista_pedida = true;
     }
     void na_binance() {
         sexta_mostrada();
@@ -328,6 +331,41 @@ TEST_F(RotaDasRespostas, GraficoDesatualizadoSaiSoComCandlesFrescos) {
     responder(Candles{"PETR4", {c, c}, 5});
     EXPECT_TRUE(app->falhas_de_fundo.da_aba(Aba::Grafico).empty());
     EXPECT_FALSE(app->aviso);
+}
+
+// The analysis tab's asset list belongs to the session it was asked for: a session that arrives while one is on
+// its way ends that wait, so the old request's failure is not shown as the new session's list failing, and the
+// tab asks for the new session's own list once the busy line is free.
+TEST_F(RotaDasRespostas, PregaoQueChegaEncerraAListaDeAtivosPedida) {
+    sessao(kSexta);
+    CalculoDoAtivo petr;
+    petr.ativo = "PETR4";
+    responder(AtivoCalculado{petr});
+    responder(RankingPronto{});
+    tipos();
+    app->aba = Aba::AnaliseIa;
+    quadro();
+    ASSERT_EQ(tipos(), (std::vector<std::uint32_t>{5}));
+    ASSERT_EQ(app->status, "Montando a lista de ativos...");
+    ASSERT_TRUE(app->ia.lista_pedida);
+
+    sessao(kSegunda);
+    EXPECT_FALSE(app->ia.lista_pedida);
+    EXPECT_FALSE(app->ia.lista_de_ativos);
+    EXPECT_FALSE(app->ia.falha_da_lista);
+    EXPECT_EQ(tipos(), (std::vector<std::uint32_t>{8, 4}));  // Monday's map and ranking
+
+    // Friday's list fails after Monday arrived: nothing of the tab reads it as Monday's.
+    responder(falha_do_worker(ListarAtivos{}, "falhou: lista de sexta"));
+    EXPECT_FALSE(app->ia.falha_da_lista);
+    EXPECT_FALSE(app->ia.lista_pedida);
+    responder(AtivoCalculado{petr});
+    responder(RankingPronto{});
+    quadro();
+    // With the line free, the tab asks for Monday's list.
+    EXPECT_EQ(tipos(), (std::vector<std::uint32_t>{5}));
+    EXPECT_TRUE(app->ia.lista_pedida);
+    EXPECT_EQ(app->ia.data_da_lista_de_ativos, kSegunda);
 }
 
 }  // namespace

@@ -57,10 +57,12 @@ void Aplicativo::receber(PregaoCarregado r) {
         ativo_escolhido = ativos_do_pregao.empty() ? std::string() : ativos_do_pregao.front();
     }
     escolha_vencimento = EscolhaVencimento::maior_oi();
-    // The analysis tab's list belongs to the session it was built from.
+    // The analysis tab's list belongs to the session it was built from, and so does a list on its way: its
+    // outcome is no longer awaited, and the tab asks for the new session's own.
     ia.lista_de_ativos.reset();
     ia.falha_da_lista.reset();
     ia.data_da_lista_de_ativos.reset();
+    ia.lista_pedida = false;
     pedir_calculo_do_ativo();
     enviar_pedido(CalcularRanking{retrato_ajustes(ajustes)});
     depois_do_pregao_carregado(true);
