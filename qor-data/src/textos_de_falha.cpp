@@ -198,8 +198,9 @@ std::string texto_da_busca(std::string_view alvo, std::string_view detalhe) {
     registrar_detalhe("HTTP", fmt::format("falha ao buscar {}: {}", alvo, detalhe));
     if (alvo == "(cliente http)") return fmt::format("não consegui preparar a conexão: {}", detalhe);
     const Servico s = servico_do_endereco(alvo);
-    // A status is an answer; anything else means the service never answered.
-    const bool respondeu = detalhe.find("(HTTP ") != std::string_view::npos;
+    // A status is an answer, and so is a body that is not what was asked; anything else means the service never
+    // answered.
+    const bool respondeu = detalhe.find("(HTTP ") != std::string_view::npos || detalhe.starts_with("a resposta não é");
     const char* como = respondeu ? "respondeu com erro" : "não respondeu";
     if (s.para.empty()) return fmt::format("{} {}: {}", s.nome, como, detalhe);
     return fmt::format("{} {} para {}: {}", s.nome, como, s.para, detalhe);

@@ -84,7 +84,7 @@ TEST(DeribitPedido, EnvelopeDeErroResultadoEStatus) {
     } casos[] = {
         {"erro nulo", 200, R"({"error":null})", "recusado (0): sem explicação"},
         {"erro com código", 200, R"({"error":{"code":10028,"message":"too_many_requests"}})",
-         "recusado (10028): too_many_requests"},
+         "recusado (10028): a Deribit recusou o pedido: limite de pedidos atingido"},
         {"status 400 olha o status antes do corpo", 400, R"({"error":{"code":1,"message":"x"}})", "a Deribit respondeu com erro"},
         {"sem result", 200, R"({"jsonrpc":"2.0"})", "Deribit: formato inesperado — resposta sem campo result"},
         {"índice sem número", 200, R"({"result":{"index_price":"1"}})",
@@ -103,6 +103,55 @@ TEST(DeribitPedido, EnvelopeDeErroResultadoEStatus) {
     d.resposta_livro(R"({"result":{}})");
     EXPECT_EQ(buscar_resumo_deribit(d.servicos()).error().texto(),
               "Deribit: formato inesperado — resumo do livro não veio em lista");
+}
+
+// Deribit refuses in the JSON-RPC error object, with a machine code in English ("too_many_requests"): the
+// user reads every refusal in Portuguese, and the exchange's own words go to the diagnostic output. The forms
+// are those the exchange documents: the error object with a code and a message (with and without its data
+// member), an unknown code, a refusal with a status, a 5xx with a JSON body and an HTML page with status 200.
+TEST(DeribitPedido, RecusasChegamAoUsuarioEmPortugues) {
+    struct Caso {
+        const char* nome;
+        int status;
+        std::string corpo;
+        std::string texto;
+        const char* diagnostico;  // the exchange's words, found in the diagnostic output
+    } casos[] = {
+        {"limite de pedidos", 200,
+         R"({"jsonrpc":"2.0","error":{"message":"too_many_requests","code":10028},"testnet":false,"usIn":1,"usOut":2})",
+         "recusado (10028): a Deribit recusou o pedido: limite de pedidos atingido", "too_many_requests"},
+        {"sem autorização", 200, R"({"jsonrpc":"2.0","error":{"message":"unauthorized","code":13009}})",
+         "recusado (13009): a Deribit recusou o pedido: acesso não autorizado", "unauthorized"},
+        {"indisponível, com data", 200,
+         R"({"jsonrpc":"2.0","error":{"message":"temporarily_unavailable","data":{"reason":"maintenance"},"code":13028}})",
+         "recusado (13028): a Deribit está indisponível no momento", "temporarily_unavailable"},
+        {"código que o app não conhece", 200,
+         R"({"jsonrpc":"2.0","error":{"message":"Invalid params","data":{"reason":"wrong format","param":"currency"},"code":-32602}})",
+         "recusado (-32602): a Deribit recusou o pedido", "Invalid params"},
+        {"código sem mensagem", 200, R"({"jsonrpc":"2.0","error":{"code":10028}})",
+         "recusado (10028): a Deribit recusou o pedido: limite de pedidos atingido", nullptr},
+        {"limite com status 429", 429, R"({"jsonrpc":"2.0","error":{"message":"too_many_requests","code":10028}})",
+         "a Deribit respondeu com erro: limite de pedidos atingido (HTTP 429)", nullptr},
+        {"sem autorização com status 400", 400, R"({"jsonrpc":"2.0","error":{"message":"unauthorized","code":13009}})",
+         "a Deribit respondeu com erro: o servidor recusou o pedido (HTTP 400)", nullptr},
+        {"503 com JSON", 503, R"({"jsonrpc":"2.0","error":{"message":"Service Unavailable","code":13028}})",
+         "a Deribit respondeu com erro: serviço indisponível no momento (HTTP 503)", nullptr},
+        {"página HTML com 200", 200, "<html><body><h1>Access denied</h1>Error 1020</body></html>",
+         "a Deribit respondeu com erro: a resposta não é um JSON legível", nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        DeribitFalsa d;
+        d.resposta_indice(c.corpo, c.status);
+        testing::internal::CaptureStderr();
+        const auto r = buscar_resumo_deribit(d.servicos());
+        const std::string diagnostico = testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().texto(), c.texto);
+        if (c.diagnostico) {
+            EXPECT_NE(diagnostico.find(c.diagnostico), std::string::npos) << diagnostico;
+        }
+    }
 }
 
 TEST(DeribitRetrato, CadeiaOrdenadaComTaxaImplicitaEPedidosNaOrdem) {

@@ -156,7 +156,7 @@ TEST(TextosDeFalha, BuscaQueFalhaDizOServicoENaoOEndereco) {
         {"https://eapi.binance.com/eapi/v1/mark", texto_do_status_http(418),
          "a Binance (opções) respondeu com erro: pedidos bloqueados por excesso (HTTP 418)"},
         {"https://fapi.binance.com/fapi/v1/klines?symbol=BTCUSDT", "a resposta não é um JSON legível",
-         "a Binance (futuros) não respondeu: a resposta não é um JSON legível"},
+         "a Binance (futuros) respondeu com erro: a resposta não é um JSON legível"},
         {"https://www.deribit.com/api/v2/public/get_index_price", "o servidor recusou a conexão",
          "a Deribit não respondeu: o servidor recusou a conexão"},
         {"https://servicos.example.com/APIApp/qor-ia-prompt.php?origem=b3&ativo=PETR4", texto_do_status_http(401),

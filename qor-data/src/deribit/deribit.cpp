@@ -6,6 +6,7 @@
 #include "binance/fonte_cripto.hpp"
 #include "binance/simbolo.hpp"
 #include "binance/tempo.hpp"
+#include "falhas_de_servico.hpp"
 #include "precificacao.hpp"
 #include "volatilidade.hpp"
 
@@ -35,6 +36,17 @@ double anos_ate(year_month_day dia, system_clock::time_point agora) {
     return static_cast<double>(s.count()) / 86400.0 / 365.0;
 }
 
+// What the app makes of the refusals Deribit's public methods are known to send; the others are said as a
+// plain refusal.
+const char* leitura_do_codigo(std::int64_t codigo) {
+    switch (codigo) {
+        case 10028: return "a Deribit recusou o pedido: limite de pedidos atingido";
+        case 13009: return "a Deribit recusou o pedido: acesso não autorizado";
+        case 13028: return "a Deribit está indisponível no momento";
+        default: return nullptr;
+    }
+}
+
 }  // namespace
 
 std::expected<json::Valor, ErroDados> pedido_deribit(const http::Cliente& cliente, const std::string& base,
@@ -44,10 +56,10 @@ std::expected<json::Valor, ErroDados> pedido_deribit(const http::Cliente& client
     auto valor = obter_json_binance(cliente, base, metodo, pares, pausas);
     if (!valor) return std::unexpected(valor.error());
     if (const auto* erro = valor->membro("error")) {
-        std::string mensagem = "sem explicação";
+        const std::string* palavras = nullptr;
         std::int64_t codigo = 0;
         if (erro->como_objeto()) {
-            if (const auto* m = erro->membro("message"); m && m->como_texto()) mensagem = *m->como_texto();
+            if (const auto* m = erro->membro("message")) palavras = m->como_texto();
             if (const auto* c = erro->membro("code")) {
                 if (const auto* i = std::get_if<std::int64_t>(&c->dado())) codigo = *i;
                 if (const auto* u = std::get_if<std::uint64_t>(&c->dado());
@@ -56,6 +68,11 @@ std::expected<json::Valor, ErroDados> pedido_deribit(const http::Cliente& client
                 }
             }
         }
+        // The exchange's words are English machine codes ("too_many_requests"): the user reads the app's own,
+        // the words go to the diagnostic output.
+        const char* nosso = leitura_do_codigo(codigo);
+        std::string mensagem = palavras || nosso ? texto_da_recusa("a Deribit", codigo, palavras ? *palavras : "", nosso)
+                                                 : "sem explicação";
         return std::unexpected(ErroDados{ErroDados::Recusado{codigo, std::move(mensagem)}});
     }
     if (const auto* resultado = valor->membro("result")) return *resultado;
