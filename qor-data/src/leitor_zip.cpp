@@ -26,9 +26,32 @@ struct FechaEntrada {
 using Zip = std::unique_ptr<zip_t, FechaArquivo>;
 using Entrada = std::unique_ptr<zip_file_t, FechaEntrada>;
 
-std::string texto_do_erro(zip_error_t* erro) {
+// What a libzip error says of the archive, in Portuguese.
+const char* texto_do_codigo(int codigo) {
+    switch (codigo) {
+        case ZIP_ER_NOZIP: return "não é um arquivo ZIP inteiro";  // libzip cannot tell a cut one from another file
+        case ZIP_ER_INCONS:
+        case ZIP_ER_SEEK: return "o ZIP está danificado ou incompleto";
+        case ZIP_ER_EOF: return "o ZIP acaba antes da hora: está incompleto";
+        case ZIP_ER_READ: return "erro de leitura do arquivo";
+        case ZIP_ER_CRC: return "o conteúdo não confere com a soma de verificação do ZIP: arquivo danificado";
+        case ZIP_ER_ZLIB:
+        case ZIP_ER_COMPRESSED_DATA: return "os dados comprimidos do ZIP estão danificados";
+        case ZIP_ER_COMPNOTSUPP: return "o ZIP usa um método de compressão que o app não lê";
+        case ZIP_ER_ENCRNOTSUPP:
+        case ZIP_ER_NOPASSWD:
+        case ZIP_ER_WRONGPASSWD: return "o ZIP está protegido por senha";
+        case ZIP_ER_MULTIDISK: return "ZIP dividido em vários volumes não é aceito";
+        case ZIP_ER_MEMORY: return "memória insuficiente";
+        case ZIP_ER_OPEN: return "o arquivo não pôde ser aberto";
+        default: return "o ZIP não pôde ser lido";
+    }
+}
+
+// A failure of kind `tipo` told by libzip's `erro`: the user's text and the library's words.
+FalhaZip falha(FalhaZip::Tipo tipo, zip_error_t* erro) {
     const char* t = zip_error_strerror(erro);
-    return t ? std::string(t) : std::string("erro desconhecido");
+    return FalhaZip{tipo, texto_do_codigo(zip_error_code_zip(erro)), t ? std::string(t) : std::string()};
 }
 
 // Opens the archive read from `fonte` (taken over, also on failure).
@@ -38,9 +61,9 @@ std::expected<Zip, FalhaZip> abrir(zip_source_t* fonte) {
     Zip zip(zip_open_from_source(fonte, ZIP_RDONLY, &erro));
     if (!zip) {
         zip_source_free(fonte);
-        auto d = texto_do_erro(&erro);
+        auto f = falha(FalhaZip::Tipo::Invalido, &erro);
         zip_error_fini(&erro);
-        return std::unexpected(FalhaZip{FalhaZip::Tipo::Invalido, std::move(d)});
+        return std::unexpected(std::move(f));
     }
     zip_error_fini(&erro);
     return zip;
@@ -52,16 +75,16 @@ std::expected<Zip, FalhaZip> abrir_na_memoria(std::string_view arquivo) {
     if (arquivo.empty()) {
         // libzip takes no bytes at all for an empty archive; here it is no archive.
         zip_error_init_with_code(&erro, ZIP_ER_NOZIP);
-        auto d = texto_do_erro(&erro);
+        auto f = falha(FalhaZip::Tipo::Invalido, &erro);
         zip_error_fini(&erro);
-        return std::unexpected(FalhaZip{FalhaZip::Tipo::Invalido, std::move(d)});
+        return std::unexpected(std::move(f));
     }
     zip_error_init(&erro);
     zip_source_t* fonte = zip_source_buffer_create(arquivo.data(), arquivo.size(), 0, &erro);
     if (!fonte) {
-        auto d = texto_do_erro(&erro);
+        auto f = falha(FalhaZip::Tipo::Invalido, &erro);
         zip_error_fini(&erro);
-        return std::unexpected(FalhaZip{FalhaZip::Tipo::Invalido, std::move(d)});
+        return std::unexpected(std::move(f));
     }
     zip_error_fini(&erro);
     return abrir(fonte);
@@ -70,27 +93,28 @@ std::expected<Zip, FalhaZip> abrir_na_memoria(std::string_view arquivo) {
 // The first entry's directory record, refused when it cannot be read as plain deflated data.
 std::expected<zip_stat_t, FalhaZip> conferir_primeira(zip_t* zip) {
     if (zip_get_num_entries(zip, 0) <= 0) {
-        return std::unexpected(FalhaZip{FalhaZip::Tipo::Vazio, "sem entradas"});
+        return std::unexpected(FalhaZip{FalhaZip::Tipo::Vazio, "o ZIP não tem nenhum arquivo dentro", "sem entradas"});
     }
     zip_stat_t info;
     zip_stat_init(&info);
     if (zip_stat_index(zip, 0, 0, &info) != 0) {
-        return std::unexpected(FalhaZip{FalhaZip::Tipo::Invalido, texto_do_erro(zip_get_error(zip))});
+        return std::unexpected(falha(FalhaZip::Tipo::Invalido, zip_get_error(zip)));
     }
     // A folder has no content: an archive that starts with one does not hold what it should.
     if ((info.valid & ZIP_STAT_NAME) && info.name != nullptr) {
         const std::string_view nome(info.name);
         if (!nome.empty() && nome.back() == '/') {
-            return std::unexpected(FalhaZip{FalhaZip::Tipo::Invalido, "a primeira entrada é uma pasta, não um arquivo"});
+            return std::unexpected(
+                FalhaZip{FalhaZip::Tipo::Invalido, "a primeira entrada é uma pasta, não um arquivo", std::string(nome)});
         }
     }
     if ((info.valid & ZIP_STAT_ENCRYPTION_METHOD) && info.encryption_method != ZIP_EM_NONE) {
-        return std::unexpected(
-            FalhaZip{FalhaZip::Tipo::NaoSuportado, "unsupported Zip archive: Password required to decrypt file"});
+        return std::unexpected(FalhaZip{FalhaZip::Tipo::NaoSuportado, "o ZIP está protegido por senha",
+                                        "unsupported Zip archive: Password required to decrypt file"});
     }
     if ((info.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(info.comp_method, 0)) {
-        return std::unexpected(
-            FalhaZip{FalhaZip::Tipo::NaoSuportado, "unsupported Zip archive: Compression method not supported"});
+        return std::unexpected(FalhaZip{FalhaZip::Tipo::NaoSuportado, texto_do_codigo(ZIP_ER_COMPNOTSUPP),
+                                        "unsupported Zip archive: Compression method not supported"});
     }
     return info;
 }
@@ -98,7 +122,7 @@ std::expected<zip_stat_t, FalhaZip> conferir_primeira(zip_t* zip) {
 std::expected<Entrada, FalhaZip> abrir_primeira(zip_t* zip) {
     Entrada entrada(zip_fopen_index(zip, 0, 0));
     if (!entrada) {
-        return std::unexpected(FalhaZip{FalhaZip::Tipo::Leitura, texto_do_erro(zip_get_error(zip))});
+        return std::unexpected(falha(FalhaZip::Tipo::Leitura, zip_get_error(zip)));
     }
     return entrada;
 }
@@ -109,7 +133,7 @@ std::expected<void, FalhaZip> ler_em_blocos(zip_file_t* entrada, std::span<char>
     for (;;) {
         const zip_int64_t n = zip_fread(entrada, buffer.data(), buffer.size());
         if (n < 0) {
-            return std::unexpected(FalhaZip{FalhaZip::Tipo::Leitura, texto_do_erro(zip_file_get_error(entrada))});
+            return std::unexpected(falha(FalhaZip::Tipo::Leitura, zip_file_get_error(entrada)));
         }
         if (n == 0) return {};
         if (!bloco(std::string_view(buffer.data(), std::size_t(n)))) return {};
@@ -123,7 +147,9 @@ std::expected<std::string, FalhaZip> ler_primeira_entrada_zip(std::string_view a
     if (!zip) return std::unexpected(zip.error());
     auto info = conferir_primeira(zip->get());
     if (!info) return std::unexpected(info.error());
-    const auto grande = [] { return std::unexpected(FalhaZip{FalhaZip::Tipo::Grande, "conteúdo grande demais"}); };
+    const auto grande = [] {
+        return std::unexpected(FalhaZip{FalhaZip::Tipo::Grande, "conteúdo grande demais", "conteúdo grande demais"});
+    };
     if ((info->valid & ZIP_STAT_SIZE) && info->size > limite) {
         return grande();
     }
@@ -154,15 +180,18 @@ namespace {
 // The archive file at `caminho`, opened.
 std::expected<Zip, FalhaZip> abrir_arquivo(const std::filesystem::path& caminho) {
     std::FILE* arquivo = std::fopen(caminho.c_str(), "rb");
-    if (!arquivo) return std::unexpected(FalhaZip{FalhaZip::Tipo::Arquivo, texto_do_sistema(errno)});
+    if (!arquivo) {
+        const int numero = errno;
+        return std::unexpected(FalhaZip{FalhaZip::Tipo::Arquivo, texto_do_sistema(numero), std::strerror(numero)});
+    }
     zip_error_t erro;
     zip_error_init(&erro);
     zip_source_t* fonte = zip_source_filep_create(arquivo, 0, -1, &erro);
     if (!fonte) {
         std::fclose(arquivo);
-        auto d = texto_do_erro(&erro);
+        auto f = falha(FalhaZip::Tipo::Invalido, &erro);
         zip_error_fini(&erro);
-        return std::unexpected(FalhaZip{FalhaZip::Tipo::Invalido, std::move(d)});
+        return std::unexpected(std::move(f));
     }
     zip_error_fini(&erro);
     return abrir(fonte);

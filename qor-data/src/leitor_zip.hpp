@@ -21,7 +21,8 @@ struct FalhaZip {
         Arquivo,      // the archive file itself cannot be opened (the system's description)
     };
     Tipo tipo = Tipo::Invalido;
-    std::string descricao;  // the ZIP reader's own description
+    std::string descricao;  // what is wrong with the archive, in Portuguese, for the user
+    std::string detalhe;    // the ZIP library's own words (English), for the diagnostic output
 };
 
 // The whole content of an archive's first entry (in the order of its central directory),

@@ -195,13 +195,17 @@ TEST(CotahistZip, AberturaDoArquivo) {
         {"só a primeira entrada", teste::montar_zip({{"b.txt", "primeiro"}, {"a.txt", "segundo"}}), "primeiro", {}},
         {"entrada vazia", teste::montar_zip({{"a.txt", ""}}), "", {}},
         {"sem entradas", teste::zip_vazio(), {}, formato("ZIP sem nenhum arquivo dentro")},
+        // The cause in Portuguese, the reader's fixed description beside it.
         {"cifrado", teste::zip_cifrado(bom), {},
-         formato("unsupported Zip archive: Password required to decrypt file")},
+         formato("o ZIP está protegido por senha (unsupported Zip archive: Password required to decrypt file)")},
         {"método desconhecido", teste::zip_com_metodo(bom, 6), {},
-         formato("unsupported Zip archive: Compression method not supported")},
-        {"não é ZIP", "PK isto não é um zip", {}, {}, "ZIP inválido: "},
-        {"vazio", "", {}, {}, "ZIP inválido: "},
-        {"cortado pela metade", bom.substr(0, bom.size() / 2), {}, {}, "ZIP inválido: "},
+         formato("o ZIP usa um método de compressão que o app não lê (unsupported Zip archive: Compression method not "
+                 "supported)")},
+        {"não é ZIP", "PK isto não é um zip", {}, formato("ZIP inválido: não é um arquivo ZIP inteiro")},
+        {"página HTML", "<html><body>Serviço indisponível</body></html>", {},
+         formato("ZIP inválido: não é um arquivo ZIP inteiro")},
+        {"vazio", "", {}, formato("ZIP inválido: não é um arquivo ZIP inteiro")},
+        {"cortado pela metade", bom.substr(0, bom.size() / 2), {}, formato("ZIP inválido: não é um arquivo ZIP inteiro")},
     };
     for (const auto& c : casos) {
         const auto r = abrir_cotahist_zip(c.zip);
@@ -229,7 +233,7 @@ TEST(CotahistZip, ChecksumErradoEErroDeLeitura) {
     const auto* io = r.error().como<ErroDados::Io>();
     ASSERT_TRUE(io) << r.error().texto();
     EXPECT_EQ(io->alvo, "COTAHIST (dentro do ZIP)");
-    EXPECT_FALSE(io->erro.empty());
+    EXPECT_EQ(io->erro, "o conteúdo não confere com a soma de verificação do ZIP: arquivo danificado");
 }
 
 // A few kilobytes of archive can unpack to gigabytes: the entry's size is capped whatever the

@@ -349,25 +349,46 @@ TEST(FitaAcervo, ErroDeBuscaParaAReplayComOsDiasAnteriores) {
     EXPECT_EQ(avisos.lista.size(), 1u);
 }
 
+// A bad archive says what is wrong with which day's file in Portuguese; the ZIP library's own words ("Not a zip
+// archive", "CRC error", "Compression method not supported"...) go to the diagnostic output.
 TEST(FitaAcervo, ArquivosDoDisco) {
     const std::string bom = zip_de({{25, kMs1Maio}, {31, kMs1Maio + 1000}});
+    std::string dados_quebrados = bom;
+    // The deflated stream of the first entry, past its local header and name, turned to garbage.
+    const std::size_t inicio = 30 + std::size_t(std::uint8_t(bom[26])) + std::size_t(std::uint8_t(bom[28]));
+    for (std::size_t i = inicio; i < inicio + 8; ++i) dados_quebrados[i] = char(0xff);
+    const std::string dia = "o arquivo de negócios do perpétuo de 01/05/2024";
+    const std::string formato = "fita da Binance: formato inesperado — " + dia;
     const struct {
         const char* nome;
         std::string no_disco;
         std::size_t tijolos;
-        const char* erro;  // when the day fails even after fetching it again (the fake serves the same bytes)
+        std::string erro;  // when the day fails even after fetching it again (the fake serves the same bytes)
+        const char* diagnostico = nullptr;  // the library's words, in the diagnostic output only
     } casos[] = {
         {"duas entradas: só a primeira",
          teste::montar_zip({{"a.csv", "1,25,1,2,3,1714521600000\n1,31,1,2,3,1714521600000\n"},
                             {"b.csv", "1,95,1,2,3,1714521600000\n"}}),
          1, ""},
-        {"ZIP vazio", teste::zip_vazio(), 0, "o arquivo de negócios do perpétuo de 01/05/2024: ZIP sem nenhum arquivo dentro"},
-        {"não é ZIP", "PK isto não é", 0, "o arquivo de negócios do perpétuo de 01/05/2024: ZIP inválido"},
-        {"soma errada", teste::zip_com_crc_errado(bom), 0, "não consegui ler o arquivo de negócios do perpétuo de 01/05/2024: "},
+        {"ZIP vazio", teste::zip_vazio(), 0, formato + ": ZIP sem nenhum arquivo dentro"},
+        {"não é ZIP", "PK isto não é", 0, formato + ": ZIP inválido: não é um arquivo ZIP inteiro", "Not a zip archive"},
+        {"página HTML com 200", "<html><body>Access Denied</body></html>", 0,
+         formato + ": ZIP inválido: não é um arquivo ZIP inteiro", "Not a zip archive"},
+        {"cortado pela metade", bom.substr(0, bom.size() / 2), 0, formato + ": ZIP inválido: não é um arquivo ZIP inteiro",
+         "Not a zip archive"},
+        {"cifrado", teste::zip_cifrado(bom), 0, formato + ": o ZIP está protegido por senha", "Password required"},
+        {"método de compressão desconhecido", teste::zip_com_metodo(bom, 6), 0,
+         formato + ": o ZIP usa um método de compressão que o app não lê", "Compression method not supported"},
+        {"soma errada", teste::zip_com_crc_errado(bom), 0,
+         "não consegui ler " + dia + ": o conteúdo não confere com a soma de verificação do ZIP: arquivo danificado",
+         "CRC error"},
+        {"dados comprimidos estragados", dados_quebrados, 0, formato + ": os dados comprimidos do ZIP estão danificados",
+         "Zlib error"},
         {"texto que não é UTF-8", teste::montar_zip({{"a.csv", "1,25,1,2,3,1714521600000\n\xff\xfe,1\n"}}), 0,
-         "não consegui ler o arquivo de negócios do perpétuo de 01/05/2024: "},
+         "não consegui ler " + dia + ": "},
     };
     for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
         // A damaged file on disk is deleted and fetched once more: the fake serves the same bytes,
         // so the day fails and nothing is left behind to fail the next build again.
         teste::PastaTemporaria pasta;
@@ -376,19 +397,25 @@ TEST(FitaAcervo, ArquivosDoDisco) {
         std::ofstream(fita::nome_do_dia(pasta / "fita", true, kDia), std::ios::binary) << c.no_disco;
         teste::publicar_dia(servidor, true, kDia, c.no_disco);
         Renko r = Renko::novo(10, 2);
+        testing::internal::CaptureStderr();
         auto lido = fita::ler_dia_do_acervo(r, true, kDia, kDia, pasta / "fita", {}, servidor.endereco());
-        if (*c.erro == '\0') {
-            ASSERT_TRUE(lido.has_value()) << c.nome << ": " << lido.error().texto();
-            EXPECT_EQ(servidor.total_de_pedidos(), 0u) << c.nome;
+        const std::string diagnostico = testing::internal::GetCapturedStderr();
+        if (c.erro.empty()) {
+            ASSERT_TRUE(lido.has_value()) << lido.error().texto();
+            EXPECT_EQ(servidor.total_de_pedidos(), 0u);
         } else {
-            ASSERT_FALSE(lido.has_value()) << c.nome;
-            EXPECT_NE(lido.error().texto().find(c.erro), std::string::npos) << c.nome << ": " << lido.error().texto();
+            ASSERT_FALSE(lido.has_value());
+            EXPECT_TRUE(lido.error().texto().starts_with(c.erro)) << lido.error().texto();
+            if (c.diagnostico) {
+                EXPECT_EQ(lido.error().texto(), c.erro);
+                EXPECT_NE(diagnostico.find(c.diagnostico), std::string::npos) << diagnostico;
+            }
             // The day is named as the user knows it; the local path stays in the diagnostic output.
             EXPECT_EQ(lido.error().texto().find(pasta.caminho().string()), std::string::npos) << lido.error().texto();
             EXPECT_EQ(lido.error().texto().find("fita-perp"), std::string::npos) << lido.error().texto();
-            EXPECT_FALSE(fs::exists(fita::nome_do_dia(pasta / "fita", true, kDia))) << c.nome;
+            EXPECT_FALSE(fs::exists(fita::nome_do_dia(pasta / "fita", true, kDia)));
         }
-        EXPECT_EQ(r.tijolos.size(), c.tijolos) << c.nome;
+        EXPECT_EQ(r.tijolos.size(), c.tijolos);
     }
 }
 

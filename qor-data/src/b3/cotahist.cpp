@@ -2,10 +2,13 @@
 
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "b3/downloads.hpp"
 #include "datas.hpp"
 #include "http/cliente.hpp"
 #include "leitor_zip.hpp"
+#include "textos_de_falha.hpp"
 #include "utf8.hpp"
 
 namespace qor::data {
@@ -169,13 +172,17 @@ std::expected<std::string, ErroDados> abrir_cotahist_zip(std::string_view arquiv
     if (r) {
         return std::move(*r);
     }
-    switch (r.error().tipo) {
+    const FalhaZip& f = r.error();
+    // The user reads what is wrong in Portuguese; the ZIP library's own words go to the diagnostic output.
+    registrar_detalhe("COTAHIST", f.detalhe);
+    switch (f.tipo) {
         case FalhaZip::Tipo::Invalido:
-            return std::unexpected(ErroDados::formato("COTAHIST", "ZIP inválido: " + r.error().descricao));
+            return std::unexpected(ErroDados::formato("COTAHIST", "ZIP inválido: " + f.descricao));
         case FalhaZip::Tipo::Vazio:
             return std::unexpected(ErroDados::formato("COTAHIST", "ZIP sem nenhum arquivo dentro"));
         case FalhaZip::Tipo::NaoSuportado:
-            return std::unexpected(ErroDados::formato("COTAHIST", r.error().descricao));
+            // The reader's description stays beside the cause, for whoever reports it.
+            return std::unexpected(ErroDados::formato("COTAHIST", fmt::format("{} ({})", f.descricao, f.detalhe)));
         case FalhaZip::Tipo::Grande:
             return std::unexpected(ErroDados::formato(
                 "COTAHIST", "arquivo descompactado passa de " + http::texto_de_tamanho(limite)));
@@ -183,7 +190,7 @@ std::expected<std::string, ErroDados> abrir_cotahist_zip(std::string_view arquiv
         case FalhaZip::Tipo::Arquivo:  // read from memory: never
             break;
     }
-    return std::unexpected(ErroDados::Io{"COTAHIST (dentro do ZIP)", r.error().descricao});
+    return std::unexpected(ErroDados::Io{"COTAHIST (dentro do ZIP)", f.descricao});
 }
 
 std::expected<std::string, ErroDados> ler_arquivo_do_dia(std::string_view arquivo) {

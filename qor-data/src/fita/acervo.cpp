@@ -264,10 +264,11 @@ std::string nome_do_arquivo(bool perp, year_month_day dia) {
     return fmt::format("o arquivo de negócios {} de {}", perp ? "do perpétuo" : "à vista", texto_data_brasileira(dia));
 }
 
-// The archive `nome` could not be read or written (`como`: "ler", "gravar") for `descricao`, at `alvo`.
+// The archive `nome` could not be read or written (`como`: "ler", "gravar") for `descricao` (in Portuguese),
+// at `alvo`; `detalhe`, a library's own words when they differ, goes to the diagnostic output.
 ErroDados falha_no_arquivo(std::string_view como, const std::string& nome, std::string_view alvo,
-                           std::string_view descricao) {
-    registrar_detalhe("fita", fmt::format("{}: {}", alvo, descricao));
+                           std::string_view descricao, std::string_view detalhe = {}) {
+    registrar_detalhe("fita", fmt::format("{}: {}", alvo, detalhe.empty() ? descricao : detalhe));
     return ErroDados::Mensagem{fmt::format("não consegui {} {}: {}", como, nome, descricao)};
 }
 
@@ -276,17 +277,17 @@ ErroDados falha_no_arquivo(std::string_view como, const std::string& nome, std::
 // opened does not.
 FalhaDoDia falha_do_zip(const std::string& alvo, const std::string& nome, const FalhaZip& f) {
     switch (f.tipo) {
-        case FalhaZip::Tipo::Arquivo: return {falha_no_arquivo("ler", nome, alvo, f.descricao), false};
+        case FalhaZip::Tipo::Arquivo: return {falha_no_arquivo("ler", nome, alvo, f.descricao, f.detalhe), false};
         case FalhaZip::Tipo::Invalido:
-            registrar_detalhe("fita", fmt::format("{}: {}", alvo, f.descricao));
-            return {ErroDados::formato(kFonteFita, fmt::format("{}: ZIP inválido", nome)), true};
+            registrar_detalhe("fita", fmt::format("{}: {}", alvo, f.detalhe));
+            return {ErroDados::formato(kFonteFita, fmt::format("{}: ZIP inválido: {}", nome, f.descricao)), true};
         case FalhaZip::Tipo::Vazio:
             return {ErroDados::formato(kFonteFita, fmt::format("{}: ZIP sem nenhum arquivo dentro", nome)), true};
         case FalhaZip::Tipo::NaoSuportado:
         case FalhaZip::Tipo::Grande:
         case FalhaZip::Tipo::Leitura: break;
     }
-    registrar_detalhe("fita", fmt::format("{}: {}", alvo, f.descricao));
+    registrar_detalhe("fita", fmt::format("{}: {}", alvo, f.detalhe));
     return {ErroDados::formato(kFonteFita, fmt::format("{}: {}", nome, f.descricao)), true};
 }
 
@@ -306,7 +307,7 @@ std::expected<DiaLido, FalhaDoDia> ler_arquivo(Renko& renko, const fs::path& cam
     if (!lido) {
         const FalhaZip& f = lido.error();
         if (f.tipo == FalhaZip::Tipo::Leitura && algum_bloco) {
-            return std::unexpected(FalhaDoDia{falha_no_arquivo("ler", nome, alvo, f.descricao), true});
+            return std::unexpected(FalhaDoDia{falha_no_arquivo("ler", nome, alvo, f.descricao, f.detalhe), true});
         }
         return std::unexpected(falha_do_zip(alvo, nome, f));
     }
