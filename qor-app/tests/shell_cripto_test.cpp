@@ -110,7 +110,7 @@ TEST_F(CriptoNoAplicativo, FluxoCaidoMostraACadeiaDoRestComOUltimoPreco) {
     const auto rest = retrato_de(103500);
     responder(CriptoCarregada{{}, rest.series, 103500});
     RetratoDeOpcoes caido;
-    caido.erro = "wss://x/market/ws/btcusdt@optionMarkPrice: falha ao conectar: o servidor recusou a conexão";
+    caido.erro = "falha ao conectar: o servidor recusou a conexão";
     responder(caido);
     quadro();
     quadro();

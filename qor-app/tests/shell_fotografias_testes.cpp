@@ -185,8 +185,8 @@ TEST_F(ProgramaNaJanela, OpcoesDaBinanceComOFluxoForaDoAr) {
         ASSERT_TRUE(retornos.enviar(CriptoCarregada{resumo, cadeia.series, 98765.43}).has_value());
         ASSERT_TRUE(retornos
                         .enviar(RetratoDeOpcoes{{},
-                                                "wss://127.0.0.1:9/market/ws/btcusdt@optionMarkPrice: falha ao "
-                                                "conectar: o servidor recusou a conexão",
+                                                "falha ao conectar: o servidor recusou a conexão; nova tentativa "
+                                                "em 5 s",
                                                 98765.43, false})
                         .has_value());
         clicar("aba Opções");

@@ -44,7 +44,7 @@ TEST(FotografiaDasTelasCripto, OpcoesEDetalheDoBitcoin) {
     // The live feed down, the chain read over REST on screen with the feed's failure.
     RetratoDeOpcoes caido = r;
     caido.vivo = false;
-    caido.erro = "wss://nstream.binance.com/eapi/stream: falha ao conectar: o servidor recusou a conexão";
+    caido.erro = "falha ao conectar: o servidor recusou a conexão; nova tentativa em 5 s";
     foto.largura = 1280;
     foto.altura = 800;
     foto.tema_escuro = true;

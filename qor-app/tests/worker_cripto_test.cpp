@@ -224,8 +224,9 @@ TEST(LeveCripto, FalhaSemLinhasVemNoRetratoEmPortuguesSemAvisoRepetido) {
     }));
     EXPECT_TRUE(r->series.empty());
     EXPECT_FALSE(r->vivo);
-    EXPECT_NE(r->erro->find("/market/ws/btcusdt@optionMarkPrice: "), std::string::npos) << *r->erro;
-    EXPECT_NE(r->erro->find("o servidor recusou a conexão"), std::string::npos) << *r->erro;
+    // Why, and not the stream's raw address.
+    EXPECT_TRUE(r->erro->starts_with("falha ao conectar: o servidor recusou a conexão")) << *r->erro;
+    EXPECT_EQ(r->erro->find("ws://"), std::string::npos) << *r->erro;
     EXPECT_EQ(r->erro->find("refused"), std::string::npos) << *r->erro;
 }
 

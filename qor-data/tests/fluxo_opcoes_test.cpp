@@ -121,7 +121,8 @@ TEST(FluxoOpcoes, MensagensIlegiveisNaoDeixamOFluxoAoVivo) {
     }
 }
 
-TEST(FluxoOpcoes, ConexaoQueFalhaPublicaOEnderecoEOMotivo) {
+// The tab shows why the feed is down, never the stream's raw address (that goes to the diagnostic output).
+TEST(FluxoOpcoes, ConexaoQueFalhaPublicaOMotivoSemOEndereco) {
     teste::PortaFechada fechada;
     teste::BinanceFalsa b;
     Threads threads;
@@ -133,7 +134,8 @@ TEST(FluxoOpcoes, ConexaoQueFalhaPublicaOEnderecoEOMotivo) {
     ASSERT_TRUE(ate([&] { return fluxo->retrato().erro.has_value(); }));
     const auto r = fluxo->retrato();
     EXPECT_FALSE(r.vivo);
-    EXPECT_TRUE(r.erro->starts_with(ws + "/market/ws/btcusdt@optionMarkPrice: ")) << *r.erro;
+    EXPECT_TRUE(r.erro->starts_with("falha ao conectar: o servidor recusou a conexão")) << *r.erro;
+    EXPECT_EQ(r.erro->find("ws://"), std::string::npos) << *r.erro;
     EXPECT_EQ(b.servidor().total_de_pedidos(), 0u);  // no expiry known: no open-interest request
 }
 

@@ -235,7 +235,7 @@ TEST(WebSocketSeguidor, HandshakeRecusadoDizOStatusERespeitaORetryAfter) {
     FimDaConexao fim;
     const auto falha = seguir_conexao(endereco, {}, parar, Relogio{}, {}, {}, {}, &fim);
     ASSERT_TRUE(falha);
-    EXPECT_EQ(*falha, endereco + ": falha ao abrir o WebSocket: o servidor respondeu limite de pedidos atingido (HTTP 429)");
+    EXPECT_EQ(*falha, "falha ao abrir o WebSocket: o servidor respondeu limite de pedidos atingido (HTTP 429)");
     EXPECT_FALSE(fim.conectou);
     EXPECT_EQ(fim.pedida, 30s);
 
@@ -262,13 +262,18 @@ TEST(WebSocketSeguidor, PararFechaAConexaoSemTextoDeFalha) {
     EXPECT_TRUE(servidor.esperar_abertas(0));
 }
 
-TEST(WebSocketSeguidor, ConexaoQueNaoAbreDizOEnderecoEOMotivo) {
+// The user reads why the connection did not open, in Portuguese; the address (a raw wss:// one in the program)
+// goes to the diagnostic output with the reason.
+TEST(WebSocketSeguidor, ConexaoQueNaoAbreDizOMotivoEDeixaOEnderecoNoDiagnostico) {
     teste::PortaFechada fechada;
     const std::string endereco = "ws://" + fechada.endereco().substr(7) + "/market/ws/x";
     std::atomic<bool> parar{false};
+    testing::internal::CaptureStderr();
     const auto fim = seguir_conexao(endereco, {}, parar, Relogio{}, {}, {}, {});
+    const std::string diagnostico = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(fim);
-    EXPECT_TRUE(fim->starts_with(endereco + ": ")) << *fim;
+    EXPECT_EQ(*fim, "falha ao conectar: o servidor recusou a conexão");
+    EXPECT_NE(diagnostico.find(endereco + ": " + *fim), std::string::npos) << diagnostico;
 }
 
 TEST(WebSocketSeguidor, EsperaEmFatiasEParaAoVerABandeira) {

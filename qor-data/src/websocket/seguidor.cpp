@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "textos_de_falha.hpp"
+
 namespace qor::data::websocket {
 
 bool esperar_ou_parar(std::chrono::milliseconds total, const std::atomic<bool>& parar, const Relogio& relogio,
@@ -27,7 +29,9 @@ std::optional<std::string> seguir_conexao(const std::string& endereco, const Opc
             fim->conectou = false;
             fim->pedida = espera_pedida(recusa.retry_after);
         }
-        return endereco + ": " + aberta.error();
+        // The feed is named by the tab that shows its failure; the address goes to the diagnostic output.
+        registrar_detalhe("WebSocket", endereco + ": " + aberta.error());
+        return aberta.error();
     }
     if (fim) *fim = FimDaConexao{true, std::nullopt};
     Conexao& conexao = **aberta;
