@@ -11,7 +11,9 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "erro_dados.hpp"
 #include "gui/amostras_das_telas.hpp"
+#include "http/cliente.hpp"
 #include "gui/janela_de_teste.hpp"
 #include "telas/analise/auxiliares.hpp"
 #include "telas/analise/grafico_15_min.hpp"
@@ -139,8 +141,12 @@ TEST_P(FotografiaDaAnalise, EsperaDaIaEBarrasGuardadas) {
     std::map<std::string, SituacaoItem> situacoes{
         {"VALE3", Analisando{"limite de uso da IA; esperando 30 s (tentativa 1)"}}, {"ITUB4", NaFila{}}};
     std::map<std::string, ResumoDoAtivo> resumos;
-    BarrasDaAnalise barras{"PETR4", teste::amostra_de_barras_15_min(),
-                           "o serviço de candles recusou: HTTP 429 Too Many Requests", true};
+    // The refresh met the chart service's limit: the failure as the worker words it.
+    const std::string limite =
+        data::ErroDados::busca("http://127.0.0.1:9/v8/finance/chart/PETR4.SA?range=60d&interval=15m",
+                               data::http::texto_status(429))
+            .texto();
+    BarrasDaAnalise barras{"PETR4", teste::amostra_de_barras_15_min(), limite, true};
     const auto aviso = aviso_de_barras_guardadas(barras);
     EstadoAbaAnalise estado;
     const ui::Paleta p = ui::cor(true);

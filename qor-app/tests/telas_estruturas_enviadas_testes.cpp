@@ -7,6 +7,10 @@
 #include <tuple>
 #include <vector>
 
+#include <curl/curl.h>
+
+#include "binance_ordens/assinatura.hpp"
+#include "textos_de_falha.hpp"
 #include "ui/localizador.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "gui/janela_de_teste.hpp"
@@ -68,10 +72,15 @@ Acompanhada com_perna_desconhecida() {
     a.nome = "Trava com dúvida";
     a.execucao->pernas = {ordem(kA, true, 1, 1200, 0.5), ordem(kB, false, 0, 700, 0, "DESCONHECIDA")};
     a.execucao->pernas[1].id_cliente = kIdEmDuvida;
-    a.execucao->falha = kB + ": a ordem qorTravacom1765380660000 ficou sem desfecho claro (falha ao buscar /order: "
-                             "Timeout was reached) e a consulta falhou até o fim do prazo (recusado (-1003): Too many "
-                             "requests): estado desconhecido — confira na Binance. Parei o envio sem desfazer nada, "
-                             "para nenhuma perna ficar descoberta. Pode ter ficado na conta: " +
+    // The failures as the signed client words them: the send timed out, then the look-up met the exchange's limit.
+    const std::string sem_resposta =
+        data::ErroDados::busca("/order", data::texto_da_falha_http(CURLE_OPERATION_TIMEDOUT, 0)).texto();
+    const std::string corpo = R"({"code":-1003,"msg":"Too many requests; current limit is 400 requests per minute."})";
+    const std::string limite = data::ErroDados(data::recusa_da_binance(429, data::corpo_json(corpo), corpo)).texto();
+    a.execucao->falha = kB + ": a ordem qorTravacom1765380660000 ficou sem desfecho claro (" + sem_resposta +
+                        ") e a consulta falhou até o fim do prazo (" + limite +
+                        "): estado desconhecido — confira na Binance. Parei o envio sem desfazer nada, para nenhuma "
+                        "perna ficar descoberta. Pode ter ficado na conta: " +
                         kA + " 1, talvez " + kB + " 1.";
     return a;
 }

@@ -3,7 +3,15 @@
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
+#include <cerrno>
+
+#include <curl/curl.h>
+
 #include "aplicativo/pontas.hpp"
+#include "binance_futuros/cliente_futuros.hpp"
+#include "binance_ordens/assinatura.hpp"
+#include "http/cliente.hpp"
+#include "textos_de_falha.hpp"
 #include "gui/janela_de_teste.hpp"
 #include "pontas_suporte.hpp"
 #include "telas/pontas/tela_pontas.hpp"
@@ -23,10 +31,11 @@ TEST(FotografiaDasPontas, RealComOsRecadosMaisLongos) {
         "O app foi fechado com o setup ligado. No modo real ele volta desligado de propósito: ligue de novo quando "
         "quiser que ele mande ordem. As pontas de entrada que ele deixou no livro da Binance estão sendo canceladas; "
         "se uma delas executou, a posição recebe alvo e stop.";
-    real.relato_da_conta =
-        "10:07:12 — proteger 0,240 BTC comprado: alvo 59.849,25, stop 59.288,07: o stop não entrou (recusado (-2021): "
-        "Order would immediately trigger.); para a posição não ficar sem stop, fechei a posição a "
-        "mercado";
+    // The refusal as the exchange sends it, read by the futures client into what the user sees.
+    const std::string corpo = R"({"code":-2021,"msg":"Order would immediately trigger."})";
+    const data::ErroDados recusa = data::recusa_de_futuros(400, data::corpo_json(corpo), corpo);
+    real.relato_da_conta = "10:07:12 — proteger 0,240 BTC comprado: alvo 59.849,25, stop 59.288,07: o stop não entrou (" +
+                           recusa.texto() + "); para a posição não ficar sem stop, fechei a posição a mercado";
     VistaDeCandles v;
     v.fechado = teste::candle_das_dez(0, 60000, 60300, 59700, 60000);
     v.em_formacao = teste::candle_das_dez(5, 60000, 60010, 59990, 60005);
@@ -56,15 +65,20 @@ TEST(FotografiaDasPontas, RealLigadoContraUmaCorretoraQueFalha) {
     real.ligado = true;
     real.ambiente = data::Ambiente::Demo;
     real.ultimo_recado = "Primeira leitura depois de abrir: o setup arma no candle que vem.";
-    real.relato_da_conta =
-        "Não consegui os limites do BTCUSDT: falha ao buscar a Binance: a conexão foi recusada. Tento de novo em 10 s.";
+    // The failures as the futures client and the candle flow word them.
+    real.relato_da_conta = "Não consegui os limites do BTCUSDT: " +
+                           data::ErroDados::busca("https://demo-fapi.binance.com/fapi/v1/exchangeInfo",
+                                                  data::texto_da_falha_http(CURLE_COULDNT_CONNECT, ECONNREFUSED))
+                               .texto() +
+                           ". Tento de novo em 10 s.";
     VistaDeCandles v;
     v.agora = local_days{2026y / December / 14} + hours{10} + minutes{7};
     v.fluxo_ligado = true;
     VistaDaConta conta;
     conta.ambiente = data::Ambiente::Demo;
-    conta.esperando = o_que_o_real_espera(seconds{10}, "o fluxo do BTCUSDT perpétuo falhou: a Binance não respondeu "
-                                                       "(HTTP 503) ao buscar os candles de 5 minutos");
+    const std::string klines =
+        data::ErroDados::busca("https://fapi.binance.com/fapi/v1/klines", data::http::texto_status(503)).texto();
+    conta.esperando = o_que_o_real_espera(seconds{10}, "o fluxo do BTCUSDT perpétuo falhou: " + klines);
     std::uint8_t vista = 1;
     for (auto [largura, altura] : {std::pair{1280, 800}, std::pair{1024, 700}}) {
         teste::Fotografia foto;
