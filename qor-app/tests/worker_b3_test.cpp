@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "amostra_b3.hpp"
 #include "caches/candles.hpp"
 #include "datas.hpp"
 #include "grafico_yahoo_falso.hpp"
@@ -560,6 +561,35 @@ TEST_F(AtendenteB3, MinimoDeContratosDosAjustesChegaAoRankingEAoAtivo) {
     EXPECT_EQ(mapa.series_usadas, 1u);
     EXPECT_EQ(mapa.series_descartadas, 1u);
     EXPECT_EQ(mapa.parede_put, std::nullopt);
+}
+
+// A start-up without network on a day kept in the cache (the day's archive and positions file, no table
+// yet): every B3 address refuses the connection. The table's pages are tried again at once, without the
+// pauses kept for a B3 that answered with a failure, and the ranking comes from the cached day.
+TEST_F(AtendenteB3, DiaGuardadoSemRedeDaORankingSemEsperarAsPausas) {
+    const auto dados = teste::criar_amostra_b3(pasta / "roaming", kDia);
+    for (std::string* endereco : {&servicos.b3.historico, &servicos.b3.site, &servicos.b3.arquivos})
+        *endereco = "http://127.0.0.1:9";
+    servicos.b3.bdi_recuo = 1s;
+    std::vector<milliseconds> pausas;
+    servicos.b3.pausar = [&pausas](milliseconds d) { pausas.push_back(d); };
+    Ajustes a = retrato();
+    a.cache = dados / "cache";
+    a.taxa_manual = 0.1;
+
+    EXPECT_EQ(atender(CarregarPregao{a, kDia}), std::nullopt);
+    EXPECT_EQ(pausas, std::vector<milliseconds>{});
+    ASSERT_TRUE(pregao);
+    EXPECT_EQ(pregao->data, kDia);
+    EXPECT_TRUE(pregao->reserva);
+
+    coletor.drenar();
+    EXPECT_EQ(atender(CalcularRanking{a}), std::nullopt);
+    const auto rs = coletor.drenar();
+    ASSERT_FALSE(rs.empty());
+    const auto* ranking = std::get_if<RankingPronto>(&rs.back());
+    ASSERT_TRUE(ranking) << resumo(rs).back();
+    EXPECT_EQ(ranking->linhas.size(), teste::ativos_da_amostra().size());
 }
 
 // ---- asset list ----

@@ -2,7 +2,9 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -223,6 +225,50 @@ TEST_F(BdiNaRede, NovasTentativasEsperamERespeitamORetryAfter) {
     ASSERT_FALSE(pausa);
     EXPECT_EQ(pausa.error(), ErroDados::busca(servicos.arquivos + caminho, "limite de pedidos atingido (HTTP 429)"));
     EXPECT_EQ(quando.size(), 1u);
+}
+
+// The pause before a page is asked again follows what went wrong: a B3 that answered with a failure (a
+// 5xx with its JSON error, a 429 with Retry-After) is asked again after the doubling pace or the wait it
+// asked for; a connection that was never made (nothing listening, as at a start-up without network) put
+// no load on B3 and is tried again at once, so the load goes on to the cached files without waiting.
+TEST_F(BdiNaRede, PausaEntreTentativasSoQuandoAB3RespondeuComFalha) {
+    struct Caso {
+        const char* nome;
+        std::optional<RespostaFalsa> resposta;  // none: the address refuses the connection
+        std::string falha;
+        std::vector<milliseconds> pausas;
+    };
+    const Caso casos[] = {
+        {"conexão recusada", std::nullopt, "o servidor recusou a conexão", {}},
+        {"503 com erro em JSON",
+         RespostaFalsa{503, {{"Content-Type", "application/json"}}, R"({"erro":"indisponível"})", {}},
+         "serviço indisponível no momento (HTTP 503)",
+         {1s, 2s}},
+        {"429 com Retry-After", RespostaFalsa{429, {{"Retry-After", "5"}}, "", {}},
+         "limite de pedidos atingido (HTTP 429)", {5s, 5s}},
+        {"502 em HTML", RespostaFalsa{502, {{"Content-Type", "text/html"}}, "<html><body>Bad Gateway</body></html>", {}},
+         "o servidor de passagem recebeu uma resposta inválida (HTTP 502)", {1s, 2s}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ServicosB3 s = servicos;
+        s.bdi_recuo = 1s;
+        std::vector<milliseconds> pausas;
+        s.pausar = [&pausas](milliseconds d) { pausas.push_back(d); };
+        if (c.resposta) {
+            b3.servidor.esquecer_pedidos();
+            b3.servidor.responder("POST", B3Falsa::caminho_bdi(kDia, 1, 1000), *c.resposta);
+        } else {
+            s.arquivos = "http://127.0.0.1:9";
+        }
+        const auto r = buscar_bdi(kDia, s);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), ErroDados::busca(s.arquivos + B3Falsa::caminho_bdi(kDia, 1, 1000), c.falha));
+        EXPECT_EQ(pausas, c.pausas);
+        if (c.resposta) {
+            EXPECT_EQ(b3.servidor.contar("POST", B3Falsa::caminho_bdi(kDia, 1, 1000)), 3u);
+        }
+    }
 }
 
 TEST_F(BdiNaRede, SemPaginasESemLinhasSaoSemDadosEADisponibilidadeEFalsa) {

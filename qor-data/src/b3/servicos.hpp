@@ -1,13 +1,15 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace qor::data {
 
-// Where the B3 files are fetched and how long each kind of request may take. The defaults
-// are B3's real sites and the time-outs the loads are meant to use; tests point the
-// addresses at a loopback server and shorten the time-outs.
+// Where the B3 files are fetched, how long each kind of request may take and how a table page
+// that failed waits before it is asked again. The defaults are B3's real sites, the time-outs the
+// loads are meant to use and a real pause; tests point the addresses at a loopback server,
+// shorten the time-outs and record the pauses instead of waiting.
 struct ServicosB3 {
     std::string historico = "https://bvmf.bmfbovespa.com.br";  // historical-series site (COTAHIST)
     std::string site = "https://www.b3.com.br";                 // JSON publications (open positions)
@@ -22,8 +24,7 @@ struct ServicosB3 {
     // the wait B3 asked for (Retry-After) when it is longer; a longer wait than the ceiling gives up.
     std::chrono::milliseconds bdi_recuo{std::chrono::seconds{1}};
     std::chrono::milliseconds bdi_espera_maxima{std::chrono::seconds{60}};
-
-    friend bool operator==(const ServicosB3&, const ServicosB3&) = default;
+    std::function<void(std::chrono::milliseconds)> pausar;  // empty: the calling thread sleeps
 };
 
 // The User-Agent of every request to B3.

@@ -99,22 +99,32 @@ std::string url_bdi(const ServicosB3& servicos, std::chrono::year_month_day dia,
 std::expected<json::Valor, ErroDados> pedir_pagina_bdi(const http::Cliente& cliente, const std::string& url,
                                                        const ServicosB3& servicos) {
     std::string ultima_falha;
-    // Asking a refusing or failing B3 again at once only earns another refusal.
+    // Asking a B3 that refused or failed a request again at once only earns another refusal: such a
+    // failure waits a pace that doubles, or what B3 asked for. A connection that was never made
+    // (nothing listening, no network, no such host) put no load on B3 and is tried again at once,
+    // so a start-up without network reaches the cached day without waiting out those pauses.
     Recuo recuo(servicos.bdi_recuo, servicos.bdi_espera_maxima);
     std::optional<std::chrono::milliseconds> pedida;
+    bool esperar = false;
     for (int tentativa = 0; tentativa < kTentativasPorPagina; ++tentativa) {
-        if (tentativa > 0) {
+        if (esperar) {
             const auto espera = recuo.falhou(pedida);
             if (espera > servicos.bdi_espera_maxima) break;
-            std::this_thread::sleep_for(espera);
+            if (servicos.pausar) {
+                servicos.pausar(espera);
+            } else {
+                std::this_thread::sleep_for(espera);
+            }
         }
         pedida.reset();
         auto resposta = cliente.post_json(url, "{}");
         if (!resposta) {
+            esperar = !resposta.error().sem_conexao();
             ultima_falha = std::move(resposta.error().descricao);
             continue;
         }
         if (resposta->status >= 400 && resposta->status <= 599) {
+            esperar = true;
             ultima_falha = http::texto_status(resposta->status);
             if (auto s = espera_pedida(resposta->cabecalho("Retry-After"))) pedida = *s;
             continue;
