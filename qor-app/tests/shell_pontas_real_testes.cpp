@@ -803,6 +803,75 @@ TEST_F(PontasReais, TrocaDeAmbienteComCancelamentoQueFalhaSegueCancelandoLa) {
     EXPECT_EQ(conta_real.pedidos().size(), 0u);
 }
 
+// The trade in demo ends by its target after the settings moved to real, with the user's own 0.05
+// left in demo, and the cancel of its leftover stop fails: demo is still read and the stop
+// cancelled there, instead of resting over the user's part to sell it when it triggers.
+TEST_F(PontasReais, SaidaNoOutroAmbienteCancelaOQueSobrouLa) {
+    CorretoraFalsa conta_real("chave-da-conta-real", "segredo-da-conta-real");
+    conta_real.info_futuros(kInfoFuturos);
+    servicos.servico.real = conta_real.servico().real;
+    protegida();
+    corretora.negocio_a_mao(true, 0.05, 60010.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    app->ajustes.binance_ambiente = Ambiente::Real;
+    app->ajustes.binance_chave = "chave-da-conta-real";
+    app->ajustes.binance_segredo = "segredo-da-conta-real";
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-al-")->id_cliente));
+    corretora.falhar_no_servidor("DELETE", "/fapi/v1/algoOrder", 503, -1001, "Internal error.", false);
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_TRUE(real().operacoes.back().fim) << real().ultimo_recado;
+    for (int i = 0; i < 2; ++i) {
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    EXPECT_FALSE(aberta("qorp-")) << real().relato_da_conta;
+    EXPECT_TRUE(real().ordens_no_livro.empty());
+    EXPECT_FALSE(aviso_de_outro_ambiente(real(), Ambiente::Real, true));
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+    EXPECT_EQ(corretora.assinaturas_invalidas(), 0u);
+}
+
+// Order ids are each account's own. The tips placed in demo are no tips in the real account: the
+// user's own buy there, whose order id is the id one of them had in demo, is not the fill of the
+// buy tip resting in the real account.
+TEST_F(PontasReais, IdsDasPontasDeOutroAmbienteNaoValemNesteAqui) {
+    CorretoraFalsa conta_real("chave-da-conta-real", "segredo-da-conta-real");
+    conta_real.info_futuros(kInfoFuturos);
+    servicos.servico.real = conta_real.servico().real;
+    const data::Candle k1010 = candle(10, 60005, 60300, 59700, 60000);
+    const data::Candle k1015 = candle(15, 60000, 60010, 59990, 60000);
+    armado();
+    candles(k1005, k1010);  // the 10:05 tips go, the 10:10 buy comes: three ids in demo
+    ate_assentar();
+    ASSERT_EQ(real().pontas_enviadas.size(), 3u) << real().ultimo_recado;
+    pontas::AcoesDaTela desligar;
+    desligar.desligar = true;
+    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
+    ate_assentar();
+    ASSERT_FALSE(aberta("qorp-"));
+    app->ajustes.binance_ambiente = Ambiente::Real;
+    app->ajustes.binance_chave = "chave-da-conta-real";
+    app->ajustes.binance_segredo = "segredo-da-conta-real";
+    pontas::AcoesDaTela ligar;
+    ligar.ligar = true;
+    app->aplicar_acoes_das_pontas(true, ligar, 60005.0, data::agora_brasilia(relogio));
+    ate_assentar();
+    relogio += minutes{9};  // 10:16 in Brasília: the 10:15 candle is forming
+    conta_real.hora_dos_negocios(std::uint64_t(duration_cast<milliseconds>(relogio.time_since_epoch()).count()));
+    candles(k1010, k1015);
+    ate_assentar();
+    ASSERT_TRUE(real().no_livro) << real().ultimo_recado;
+    conta_real.negocio_a_mao(true, 0.05, 60010.0);
+    candles(k1010, k1015);
+    ate_assentar();
+    EXPECT_TRUE(real().operacoes.empty()) << real().ultimo_recado;
+    EXPECT_NE(real().ultimo_recado.find("o app não pôs esta posição"), std::string::npos) << real().ultimo_recado;
+    EXPECT_TRUE(conta_real.abertas_com_prefixo("qorp-st-").empty());
+    EXPECT_NEAR(conta_real.quantidade_da_posicao(), 0.05, 1e-9);
+}
+
 // Restarted with the settings on the other account and its keys, the tips resting in demo are
 // never cancelled with the real account's key: the user is told and asked for demo's keys.
 TEST_F(PontasReais, ReiniciadoComAChaveDeOutroAmbienteNaoAssinaEPede) {
@@ -1047,25 +1116,32 @@ protected:
         app->ajustes.binance_segredo = a == Ambiente::Real ? "segredo-da-conta-real" : teste::kSegredoFalso;
     }
 
-    // The setup's own signed quantity in one account, from the fills of its orders; the check
-    // that none of its reduce-only orders took more than that quantity (the user's part).
+    // The setup's own signed quantity in one account, from the fills in the order they came; the
+    // check that none of its reduce-only orders took more than that quantity (the user's part).
+    // One account holds one net position: a fill that takes the net position across zero or below
+    // the setup's part (a tip filling at its cancel against the user's opposite part, a hand sale of
+    // more than the user's own) leaves the setup only what the position still holds on its side.
     struct Replay {
         double setup = 0.0;
         std::optional<std::string> invadiu;
     };
     static Replay replay(const CorretoraFalsa& fake) {
         Replay r;
+        double posicao = 0.0;
         for (const auto& x : fake.execucoes()) {
-            if (!x.id_cliente.starts_with("qorp-")) continue;
             const double sinal = x.compra ? 1.0 : -1.0;
-            if (x.so_reduz && !r.invadiu) {
-                const bool reduz = r.setup * sinal < 0.0;
-                if (!reduz || x.quantidade > std::abs(r.setup) + pontas::kMeioLote) {
-                    r.invadiu = fmt::format("{} {} {} com o setup em {}", x.id_cliente, x.compra ? "comprou" : "vendeu",
-                                            x.quantidade, r.setup);
+            posicao += sinal * x.quantidade;
+            if (x.id_cliente.starts_with("qorp-")) {
+                if (x.so_reduz && !r.invadiu) {
+                    const bool reduz = r.setup * sinal < 0.0;
+                    if (!reduz || x.quantidade > std::abs(r.setup) + pontas::kMeioLote) {
+                        r.invadiu = fmt::format("{} {} {} com o setup em {}", x.id_cliente,
+                                                x.compra ? "comprou" : "vendeu", x.quantidade, r.setup);
+                    }
                 }
+                r.setup += sinal * x.quantidade;
             }
-            r.setup += sinal * x.quantidade;
+            r.setup = std::copysign(na_conta(r.setup, posicao), posicao);
         }
         return r;
     }

@@ -109,7 +109,7 @@ struct Operacao {
     std::int64_t minutos(DataHora agora) const;
 };
 
-// One instance of the setup. The fields up to `stops_da_operacao` are stored; the rest live in
+// One instance of the setup. The fields up to `ordens_no_livro` are stored; the rest live in
 // memory only and start empty on every load.
 struct Carteira {
     Setup setup;
@@ -139,6 +139,11 @@ struct Carteira {
     // not empty, as above.
     std::vector<std::int64_t> saidas_da_operacao;
     std::vector<std::string> stops_da_operacao;
+    // Real mode: the client ids of our orders that the last reading of the instance's environment
+    // listed. A target or stop left by a trade that ended, or a tip whose cancel was lost, keeps
+    // that environment watched (and its cancel asked again) after a switch of the settings, until
+    // a reading lists none. Written only when not empty, as above.
+    std::vector<std::string> ordens_no_livro;
 
     bool modo_real = false;
     std::optional<Armadas> armadas;    // simulation: the pair armed for the current candle

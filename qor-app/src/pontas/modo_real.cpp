@@ -419,6 +419,8 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
     if (candles.atual) c.ultimo_preco = candles.atual->fechamento;
     lembrar_pontas(c, conta.ordens);
     lembrar_saidas(c, conta.ordens);
+    c.ordens_no_livro.clear();
+    for (const auto& o : conta.ordens) c.ordens_no_livro.push_back(o.id_cliente);
     Operacao* op = c.operacao_aberta();
     const OrdensNossas nossas = ordens_nossas(conta.ordens);
     const bool posicao = conta.posicao.quantidade != 0.0;
@@ -484,7 +486,11 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
 
 }  // namespace
 
-bool em_jogo(const Carteira& c) { return c.operacao_aberta() || c.no_livro; }
+bool em_jogo(const Carteira& c) { return c.operacao_aberta() || c.no_livro || !c.ordens_no_livro.empty(); }
+
+const char* o_que_esta_em_jogo(const Carteira& c) {
+    return c.operacao_aberta() ? "uma operação aberta" : c.no_livro ? "pontas no livro" : "ordens no livro";
+}
 
 namespace {
 
