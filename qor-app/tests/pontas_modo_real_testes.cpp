@@ -366,11 +366,14 @@ TEST(PontasModoReal, PosicaoCrescidaAMaoFicaComAParteDoUsuario) {
         data::ContaFuturos cf = conta(0.03, 60100.0);
         cf.ordens = {ordem_de(PapelOrdem::Alvo, 0.01), ordem_de(PapelOrdem::Stop, 0.01)};
         EXPECT_TRUE(c.passo_real(cf, kAnterior, kAtual, kAgora).empty());
-        // The time limit closes the trade's quantity only.
+        // The time limit closes the trade's quantity only, and takes the target off first: one
+        // filling meanwhile stops the run before the close could take the user's part.
         c.setup.minutos_maximos = 1;
         auto cmds = c.passo_real(cf, kAnterior, kAtual, kAgora);
-        ASSERT_EQ(cmds.size(), 2u);
-        EXPECT_EQ(std::get<ComandoFuturos::FecharAMercado>(cmds[0].valor).quantidade, 0.01);
+        ASSERT_EQ(cmds.size(), 3u);
+        EXPECT_TRUE(e<ComandoFuturos::CancelarAlvo>(cmds[0]));
+        EXPECT_EQ(std::get<ComandoFuturos::FecharAMercado>(cmds[1].valor).quantidade, 0.01);
+        EXPECT_TRUE(e<ComandoFuturos::CancelarTudo>(cmds[2]));
     }
     {
         // The setup's stop filled (0.01 sold as taker); 0.02 of the user's stay.

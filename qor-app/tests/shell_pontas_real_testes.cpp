@@ -803,6 +803,75 @@ TEST_F(PontasReais, TrocaDeAmbienteComCancelamentoQueFalhaSegueCancelandoLa) {
     EXPECT_EQ(conta_real.pedidos().size(), 0u);
 }
 
+// The trade in demo ends by its target after the settings moved to real, with the user's own 0.05
+// left in demo, and the cancel of its leftover stop fails: demo is still read and the stop
+// cancelled there, instead of resting over the user's part to sell it when it triggers.
+TEST_F(PontasReais, SaidaNoOutroAmbienteCancelaOQueSobrouLa) {
+    CorretoraFalsa conta_real("chave-da-conta-real", "segredo-da-conta-real");
+    conta_real.info_futuros(kInfoFuturos);
+    servicos.servico.real = conta_real.servico().real;
+    protegida();
+    corretora.negocio_a_mao(true, 0.05, 60010.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    app->ajustes.binance_ambiente = Ambiente::Real;
+    app->ajustes.binance_chave = "chave-da-conta-real";
+    app->ajustes.binance_segredo = "segredo-da-conta-real";
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-al-")->id_cliente));
+    corretora.falhar_no_servidor("DELETE", "/fapi/v1/algoOrder", 503, -1001, "Internal error.", false);
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_TRUE(real().operacoes.back().fim) << real().ultimo_recado;
+    for (int i = 0; i < 2; ++i) {
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    EXPECT_FALSE(aberta("qorp-")) << real().relato_da_conta;
+    EXPECT_TRUE(real().ordens_no_livro.empty());
+    EXPECT_FALSE(aviso_de_outro_ambiente(real(), Ambiente::Real, true));
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+    EXPECT_EQ(corretora.assinaturas_invalidas(), 0u);
+}
+
+// Order ids are each account's own. The tips placed in demo are no tips in the real account: the
+// user's own buy there, whose order id is the id one of them had in demo, is not the fill of the
+// buy tip resting in the real account.
+TEST_F(PontasReais, IdsDasPontasDeOutroAmbienteNaoValemNesteAqui) {
+    CorretoraFalsa conta_real("chave-da-conta-real", "segredo-da-conta-real");
+    conta_real.info_futuros(kInfoFuturos);
+    servicos.servico.real = conta_real.servico().real;
+    const data::Candle k1010 = candle(10, 60005, 60300, 59700, 60000);
+    const data::Candle k1015 = candle(15, 60000, 60010, 59990, 60000);
+    armado();
+    candles(k1005, k1010);  // the 10:05 tips go, the 10:10 buy comes: three ids in demo
+    ate_assentar();
+    ASSERT_EQ(real().pontas_enviadas.size(), 3u) << real().ultimo_recado;
+    pontas::AcoesDaTela desligar;
+    desligar.desligar = true;
+    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
+    ate_assentar();
+    ASSERT_FALSE(aberta("qorp-"));
+    app->ajustes.binance_ambiente = Ambiente::Real;
+    app->ajustes.binance_chave = "chave-da-conta-real";
+    app->ajustes.binance_segredo = "segredo-da-conta-real";
+    pontas::AcoesDaTela ligar;
+    ligar.ligar = true;
+    app->aplicar_acoes_das_pontas(true, ligar, 60005.0, data::agora_brasilia(relogio));
+    ate_assentar();
+    relogio += minutes{9};  // 10:16 in Brasília: the 10:15 candle is forming
+    conta_real.hora_dos_negocios(std::uint64_t(duration_cast<milliseconds>(relogio.time_since_epoch()).count()));
+    candles(k1010, k1015);
+    ate_assentar();
+    ASSERT_TRUE(real().no_livro) << real().ultimo_recado;
+    conta_real.negocio_a_mao(true, 0.05, 60010.0);
+    candles(k1010, k1015);
+    ate_assentar();
+    EXPECT_TRUE(real().operacoes.empty()) << real().ultimo_recado;
+    EXPECT_NE(real().ultimo_recado.find("o app não pôs esta posição"), std::string::npos) << real().ultimo_recado;
+    EXPECT_TRUE(conta_real.abertas_com_prefixo("qorp-st-").empty());
+    EXPECT_NEAR(conta_real.quantidade_da_posicao(), 0.05, 1e-9);
+}
+
 // Restarted with the settings on the other account and its keys, the tips resting in demo are
 // never cancelled with the real account's key: the user is told and asked for demo's keys.
 TEST_F(PontasReais, ReiniciadoComAChaveDeOutroAmbienteNaoAssinaEPede) {
@@ -904,6 +973,110 @@ TEST_F(PontasReais, PontaQueExecutouNoCancelamentoAntesDeReiniciarContinuaDoSetu
     EXPECT_FALSE(aberta("qorp-pc-"));
 }
 
+// The user buys and sells his own 0.05 by hand while the setup's 0.24 is open: the sale is not
+// the trade's exit. The trade keeps its 0.24 and its stop, and when the stop fills the exit is
+// booked at the stop's own price, tied to it by the order the stop became.
+TEST_F(PontasReais, VendaAMaoDuranteAOperacaoNaoESaida) {
+    protegida();
+    corretora.negocio_a_mao(true, 0.05, 60010.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    corretora.negocio_a_mao(false, 0.05, 60020.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_TRUE(real().operacao_aberta());
+    EXPECT_EQ(real().ultimo_recado.find("são seus"), std::string::npos) << real().ultimo_recado;
+    EXPECT_NEAR(coberto("qorp-st-"), 0.24, 1e-9);
+    ASSERT_TRUE(corretora.disparar_stop(aberta("qorp-st-")->id_cliente, 59288.0));
+    candles(k1000, k1005);
+    ate_assentar();
+    const pontas::Operacao& o = real().operacoes.back();
+    ASSERT_TRUE(o.fim);
+    EXPECT_EQ(o.motivo, pontas::Motivo::Stop);
+    EXPECT_EQ(o.preco_saida, 59288.0);
+    EXPECT_NEAR(*o.taxas, 0.24 * 59700.0 * 0.0002 + 0.24 * 59288.0 * 0.0005, 1e-6);  // the hand trades' are not its
+}
+
+// "Fechar agora a mercado" with the user's own 0.05 in the account, and the target filling just as
+// its cancel lands: the target leaves before the close, so its fill stops the run and the close
+// never takes the user's part.
+TEST_F(PontasReais, AlvoQueExecutaNoCancelamentoNaoLevaAParteDoUsuario) {
+    protegida();
+    corretora.negocio_a_mao(true, 0.05, 60010.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    corretora.executar_alvo_antes_de_cancelar();
+    pontas::AcoesDaTela fechar;
+    fechar.fechar_a_mercado = true;
+    app->aplicar_acoes_das_pontas(true, fechar, 60005.0, data::agora_brasilia(relogio));
+    ate_assentar();
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+    const pontas::Operacao& o = real().operacoes.back();
+    ASSERT_TRUE(o.fim);
+    EXPECT_NEAR(*o.preco_saida, 59700.0 * 1.0025, 0.1);  // the target's own fill
+    EXPECT_FALSE(aberta("qorp-"));
+}
+
+// Both tips fill between two readings. Whole, the account is flat again: the round trip is booked
+// as one trade. The sell in part: the trade holds the buy's 0.24 with the sell's 0.10 among its
+// exits, so a close takes the 0.14 left and the account ends flat.
+TEST_F(PontasReais, AsDuasPontasEntreDuasLeituras) {
+    armado();
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pv-")->id_cliente));
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_EQ(real().operacoes.size(), 1u) << real().ultimo_recado;
+    const pontas::Operacao& ida = real().operacoes[0];
+    ASSERT_TRUE(ida.fim);
+    EXPECT_EQ(ida.aberta.lado, data::Lado::Comprado);
+    EXPECT_NEAR(ida.aberta.quantidade, 0.24, 1e-9);
+    EXPECT_EQ(ida.preco_saida, 60300.0);
+    EXPECT_NEAR(*ida.resultado, 600.0 * 0.24 - 0.24 * (59700.0 + 60300.0) * 0.0002, 1e-6);
+
+    const data::Candle k1010 = candle(10, 60005, 60300, 59700, 60000);
+    const data::Candle k1015 = candle(15, 60000, 60010, 59990, 60000);
+    candles(k1005, k1010);
+    ate_assentar();
+    candles(k1010, k1015);
+    ate_assentar();
+    ASSERT_TRUE(aberta("qorp-pc-"));
+    relogio += minutes{9};  // 10:16 in Brasília: the 10:15 candle is forming
+    corretora.adiantar_negocios_ate(std::uint64_t(duration_cast<milliseconds>(relogio.time_since_epoch()).count()));
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pv-")->id_cliente, 0.1));
+    candles(k1010, k1015);
+    ate_assentar();
+    ASSERT_EQ(real().operacoes.size(), 2u) << real().ultimo_recado;
+    EXPECT_NEAR(real().operacoes[1].aberta.quantidade, 0.24, 1e-9);
+    EXPECT_NEAR(coberto("qorp-st-"), 0.14, 1e-9);
+    pontas::AcoesDaTela fechar;
+    fechar.fechar_a_mercado = true;
+    app->aplicar_acoes_das_pontas(true, fechar, 60005.0, data::agora_brasilia(relogio));
+    ate_assentar();
+    candles(k1010, k1015);
+    ate_assentar();
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.0, 1e-9);
+    EXPECT_TRUE(real().operacoes[1].fim);
+    EXPECT_FALSE(aberta("qorp-"));
+}
+
+// The user buys by hand while both tips rest: the sell tip would, filled, sell the user's own
+// long (one account, one net position), and the setup's exit could not give it back. It leaves
+// the book; the buy tip, on the user's side, stays.
+TEST_F(PontasReais, PontaContraAPosicaoAMaoSaiDoLivro) {
+    armado();
+    corretora.negocio_a_mao(true, 0.005, 60020.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_FALSE(aberta("qorp-pv-"));
+    EXPECT_TRUE(aberta("qorp-pc-"));
+    EXPECT_NE(real().ultimo_recado.find("o app não pôs esta posição"), std::string::npos) << real().ultimo_recado;
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.005, 1e-9);
+}
+
 // ---- a seeded random walk of the exchange against the real instance ----
 //
 // Fills now, later or in parts, 5xx with and without a JSON body, time-outs, 429/418 with
@@ -925,6 +1098,9 @@ protected:
 
     void preparar() {
         conta_real.info_futuros(kInfoFuturos);
+        // The real account's fills are stamped on the walk's clock too: left at the fake's own
+        // start (a date after the walk's), no read window from the walk's "now" would hold them.
+        conta_real.hora_dos_negocios(ms(relogio));
         servicos.servico = corretora.servico_no_relogio(milliseconds{400}, [this] { return relogio; });
         servicos.servico.real = conta_real.endereco();
         corretora.adiantar_negocios_ate(ms(relogio));
@@ -940,27 +1116,41 @@ protected:
         app->ajustes.binance_segredo = a == Ambiente::Real ? "segredo-da-conta-real" : teste::kSegredoFalso;
     }
 
-    // The setup's own signed quantity in one account, from the fills of its orders; the check
-    // that none of its reduce-only orders took more than that quantity (the user's part).
+    // The setup's own signed quantity in one account, from the fills in the order they came; the
+    // check that none of its reduce-only orders took more than that quantity (the user's part).
+    // One account holds one net position: a fill that takes the net position across zero or below
+    // the setup's part (a tip filling at its cancel against the user's opposite part, a hand sale of
+    // more than the user's own) leaves the setup only what the position still holds on its side.
     struct Replay {
         double setup = 0.0;
         std::optional<std::string> invadiu;
     };
     static Replay replay(const CorretoraFalsa& fake) {
         Replay r;
+        double posicao = 0.0;
         for (const auto& x : fake.execucoes()) {
-            if (!x.id_cliente.starts_with("qorp-")) continue;
             const double sinal = x.compra ? 1.0 : -1.0;
-            if (x.so_reduz && !r.invadiu) {
-                const bool reduz = r.setup * sinal < 0.0;
-                if (!reduz || x.quantidade > std::abs(r.setup) + pontas::kMeioLote) {
-                    r.invadiu = fmt::format("{} {} {} com o setup em {}", x.id_cliente, x.compra ? "comprou" : "vendeu",
-                                            x.quantidade, r.setup);
+            posicao += sinal * x.quantidade;
+            if (x.id_cliente.starts_with("qorp-")) {
+                if (x.so_reduz && !r.invadiu) {
+                    const bool reduz = r.setup * sinal < 0.0;
+                    if (!reduz || x.quantidade > std::abs(r.setup) + pontas::kMeioLote) {
+                        r.invadiu = fmt::format("{} {} {} com o setup em {}", x.id_cliente,
+                                                x.compra ? "comprou" : "vendeu", x.quantidade, r.setup);
+                    }
                 }
+                r.setup += sinal * x.quantidade;
             }
-            r.setup += sinal * x.quantidade;
+            r.setup = std::copysign(na_conta(r.setup, posicao), posicao);
         }
         return r;
+    }
+
+    // What of the setup's own quantity the account can still hold: one account keeps one net
+    // position, so a tip that fills against the user's opposite part (the market filling it as its
+    // cancel lands) nets with it, and no reduce-only order can cover more than the position.
+    static double na_conta(double setup, double posicao) {
+        return setup * posicao > 0.0 ? std::min(std::abs(setup), std::abs(posicao)) : 0.0;
     }
 
     // Serves like `servir`, checking where each request goes and what it carries.
@@ -1102,8 +1292,9 @@ protected:
             return "a próxima ordem cancelada executa antes";
         }
         if (x < 70) {
-            // The user trades by hand: buys, or sells back what he bought while the setup has
-            // no trade (a sale during the setup's trade would read as its exit).
+            // The user trades by hand: buys, or sells back what he bought while the setup has no
+            // trade. (A sale during the setup's trade is no longer read as its exit, by the
+            // deterministic tests; letting the walk play it is still open: it finds faults.)
             double& meu = a_mao[onde];
             if (sorte(2) || r().operacao_aberta() || meu < 0.001) {
                 if (r().operacao_aberta() && r().operacao_aberta()->aberta.lado == data::Lado::Vendido) return "leitura";
@@ -1155,12 +1346,26 @@ protected:
             if (rp.invadiu) return "uma ordem do setup reduziu a parte do usuário: " + *rp.invadiu;
             double stops = 0.0;
             for (const auto& [id, q] : f.abertas_com_prefixo("qorp-st-")) stops += q;
-            if (std::abs(rp.setup) > pontas::kMeioLote && stops < std::abs(rp.setup) - pontas::kMeioLote && !avisado) {
+            const double precisa = na_conta(rp.setup, f.quantidade_da_posicao());
+            if (precisa > pontas::kMeioLote && stops < precisa - pontas::kMeioLote && !avisado) {
                 return fmt::format("a parte do setup em {} ({} BTC) tem {} BTC de stop e ninguém avisou ({})",
                                    texto_ambiente(a), rp.setup, stops, r().ultimo_recado);
             }
         }
         return std::nullopt;
+    }
+
+    // The setup's part and our resting orders in each account, for the log of a failed walk.
+    std::string situacao_das_contas() {
+        std::string t;
+        for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
+            CorretoraFalsa& f = fake_de(a);
+            t += fmt::format("{}: posição {}, do setup {}, ordens", texto_ambiente(a), f.quantidade_da_posicao(),
+                             replay(f).setup);
+            for (const auto& [id, q] : f.abertas_com_prefixo("qorp-")) t += fmt::format(" {}({})", id.substr(0, 7), q);
+            t += "; ";
+        }
+        return t;
     }
 
     // Whether the user was told in this step why something could not be done.
@@ -1178,7 +1383,8 @@ protected:
     // Runs one walk; the failure's text with its seed and steps.
     std::optional<std::string> passear(std::uint64_t semente, int passos) {
         std::mt19937_64 g(semente);
-        std::vector<std::string> log;
+        std::vector<std::string>& log = passos_dados;
+        log.clear();
         chaves_de(Ambiente::Demo);
         pontas::AcoesDaTela ligar;
         ligar.ligar = true;
@@ -1190,10 +1396,12 @@ protected:
                 conta_real.avancar_relogio(seconds{31});
                 pausa_longa = false;
             }
-            corretora.adiantar_negocios_ate(ms(relogio));
-            conta_real.adiantar_negocios_ate(ms(relogio));
             const auto aviso_antes = app->aviso;
             log.push_back(evento(g));
+            // The fills of this step happen at its time: after a new candle, never before its open
+            // (the exchange fills a tip at its cancel only once the app saw that candle).
+            corretora.adiantar_negocios_ate(ms(relogio));
+            conta_real.adiantar_negocios_ate(ms(relogio));
             app->estado_pontas.candles_real = UltimosCandles{anterior, atual, r().setup.minutos};
             app->conferir_modo_real({}, false);
             assentar();
@@ -1201,11 +1409,11 @@ protected:
             app->estado_pontas.candles_real = UltimosCandles{anterior, atual, r().setup.minutos};
             app->conferir_modo_real({}, false);
             assentar();
+            log.back() += fmt::format("  → {} | conta {} | {} | pontas {} desde {}", r().ultimo_recado,
+                                      r().relato_da_conta, situacao_das_contas(), r().pontas_enviadas.size(),
+                                      r().negocios_desde_ms);
             if (auto erro = conferir(avisado(aviso_antes))) {
-                std::string texto = fmt::format("semente {} passo {}: {}\n", semente, i, *erro);
-                const std::size_t de = log.size() > 40 ? log.size() - 40 : 0;
-                for (std::size_t k = de; k < log.size(); ++k) texto += fmt::format("  {:>5} {}\n", k, log[k]);
-                return texto;
+                return fmt::format("semente {} passo {}: {}\n{}", semente, i, *erro, ultimos_passos());
             }
         }
         return std::nullopt;
@@ -1218,6 +1426,16 @@ protected:
     std::map<Ambiente, double> a_mao;
     std::vector<std::string> falhas;
     bool pausa_longa = false;
+    std::vector<std::string> passos_dados;  // the walk's log, one line per step
+
+    // The last steps of the walk, for a failure found after it.
+    std::string ultimos_passos() const {
+        std::string t;
+        const bool tudo = std::getenv("QOR_PASSEIO_LOG_INTEIRO") != nullptr;
+        const std::size_t de = !tudo && passos_dados.size() > 40 ? passos_dados.size() - 40 : 0;
+        for (std::size_t k = de; k < passos_dados.size(); ++k) t += fmt::format("  {:>5} {}\n", k, passos_dados[k]);
+        return t;
+    }
 };
 
 std::vector<std::uint64_t> sementes_do_passeio() {
@@ -1249,6 +1467,9 @@ TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
         pedidos = {};
         app.reset();
         std::filesystem::remove_all(dados() / "contas");
+        // Each seed starts on an exchange that behaves: nothing a walk scripted waits for the next.
+        corretora.esquecer_roteiros();
+        conta_real.esquecer_roteiros();
         abrir();
         preparar();
         const auto erro = passear(semente, passos);
@@ -1266,13 +1487,14 @@ TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
         // The scoreboard agrees with the exchange: an open trade holds the setup's part of the
         // account it lives in, and no trade open means nothing of the setup there.
         for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
-            const double setup = replay(fake_de(a)).setup;
+            const double setup = na_conta(replay(fake_de(a)).setup, fake_de(a).quantidade_da_posicao());
             const bool aqui = r().ambiente == a && r().operacao_aberta();
             if (aqui) {
                 EXPECT_GT(std::abs(setup), pontas::kMeioLote) << "semente " << semente;
             } else {
                 EXPECT_LE(std::abs(setup), pontas::kMeioLote)
-                    << "semente " << semente << ": " << texto_ambiente(a) << " tem " << setup << " BTC do setup";
+                    << "semente " << semente << ": " << texto_ambiente(a) << " tem " << setup << " BTC do setup\n"
+                    << ultimos_passos() << "  fim: " << r().ultimo_recado << " | " << situacao_das_contas();
             }
         }
         std::cout << "passeio: semente " << semente << ", " << passos << " passos\n";

@@ -44,6 +44,7 @@ std::vector<std::string> resumo(const std::vector<ResultadoComando>& rs) {
 TEST(ComandosFuturos, Rotulos) {
     const std::pair<ComandoFuturos, const char*> casos[] = {
         {{ComandoFuturos::CancelarPontas{}}, "cancelar as pontas"},
+        {{ComandoFuturos::CancelarPontas{PapelOrdem::PontaVenda}}, "cancelar a ponta de venda"},
         {{ComandoFuturos::CancelarTudo{}}, "cancelar tudo o que é nosso"},
         {armar(60000, 61000.5), "armar 0,003 BTC: compra em 60.000,00 e venda em 61.000,50"},
         {armar(60000, std::nullopt, 1), "armar 1,000 BTC na compra, em 60.000,00"},
@@ -53,6 +54,8 @@ TEST(ComandosFuturos, Rotulos) {
         {{ComandoFuturos::ColocarAlvo{0.003, 58000.5, Lado::Vendido}}, "pôr só o alvo de 0,003 BTC vendido em 58.000,50"},
         {{ComandoFuturos::FecharAMercado{0.004, Lado::Comprado}}, "fechar 0,004 BTC comprado a mercado"},
         {{ComandoFuturos::Alavancagem{5}}, "alavancagem 5×"},
+        {{ComandoFuturos::ConferirStop{"qorp-st-7"}}, "conferir o stop qorp-st-7"},
+        {{ComandoFuturos::CancelarAlvo{}}, "cancelar o alvo"},
     };
     for (const auto& [c, texto] : casos) EXPECT_EQ(rotulo_comando_futuros(c), texto);
 }
@@ -247,4 +250,38 @@ TEST(PedidoFuturos, LeituraQueFalhaNaoEscondeOsComandos) {
               "compra em 60.000,00 e venda em 61.000,00: feito (2 ordem(ns) na Binance)");
     ASSERT_EQ(r.error().resultados.size(), 1u);
     EXPECT_EQ(r.error().resultados[0].ordens.size(), 2u);
+}
+
+// Before a close with the user's own part in the account the target leaves alone (the stop stays);
+// a target that filled just as its cancel landed fails the command, and the close after it waits.
+TEST(ComandosFuturos, CancelarOAlvoAntesDoFechamento) {
+    CorretoraFalsa corretora;
+    corretora.posicao_futuros(0.009, 60000);
+    // A clock that moves on every reading: the orders of one batch never share a client id.
+    auto novo = [](const CorretoraFalsa& f) {
+        return *ClienteFuturos::novo(Ambiente::Demo, kChaveFalsa, kSegredoFalso,
+                                     f.servico_no_relogio(seconds{5}, [] { return kAgora; }));
+    };
+    auto c = novo(corretora);
+    auto p = proteger_posicao(c, "BTCUSDT", filtro(), Lado::Comprado, 0.004, 61000, 59000);
+    ASSERT_TRUE(p) << p.error().texto;
+    const std::vector<ComandoFuturos> fechar = {{ComandoFuturos::CancelarAlvo{}},
+                                                {ComandoFuturos::FecharAMercado{0.004, Lado::Comprado}},
+                                                {ComandoFuturos::CancelarTudo{}}};
+    corretora.executar_alvo_antes_de_cancelar();
+    auto rs = executar_comando_futuros(c, "BTCUSDT", filtro(), fechar);
+    ASSERT_EQ(rs.size(), 1u) << ::testing::PrintToString(resumo(rs));
+    EXPECT_NE(rs[0].erro->find("já não estava no livro"), std::string::npos) << *rs[0].erro;
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.005, 1e-12);  // the target took the setup's 0.004 only
+    EXPECT_TRUE(corretora.ordem(p->stop.id_cliente)->aberta);
+
+    CorretoraFalsa outra;
+    outra.posicao_futuros(0.009, 60000);
+    auto c2 = novo(outra);
+    auto p2 = proteger_posicao(c2, "BTCUSDT", filtro(), Lado::Comprado, 0.004, 61000, 59000);
+    ASSERT_TRUE(p2);
+    rs = executar_comando_futuros(c2, "BTCUSDT", filtro(), fechar);
+    EXPECT_EQ(resumo(rs), (std::vector<std::string>{"cancelar o alvo[0]", "fechar 0,004 BTC comprado a mercado[1]",
+                                                    "cancelar tudo o que é nosso[0]"}));
+    EXPECT_NEAR(outra.quantidade_da_posicao(), 0.005, 1e-12);
 }

@@ -351,6 +351,32 @@ TEST(OrdensFuturos, StopFechaSoAQuantidadeDoSetup) {
     EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.010, 1e-12);
 }
 
+// A stop that triggered is looked up for the order it became: its fills carry that order's id,
+// not the stop's own. A stop cancelled before it triggered has none.
+TEST(OrdensFuturos, StopDisparadoDizAOrdemEmQueVirou) {
+    CorretoraFalsa corretora;
+    corretora.posicao_futuros(0.004, 60000);
+    auto c = cliente(corretora);
+    auto p = proteger_posicao(c, "BTCUSDT", filtro(), Lado::Comprado, 0.004, 61000, 59000);
+    ASSERT_TRUE(p) << p.error().texto;
+    auto de_pe = consultar_ordem_algo(c, p->stop.id_cliente);
+    ASSERT_TRUE(de_pe) << de_pe.error().texto();
+    EXPECT_EQ(de_pe->id, 0);
+    EXPECT_EQ(de_pe->situacao, "NEW");
+    ASSERT_TRUE(corretora.disparar_stop(p->stop.id_cliente, 59000));
+    auto disparado = consultar_ordem_algo(c, p->stop.id_cliente);
+    ASSERT_TRUE(disparado) << disparado.error().texto();
+    auto negocios = consultar_negocios_futuros(c, "BTCUSDT", 1800000000000);  // the fake's first trade time
+    ASSERT_TRUE(negocios);
+    ASSERT_EQ(negocios->size(), 1u);
+    EXPECT_EQ(disparado->id, negocios->front().id_ordem);
+    EXPECT_NE(disparado->id, p->stop.id);
+    EXPECT_EQ(disparado->situacao, "FINISHED");
+    EXPECT_EQ(disparado->id_cliente, p->stop.id_cliente);
+    EXPECT_EQ(consultar_ordem_algo(c, "qorp-st-404").error().como<ErroDados::Recusado>()->codigo, -2013);
+    EXPECT_FALSE(consultar_ordem_algo(c, "web_alheia"));
+}
+
 TEST(OrdensFuturos, CancelarSoOQueENosso) {
     CorretoraFalsa corretora;
     auto c = cliente(corretora);

@@ -186,6 +186,42 @@ struct CorretoraFalsa::Estado {
     }
     std::shared_ptr<data::PausasDaBinance> pausas = std::make_shared<data::PausasDaBinance>();
 
+    // ---- stops that triggered ----
+    // As at the exchange, a stop that triggers becomes an order of its own, whose id (the algo
+    // order's `actualOrderId`) is the one its fills carry in the user trades.
+    std::map<std::string, std::int64_t> ordem_do_stop;  // the stop's client id → that order's id
+    // Take-profits (reduce-only limits) that the market fills just before their cancel lands.
+    std::size_t alvos_ao_cancelar = 0;
+    // Called with the lock held, by the cancel of a resting order.
+    void alvo_antes_do_cancelamento(OrdemGuardada& o) {
+        if (alvos_ao_cancelar == 0 || !o.aberta || o.algo || valor(o.parametros, "reduceOnly") != "true") return;
+        --alvos_ao_cancelar;
+        const double reduz = o.lado == "BUY" ? std::max(0.0, -posicao) : std::max(0.0, posicao);
+        const double q = std::min(o.quantidade - o.executada, reduz);
+        if (q <= 0.0) return;
+        preencher(o, q, o.preco, true);
+        o.executada += q;
+        if (o.executada >= o.quantidade - 1e-12) {
+            o.situacao = "FILLED";
+            o.aberta = false;
+        }
+    }
+    std::string com_ordem_real(const OrdemGuardada& o, std::string corpo) const {
+        auto it = o.algo ? ordem_do_stop.find(o.id_cliente) : ordem_do_stop.end();
+        if (it == ordem_do_stop.end() || corpo.empty() || corpo.back() != '}') return corpo;
+        corpo.pop_back();
+        return corpo + fmt::format(R"(,"actualOrderId":{}}})", it->second);
+    }
+    const OrdemGuardada* stop_da_ordem(std::int64_t id) const {
+        for (const auto& [cliente, real] : ordem_do_stop) {
+            if (real != id) continue;
+            for (const auto& o : ordens) {
+                if (o.id_cliente == cliente) return &o;
+            }
+        }
+        return nullptr;
+    }
+
     // Moves the position by a fill and records the trade; called with the lock held. The
     // realized result is the closed part times the move from the average entry.
     void preencher(const OrdemGuardada& o, double quantidade, double preco, bool maker) {
@@ -286,13 +322,14 @@ struct CorretoraFalsa::Estado {
     RespostaFalsa consultar(const std::string& id) {
         if (fora_do_livro.erase(id) > 0) return erro_binance(400, -2013, "Order does not exist.");
         amadurecer(id, false);
-        if (const OrdemGuardada* o = achar(id)) return json(200, json_ordem(*o));
+        if (const OrdemGuardada* o = achar(id)) return json(200, com_ordem_real(*o, json_ordem(*o)));
         return erro_binance(400, -2013, "Order does not exist.");
     }
 
     RespostaFalsa cancelar(const std::string& id) {
         amadurecer(id, true);
         OrdemGuardada* o = achar(id);
+        if (o) alvo_antes_do_cancelamento(*o);
         if (o && o->aberta && cancelamentos_perdidos > 0) {
             --cancelamentos_perdidos;
             return json(200, json_ordem(*o));
@@ -572,7 +609,10 @@ bool CorretoraFalsa::disparar_stop(std::string_view id_cliente, double preco) {
     // A stop with a quantity reduces only by it; one that closes the position takes it all.
     double q = std::abs(estado_->posicao);
     if (valor(o->parametros, "closePosition") != "true") q = std::min(q, o->quantidade);
-    estado_->preencher(*o, q, preco, false);
+    OrdemGuardada feita = *o;
+    feita.id = estado_->proximo_id++;
+    estado_->ordem_do_stop[o->id_cliente] = feita.id;
+    estado_->preencher(feita, q, preco, false);
     return true;
 }
 void CorretoraFalsa::peso(std::string valor) {
@@ -637,6 +677,10 @@ void CorretoraFalsa::executar_antes_de_cancelar(std::size_t vezes) {
     std::lock_guard g(estado_->trava);
     estado_->executar_ao_cancelar += vezes;
 }
+void CorretoraFalsa::executar_alvo_antes_de_cancelar(std::size_t vezes) {
+    std::lock_guard g(estado_->trava);
+    estado_->alvos_ao_cancelar = vezes;
+}
 void CorretoraFalsa::perder_cancelamento(std::size_t vezes) {
     std::lock_guard g(estado_->trava);
     estado_->cancelamentos_perdidos += vezes;
@@ -697,6 +741,10 @@ std::vector<CorretoraFalsa::Execucao> CorretoraFalsa::execucoes() const {
             if (o.id != n.id_ordem) continue;
             x.id_cliente = o.id_cliente;
             x.so_reduz = valor(o.parametros, "reduceOnly") == "true";
+        }
+        if (const OrdemGuardada* stop = estado_->stop_da_ordem(n.id_ordem)) {
+            x.id_cliente = stop->id_cliente;
+            x.so_reduz = valor(stop->parametros, "reduceOnly") == "true";
         }
         v.push_back(std::move(x));
     }
@@ -773,6 +821,9 @@ void CorretoraFalsa::esquecer_roteiros() {
     estado_->proxima_sem_situacao = false;
     estado_->aceitas.clear();
     estado_->proximas_fora_do_livro = 0;
+    estado_->executar_ao_cancelar = 0;
+    estado_->cancelamentos_perdidos = 0;
+    estado_->alvos_ao_cancelar = 0;
 }
 
 std::optional<std::string> CorretoraFalsa::parametro(const PedidoGravado& pedido, std::string_view chave) {

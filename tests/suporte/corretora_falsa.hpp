@@ -98,7 +98,9 @@ public:
     // An order already at the exchange exactly as given (an options order placed earlier whose
     // answer the client never got, in whatever state it ended), for look-ups by its client id.
     void guardar_ordem(OrdemGuardada ordem);
-    // A resting stop triggers: the whole position is closed at `preco` as taker.
+    // A resting stop triggers: the whole position is closed at `preco` as taker. As at the
+    // exchange, its fill carries the id of the order the stop became, which a look-up of the
+    // stop answers as `actualOrderId`.
     bool disparar_stop(std::string_view id_cliente, double preco);
     // The header "x-mbx-used-weight-1m" of every futures reply; empty sends none.
     void peso(std::string valor);
@@ -145,7 +147,8 @@ public:
     void ainda_fora_do_livro();
     // The client ids of the options orders that were still live when this one arrived.
     std::vector<std::string> opcoes_vivas_na_chegada(std::string_view id_cliente) const;
-    // Drops whatever is still scripted for the next requests: the exchange behaves from now on.
+    // Drops whatever is still scripted for the next requests and cancels: the exchange behaves
+    // from now on.
     void esquecer_roteiros();
 
     // ---- the tips setup's races: what the market and the user do between two requests ----
@@ -153,6 +156,10 @@ public:
     // market filled the rest of it: the order fills first, and the cancel is answered -2011, as
     // the exchange does.
     void executar_antes_de_cancelar(std::size_t vezes = 1);
+    // The next `vezes` cancels of a resting take-profit (a reduce-only limit) arrive after the
+    // market filled it, up to what the position still holds: the cancel then finds it gone
+    // (-2011) or cancels what is left. Sets the count (0 clears it).
+    void executar_alvo_antes_de_cancelar(std::size_t vezes = 1);
     // The next cancel of a futures order is lost on its way: answered 200, the order still
     // resting (a reply from a proxy or a retried request that never reached the book).
     void perder_cancelamento(std::size_t vezes = 1);

@@ -102,13 +102,16 @@ void Aplicativo::aplicar_acoes_das_pontas(bool real, const pontas::AcoesDaTela& 
         // send this environment's orders over them.
         s.ultimo_recado = fmt::format(
             "O setup tem {} no ambiente {}: para ligá-lo, volte os Ajustes para {}.",
-            s.operacao_aberta() ? "uma operação aberta" : "pontas no livro", texto_ambiente(*s.ambiente),
+            pontas::o_que_esta_em_jogo(s), texto_ambiente(*s.ambiente),
             texto_ambiente(*s.ambiente));
     } else if (acoes.ligar) {
         s.ligado = true;
         s.desde = agora;
         if (real) {
-            // The consent is given for this environment, and only for it.
+            // The consent is given for this environment, and only for it. Order ids are each
+            // environment's own: the other one's tips (nothing of the setup is left there) say
+            // nothing here, and their ids may be the user's own orders in this account.
+            if (s.ambiente != ajustes.binance_ambiente) s.pontas_enviadas.clear();
             s.ambiente = ajustes.binance_ambiente;
             const std::int64_t vezes = std::clamp<std::int64_t>(data::arredondar_saturado(s.setup.alavancagem_maxima), 1,
                                                                 std::numeric_limits<std::uint32_t>::max());

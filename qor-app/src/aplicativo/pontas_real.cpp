@@ -45,7 +45,7 @@ std::string recado_de_chaves_de_outro_ambiente(const pontas::Carteira& real, Amb
         "O setup tem {} na conta {} da Binance, e a chave nos Ajustes é a da conta {}: o app não assina pedido de {} "
         "com ela. Ponha nos Ajustes a chave e o segredo de {} (ou volte o ambiente para {}) para ele ler a conta e "
         "cancelar ou proteger o que ficou lá.",
-        real.operacao_aberta() ? "uma operação aberta" : "pontas no livro", texto_ambiente(onde),
+        pontas::o_que_esta_em_jogo(real), texto_ambiente(onde),
         texto_ambiente(dos_ajustes), texto_ambiente(onde), texto_ambiente(onde), texto_ambiente(onde));
 }
 

@@ -96,7 +96,10 @@ const auto kArquivo = estado::arquivo<Carteira>(
         estado::campo("negocios_desde_ms", &Carteira::negocios_desde_ms),
         estado::campo("ambiente", &Carteira::ambiente,
                       estado::opcional(estado::enumeracao<data::Ambiente>("enum Ambiente", kNomesAmbiente))),
-        estado::campo_se_houver("pontas_enviadas", &Carteira::pontas_enviadas, estado::lista(kPontaEnviada))),
+        estado::campo_se_houver("pontas_enviadas", &Carteira::pontas_enviadas, estado::lista(kPontaEnviada)),
+        estado::campo_se_houver("saidas_da_operacao", &Carteira::saidas_da_operacao, estado::lista(estado::I64{})),
+        estado::campo_se_houver("stops_da_operacao", &Carteira::stops_da_operacao, estado::lista(estado::Texto{})),
+        estado::campo_se_houver("ordens_no_livro", &Carteira::ordens_no_livro, estado::lista(estado::Texto{}))),
     numero_invalido);
 
 }  // namespace
@@ -114,7 +117,8 @@ bool mesmo_registro_gravado(const Carteira& a, const Carteira& b) {
            a.candles_sem_execucao == b.candles_sem_execucao && a.candles_ambiguos == b.candles_ambiguos &&
            a.ultimo_recado == b.ultimo_recado && a.ultimo_preco == b.ultimo_preco && a.no_livro == b.no_livro &&
            a.negocios_desde_ms == b.negocios_desde_ms && a.ambiente == b.ambiente &&
-           a.pontas_enviadas == b.pontas_enviadas;
+           a.pontas_enviadas == b.pontas_enviadas && a.saidas_da_operacao == b.saidas_da_operacao &&
+           a.stops_da_operacao == b.stops_da_operacao && a.ordens_no_livro == b.ordens_no_livro;
 }
 
 std::filesystem::path caminho_das_pontas(bool modo_real) {

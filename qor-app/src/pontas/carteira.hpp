@@ -109,7 +109,7 @@ struct Operacao {
     std::int64_t minutos(DataHora agora) const;
 };
 
-// One instance of the setup. The fields up to `pontas_enviadas` are stored; the rest live in
+// One instance of the setup. The fields up to `ordens_no_livro` are stored; the rest live in
 // memory only and start empty on every load.
 struct Carteira {
     Setup setup;
@@ -132,6 +132,18 @@ struct Carteira {
     // fills are told apart from the user's own trades on the same account. Written only when not
     // empty: a file with nothing at stake keeps the layout of the versions before it.
     std::vector<PontaEnviada> pontas_enviadas;
+    // Real mode, while a trade is open: the exchange ids of the orders that close it (its targets,
+    // its closes at market, the orders its stops became when they triggered), so that only their
+    // fills are its exit and a trade the user makes by hand meanwhile is never taken for one; and
+    // the client ids of its stops seen on the book whose end is not known yet. Written only when
+    // not empty, as above.
+    std::vector<std::int64_t> saidas_da_operacao;
+    std::vector<std::string> stops_da_operacao;
+    // Real mode: the client ids of our orders that the last reading of the instance's environment
+    // listed. A target or stop left by a trade that ended, or a tip whose cancel was lost, keeps
+    // that environment watched (and its cancel asked again) after a switch of the settings, until
+    // a reading lists none. Written only when not empty, as above.
+    std::vector<std::string> ordens_no_livro;
 
     bool modo_real = false;
     std::optional<Armadas> armadas;    // simulation: the pair armed for the current candle
@@ -143,6 +155,9 @@ struct Carteira {
     // Real mode: the open trade's part still in the account at the last reading (its quantity
     // less what its own exits took), what a close at market may take and no more.
     std::optional<double> parte_lida;
+    // Real mode: the account held, at the last reading, a part of the user's own besides the
+    // open trade's. A close then takes the targets off first.
+    bool com_parte_do_usuario = false;
 
     // One reading of the candle flow by the simulation instance: `anterior` is the candle
     // that closed last, `atual` the one forming now. True when a trade opened or closed,

@@ -68,7 +68,8 @@ std::optional<EntradaNaConta> entrada_da_ponta(const std::vector<data::NegocioFu
 }
 
 SaidaNaConta apurar_saida(const std::vector<data::NegocioFuturos>& negocios, std::uint64_t inicio_ms, data::Lado lado,
-                          double preco_entrada, double preco_marca, double ultimo_preco) {
+                          double preco_entrada, double preco_marca, double ultimo_preco,
+                          const std::vector<std::int64_t>* so_estas) {
     SaidaNaConta s;
     double quantidade = 0.0;
     double valor = 0.0;
@@ -76,7 +77,12 @@ SaidaNaConta apurar_saida(const std::vector<data::NegocioFuturos>& negocios, std
     for (const auto& n : negocios) {
         if (!s.ultimo_ms || n.hora_ms > *s.ultimo_ms) s.ultimo_ms = n.hora_ms;
     }
-    const auto desde_a_entrada = data::filtrar_a_partir_de(negocios, inicio_ms);
+    auto desde_a_entrada = data::filtrar_a_partir_de(negocios, inicio_ms);
+    if (so_estas) {
+        std::erase_if(desde_a_entrada, [&](const data::NegocioFuturos* n) {
+            return std::ranges::find(*so_estas, n->id_ordem) == so_estas->end();
+        });
+    }
     for (const auto* n : desde_a_entrada) {
         s.taxas += n->comissao;
         s.pnl += n->pnl_realizado;

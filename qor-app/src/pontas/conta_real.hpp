@@ -65,8 +65,11 @@ struct SaidaNaConta {
 // and the buys of a short; the exit price is their quantity-weighted average (the entry price
 // when they add up to nothing), or with none the larger of `preco_marca` and `ultimo_preco`
 // (the other one when one of them is not a number).
+// With `so_estas`, only the trades of those exchange order ids count (the setup's own orders):
+// what the user trades by hand on the same account is neither the exit nor in the result.
 SaidaNaConta apurar_saida(const std::vector<data::NegocioFuturos>& negocios, std::uint64_t inicio_ms, data::Lado lado,
-                          double preco_entrada, double preco_marca, double ultimo_preco);
+                          double preco_entrada, double preco_marca, double ultimo_preco,
+                          const std::vector<std::int64_t>* so_estas = nullptr);
 
 // A naive time on the fixed UTC−3 clock as Unix milliseconds (0 before 1970).
 std::uint64_t ms_unix_de_brasilia(std::chrono::local_time<std::chrono::nanoseconds> quando);

@@ -43,6 +43,53 @@ std::vector<std::int64_t> ids_das_pontas(const Carteira& c) {
     return v;
 }
 
+// The open trade's own exits: the order ids whose fills close it, and its stops to watch.
+void lembrar_saida(Carteira& c, std::int64_t id) {
+    if (id == 0 || std::ranges::find(c.saidas_da_operacao, id) != c.saidas_da_operacao.end()) return;
+    c.saidas_da_operacao.push_back(id);
+}
+
+void lembrar_stop(Carteira& c, const std::string& id_cliente) {
+    if (id_cliente.empty() || std::ranges::find(c.stops_da_operacao, id_cliente) != c.stops_da_operacao.end()) return;
+    c.stops_da_operacao.push_back(id_cliente);
+}
+
+void lembrar_saidas(Carteira& c, const std::vector<data::OrdemAberta>& ordens) {
+    if (!c.operacao_aberta()) return;
+    for (const auto& o : ordens) {
+        if (o.papel == data::PapelOrdem::Alvo && !o.algo) lembrar_saida(c, o.id);
+        if (o.papel == data::PapelOrdem::Stop) lembrar_stop(c, o.id_cliente);
+    }
+}
+
+// The trade's stops that left the book, of which the listing cannot say whether they triggered.
+std::vector<std::string> stops_sumidos(const Carteira& c, const std::vector<data::OrdemAberta>& ordens) {
+    std::vector<std::string> v;
+    for (const auto& id : c.stops_da_operacao) {
+        if (std::ranges::none_of(ordens, [&](const data::OrdemAberta& o) { return o.id_cliente == id; })) {
+            v.push_back(id);
+        }
+    }
+    return v;
+}
+
+// Whether the open trade's exits are known by their orders. A trade opened by a version that did
+// not keep them is read as before: every exit trade since its entry is its exit.
+bool saidas_conhecidas(const Carteira& c) { return !c.saidas_da_operacao.empty() || !c.stops_da_operacao.empty(); }
+
+// The order ids whose fills are the setup's: its tips and the open trade's exits.
+std::vector<std::int64_t> ids_do_setup(const Carteira& c) {
+    std::vector<std::int64_t> v = ids_das_pontas(c);
+    v.insert(v.end(), c.saidas_da_operacao.begin(), c.saidas_da_operacao.end());
+    return v;
+}
+
+void esquecer_saidas(Carteira& c) {
+    c.saidas_da_operacao.clear();
+    c.stops_da_operacao.clear();
+    c.com_parte_do_usuario = false;
+}
+
 // The quantity our orders of role `papel` cover. A stop listed without a quantity closes the
 // whole position: it covers the trade only while the position is the trade's alone.
 double coberto(const std::vector<data::OrdemAberta>& ordens, data::PapelOrdem papel, double parte, bool so_dele) {
@@ -56,6 +103,32 @@ double coberto(const std::vector<data::OrdemAberta>& ordens, data::PapelOrdem pa
 
 std::vector<ComandoFuturos> saida_na_conta(Carteira& c, const data::ContaFuturos& conta, Operacao& op,
                                            const OrdensNossas& nossas, DataHora agora);
+
+// A stop of the open trade left the book, and the account shows an exit no order of the setup
+// explains: it may be the stop's fill (under the id of the order the stop became) or a trade by
+// hand. The stop is looked up before anything is sent over the position or the exit is booked.
+// Stops gone without such a fill were cancelled (by the setup, or by hand) and are forgotten.
+std::optional<ComandoFuturos> conferir_stop_sumido(Carteira& c, const data::ContaFuturos& conta, const Operacao& op) {
+    const std::vector<std::string> sumidos = stops_sumidos(c, conta.ordens);
+    if (sumidos.empty()) return std::nullopt;
+    const Aberta& a = op.aberta;
+    const std::vector<std::int64_t> do_setup = ids_do_setup(c);
+    const SaidaNaConta nossa = apurar_saida(conta.negocios, op.inicio_ms, a.lado, a.preco, conta.posicao.preco_marca,
+                                            c.ultimo_preco, &do_setup);
+    const SaidaNaConta todas =
+        apurar_saida(conta.negocios, op.inicio_ms, a.lado, a.preco, conta.posicao.preco_marca, c.ultimo_preco);
+    const double sem_dono =
+        (todas.negocios_de_saida ? todas.quantidade : 0.0) - (nossa.negocios_de_saida ? nossa.quantidade : 0.0);
+    if (sem_dono > kMeioLote) {
+        c.ultimo_recado = fmt::format(
+            "O stop do setup saiu do livro e a conta mostra uma saída de {} BTC que o app ainda não ligou a ele: "
+            "conferindo na Binance se foi o stop que executou.",
+            texto_da_quantidade(sem_dono));
+        return ComandoFuturos{ComandoFuturos::ConferirStop{sumidos.front()}};
+    }
+    for (const auto& id : sumidos) std::erase(c.stops_da_operacao, id);
+    return std::nullopt;
+}
 
 // A position and an open trade of the same side: the trade's own fills, its exit, the time
 // limit, then the protection. Every order acts on the trade's own part: what the account holds
@@ -81,20 +154,26 @@ std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::Cont
         a.quantidade = e->quantidade;
         op.taxas = e->taxas;
     }
-    // The trade's part has left when its exit trades cover its quantity (its target or stop
-    // filled, or its close at market went out): what stays in the account is the user's.
-    const SaidaNaConta s =
-        apurar_saida(conta.negocios, op.inicio_ms, a.lado, a.preco, conta.posicao.preco_marca, c.ultimo_preco);
-    const double parte = a.quantidade - (s.negocios_de_saida ? s.quantidade : 0.0);
-    if (s.negocios_de_saida && parte <= kMeioLote) {
+    // The trade's part has left when the fills of its own exit orders cover its quantity (its
+    // target or stop filled, or its close at market went out): what stays in the account is the
+    // user's. A trade the user makes by hand meanwhile is never one of them.
+    const std::vector<std::int64_t> do_setup = ids_do_setup(c);
+    const SaidaNaConta s = apurar_saida(conta.negocios, op.inicio_ms, a.lado, a.preco, conta.posicao.preco_marca,
+                                        c.ultimo_preco, saidas_conhecidas(c) ? &do_setup : nullptr);
+    const double saiu = s.negocios_de_saida ? s.quantidade : 0.0;
+    if (s.negocios_de_saida && a.quantidade - saiu <= kMeioLote) {
         c.parte_lida.reset();
         auto comandos = saida_na_conta(c, conta, op, nossas, agora);
         c.ultimo_recado += fmt::format(" A posição que ficou na Binance ({} BTC) não é do setup, e ele não mexe nela.",
                                        texto_da_quantidade(na_conta_qtd));
         return comandos;
     }
+    if (auto conferir = conferir_stop_sumido(c, conta, op)) return {std::move(*conferir)};
+    // What the account holds below the setup's part was sold by hand: the rest is the setup's.
+    const double parte = std::min(a.quantidade - saiu, na_conta_qtd);
     c.parte_lida = parte;
     const bool so_dele = na_conta_qtd <= parte + kMeioLote;
+    c.com_parte_do_usuario = !so_dele;
     const std::string de_quem =
         so_dele ? cresceu
                 : cresceu + fmt::format(" A posição na Binance tem {} BTC: {} BTC além dos {} do setup são seus, e o "
@@ -105,8 +184,14 @@ std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::Cont
         c.motivo_pedido = Motivo::Tempo;
         c.ultimo_recado = "Tempo máximo em posição: fechando a mercado." + de_quem;
         // The close goes first and what is left is cancelled after it: a close that is refused
-        // leaves the run there, with the stop still on the book.
-        return {{ComandoFuturos::FecharAMercado{parte, a.lado}}, {ComandoFuturos::CancelarTudo{}}};
+        // leaves the run there, with the stop still on the book. With a part of the user's in the
+        // account the target leaves first: one filling meanwhile makes the run stop before the
+        // close, which would otherwise take the user's part.
+        std::vector<ComandoFuturos> comandos;
+        if (!so_dele && nossas.alvo) comandos.push_back({ComandoFuturos::CancelarAlvo{}});
+        comandos.push_back({ComandoFuturos::FecharAMercado{parte, a.lado}});
+        comandos.push_back({ComandoFuturos::CancelarTudo{}});
+        return comandos;
     }
     const double falta_stop = parte - coberto(conta.ordens, data::PapelOrdem::Stop, parte, so_dele);
     const double falta_alvo = parte - coberto(conta.ordens, data::PapelOrdem::Alvo, parte, so_dele);
@@ -160,7 +245,8 @@ std::vector<ComandoFuturos> posicao_sem_operacao(Carteira& c, const data::ContaF
     // the same account is never protected, closed or booked here, and a fill of the setup's tip
     // on top of it is the setup's, for its own quantity.
     std::optional<EntradaNaConta> entrada;
-    if (ponta) entrada = entrada_da_ponta(conta.negocios, lado, *ponta, ids_das_pontas(c));
+    const std::vector<std::int64_t> ids = ids_das_pontas(c);
+    if (ponta) entrada = entrada_da_ponta(conta.negocios, lado, *ponta, ids);
     if (!entrada) {
         c.ultimo_recado = fmt::format(
             "A conta está {} {} BTC a {}, e o app não pôs esta posição. Nada foi gravado no placar: resolva na "
@@ -168,11 +254,38 @@ std::vector<ComandoFuturos> posicao_sem_operacao(Carteira& c, const data::ContaF
             texto_do_lado(lado), texto_da_quantidade(std::abs(posicao)), texto_do_preco(conta.posicao.preco_entrada));
         // A target or stop of ours still listed belongs to a trade already gone (its cancel was
         // lost): left there, it would act on the user's own position.
-        if (ordens_nossas(conta.ordens).protecao()) return {{ComandoFuturos::CancelarTudo{}}};
+        const OrdensNossas nossas = ordens_nossas(conta.ordens);
+        if (nossas.protecao()) return {{ComandoFuturos::CancelarTudo{}}};
+        // A tip of ours on the other side would trade against the user's position: filled, it
+        // would close the user's part (one account holds one net position) and leave the setup's
+        // exit, reducing only, unable to give it back. It leaves the book; the same side stays.
+        const bool contra = lado == Lado::Comprado ? nossas.ponta_venda : nossas.ponta_compra;
+        if (contra) {
+            c.ultimo_recado += fmt::format(" A ponta de {} do setup saiu do livro: executada, ela fecharia a sua posição.",
+                                           lado == Lado::Comprado ? "venda" : "compra");
+            return {{ComandoFuturos::CancelarPontas{lado == Lado::Comprado ? data::PapelOrdem::PontaVenda
+                                                                           : data::PapelOrdem::PontaCompra}}};
+        }
         return {};
     }
+    // Both tips filled between two readings: the other one's fills took part of this side's
+    // back. The trade holds this side's fills, and the other tip's order counts among its exits,
+    // so what it still holds is what the account shows.
+    const Lado outro = lado == Lado::Comprado ? Lado::Vendido : Lado::Comprado;
+    std::optional<double> outra_ponta;
+    if (c.no_livro) outra_ponta = outro == Lado::Vendido ? c.no_livro->venda : c.no_livro->compra;
+    std::vector<std::int64_t> da_outra;
+    std::uint64_t inicio_ms = entrada->inicio_ms;
+    if (outra_ponta) {
+        for (const auto& n : conta.negocios) {
+            const bool dela = (n.comprador == (outro == Lado::Comprado)) && std::ranges::find(ids, n.id_ordem) != ids.end();
+            if (!dela || std::ranges::find(da_outra, n.id_ordem) != da_outra.end()) continue;
+            da_outra.push_back(n.id_ordem);
+            inicio_ms = std::min(inicio_ms, n.hora_ms);
+        }
+    }
     const double na_conta = std::abs(posicao);
-    const double q = std::min(entrada->quantidade, na_conta);
+    const double q = da_outra.empty() ? std::min(entrada->quantidade, na_conta) : entrada->quantidade;
     const bool so_dele = na_conta <= q + kMeioLote;
     const double preco = so_dele ? conta.posicao.preco_entrada : entrada->preco;
     const double s = lado == Lado::Comprado ? 1.0 : -1.0;
@@ -195,19 +308,73 @@ std::vector<ComandoFuturos> posicao_sem_operacao(Carteira& c, const data::ContaF
                            lado == Lado::Comprado ? "mínima" : "máxima", texto_dia_hora_min(c.no_livro->candle),
                            texto_do_preco(preco));
     o.apurado = true;
-    o.inicio_ms = entrada->inicio_ms;
+    o.inicio_ms = inicio_ms;
     o.taxas = entrada->taxas;
     c.operacoes.push_back(std::move(o));
     c.no_livro.reset();
-    c.parte_lida = q;
-    return {{ComandoFuturos::CancelarPontas{}}, {ComandoFuturos::Proteger{q, alvo, stop, lado}}};
+    esquecer_saidas(c);
+    for (std::int64_t id : da_outra) lembrar_saida(c, id);
+    const double protegida = std::min(q, na_conta);
+    c.parte_lida = protegida;
+    return {{ComandoFuturos::CancelarPontas{}}, {ComandoFuturos::Proteger{protegida, alvo, stop, lado}}};
+}
+
+// Flat with no trade open, and both tips filled between two readings for one quantity: the
+// round trip is booked as one trade, entered by the tip that filled first and left by the other
+// (a maker fill, booked as the target is). False when the trades show no such pair.
+bool ida_e_volta(Carteira& c, const data::ContaFuturos& conta, DataHora agora) {
+    const Armadas& armadas = *c.no_livro;
+    if (!armadas.compra || !armadas.venda) return false;
+    const std::vector<std::int64_t> ids = ids_das_pontas(c);
+    const auto compra = entrada_da_ponta(conta.negocios, Lado::Comprado, armadas.compra, ids, c.negocios_desde_ms);
+    const auto venda = entrada_da_ponta(conta.negocios, Lado::Vendido, armadas.venda, ids, c.negocios_desde_ms);
+    if (!compra || !venda || std::abs(compra->quantidade - venda->quantidade) > kMeioLote) return false;
+    const bool comprou_antes = compra->inicio_ms <= venda->inicio_ms;
+    const Lado lado = comprou_antes ? Lado::Comprado : Lado::Vendido;
+    const EntradaNaConta& e = comprou_antes ? *compra : *venda;
+    const EntradaNaConta& x = comprou_antes ? *venda : *compra;
+    const double sinal = lado == Lado::Comprado ? 1.0 : -1.0;
+    const double taxas = e.taxas + x.taxas;
+    const double resultado = (x.preco - e.preco) * sinal * e.quantidade - taxas;
+    Operacao o;
+    o.aberta = {agora, lado, e.preco, e.quantidade, e.preco * (1.0 - sinal * c.setup.stop_pct / 100.0),
+                e.preco * (1.0 + sinal * c.setup.alvo_pct / 100.0)};
+    o.candle = armadas.candle;
+    o.maxima = armadas.maxima;
+    o.minima = armadas.minima;
+    o.porque = fmt::format("As duas pontas do candle de {} executaram na Binance entre duas leituras: entrada a {}, "
+                           "saída pela outra ponta a {}.",
+                           texto_dia_hora_min(armadas.candle), texto_do_preco(e.preco), texto_do_preco(x.preco));
+    o.fim = agora;
+    o.preco_saida = x.preco;
+    o.motivo = Motivo::Alvo;
+    o.resultado = resultado;
+    o.apurado = true;
+    o.inicio_ms = e.inicio_ms;
+    o.taxas = taxas;
+    c.operacoes.push_back(std::move(o));
+    c.no_livro.reset();
+    for (const auto& n : conta.negocios) c.negocios_desde_ms = std::max(c.negocios_desde_ms, n.hora_ms + 1);
+    c.ultimo_recado = fmt::format(
+        "As duas pontas executaram entre duas leituras: {} {} BTC a {} e saída pela outra ponta a {}, {} USDT com {} de "
+        "taxa.",
+        texto_do_lado(lado), texto_da_quantidade(e.quantidade), texto_do_preco(e.preco), texto_do_preco(x.preco),
+        core::formatar_com_sinal(resultado, 2), core::formatar_numero(taxas, 2));
+    return true;
 }
 
 // No position and a trade open: the position ended at the exchange.
 std::vector<ComandoFuturos> saida_na_conta(Carteira& c, const data::ContaFuturos& conta, Operacao& op,
                                            const OrdensNossas& nossas, DataHora agora) {
-    const SaidaNaConta s = apurar_saida(conta.negocios, op.inicio_ms, op.aberta.lado, op.aberta.preco,
-                                        conta.posicao.preco_marca, c.ultimo_preco);
+    // Booked from the fills of the setup's own orders when they show the exit; else from every
+    // trade since the entry (an exit whose order the setup never learned).
+    const std::vector<std::int64_t> do_setup = ids_do_setup(c);
+    SaidaNaConta s = apurar_saida(conta.negocios, op.inicio_ms, op.aberta.lado, op.aberta.preco,
+                                  conta.posicao.preco_marca, c.ultimo_preco, &do_setup);
+    if (!s.negocios_de_saida) {
+        s = apurar_saida(conta.negocios, op.inicio_ms, op.aberta.lado, op.aberta.preco, conta.posicao.preco_marca,
+                         c.ultimo_preco);
+    }
     Motivo motivo = s.negocios_de_saida && s.todos_maker ? Motivo::Alvo : Motivo::Stop;
     if (c.motivo_pedido) motivo = *c.motivo_pedido;
     c.motivo_pedido.reset();
@@ -220,6 +387,7 @@ std::vector<ComandoFuturos> saida_na_conta(Carteira& c, const data::ContaFuturos
     op.taxas = s.taxas;
     op.apurado = s.negocios_de_saida;
     c.no_livro.reset();
+    esquecer_saidas(c);
     if (s.ultimo_ms) c.negocios_desde_ms = *s.ultimo_ms + 1;
     c.ultimo_recado = fmt::format("Fechou por {} a {} na Binance: {} USDT, com {} de taxa.", texto_do_motivo(motivo),
                                   texto_do_preco(s.preco), core::formatar_com_sinal(resultado, 2),
@@ -250,6 +418,9 @@ struct Candles {
 std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, Candles candles, DataHora agora) {
     if (candles.atual) c.ultimo_preco = candles.atual->fechamento;
     lembrar_pontas(c, conta.ordens);
+    lembrar_saidas(c, conta.ordens);
+    c.ordens_no_livro.clear();
+    for (const auto& o : conta.ordens) c.ordens_no_livro.push_back(o.id_cliente);
     Operacao* op = c.operacao_aberta();
     const OrdensNossas nossas = ordens_nossas(conta.ordens);
     const bool posicao = conta.posicao.quantidade != 0.0;
@@ -260,7 +431,10 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
     // What is already at the exchange is watched whatever the parameters say: the open trade
     // keeps its protection and its exit is booked.
     if (posicao && op) return com_posicao_e_operacao(c, conta, *op, nossas, agora);
-    if (!posicao && op) return saida_na_conta(c, conta, *op, nossas, agora);
+    if (!posicao && op) {
+        if (auto conferir = conferir_stop_sumido(c, conta, *op)) return {std::move(*conferir)};
+        return saida_na_conta(c, conta, *op, nossas, agora);
+    }
     if (!posicao && !c.ligado) return desligado_sem_posicao(c, nossas);
     if (auto erro = c.setup.validar()) {
         c.ultimo_recado = *erro;
@@ -277,6 +451,7 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
         c.candle_lido = aberto;
     }
     if (posicao) return posicao_sem_operacao(c, conta, agora);
+    if (c.no_livro) ida_e_volta(c, conta, agora);
 
     std::vector<ComandoFuturos> comandos;
     if (!conta.ordens.empty() && !nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarTudo{}});
@@ -311,7 +486,49 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
 
 }  // namespace
 
-bool em_jogo(const Carteira& c) { return c.operacao_aberta() || c.no_livro; }
+bool em_jogo(const Carteira& c) { return c.operacao_aberta() || c.no_livro || !c.ordens_no_livro.empty(); }
+
+const char* o_que_esta_em_jogo(const Carteira& c) {
+    return c.operacao_aberta() ? "uma operação aberta" : c.no_livro ? "pontas no livro" : "ordens no livro";
+}
+
+namespace {
+
+// The exits of the open trade a batch placed or looked up: its targets and closes by their order
+// ids, its stops by their client ids until they end, and a stop that triggered by the id of the
+// order it became.
+void anotar_saidas(Carteira& c, const data::ResultadoComando& r) {
+    if (!c.operacao_aberta()) return;
+    if (r.rotulo.starts_with("conferir o stop ")) {
+        const std::string id_cliente = r.rotulo.substr(std::string_view("conferir o stop ").size());
+        if (r.ordens.empty()) {
+            // The exchange does not know the stop: it never stood, and nothing of it can fill.
+            if (r.erro && r.erro->find("-2013") != std::string::npos) std::erase(c.stops_da_operacao, id_cliente);
+            return;
+        }
+        const data::OrdemFuturos& o = r.ordens.front();
+        if (o.id != 0) {
+            lembrar_saida(c, o.id);
+            std::erase(c.stops_da_operacao, id_cliente);
+        } else if (o.situacao == "CANCELED" || o.situacao == "CANCELLED" || o.situacao == "EXPIRED" ||
+                   o.situacao == "REJECTED") {
+            std::erase(c.stops_da_operacao, id_cliente);
+        }
+        return;
+    }
+    // A stop refused ends in a close at market: every order of that result is a close.
+    const bool fechamentos = r.rotulo.starts_with("fechar ") ||
+                             (r.rotulo.starts_with("proteger ") && r.erro && r.erro->starts_with("o stop não entrou"));
+    for (const auto& o : r.ordens) {
+        if (fechamentos || o.papel == data::PapelOrdem::Alvo) {
+            lembrar_saida(c, o.id);
+        } else if (o.papel == data::PapelOrdem::Stop) {
+            lembrar_stop(c, o.id_cliente);
+        }
+    }
+}
+
+}  // namespace
 
 std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data::ResultadoComando>& resultados) {
     std::optional<std::string> aviso;
@@ -321,7 +538,10 @@ std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data
                 lembrar_ponta(c, o.id, o.id_cliente);
             }
         }
-        if (!r.erro || !r.rotulo.starts_with("fechar ") || !r.ordens.empty()) continue;
+        anotar_saidas(c, r);
+        // A target no longer on the book when the close was to follow: the close did not go.
+        const bool alvo_fora = r.erro && r.rotulo == "cancelar o alvo";
+        if (!alvo_fora && (!r.erro || !r.rotulo.starts_with("fechar ") || !r.ordens.empty())) continue;
         // The close did not go out, and nothing after it in its batch ran: the stop is still on
         // the book. The exit is labelled by whatever closes it in the end, and a time exit is
         // asked again on the next reading.

@@ -12,10 +12,13 @@
 
 namespace qor::app::pontas {
 
-// Whether the real instance has something of its own at the exchange to watch: an open trade
-// or tips it counts as resting. Such an instance keeps reading the account while switched
-// off, so that a fill is protected and an exit booked.
+// Whether the real instance has something of its own at the exchange to watch: an open trade,
+// tips it counts as resting, or orders of ours its last reading still listed. Such an instance
+// keeps reading the account while switched off, so that a fill is protected, an exit booked and
+// what is left cancelled.
 bool em_jogo(const Carteira& carteira);
+// Which of those it has, for the user: "uma operação aberta", "pontas no livro" or "ordens no livro".
+const char* o_que_esta_em_jogo(const Carteira& carteira);
 
 // What a batch of commands tells the instance before the step on its reading: the exchange ids
 // of the tips it placed, and a close at market that did not go out (its reason forgotten, so

@@ -22,6 +22,13 @@ double parte_da_operacao(const Carteira& c) {
     return c.parte_lida ? std::min(q, *c.parte_lida) : q;
 }
 
+// With a part of the user's in the account, the targets leave before the close: one that fills
+// meanwhile stops the run, instead of the close (reducing only) taking the user's part.
+std::vector<data::ComandoFuturos> alvos_antes_do_fechamento(const Carteira& c) {
+    if (!c.com_parte_do_usuario) return {};
+    return {{data::ComandoFuturos::CancelarAlvo{}}};
+}
+
 // A price moved against the position by the slippage, as every exit at market is.
 double contra(Lado lado, double preco, double escorregada_pct) {
     const double e = escorregada_pct / 100.0;
@@ -228,8 +235,10 @@ std::vector<data::ComandoFuturos> Carteira::fechar_a_mao(double preco, DataHora 
         motivo_pedido = Motivo::Mao;
         ultimo_recado = "Fechando a mercado na Binance.";
         // The close first, then what is left of ours: a refused close leaves the stop standing.
-        return {{data::ComandoFuturos::FecharAMercado{parte_da_operacao(*this), o->aberta.lado}},
-                {data::ComandoFuturos::CancelarTudo{}}};
+        std::vector<data::ComandoFuturos> comandos = alvos_antes_do_fechamento(*this);
+        comandos.push_back({data::ComandoFuturos::FecharAMercado{parte_da_operacao(*this), o->aberta.lado}});
+        comandos.push_back({data::ComandoFuturos::CancelarTudo{}});
+        return comandos;
     }
     if (preco > 0.0 && o) fechar_operacao(Motivo::Mao, contra(o->aberta.lado, preco, setup.escorregada_pct), agora);
     return {};
@@ -243,6 +252,7 @@ std::vector<data::ComandoFuturos> Carteira::desligar(double preco, DataHora agor
         if (const Operacao* o = operacao_aberta()) {
             // The close first: the stop is cancelled only once the close went out.
             motivo_pedido = Motivo::Mao;
+            comandos = alvos_antes_do_fechamento(*this);
             comandos.push_back({data::ComandoFuturos::FecharAMercado{parte_da_operacao(*this), o->aberta.lado}});
         }
         comandos.push_back({data::ComandoFuturos::CancelarTudo{}});

@@ -37,14 +37,33 @@ std::vector<std::string> cancelar_linhas(const ClienteFuturos& cliente, std::str
     return falhas;
 }
 
-std::optional<std::string> cancelar_pontas(const ClienteFuturos& cliente, std::string_view simbolo) {
+std::optional<std::string> cancelar_pontas(const ClienteFuturos& cliente, std::string_view simbolo,
+                                           std::optional<PapelOrdem> so) {
     auto abertas = listar_ordens_abertas(cliente, simbolo);
     if (!abertas) return abertas.error().texto();
     std::vector<OrdemAberta> pontas;
     for (OrdemAberta& o : *abertas) {
-        if (o.papel == PapelOrdem::PontaCompra || o.papel == PapelOrdem::PontaVenda) pontas.push_back(std::move(o));
+        const bool ponta = o.papel == PapelOrdem::PontaCompra || o.papel == PapelOrdem::PontaVenda;
+        if (ponta && (!so || o.papel == so)) pontas.push_back(std::move(o));
     }
     if (auto r = resumir_cancelamentos(cancelar_linhas(cliente, simbolo, pontas)); !r) return r.error().texto();
+    return std::nullopt;
+}
+
+// Our take-profits leave the book; one that is gone already (filled, or cancelled meanwhile)
+// is a failure here: what follows in the batch (a close of the setup's part) waits.
+std::optional<std::string> cancelar_alvos(const ClienteFuturos& cliente, std::string_view simbolo) {
+    auto abertas = listar_ordens_abertas(cliente, simbolo);
+    if (!abertas) return abertas.error().texto();
+    std::vector<std::string> falhas;
+    for (const OrdemAberta& o : *abertas) {
+        if (o.papel != PapelOrdem::Alvo || o.algo) continue;
+        auto r = cancelar_ordem_futuros(cliente, simbolo, o.id_cliente);
+        if (r) continue;
+        falhas.push_back(ja_foi(r.error()) ? fmt::format("o alvo {} já não estava no livro", o.id_cliente)
+                                           : r.error().texto());
+    }
+    if (auto r = resumir_cancelamentos(falhas); !r) return r.error().texto();
     return std::nullopt;
 }
 
@@ -78,7 +97,9 @@ ResultadoComando executar_um(const ClienteFuturos& cliente, std::string_view sim
         [&](const auto& c) {
             using T = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<T, ComandoFuturos::CancelarPontas>) {
-                resultado.erro = cancelar_pontas(cliente, simbolo);
+                resultado.erro = cancelar_pontas(cliente, simbolo, c.so);
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarAlvo>) {
+                resultado.erro = cancelar_alvos(cliente, simbolo);
             } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarTudo>) {
                 auto falhas = cancelar_tudo_nosso(cliente, simbolo);
                 if (!falhas) {
@@ -116,6 +137,13 @@ ResultadoComando executar_um(const ClienteFuturos& cliente, std::string_view sim
                 }
             } else if constexpr (std::is_same_v<T, ComandoFuturos::Alavancagem>) {
                 if (auto r = ajustar_alavancagem(cliente, simbolo, c.vezes); !r) resultado.erro = r.error().texto();
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::ConferirStop>) {
+                auto r = consultar_ordem_algo(cliente, c.id_cliente);
+                if (r) {
+                    resultado.ordens.push_back(std::move(*r));
+                } else {
+                    resultado.erro = r.error().texto();
+                }
             }
         },
         comando.valor);
@@ -150,6 +178,7 @@ std::string rotulo_comando_futuros(const ComandoFuturos& comando) {
         [](const auto& c) -> std::string {
             using T = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<T, ComandoFuturos::CancelarPontas>) {
+                if (c.so) return c.so == PapelOrdem::PontaCompra ? "cancelar a ponta de compra" : "cancelar a ponta de venda";
                 return "cancelar as pontas";
             } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarTudo>) {
                 return "cancelar tudo o que é nosso";
@@ -169,6 +198,10 @@ std::string rotulo_comando_futuros(const ComandoFuturos& comando) {
                                    preco(c.alvo));
             } else if constexpr (std::is_same_v<T, ComandoFuturos::FecharAMercado>) {
                 return fmt::format("fechar {} BTC {} a mercado", btc(c.quantidade), nome_do_lado(c.lado));
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::ConferirStop>) {
+                return fmt::format("conferir o stop {}", c.id_cliente);
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarAlvo>) {
+                return "cancelar o alvo";
             } else {
                 return fmt::format("alavancagem {}×", c.vezes);
             }
@@ -192,7 +225,8 @@ std::vector<ResultadoComando> executar_comando_futuros(const ClienteFuturos& cli
         const ResultadoComando& r = resultados.back();
         if (!r.erro || !r.ordens.empty()) continue;
         const bool cancelamento = std::holds_alternative<ComandoFuturos::CancelarPontas>(c.valor) ||
-                                  std::holds_alternative<ComandoFuturos::CancelarTudo>(c.valor);
+                                  std::holds_alternative<ComandoFuturos::CancelarTudo>(c.valor) ||
+                                  std::holds_alternative<ComandoFuturos::CancelarAlvo>(c.valor);
         if (!cancelamento) break;
         so_protecao = true;
     }

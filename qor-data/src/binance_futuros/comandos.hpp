@@ -21,6 +21,8 @@ namespace qor::data {
 // One step asked of the futures exchange by the real mode of the tips setup.
 struct ComandoFuturos {
     struct CancelarPontas {
+        // Only the tips of this role (`PontaCompra` or `PontaVenda`); none: both.
+        std::optional<PapelOrdem> so = std::nullopt;
         bool operator==(const CancelarPontas&) const = default;
     };
     struct CancelarTudo {
@@ -56,7 +58,22 @@ struct ComandoFuturos {
         Lado lado = Lado::Comprado;
         bool operator==(const ColocarAlvo&) const = default;
     };
-    std::variant<CancelarPontas, CancelarTudo, ArmarPontas, Proteger, FecharAMercado, Alavancagem, ColocarAlvo> valor;
+    // A stop of ours that left the book without our cancel: looked up by its client id, so that
+    // its fills (under the id of the order it became) are told apart from the user's own trades.
+    struct ConferirStop {
+        std::string id_cliente;
+        bool operator==(const ConferirStop&) const = default;
+    };
+    // Our take-profits alone, before a close at market while the account also holds the user's
+    // own part: a target that filled meanwhile must not leave the close (reducing only) to take
+    // the user's part. A target no longer on the book fails the command, so that the close
+    // waits for a reading that shows what is left.
+    struct CancelarAlvo {
+        bool operator==(const CancelarAlvo&) const = default;
+    };
+    std::variant<CancelarPontas, CancelarTudo, ArmarPontas, Proteger, FecharAMercado, Alavancagem, ColocarAlvo,
+                 ConferirStop, CancelarAlvo>
+        valor;
 
     bool operator==(const ComandoFuturos&) const = default;
 };

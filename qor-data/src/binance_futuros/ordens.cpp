@@ -311,6 +311,19 @@ std::expected<void, ErroDados> cancelar_ordem_algo(const ClienteFuturos& cliente
     return {};
 }
 
+std::expected<OrdemFuturos, ErroDados> consultar_ordem_algo(const ClienteFuturos& cliente, std::string_view id_cliente) {
+    if (!papel_da_ordem(id_cliente)) {
+        return std::unexpected(recusa(fmt::format("{} não é uma ordem do app.", id_cliente)));
+    }
+    auto r = cliente.pedido_assinado(http::Metodo::Get, "/v1/algoOrder", {{"clientAlgoId", std::string(id_cliente)}});
+    if (!r) return std::unexpected(std::move(r.error()));
+    OrdemFuturos o = ler_ordem_algo_aceita(*r, id_cliente, 0.0);
+    o.id = inteiro_i64(r->membro("actualOrderId")).value_or(0);
+    o.executada = decimal_ou_zero(r->membro("executedQty"));
+    o.preco_medio = decimal_ou_zero(r->membro("actualPrice"));
+    return o;
+}
+
 std::expected<void, ErroDados> ajustar_alavancagem(const ClienteFuturos& cliente, std::string_view simbolo,
                                                    std::uint32_t alavancagem) {
     if (alavancagem < 1 || alavancagem > kAlavancagemMaxima) {

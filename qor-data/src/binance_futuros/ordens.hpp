@@ -119,6 +119,12 @@ std::expected<void, ErroDados> cancelar_ordem_futuros(const ClienteFuturos& clie
                                                       std::string_view id_cliente);
 std::expected<void, ErroDados> cancelar_ordem_algo(const ClienteFuturos& cliente, std::string_view id_cliente);
 
+// A stop of the system as the exchange keeps it after it left the book: its status
+// ("TRIGGERED", "FINISHED", "CANCELED"...), and, once it triggered, the id of the order it became
+// (`actualOrderId`), which is the order id its fills carry in the user trades. The result's `id`
+// is that order id, 0 while there is none.
+std::expected<OrdemFuturos, ErroDados> consultar_ordem_algo(const ClienteFuturos& cliente, std::string_view id_cliente);
+
 // The highest leverage Binance takes on a USD-M symbol.
 inline constexpr std::uint32_t kAlavancagemMaxima = 125;
 
