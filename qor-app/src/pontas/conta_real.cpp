@@ -110,8 +110,8 @@ SaidaNaConta apurar_saida(const std::vector<data::NegocioFuturos>& negocios, std
 }
 
 std::uint64_t ms_unix_de_brasilia(std::chrono::local_time<std::chrono::nanoseconds> quando) {
-    using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(quando.time_since_epoch() + hours{3}).count();
+    // The exchange reads its time windows as unsigned: before 1970 is the start of its time.
+    const std::int64_t ms = data::brasilia_em_ms(quando);
     return ms < 0 ? 0 : std::uint64_t(ms);
 }
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "datas.hpp"
 #include "fmt.hpp"
 
 namespace qor::app::pontas {
@@ -41,17 +42,9 @@ Leitura leitura_do_candle(const data::Candle& atual, bool subiu, bool desceu) {
 
 }  // namespace
 
-std::string texto_hora_min(DataHora t) {
-    const auto dia = floor<days>(t);
-    const hh_mm_ss h{floor<minutes>(t - dia)};
-    return fmt::format("{:02}:{:02}", h.hours().count(), h.minutes().count());
-}
+std::string texto_hora_min(DataHora t) { return data::texto_hora_minuto(t); }
 
-std::string texto_dia_hora_min(DataHora t) {
-    const year_month_day d{floor<days>(t)};
-    return fmt::format("{:02}/{:02} {}", static_cast<unsigned>(d.day()), static_cast<unsigned>(d.month()),
-                       texto_hora_min(t));
-}
+std::string texto_dia_hora_min(DataHora t) { return data::texto_dia_mes_hora(t); }
 
 const char* texto_do_lado(Lado lado) { return lado == Lado::Comprado ? "comprado" : "vendido"; }
 
