@@ -1089,6 +1089,54 @@ TEST_F(PontasReais, PontaContraAPosicaoAMaoSaiDoLivro) {
 // walk (5) the scoreboard agrees with the exchange. A failure prints the seed and the steps.
 // QOR_PASSEIO_SEMENTES (a number of new random seeds, or a comma list) and QOR_PASSEIO_PASSOS
 // pick a longer walk.
+// At the new candle the cancel of the old tips fails (a 502 with its JSON body), so the new pair
+// is never sent: the tips counted as on the book are only those the exchange holds.
+TEST_F(PontasReais, ParQueNaoSaiuNaoContaComoNoLivro) {
+    armado();
+    corretora.falhar_no_servidor("DELETE", "/fapi/v1/order", 502, -1001,
+                                 "Internal error; unable to process your request. Please try again.", false, 2);
+    const data::Candle fechado = candle(5, 60000, 60200, 59800, 60005);
+    const data::Candle k1010 = candle(10, 60005, 60100, 59900, 60000);
+    candles(fechado, k1010);
+    ate_assentar();
+    const auto preco = [](const std::optional<teste::OrdemGuardada>& o) {
+        return o ? std::optional<double>(o->preco) : std::nullopt;
+    };
+    const std::optional<pontas::Armadas>& livro = real().no_livro;
+    EXPECT_TRUE(!livro || !livro->compra || livro->compra == preco(aberta("qorp-pc-")));
+    EXPECT_TRUE(!livro || !livro->venda || livro->venda == preco(aberta("qorp-pv-")));
+    // The old tips, no longer counted as resting, leave the book at the next reading.
+    candles(fechado, k1010);
+    ate_assentar();
+    EXPECT_FALSE(aberta("qorp-p"));
+}
+
+// A sell tip fills in part and its cancel keeps failing; the trade it opened ends by its target,
+// and then the rest of the tip fills. That rest is the setup's own (its order id is known) and
+// gets its stop, though the setup no longer counts the tip as resting.
+TEST_F(PontasReais, RestoDaPontaAntigaDepoisDaSaidaEProtegido) {
+    armado();
+    corretora.falhar_no_servidor("DELETE", "/fapi/v1/order", 502, -1001,
+                                 "Internal error; unable to process your request. Please try again.", false, 100);
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pv-")->id_cliente, 0.1));
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_EQ(real().operacoes.size(), 1u) << real().ultimo_recado;
+    ASSERT_TRUE(aberta("qorp-al-"));
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-al-")->id_cliente));
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_TRUE(real().operacoes[0].fim) << real().ultimo_recado;
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pv-")->id_cliente));
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), -0.14, 1e-9);
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_EQ(real().operacoes.size(), 2u) << real().ultimo_recado;
+    EXPECT_NEAR(real().operacoes[1].aberta.quantidade, 0.14, 1e-9);
+    EXPECT_EQ(real().operacoes[1].aberta.lado, data::Lado::Vendido);
+    EXPECT_NEAR(coberto("qorp-st-"), 0.14, 1e-9);
+}
+
 class PasseioDasPontas : public PontasReais {
 protected:
     struct Conta {

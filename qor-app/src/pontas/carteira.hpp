@@ -158,6 +158,10 @@ struct Carteira {
     // Real mode: the account held, at the last reading, a part of the user's own besides the
     // open trade's. A close then takes the targets off first.
     bool com_parte_do_usuario = false;
+    // Real mode: `no_livro` holds a pair asked for in the batch on its way. Its reply keeps in
+    // `no_livro` only the tips the exchange accepted; a batch that never sent the pair (held back
+    // by a failed cancel) leaves nothing counted as resting.
+    bool pontas_pedidas = false;
 
     // One reading of the candle flow by the simulation instance: `anterior` is the candle
     // that closed last, `atual` the one forming now. True when a trade opened or closed,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "fmt.hpp"
 #include "pontas/conta_real.hpp"
@@ -244,9 +245,11 @@ std::vector<ComandoFuturos> posicao_sem_operacao(Carteira& c, const data::ContaF
     // Only fills of the instance's own tips make a trade: a position opened or grown by hand on
     // the same account is never protected, closed or booked here, and a fill of the setup's tip
     // on top of it is the setup's, for its own quantity.
-    std::optional<EntradaNaConta> entrada;
+    // A fill of any tip the setup placed is its own, whether or not it still counts that tip as
+    // resting (the rest of an old tip whose cancel failed fills after the trade it opened ended).
+    // Fills before `negocios_desde_ms` belong to trades already booked.
     const std::vector<std::int64_t> ids = ids_das_pontas(c);
-    if (ponta) entrada = entrada_da_ponta(conta.negocios, lado, *ponta, ids);
+    const std::optional<EntradaNaConta> entrada = entrada_da_ponta(conta.negocios, lado, ponta, ids, c.negocios_desde_ms);
     if (!entrada) {
         c.ultimo_recado = fmt::format(
             "A conta está {} {} BTC a {}, e o app não pôs esta posição. Nada foi gravado no placar: resolva na "
@@ -301,12 +304,19 @@ std::vector<ComandoFuturos> posicao_sem_operacao(Carteira& c, const data::ContaF
     }
     Operacao o;
     o.aberta = {agora, lado, preco, q, stop, alvo};
-    o.candle = c.no_livro->candle;
-    o.maxima = c.no_livro->maxima;
-    o.minima = c.no_livro->minima;
-    o.porque = fmt::format("Executou na Binance a ordem da {} do candle de {} ({}).",
-                           lado == Lado::Comprado ? "mínima" : "máxima", texto_dia_hora_min(c.no_livro->candle),
-                           texto_do_preco(preco));
+    if (c.no_livro) {
+        o.candle = c.no_livro->candle;
+        o.maxima = c.no_livro->maxima;
+        o.minima = c.no_livro->minima;
+        o.porque = fmt::format("Executou na Binance a ordem da {} do candle de {} ({}).",
+                               lado == Lado::Comprado ? "mínima" : "máxima", texto_dia_hora_min(c.no_livro->candle),
+                               texto_do_preco(preco));
+    } else {
+        // A tip of an earlier candle, no longer counted as resting, filled late.
+        o.candle = c.candle_lido.value_or(agora);
+        o.porque = fmt::format("Executou na Binance o resto de uma ponta do setup de um candle anterior ({}).",
+                               texto_do_preco(preco));
+    }
     o.apurado = true;
     o.inicio_ms = inicio_ms;
     o.taxas = entrada->taxas;
@@ -532,6 +542,21 @@ void anotar_saidas(Carteira& c, const data::ResultadoComando& r) {
 
 std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data::ResultadoComando>& resultados) {
     std::optional<std::string> aviso;
+    if (std::exchange(c.pontas_pedidas, false) && c.no_livro) {
+        // Only the tips the exchange took rest: a fill is matched against what is really there.
+        bool compra = false;
+        bool venda = false;
+        for (const auto& r : resultados) {
+            if (!r.rotulo.starts_with("armar ")) continue;
+            for (const auto& o : r.ordens) {
+                compra = compra || o.papel == data::PapelOrdem::PontaCompra;
+                venda = venda || o.papel == data::PapelOrdem::PontaVenda;
+            }
+        }
+        if (!compra) c.no_livro->compra.reset();
+        if (!venda) c.no_livro->venda.reset();
+        if (!compra && !venda) c.no_livro.reset();
+    }
     for (const auto& r : resultados) {
         for (const auto& o : r.ordens) {
             if (o.papel == data::PapelOrdem::PontaCompra || o.papel == data::PapelOrdem::PontaVenda) {
@@ -593,6 +618,7 @@ std::vector<data::ComandoFuturos> Carteira::armar_real(const data::Candle& anter
     // answers only a window of days after the start asked for.
     negocios_desde_ms = std::max(negocios_desde_ms, ms_unix_de_brasilia(DataHora{atual.hora}));
     no_livro = std::move(a);
+    pontas_pedidas = true;
     return comandos;
 }
 
