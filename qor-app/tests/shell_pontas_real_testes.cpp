@@ -1137,6 +1137,31 @@ TEST_F(PontasReais, RestoDaPontaAntigaDepoisDaSaidaEProtegido) {
     EXPECT_NEAR(coberto("qorp-st-"), 0.14, 1e-9);
 }
 
+// At the new candle the buy tip's send gets a 503 and no look-up answers: its outcome is unknown,
+// though it rests at the exchange under a client id whose order id the app never learnt. Filled,
+// it is still the setup's own and gets its stop.
+TEST_F(PontasReais, PontaSemDesfechoConhecidoQueExecutaEProtegida) {
+    armado();
+    const std::string erro = "Internal error; unable to process your request. Please try again.";
+    corretora.falhar_no_servidor("POST", "/fapi/v1/order", 503, -1001, erro, true);
+    corretora.falhar_no_servidor("GET", "/fapi/v1/order", 503, -1001, erro, false, 100);
+    const data::Candle k1010 = candle(10, 60005, 60100, 59900, 60000);
+    candles(k1005, k1010);
+    ate_assentar();
+    corretora.esquecer_roteiros();
+    const auto compra = aberta("qorp-pc-");
+    ASSERT_TRUE(compra);
+    // It fills during the 10:10 candle it was armed on.
+    corretora.adiantar_negocios_ate(
+        std::uint64_t(duration_cast<milliseconds>(relogio.time_since_epoch() + minutes{6}).count()));
+    ASSERT_TRUE(corretora.executar_ordem(compra->id_cliente));
+    candles(k1005, k1010);
+    ate_assentar();
+    ASSERT_EQ(real().operacoes.size(), 1u) << real().ultimo_recado;
+    EXPECT_EQ(real().operacoes[0].aberta.lado, data::Lado::Comprado);
+    EXPECT_NEAR(coberto("qorp-st-"), real().operacoes[0].aberta.quantidade, 1e-9);
+}
+
 class PasseioDasPontas : public PontasReais {
 protected:
     struct Conta {

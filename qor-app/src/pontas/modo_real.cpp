@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "binance_ordens/cliente_assinado.hpp"
 #include "fmt.hpp"
 #include "pontas/conta_real.hpp"
 #include "pontas/passo.hpp"
@@ -544,10 +545,14 @@ std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data
     std::optional<std::string> aviso;
     if (std::exchange(c.pontas_pedidas, false) && c.no_livro) {
         // Only the tips the exchange took rest: a fill is matched against what is really there.
+        // A tip whose send has no known outcome (no reply and no look-up answered) may rest all
+        // the same, with no id of it known: it stays counted, so that its fill is still matched
+        // by its price and protected.
         bool compra = false;
         bool venda = false;
         for (const auto& r : resultados) {
             if (!r.rotulo.starts_with("armar ")) continue;
+            if (r.erro && r.erro->find(data::kEstadoDesconhecido) != std::string::npos) compra = venda = true;
             for (const auto& o : r.ordens) {
                 compra = compra || o.papel == data::PapelOrdem::PontaCompra;
                 venda = venda || o.papel == data::PapelOrdem::PontaVenda;
