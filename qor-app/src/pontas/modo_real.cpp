@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "binance_ordens/cliente_assinado.hpp"
+#include "datas.hpp"
 #include "fmt.hpp"
 #include "pontas/conta_real.hpp"
 #include "pontas/passo.hpp"
@@ -310,8 +311,8 @@ std::vector<ComandoFuturos> posicao_sem_operacao(Carteira& c, const data::ContaF
         o.maxima = c.no_livro->maxima;
         o.minima = c.no_livro->minima;
         o.porque = fmt::format("Executou na Binance a ordem da {} do candle de {} ({}).",
-                               lado == Lado::Comprado ? "mínima" : "máxima", texto_dia_hora_min(c.no_livro->candle),
-                               texto_do_preco(preco));
+                               lado == Lado::Comprado ? "mínima" : "máxima",
+                               data::texto_dia_mes_hora(c.no_livro->candle), texto_do_preco(preco));
     } else {
         // A tip of an earlier candle, no longer counted as resting, filled late.
         o.candle = c.candle_lido.value_or(agora);
@@ -355,7 +356,7 @@ bool ida_e_volta(Carteira& c, const data::ContaFuturos& conta, DataHora agora) {
     o.minima = armadas.minima;
     o.porque = fmt::format("As duas pontas do candle de {} executaram na Binance entre duas leituras: entrada a {}, "
                            "saída pela outra ponta a {}.",
-                           texto_dia_hora_min(armadas.candle), texto_do_preco(e.preco), texto_do_preco(x.preco));
+                           data::texto_dia_mes_hora(armadas.candle), texto_do_preco(e.preco), texto_do_preco(x.preco));
     o.fim = agora;
     o.preco_saida = x.preco;
     o.motivo = Motivo::Alvo;

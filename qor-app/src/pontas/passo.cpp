@@ -42,10 +42,6 @@ Leitura leitura_do_candle(const data::Candle& atual, bool subiu, bool desceu) {
 
 }  // namespace
 
-std::string texto_hora_min(DataHora t) { return data::texto_hora_minuto(t); }
-
-std::string texto_dia_hora_min(DataHora t) { return data::texto_dia_mes_hora(t); }
-
 const char* texto_do_lado(Lado lado) { return lado == Lado::Comprado ? "comprado" : "vendido"; }
 
 std::optional<std::string> Setup::validar() const {
@@ -111,7 +107,7 @@ std::string texto_das_armadas(const Armadas& a) {
     std::string t;
     if (a.compra && a.venda) {
         t = fmt::format("Compra em {} e venda em {}, as pontas do candle de {}.", texto_do_preco(*a.compra),
-                        texto_do_preco(*a.venda), texto_hora_min(a.candle));
+                        texto_do_preco(*a.venda), data::texto_hora_minuto(a.candle));
     } else if (a.venda) {
         t = fmt::format("Só venda, em {}.", texto_do_preco(*a.venda));
     } else if (a.compra) {
@@ -150,7 +146,7 @@ Executou abrir(const Setup& s, Lado lado, double p, const Armadas& par) {
     }
     e.quantidade = quantidade_da_ponta(s, p, e.stop);
     e.porque = fmt::format("Executou a ordem da {} do candle de {} ({}).",
-                           lado == Lado::Comprado ? "mínima" : "máxima", texto_dia_hora_min(par.candle),
+                           lado == Lado::Comprado ? "mínima" : "máxima", data::texto_dia_mes_hora(par.candle),
                            texto_do_preco(p));
     return e;
 }

@@ -83,10 +83,6 @@ std::optional<Saida> stop_ja_passado(const Aberta& aberta, double preco, double 
 // The size both tips would get if armed now from `candle` against `preco`, or why none.
 std::pair<double, std::string> tamanho_da_ponta(const Carteira& carteira, const data::Candle& candle, double preco);
 
-// "%H:%M" and "%d/%m %H:%M" of a UTC−3 date-time.
-std::string texto_hora_min(DataHora t);
-std::string texto_dia_hora_min(DataHora t);
-
 // A price in a message, as every screen writes it: "99.500,00".
 std::string texto_do_preco(double x);
 // A quantity in a message, at the lot step: "0,010".

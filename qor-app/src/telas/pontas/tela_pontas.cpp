@@ -11,6 +11,7 @@
 
 #include "ui/localizador.hpp"
 #include "binance/tempo.hpp"
+#include "datas.hpp"
 #include "fmt.hpp"
 #include "pontas/estatisticas.hpp"
 #include "pontas/motivo.hpp"
@@ -226,7 +227,7 @@ void painel_da_conta(const Carteira& c, const VistaDaConta& conta, AcoesDaTela& 
 void grade_do_candle(const data::Candle& fechado, const Carteira& c, const VistaDeCandles& v, float largura) {
     const Cores k = cores();
     Grade g("grade_do_candle", largura, 520.0f);
-    if (g.par("Candle que fechou")) texto(texto_dia_hora_min(fechado.hora), k.texto, true);
+    if (g.par("Candle que fechou")) texto(data::texto_dia_mes_hora(fechado.hora), k.texto, true);
     if (g.par("Amplitude")) {
         const double a = fechado.fechamento > 0.0 ? (fechado.maxima - fechado.minima) / fechado.fechamento * 100.0 : 0.0;
         texto(core::formatar_numero(a, 3) + "%", k.texto);
@@ -234,7 +235,7 @@ void grade_do_candle(const data::Candle& fechado, const Carteira& c, const Vista
     if (g.par("Máxima (ponta de venda)")) texto(core::formatar_numero(fechado.maxima, 2), k.vermelho);
     if (g.par("Mínima (ponta de compra)")) texto(core::formatar_numero(fechado.minima, 2), k.azul);
     if (!v.em_formacao) return;
-    if (g.par("Candle em formação")) texto(texto_hora_min(v.em_formacao->hora), k.texto);
+    if (g.par("Candle em formação")) texto(data::texto_hora_minuto(v.em_formacao->hora), k.texto);
     if (g.par("Preço agora")) texto(core::formatar_numero(v.em_formacao->fechamento, 2), k.texto, true);
     if (g.par("Tamanho da ponta")) {
         const ValorDoTamanho t = valor_do_tamanho(c, fechado, v.em_formacao->fechamento);
@@ -320,7 +321,7 @@ void grade_da_posicao(const Operacao& o, const VistaDeCandles& v, double marcado
     if (g.par("Em posição há")) texto(fmt::format("{} min", o.minutos(v.agora)), k.texto);
     if (g.par("Marcada a mercado")) texto(core::formatar_com_sinal(marcado, 2) + " USDT", marcado >= 0.0 ? k.azul : k.vermelho, true);
     if (g.par("Veio do candle")) {
-        texto(texto_dia_hora_min(o.candle), k.texto);
+        texto(data::texto_dia_mes_hora(o.candle), k.texto);
         dica_sob_o_ponteiro(o.porque);
     }
 }
@@ -334,7 +335,7 @@ void painel_do_setup(const Carteira& c, const VistaDeCandles& v, AcoesDaTela& ac
         texto("ligado", k.azul, false, kPequeno);
         if (c.desde) {
             na_mesma_linha();
-            texto("desde " + texto_dia_hora_min(*c.desde), k.fraco, false, kPequeno);
+            texto("desde " + data::texto_dia_mes_hora(*c.desde), k.fraco, false, kPequeno);
         }
     } else {
         texto("desligado", k.fraco, false, kPequeno);
@@ -450,9 +451,10 @@ void tabela_operacoes_pontas(const std::vector<Operacao>& operacoes, const Vista
             const Operacao& o = operacoes[operacoes.size() - 1 - static_cast<std::size_t>(i)];  // newest on top
             ImGui::TableNextRow(ImGuiTableRowFlags_None, linha);
             ImGui::TableNextColumn();
-            texto(texto_dia_hora_min(o.aberta.quando), k.texto);
-            dica_sob_o_ponteiro(fmt::format("{}\nCandle de {}: máxima {}, mínima {}.", o.porque, texto_dia_hora_min(o.candle),
-                                 core::formatar_numero(o.maxima, 2), core::formatar_numero(o.minima, 2)));
+            texto(data::texto_dia_mes_hora(o.aberta.quando), k.texto);
+            dica_sob_o_ponteiro(fmt::format("{}\nCandle de {}: máxima {}, mínima {}.", o.porque,
+                                            data::texto_dia_mes_hora(o.candle), core::formatar_numero(o.maxima, 2),
+                                            core::formatar_numero(o.minima, 2)));
             ImGui::TableNextColumn();
             texto(texto_do_lado(o.aberta.lado), o.aberta.lado == Lado::Comprado ? k.azul : k.vermelho);
             ImGui::TableNextColumn();
