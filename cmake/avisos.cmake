@@ -47,8 +47,10 @@ endfunction()
 # One GoogleTest executable per module, registered with CTest. SERIAL tests run alone,
 # with nothing else competing for the machine (the end-to-end tests of the real program).
 # EXCETO: a regular expression of sources under the folder that belong to something else.
+# PONTEIRO: a GoogleTest filter of the tests that click with the display's one pointer; they take
+# turns with each other, as one moving it while another clicks would send the click elsewhere.
 function(qor_testes nome)
-  cmake_parse_arguments(T "SERIAL" "EXCETO" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "EXCETO;PONTEIRO" "LIBS" ${ARGN})
   qor_fontes(_fontes "${CMAKE_CURRENT_SOURCE_DIR}")
   if(T_EXCETO)
     list(FILTER _fontes EXCLUDE REGEX "${T_EXCETO}")
@@ -74,6 +76,12 @@ function(qor_testes nome)
   endif()
   # A test that hangs (a thread that never ends, a join that never returns) fails after ten minutes
   # instead of holding the whole run.
-  gtest_discover_tests(${nome} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 600 ENVIRONMENT "QOR_DADOS_TESTE=${PROJECT_SOURCE_DIR}/tests/dados" RUN_SERIAL ${_serial})
+  set(_propriedades TIMEOUT 600 ENVIRONMENT "QOR_DADOS_TESTE=${PROJECT_SOURCE_DIR}/tests/dados" RUN_SERIAL ${_serial})
+  if(T_PONTEIRO)
+    gtest_discover_tests(${nome} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${T_PONTEIRO}" PROPERTIES ${_propriedades})
+    gtest_discover_tests(${nome} DISCOVERY_TIMEOUT 60 TEST_FILTER "${T_PONTEIRO}"
+      PROPERTIES ${_propriedades} RESOURCE_LOCK ponteiro_da_tela)
+  else()
+    gtest_discover_tests(${nome} DISCOVERY_TIMEOUT 60 PROPERTIES ${_propriedades})
+  endif()
 endfunction()
