@@ -3,6 +3,8 @@
 // anything (a position it did not open, a side that disagrees with its scoreboard).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pontas/modo_real.hpp"
 #include "pontas_suporte.hpp"
 
@@ -38,10 +40,12 @@ Carteira lido_antes() {
     return c;
 }
 
+// A target or stop sells, closing the long trades of these cases.
 OrdemAberta ordem(PapelOrdem papel) {
     OrdemAberta o;
     o.papel = papel;
     o.id_cliente = std::string("qorp-") + data::codigo_do_papel(papel) + "-1";
+    o.vende = papel != PapelOrdem::PontaCompra;
     return o;
 }
 
@@ -257,6 +261,44 @@ TEST(PontasModoReal, PosicaoComOperacaoAberta) {
     EXPECT_TRUE(tempo.passo_real(so_stop, kAnterior, kAtual, kAgora).empty());
 }
 
+// A long trade of 0.01 from the buy tip; the sell tip, whose cancel the market beat, fills 0.015:
+// 0.01 of it is the trade's exit, and the rest a short of the setup's own. The trade is booked
+// closed at the tip's price, the short is a new trade protected at once, and only then the long's
+// stop and target (selling, the wrong side now) leave. The fill's fee is shared by quantity.
+TEST(PontasModoReal, PontaDoOutroLadoQuePassaDaSaidaAbreAOperacaoNova) {
+    Carteira c = lido_antes();
+    c.operacoes.push_back(aberta(Lado::Comprado, 59700.0, 0.01));
+    c.pontas_enviadas = {{11, "qorp-pc-1"}, {12, "qorp-pv-1"}};
+    data::ContaFuturos cf = conta(-0.005, 60300.0);
+    NegocioFuturos entrada = negocio(1000, 59700.0, 0.01, true, true, 0.12);
+    entrada.id_ordem = 11;
+    NegocioFuturos virada = negocio(2000, 60300.0, 0.015, false, true, 0.18, 6.0);
+    virada.id_ordem = 12;
+    cf.negocios = {entrada, virada};
+    cf.ordens = {ordem(PapelOrdem::Stop), ordem(PapelOrdem::Alvo)};
+    const auto cmds = c.passo_real(cf, kAnterior, kAtual, kAgora);
+    ASSERT_EQ(c.operacoes.size(), 2u) << c.ultimo_recado;
+    const Operacao& velha = c.operacoes[0];
+    ASSERT_TRUE(velha.fim);
+    EXPECT_EQ(velha.preco_saida, 60300.0);
+    EXPECT_NEAR(*velha.taxas, 0.12 + 0.18 * 2.0 / 3.0, 1e-9);
+    EXPECT_NEAR(*velha.resultado, 6.0 - 0.12 - 0.12, 1e-9);
+    const Operacao& nova = c.operacoes[1];
+    EXPECT_FALSE(nova.fim);
+    EXPECT_EQ(nova.aberta.lado, Lado::Vendido);
+    EXPECT_NEAR(nova.aberta.quantidade, 0.005, 1e-12);
+    EXPECT_NEAR(nova.aberta.preco, 60300.0, 1e-9);
+    EXPECT_NEAR(*nova.taxas, 0.06, 1e-9);
+    ASSERT_EQ(cmds.size(), 2u);
+    const auto& proteger = std::get<ComandoFuturos::Proteger>(cmds[0].valor);
+    EXPECT_EQ(proteger.lado, Lado::Vendido);
+    EXPECT_NEAR(proteger.quantidade, 0.005, 1e-12);
+    EXPECT_EQ(std::get<ComandoFuturos::CancelarOrdens>(cmds[1].valor).ids_cliente,
+              (std::vector<std::string>{"qorp-st-1", "qorp-al-1"}));
+    EXPECT_NE(c.ultimo_recado.find("A ponta de venda passou da saída e abriu uma operação nova"), std::string::npos)
+        << c.ultimo_recado;
+}
+
 TEST(PontasModoReal, SaidaNaContaLancadaNoPlacar) {
     struct Caso {
         const char* nome;
@@ -394,6 +436,32 @@ TEST(PontasModoReal, PosicaoCrescidaAMaoFicaComAParteDoUsuario) {
 }
 
 // An entry tip whose cancel was lost goes on the next reading, whatever the trade is doing.
+// Switched off with nothing of ours left on the book, the account holds a position that a
+// known tip of the setup's filled (its cancel lost to the market): it is the setup's own, booked
+// and protected. A position no tip of ours explains is still left alone.
+TEST(PontasModoReal, DesligadoAindaProtegeOQueAPontaDoSetupExecutou) {
+    Carteira c = real_ligado();
+    c.ligado = false;
+    c.pontas_enviadas = {{11, "qorp-pc-1"}};
+    data::ContaFuturos cf = conta(0.01, 59700.0);
+    NegocioFuturos n = negocio(1000, 59700.0, 0.01, true, true);
+    n.id_ordem = 11;
+    cf.negocios = {n};
+    const auto cmds = conferir_sem_candles(c, cf, kAgora);
+    ASSERT_TRUE(c.operacao_aberta()) << c.ultimo_recado;
+    EXPECT_NEAR(c.operacao_aberta()->aberta.quantidade, 0.01, 1e-12);
+    ASSERT_FALSE(cmds.empty());
+    EXPECT_TRUE(std::ranges::any_of(cmds, [](const ComandoFuturos& x) { return e<ComandoFuturos::Proteger>(x); }));
+
+    Carteira alheia = real_ligado();
+    alheia.ligado = false;
+    alheia.pontas_enviadas = {{11, "qorp-pc-1"}};
+    cf.negocios[0].id_ordem = 99;
+    cf.negocios[0].maker = false;
+    EXPECT_TRUE(conferir_sem_candles(alheia, cf, kAgora).empty());
+    EXPECT_EQ(alheia.ultimo_recado, "Desligado.");
+}
+
 TEST(PontasModoReal, PontaQueSobrouECanceladaNaLeituraSeguinte) {
     auto protegida = [] {
         data::ContaFuturos cf = conta(0.01, 60000.0);
@@ -430,6 +498,11 @@ TEST(PontasModoReal, SoOAlvoVoltaQuandoOStopEstaDePe) {
         o.quantidade = q;
         return o;
     };
+    auto comprando = [](OrdemAberta o, std::string id) {
+        o.vende = false;
+        o.id_cliente = std::move(id);
+        return o;
+    };
     const std::string so_o_alvo = "pôr só o alvo de 0,010 BTC comprado em 60.150,00";
     const std::string proteger = "proteger 0,010 BTC comprado: alvo 60.150,00, stop 59.586,00";
     const std::string cancelar_tudo = "cancelar tudo o que é nosso";
@@ -452,6 +525,21 @@ TEST(PontasModoReal, SoOAlvoVoltaQuandoOStopEstaDePe) {
         {"posição crescida e stop do setup", 0.03, {ordem_de(PapelOrdem::Stop, 0.01)}, {so_o_alvo}},
         {"sem stop, com alvo", 0.01, {ordem_de(PapelOrdem::Alvo, 0.01)}, {cancelar_tudo, proteger}},
         {"sem nada", 0.01, {}, {proteger}},
+        // A stop larger than the setup's part would take the user's: one of the part goes in, and
+        // only then the old one leaves.
+        {"stop maior que a parte do setup",
+         0.03,
+         {ordem_de(PapelOrdem::Stop, 0.015), ordem_de(PapelOrdem::Alvo, 0.01)},
+         {"trocar o stop por um de 0,010 BTC comprado em 59.586,00", "cancelar qorp-st-1"}},
+        // A stop and a target left by a short trade buy: they cover nothing of a long and leave.
+        {"stop e alvo do outro lado", 0.01, {comprando(ordem_de(PapelOrdem::Stop, 0.01), "qorp-st-2"),
+                                             comprando(ordem_de(PapelOrdem::Alvo, 0.01), "qorp-al-2")},
+         {cancelar_tudo, proteger}},
+        {"stop do outro lado ao lado do stop certo",
+         0.01,
+         {ordem_de(PapelOrdem::Stop, 0.01), ordem_de(PapelOrdem::Alvo, 0.01),
+          comprando(ordem_de(PapelOrdem::Stop, 0.01), "qorp-st-2")},
+         {"cancelar qorp-st-2"}},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -1162,6 +1163,67 @@ TEST_F(PontasReais, PontaSemDesfechoConhecidoQueExecutaEProtegida) {
     EXPECT_NEAR(coberto("qorp-st-"), real().operacoes[0].aberta.quantidade, 1e-9);
 }
 
+// The target fills in part while the user holds 0.05 of his own beside the setup's 0.24: the
+// stop of 0.24 would now take 0.01 of the user's. A stop of the 0.23 left goes in, and only then
+// the old one leaves; triggered, it leaves the user's 0.05 where they are.
+TEST_F(PontasReais, AlvoQueExecutaEmParteTrocaOStopPelaParteQueFica) {
+    protegida();
+    corretora.negocio_a_mao(true, 0.05, 60010.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    const auto velho = aberta("qorp-st-");
+    ASSERT_TRUE(velho);
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-al-")->id_cliente, 0.01));
+    corretora.esquecer_pedidos();
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_NEAR(coberto("qorp-st-"), 0.23, 1e-9) << real().ultimo_recado;
+    EXPECT_FALSE(corretora.ordem(velho->id_cliente)->aberta);
+    const std::vector<std::string> enviadas = ordens_enviadas();
+    const auto novo = std::ranges::find(enviadas, "POST /fapi/v1/algoOrder qorp-st");
+    const auto saiu = std::ranges::find(enviadas, "DELETE /fapi/v1/algoOrder qorp-st");
+    ASSERT_NE(novo, enviadas.end());
+    ASSERT_NE(saiu, enviadas.end());
+    EXPECT_LT(novo, saiu) << "the old stop left before the new one stood";
+    ASSERT_TRUE(corretora.disparar_stop(aberta("qorp-st-")->id_cliente, 59288.0));
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+}
+
+// A long of 0.1 from part of the buy tip; the tips' cancels fail, and the sell tip then fills
+// whole (0.24): 0.1 of it closes the long, and the 0.14 short left is the setup's own. The long is
+// booked closed at the sell tip's price, the short is a new trade with a buying stop of 0.14, and
+// the long's selling stop and target and the buy tip's rest leave the book.
+TEST_F(PontasReais, PontaDoOutroLadoQuePassaDaSaidaAbreAOperacaoNova) {
+    armado();
+    const double venda = aberta("qorp-pv-")->preco;
+    corretora.falhar_no_servidor("DELETE", "/fapi/v1/order", 502, -1001,
+                                 "Internal error; unable to process your request. Please try again.", false, 2);
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente, 0.1));
+    candles(k1000, k1005);
+    ASSERT_EQ(servir(), 1);
+    app->tratar_eventos_do_worker();
+    ASSERT_TRUE(real().operacao_aberta()) << real().ultimo_recado;
+    ASSERT_TRUE(aberta("qorp-pv-"));
+    corretora.esquecer_roteiros();
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pv-")->id_cliente));
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), -0.14, 1e-9);
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_EQ(real().operacoes.size(), 2u) << real().ultimo_recado;
+    EXPECT_TRUE(real().operacoes[0].fim);
+    EXPECT_EQ(real().operacoes[0].preco_saida, venda);
+    EXPECT_EQ(real().operacoes[1].aberta.lado, data::Lado::Vendido);
+    EXPECT_NEAR(real().operacoes[1].aberta.quantidade, 0.14, 1e-9);
+    EXPECT_NEAR(coberto("qorp-st-"), 0.14, 1e-9) << real().ultimo_recado;
+    for (const auto& o : corretora.ordens()) {
+        if (o.aberta && (o.id_cliente.starts_with("qorp-st-") || o.id_cliente.starts_with("qorp-al-"))) {
+            EXPECT_EQ(o.lado, "BUY") << o.id_cliente;
+        }
+    }
+    EXPECT_FALSE(aberta("qorp-pc-"));
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), -0.14, 1e-9);
+}
+
 class PasseioDasPontas : public PontasReais {
 protected:
     struct Conta {
@@ -1540,9 +1602,11 @@ TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
         pedidos = {};
         app.reset();
         std::filesystem::remove_all(dados() / "contas");
-        // Each seed starts on an exchange that behaves: nothing a walk scripted waits for the next.
-        corretora.esquecer_roteiros();
-        conta_real.esquecer_roteiros();
+        // Each seed starts on empty accounts of an exchange that behaves: nothing a walk left open
+        // or scripted waits for the next.
+        corretora.zerar_conta();
+        conta_real.zerar_conta();
+        a_mao.clear();
         abrir();
         preparar();
         const auto erro = passear(semente, passos);

@@ -826,6 +826,23 @@ void CorretoraFalsa::esquecer_roteiros() {
     estado_->alvos_ao_cancelar = 0;
 }
 
+void CorretoraFalsa::zerar_conta() {
+    esquecer_roteiros();
+    std::lock_guard g(estado_->trava);
+    Estado& e = *estado_;
+    e.ordens.clear();
+    e.canceladas.clear();
+    e.negocios.clear();
+    e.ordem_do_stop.clear();
+    e.posicao = 0.0;
+    e.entrada = 0.0;
+    e.invalidas = 0;
+    e.opcoes_na_conta.clear();
+    e.casa_na_consulta.clear();
+    e.fora_do_livro.clear();
+    e.vivas_na_chegada.clear();
+}
+
 std::optional<std::string> CorretoraFalsa::parametro(const PedidoGravado& pedido, std::string_view chave) {
     auto p = ler_consulta(pedido.consulta);
     auto it = p.find(std::string(chave));

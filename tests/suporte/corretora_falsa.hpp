@@ -150,6 +150,9 @@ public:
     // Drops whatever is still scripted for the next requests and cancels: the exchange behaves
     // from now on.
     void esquecer_roteiros();
+    // An empty account again, as a new test finds it: no orders, fills or positions, and nothing
+    // scripted.
+    void zerar_conta();
 
     // ---- the tips setup's races: what the market and the user do between two requests ----
     // The next cancel of a resting futures entry order (not a reduce-only one) arrives after the

@@ -93,19 +93,91 @@ void esquecer_saidas(Carteira& c) {
     c.com_parte_do_usuario = false;
 }
 
-// The quantity our orders of role `papel` cover. A stop listed without a quantity closes the
-// whole position: it covers the trade only while the position is the trade's alone.
-double coberto(const std::vector<data::OrdemAberta>& ordens, data::PapelOrdem papel, double parte, bool so_dele) {
-    double q = 0.0;
+// Our orders of role `papel` on the side that closes a position of `lado`: the quantity they
+// cover and their client ids. A stop listed without a quantity closes the whole position: it
+// covers the trade only while the position is the trade's alone.
+struct Cobertura {
+    double quantidade = 0.0;
+    std::vector<std::string> ids;
+};
+
+Cobertura cobertura(const std::vector<data::OrdemAberta>& ordens, data::PapelOrdem papel, Lado lado, double parte,
+                    bool so_dele) {
+    Cobertura c;
     for (const auto& o : ordens) {
-        if (o.papel != papel) continue;
-        q += o.quantidade > 0.0 ? o.quantidade : (so_dele ? parte : 0.0);
+        if (o.papel != papel || o.vende != (lado == Lado::Comprado)) continue;
+        c.quantidade += o.quantidade > 0.0 ? o.quantidade : (so_dele ? parte : 0.0);
+        c.ids.push_back(o.id_cliente);
     }
-    return q;
+    return c;
+}
+
+// Our targets and stops that cannot close a position of `lado` (left by a trade of the other
+// side, or of a side the listing did not say): they protect nothing, and one that triggers
+// would act on the position the wrong way.
+std::vector<std::string> do_outro_lado(const std::vector<data::OrdemAberta>& ordens, Lado lado) {
+    std::vector<std::string> v;
+    for (const auto& o : ordens) {
+        const bool saida = o.papel == data::PapelOrdem::Alvo || o.papel == data::PapelOrdem::Stop;
+        if (saida && o.vende != (lado == Lado::Comprado)) v.push_back(o.id_cliente);
+    }
+    return v;
 }
 
 std::vector<ComandoFuturos> saida_na_conta(Carteira& c, const data::ContaFuturos& conta, Operacao& op,
                                            const OrdensNossas& nossas, DataHora agora);
+std::vector<ComandoFuturos> posicao_sem_operacao(Carteira& c, const data::ContaFuturos& conta, DataHora agora);
+
+// The account holds the other side of the open trade, and the setup's own orders explain it: a
+// tip of the other side filled past the trade (the market reached it as its cancel went out),
+// closing the trade and opening the other side with the rest. The trade is booked closed by that
+// fill, and the rest is a new trade of the setup's, protected at once; the old trade's target and
+// stop, on the wrong side now, leave after the new stop is in. Nothing without such fills.
+std::optional<std::vector<ComandoFuturos>> virada_pela_ponta(Carteira& c, const data::ContaFuturos& conta,
+                                                             Operacao& op, const OrdensNossas& nossas, DataHora agora) {
+    const Aberta& a = op.aberta;
+    const std::vector<std::int64_t> do_setup = ids_do_setup(c);
+    const SaidaNaConta s = apurar_saida(conta.negocios, op.inicio_ms, a.lado, a.preco, conta.posicao.preco_marca,
+                                        c.ultimo_preco, &do_setup);
+    if (!s.negocios_de_saida || s.quantidade < a.quantidade + kMeioLote) return std::nullopt;
+    const Lado novo = lado_da_posicao(conta.posicao.quantidade);
+    const std::optional<EntradaNaConta> e =
+        entrada_da_ponta(conta.negocios, novo, std::nullopt, ids_das_pontas(c), op.inicio_ms);
+    if (!e) return std::nullopt;
+    const std::size_t velha = std::size_t(&op - c.operacoes.data());
+    const std::uint64_t desde = op.inicio_ms;
+    const Lado lado_velho = a.lado;
+    saida_na_conta(c, conta, op, nossas, agora);
+    const std::string saida = c.ultimo_recado;
+    // The new trade's entry is read from the old one's start: the fill that crossed is in both.
+    const std::uint64_t depois = c.negocios_desde_ms;
+    c.negocios_desde_ms = desde;
+    std::vector<ComandoFuturos> comandos = posicao_sem_operacao(c, conta, agora);
+    c.negocios_desde_ms = std::max(depois, c.negocios_desde_ms);
+    Operacao* nova = c.operacao_aberta();
+    if (!nova) return comandos;
+    // The crossing fill's fee is shared by quantity between the trade it closed and the one it opened.
+    const double parte_da_taxa = e->taxas * std::min(1.0, nova->aberta.quantidade / e->quantidade);
+    nova->taxas = parte_da_taxa;
+    Operacao& fechada = c.operacoes[velha];
+    if (fechada.taxas) *fechada.taxas -= parte_da_taxa;
+    if (fechada.resultado) *fechada.resultado += parte_da_taxa;
+    const char* ponta = novo == Lado::Comprado ? "compra" : "venda";
+    nova->porque = fmt::format("A ponta de {} do setup executou a {} além da saída da operação {}: o que passou dela "
+                               "abriu esta operação.",
+                               ponta, texto_do_preco(e->preco), lado_velho == Lado::Comprado ? "comprada" : "vendida");
+    c.ultimo_recado = fmt::format("{} A ponta de {} passou da saída e abriu uma operação nova: {}", saida, ponta,
+                                  c.ultimo_recado);
+    // The new stop goes in first; then everything of ours listed before it leaves: the old
+    // trade's exits (on the wrong side now) and the tips.
+    std::vector<std::string> velhas;
+    for (const auto& o : conta.ordens) {
+        if (o.papel) velhas.push_back(o.id_cliente);
+    }
+    std::erase_if(comandos, [](const ComandoFuturos& x) { return !std::holds_alternative<ComandoFuturos::Proteger>(x.valor); });
+    if (!velhas.empty()) comandos.push_back({ComandoFuturos::CancelarOrdens{std::move(velhas)}});
+    return comandos;
+}
 
 // A stop of the open trade left the book, and the account shows an exit no order of the setup
 // explains: it may be the stop's fill (under the id of the order the stop became) or a trade by
@@ -141,6 +213,7 @@ std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::Cont
     Aberta& a = op.aberta;
     const Lado na_conta = lado_da_posicao(conta.posicao.quantidade);
     if (na_conta != a.lado) {
+        if (auto virada = virada_pela_ponta(c, conta, op, nossas, agora)) return std::move(*virada);
         c.ultimo_recado = fmt::format("O placar diz {} e a conta diz {}: não mexo em nada até isso bater.",
                                       texto_do_lado(a.lado), texto_do_lado(na_conta));
         return {};
@@ -196,8 +269,27 @@ std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::Cont
         comandos.push_back({ComandoFuturos::CancelarTudo{}});
         return comandos;
     }
-    const double falta_stop = parte - coberto(conta.ordens, data::PapelOrdem::Stop, parte, so_dele);
-    const double falta_alvo = parte - coberto(conta.ordens, data::PapelOrdem::Alvo, parte, so_dele);
+    const Cobertura stops = cobertura(conta.ordens, data::PapelOrdem::Stop, a.lado, parte, so_dele);
+    const Cobertura alvos = cobertura(conta.ordens, data::PapelOrdem::Alvo, a.lado, parte, so_dele);
+    const std::vector<std::string> contrarias = do_outro_lado(conta.ordens, a.lado);
+    if (stops.quantidade > parte + kMeioLote) {
+        // The stops close more than the setup's part (its target filled in part, or part was sold
+        // by hand): triggered, they would take what the account holds besides it. A stop of the
+        // part goes in first and the old ones leave after it, so the position is never bare; a
+        // refused new stop leaves the old one standing.
+        c.ultimo_recado =
+            fmt::format("{} a {}: o stop no livro fecha {} BTC, mais que os {} BTC do setup; trocando por um stop de {} "
+                        "BTC.",
+                        texto_do_lado(a.lado), texto_do_preco(a.preco), texto_da_quantidade(stops.quantidade),
+                        texto_da_quantidade(parte), texto_da_quantidade(parte)) +
+            de_quem;
+        std::vector<std::string> sair = stops.ids;
+        sair.insert(sair.end(), contrarias.begin(), contrarias.end());
+        return {{ComandoFuturos::ColocarStop{parte, a.stop, a.lado}}, {ComandoFuturos::CancelarOrdens{std::move(sair)}}};
+    }
+    const double falta_stop = parte - stops.quantidade;
+    const double falta_alvo = parte - alvos.quantidade;
+    std::vector<ComandoFuturos> comandos;
     if (falta_stop <= kMeioLote && falta_alvo <= kMeioLote) {
         c.ultimo_recado = fmt::format("{} a {} na Binance, alvo em {} ({}% daqui), stop em {}, os dois no livro.",
                                       texto_do_lado(a.lado), texto_do_preco(a.preco), texto_do_preco(a.alvo),
@@ -205,21 +297,22 @@ std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::Cont
                                       texto_do_preco(a.stop)) +
                           de_quem;
         // An entry tip of ours still resting (its cancel was lost) would trade against the
-        // position: it goes now.
-        if (nossas.alguma_ponta()) return {{ComandoFuturos::CancelarPontas{}}};
-        return {};
+        // position: it goes now, with any exit of ours on the wrong side.
+        if (nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarPontas{}});
+        if (!contrarias.empty()) comandos.push_back({ComandoFuturos::CancelarOrdens{contrarias}});
+        return comandos;
     }
     const bool tem_stop = falta_stop < parte - kMeioLote;
     const char* falta = falta_stop <= kMeioLote ? "sem alvo" : falta_alvo <= kMeioLote ? "sem stop" : "sem alvo e sem stop";
     c.ultimo_recado =
         fmt::format("{} a {}, {} no livro: repondo a proteção.", texto_do_lado(a.lado), texto_do_preco(a.preco), falta) + de_quem;
-    std::vector<ComandoFuturos> comandos;
     if (falta_stop <= kMeioLote) {
         // Only the target is missing (refused, say, by the price band): it goes in alone. The
         // standing stop is never cancelled to be placed again, which would leave the position
         // bare for a request and for good if the new stop were refused. A leftover entry tip
         // goes first: it could add to the position, while the stop already holds it.
         if (nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarPontas{}});
+        if (!contrarias.empty()) comandos.push_back({ComandoFuturos::CancelarOrdens{contrarias}});
         comandos.push_back({ComandoFuturos::ColocarAlvo{falta_alvo, a.alvo, a.lado}});
         return comandos;
     }
@@ -228,6 +321,7 @@ std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::Cont
         // own stop and target, and the standing ones stay.
         comandos.push_back({ComandoFuturos::Proteger{falta_stop, a.alvo, a.stop, a.lado}});
         if (nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarPontas{}});
+        if (!contrarias.empty()) comandos.push_back({ComandoFuturos::CancelarOrdens{contrarias}});
         return comandos;
     }
     if (nossas.protecao()) comandos.push_back({ComandoFuturos::CancelarTudo{}});
@@ -436,7 +530,12 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
     Operacao* op = c.operacao_aberta();
     const OrdensNossas nossas = ordens_nossas(conta.ordens);
     const bool posicao = conta.posicao.quantidade != 0.0;
-    if (!c.ligado && !em_jogo(c) && !nossas.alguma_ponta() && !nossas.protecao()) {
+    // Switched off, a position that a tip of the setup's filled (its cancel lost to the market)
+    // is still the setup's own: it is booked and protected like any other.
+    const bool da_ponta = posicao && !op &&
+                          entrada_da_ponta(conta.negocios, lado_da_posicao(conta.posicao.quantidade), std::nullopt,
+                                           ids_das_pontas(c), c.negocios_desde_ms);
+    if (!c.ligado && !em_jogo(c) && !nossas.alguma_ponta() && !nossas.protecao() && !da_ponta) {
         c.ultimo_recado = "Desligado.";
         return {};
     }

@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
+
 namespace qor::data {
 
 namespace {
@@ -47,6 +49,16 @@ std::optional<std::string> cancelar_pontas(const ClienteFuturos& cliente, std::s
         if (ponta && (!so || o.papel == so)) pontas.push_back(std::move(o));
     }
     if (auto r = resumir_cancelamentos(cancelar_linhas(cliente, simbolo, pontas)); !r) return r.error().texto();
+    return std::nullopt;
+}
+
+// The listed orders of ours with these client ids leave the book.
+std::optional<std::string> cancelar_ordens(const ClienteFuturos& cliente, std::string_view simbolo,
+                                           const std::vector<std::string>& ids) {
+    auto abertas = listar_ordens_abertas(cliente, simbolo);
+    if (!abertas) return abertas.error().texto();
+    std::erase_if(*abertas, [&](const OrdemAberta& o) { return std::ranges::find(ids, o.id_cliente) == ids.end(); });
+    if (auto r = resumir_cancelamentos(cancelar_linhas(cliente, simbolo, *abertas)); !r) return r.error().texto();
     return std::nullopt;
 }
 
@@ -137,6 +149,16 @@ ResultadoComando executar_um(const ClienteFuturos& cliente, std::string_view sim
                 }
             } else if constexpr (std::is_same_v<T, ComandoFuturos::Alavancagem>) {
                 if (auto r = ajustar_alavancagem(cliente, simbolo, c.vezes); !r) resultado.erro = r.error().texto();
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::ColocarStop>) {
+                auto r = colocar_stop_futuros(cliente, simbolo, filtro, c.lado, c.quantidade, c.stop);
+                if (r) {
+                    resultado.ordens.push_back(std::move(*r));
+                } else {
+                    resultado.erro = fmt::format("o stop novo não entrou ({}); o stop que estava no livro continua",
+                                                 r.error().texto());
+                }
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarOrdens>) {
+                resultado.erro = cancelar_ordens(cliente, simbolo, c.ids_cliente);
             } else if constexpr (std::is_same_v<T, ComandoFuturos::ConferirStop>) {
                 auto r = consultar_ordem_algo(cliente, c.id_cliente);
                 if (r) {
@@ -202,6 +224,11 @@ std::string rotulo_comando_futuros(const ComandoFuturos& comando) {
                 return fmt::format("conferir o stop {}", c.id_cliente);
             } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarAlvo>) {
                 return "cancelar o alvo";
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::ColocarStop>) {
+                return fmt::format("trocar o stop por um de {} BTC {} em {}", btc(c.quantidade), nome_do_lado(c.lado),
+                                   preco(c.stop));
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarOrdens>) {
+                return fmt::format("cancelar {}", fmt::join(c.ids_cliente, ", "));
             } else {
                 return fmt::format("alavancagem {}×", c.vezes);
             }
@@ -219,14 +246,16 @@ std::vector<ResultadoComando> executar_comando_futuros(const ClienteFuturos& cli
     bool so_protecao = false;
     for (const ComandoFuturos& c : comandos) {
         const bool protege = std::holds_alternative<ComandoFuturos::Proteger>(c.valor) ||
-                             std::holds_alternative<ComandoFuturos::ColocarAlvo>(c.valor);
+                             std::holds_alternative<ComandoFuturos::ColocarAlvo>(c.valor) ||
+                             std::holds_alternative<ComandoFuturos::ColocarStop>(c.valor);
         if (so_protecao && !protege) continue;
         resultados.push_back(executar_um(cliente, simbolo, filtro, c));
         const ResultadoComando& r = resultados.back();
         if (!r.erro || !r.ordens.empty()) continue;
         const bool cancelamento = std::holds_alternative<ComandoFuturos::CancelarPontas>(c.valor) ||
                                   std::holds_alternative<ComandoFuturos::CancelarTudo>(c.valor) ||
-                                  std::holds_alternative<ComandoFuturos::CancelarAlvo>(c.valor);
+                                  std::holds_alternative<ComandoFuturos::CancelarAlvo>(c.valor) ||
+                                  std::holds_alternative<ComandoFuturos::CancelarOrdens>(c.valor);
         if (!cancelamento) break;
         so_protecao = true;
     }

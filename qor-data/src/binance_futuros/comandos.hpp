@@ -71,8 +71,22 @@ struct ComandoFuturos {
     struct CancelarAlvo {
         bool operator==(const CancelarAlvo&) const = default;
     };
+    // The stop alone, for a position whose standing stop is of the wrong size: the new one goes
+    // in while the old one still protects, and the old one leaves after it (`CancelarOrdens`).
+    // A refusal leaves the old one standing; nothing is closed.
+    struct ColocarStop {
+        double quantidade = 0.0;
+        double stop = 0.0;
+        Lado lado = Lado::Comprado;
+        bool operator==(const ColocarStop&) const = default;
+    };
+    // These of our orders (by client id) leave the book; one already gone counts as cancelled.
+    struct CancelarOrdens {
+        std::vector<std::string> ids_cliente;
+        bool operator==(const CancelarOrdens&) const = default;
+    };
     std::variant<CancelarPontas, CancelarTudo, ArmarPontas, Proteger, FecharAMercado, Alavancagem, ColocarAlvo,
-                 ConferirStop, CancelarAlvo>
+                 ConferirStop, CancelarAlvo, ColocarStop, CancelarOrdens>
         valor;
 
     bool operator==(const ComandoFuturos&) const = default;

@@ -235,31 +235,38 @@ std::expected<OrdemFuturos, ErroDados> colocar_alvo_futuros(const ClienteFuturos
     return ler_ordem_futuros(*r, PapelOrdem::Alvo, id, preco);
 }
 
+std::expected<OrdemFuturos, ErroDados> colocar_stop_futuros(const ClienteFuturos& cliente, std::string_view simbolo,
+                                                            const FiltroFuturos& filtro, Lado lado, double quantidade,
+                                                            double stop) {
+    const double q = arredondar_ao_passo(quantidade, filtro.passo, false);
+    const double preco_stop = arredondar_ao_passo(stop, filtro.tick, lado != Lado::Comprado);
+    const std::string id_stop = id_cliente_futuros(PapelOrdem::Stop, milissegundos_utc(cliente.servico.agora()));
+    auto r = enviar_e_conferir(cliente, "/v1/algoOrder",
+                               {{"symbol", std::string(simbolo)},
+                                {"side", lado_de_saida(lado)},
+                                {"algoType", "CONDITIONAL"},
+                                {"type", "STOP_MARKET"},
+                                {"quantity", texto_fixo(q, filtro.casas_qtd)},
+                                {"triggerPrice", texto_fixo(preco_stop, filtro.casas_preco)},
+                                {"reduceOnly", "true"},
+                                {"workingType", "MARK_PRICE"},
+                                {"clientAlgoId", id_stop},
+                                {"newOrderRespType", "RESULT"}},
+                               {{"clientAlgoId", id_stop}}, id_stop);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return ler_ordem_algo_aceita(*r, id_stop, preco_stop);
+}
+
 std::expected<Protecao, FalhaDeProtecao> proteger_posicao(const ClienteFuturos& cliente, std::string_view simbolo,
                                                           const FiltroFuturos& filtro, Lado lado, double quantidade,
                                                           double alvo, double stop) {
-    const bool comprado = lado == Lado::Comprado;
     const double q = arredondar_ao_passo(quantidade, filtro.passo, false);
-    const double preco_stop = arredondar_ao_passo(stop, filtro.tick, !comprado);
-    const std::string s(simbolo);
 
     // The stop goes in first: it is what protects the position. A take-profit refused by a rate
     // limit pauses the host, and a stop sent after it would then be refused without ever leaving.
     // The stop closes the setup's own quantity, reducing only: a position grown by hand on the
     // same account keeps the part that is not the setup's.
-    const std::string id_stop = id_cliente_futuros(PapelOrdem::Stop, milissegundos_utc(cliente.servico.agora()));
-    auto r_stop = enviar_e_conferir(cliente, "/v1/algoOrder",
-                                    {{"symbol", s},
-                                     {"side", lado_de_saida(lado)},
-                                     {"algoType", "CONDITIONAL"},
-                                     {"type", "STOP_MARKET"},
-                                     {"quantity", texto_fixo(q, filtro.casas_qtd)},
-                                     {"triggerPrice", texto_fixo(preco_stop, filtro.casas_preco)},
-                                     {"reduceOnly", "true"},
-                                     {"workingType", "MARK_PRICE"},
-                                     {"clientAlgoId", id_stop},
-                                     {"newOrderRespType", "RESULT"}},
-                                    {{"clientAlgoId", id_stop}}, id_stop);
+    auto r_stop = colocar_stop_futuros(cliente, simbolo, filtro, lado, q, stop);
     if (!r_stop) {
         // Without a stop the position is open to any move: it is closed now, and if even the
         // close fails the user must hear that the position has no stop. No take-profit is sent.
@@ -277,7 +284,7 @@ std::expected<Protecao, FalhaDeProtecao> proteger_posicao(const ClienteFuturos& 
         }
         return std::unexpected(std::move(falha));
     }
-    Protecao protecao{std::nullopt, ler_ordem_algo_aceita(*r_stop, id_stop, preco_stop), std::nullopt};
+    Protecao protecao{std::nullopt, std::move(*r_stop), std::nullopt};
 
     // A refused take-profit (the price band, a rate limit) leaves the stop standing.
     auto r_alvo = colocar_alvo_futuros(cliente, simbolo, filtro, lado, q, alvo);

@@ -88,6 +88,13 @@ std::expected<OrdemFuturos, ErroDados> colocar_alvo_futuros(const ClienteFuturos
                                                             const FiltroFuturos& filtro, Lado lado, double quantidade,
                                                             double alvo);
 
+// The stop alone: conditional STOP_MARKET at the mark price, reduce-only with `quantidade`, on the
+// side that closes a position of `lado`. What a position whose stop is of the wrong size needs:
+// the new one goes in while the old one still stands.
+std::expected<OrdemFuturos, ErroDados> colocar_stop_futuros(const ClienteFuturos& cliente, std::string_view simbolo,
+                                                            const FiltroFuturos& filtro, Lado lado, double quantidade,
+                                                            double stop);
+
 // The stop and the take-profit of a position. A refused take-profit leaves the stop standing:
 // then `alvo` is absent and `recusa_do_alvo` says why.
 struct Protecao {
