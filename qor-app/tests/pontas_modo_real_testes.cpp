@@ -498,10 +498,13 @@ TEST(PontasModoReal, SoOAlvoVoltaQuandoOStopEstaDePe) {
         o.quantidade = q;
         return o;
     };
-    auto comprando = [](OrdemAberta o, std::string id) {
-        o.vende = false;
+    auto outro_id = [](OrdemAberta o, std::string id) {
         o.id_cliente = std::move(id);
         return o;
+    };
+    auto comprando = [&](OrdemAberta o, std::string id) {
+        o.vende = false;
+        return outro_id(std::move(o), std::move(id));
     };
     const std::string so_o_alvo = "pôr só o alvo de 0,010 BTC comprado em 60.150,00";
     const std::string proteger = "proteger 0,010 BTC comprado: alvo 60.150,00, stop 59.586,00";
@@ -531,6 +534,19 @@ TEST(PontasModoReal, SoOAlvoVoltaQuandoOStopEstaDePe) {
          0.03,
          {ordem_de(PapelOrdem::Stop, 0.015), ordem_de(PapelOrdem::Alvo, 0.01)},
          {"trocar o stop por um de 0,010 BTC comprado em 59.586,00", "cancelar qorp-st-1"}},
+        // The stop of the part went in at an earlier reading and the old one's cancel failed: the
+        // old one leaves, and no third stop is added.
+        {"stop da parte já no livro ao lado do maior",
+         0.03,
+         {ordem_de(PapelOrdem::Stop, 0.015), outro_id(ordem_de(PapelOrdem::Stop, 0.01), "qorp-st-2"),
+          ordem_de(PapelOrdem::Alvo, 0.01)},
+         {"cancelar qorp-st-1"}},
+        // A target larger than the part (a stop of part of it filled) leaves; the stop holds, and
+        // the next reading puts a target of the part back.
+        {"alvo maior que a parte do setup",
+         0.03,
+         {ordem_de(PapelOrdem::Stop, 0.01), ordem_de(PapelOrdem::Alvo, 0.015)},
+         {"cancelar qorp-al-1"}},
         // A stop and a target left by a short trade buy: they cover nothing of a long and leave.
         {"stop e alvo do outro lado", 0.01, {comprando(ordem_de(PapelOrdem::Stop, 0.01), "qorp-st-2"),
                                              comprando(ordem_de(PapelOrdem::Alvo, 0.01), "qorp-al-2")},

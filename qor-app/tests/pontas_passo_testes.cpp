@@ -408,15 +408,25 @@ TEST(PontasPasso, AcoesDaTela) {
     EXPECT_TRUE(c.ligado);
 
     // Real mode: the exchange is asked, the close before any cancel; the scoreboard books the exit later.
+    // The close goes only while the account holds the position the last reading showed.
     c = aberta(true);
-    EXPECT_EQ(c.fechar_a_mao(100000, as(5min)),
-              (std::vector<ComandoFuturos>{{ComandoFuturos::FecharAMercado{0.2, Lado::Vendido}}, {ComandoFuturos::CancelarTudo{}}}));
+    c.posicao_lida = -0.2;
+    const std::vector<ComandoFuturos> fechar = {{ComandoFuturos::FecharAMercado{0.2, Lado::Vendido, -0.2}},
+                                                {ComandoFuturos::CancelarTudo{}}};
+    EXPECT_EQ(c.fechar_a_mao(100000, as(5min)), fechar);
     EXPECT_EQ(c.motivo_pedido, Motivo::Mao);
     EXPECT_TRUE(c.operacoes.back().em_aberto());
     EXPECT_EQ(c.ultimo_recado, "Fechando a mercado na Binance.");
     c = aberta(true);
-    EXPECT_EQ(c.desligar(100000, as(5min)),
-              (std::vector<ComandoFuturos>{{ComandoFuturos::FecharAMercado{0.2, Lado::Vendido}}, {ComandoFuturos::CancelarTudo{}}}));
+    c.posicao_lida = -0.2;
+    EXPECT_EQ(c.desligar(100000, as(5min)), fechar);
+    // Not read since the start: the close carries no position, and waits for a reading.
+    Carteira nao_lida = aberta(true);
+    const auto sem_leitura = nao_lida.fechar_a_mao(100000, as(5min));
+    ASSERT_FALSE(sem_leitura.empty());
+    const auto& f = std::get<ComandoFuturos::FecharAMercado>(sem_leitura[0].valor);
+    ASSERT_TRUE(f.se_a_posicao_for);
+    EXPECT_TRUE(std::isnan(*f.se_a_posicao_for));
     EXPECT_FALSE(c.ligado);
     EXPECT_TRUE(c.no_livro);
     EXPECT_EQ(c.ultimo_recado, "Desligando: cancelando as ordens e zerando a posição na Binance.");

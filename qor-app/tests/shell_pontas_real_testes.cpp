@@ -12,6 +12,7 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "ambiente_qor.hpp"
@@ -374,6 +375,37 @@ TEST_F(PontasReais, DesligarApagaAFalhaDaLeituraAnterior) {
     app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
     EXPECT_EQ(real().relato_da_conta, "");
     EXPECT_FALSE(real().ligado);
+}
+
+// A reading that fails (a 503 with its JSON body) says so in red; the next reading that comes back
+// ends it, while the message of commands that failed stays until other commands run.
+TEST_F(PontasReais, LeituraQueVoltaApagaAFalhaAnterior) {
+    armado();
+    corretora.falhar_no_servidor("GET", "/fapi/v2/positionRisk", 503, -1001,
+                                 "Internal error; unable to process your request.", false);
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_NE(real().relato_da_conta.find("Não consegui ler a conta de futuros"), std::string::npos)
+        << real().relato_da_conta;
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_EQ(real().relato_da_conta, "");
+
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_TRUE(aberta("qorp-st-"));
+    corretora.recusar_proximo("POST", "/fapi/v1/order", -4131,
+                              "The counterparty's best price does not meet the PERCENT_PRICE filter limit.");
+    pontas::AcoesDaTela fechar;
+    fechar.fechar_a_mercado = true;
+    app->aplicar_acoes_das_pontas(true, fechar, 60005.0, data::agora_brasilia(relogio));
+    ate_assentar();
+    const std::string recusa = real().relato_da_conta;
+    EXPECT_NE(recusa.find("recusado"), std::string::npos) << recusa;
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_EQ(real().relato_da_conta, recusa);
 }
 
 TEST_F(PontasReais, PapelESemChaveNaoMandamNada) {
@@ -1256,22 +1288,28 @@ protected:
     // One account holds one net position: a fill that takes the net position across zero or below
     // the setup's part (a tip filling at its cancel against the user's opposite part, a hand sale of
     // more than the user's own) leaves the setup only what the position still holds on its side.
+    // An order that took the user's part while the app could not act on its account, and had told
+    // the user so (it could not sign for it, its keys unknown after a restart in the other
+    // environment; the exchange refused the cancel, paused the host or failed the reading), is
+    // excused: no request of the app could have moved it.
     struct Replay {
         double setup = 0.0;
         std::optional<std::string> invadiu;
+        std::string invasora;  // the client id of that order
     };
-    static Replay replay(const CorretoraFalsa& fake) {
+    Replay replay(const CorretoraFalsa& fake) const {
         Replay r;
         double posicao = 0.0;
         for (const auto& x : fake.execucoes()) {
             const double sinal = x.compra ? 1.0 : -1.0;
             posicao += sinal * x.quantidade;
             if (x.id_cliente.starts_with("qorp-")) {
-                if (x.so_reduz && !r.invadiu) {
+                if (x.so_reduz && !r.invadiu && !desculpadas.contains(x.id_cliente)) {
                     const bool reduz = r.setup * sinal < 0.0;
                     if (!reduz || x.quantidade > std::abs(r.setup) + pontas::kMeioLote) {
                         r.invadiu = fmt::format("{} {} {} com o setup em {}", x.id_cliente,
                                                 x.compra ? "comprou" : "vendeu", x.quantidade, r.setup);
+                        r.invasora = x.id_cliente;
                     }
                 }
                 r.setup += sinal * x.quantidade;
@@ -1315,8 +1353,10 @@ protected:
         }
         return n;
     }
+    // Serves every batch until none is left (a few dozen at most: cancels lost one after another
+    // are each asked again).
     void assentar() {
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 40; ++i) {
             const int n = servir_conferindo();
             app->tratar_eventos_do_worker();
             if (n == 0) break;
@@ -1430,9 +1470,16 @@ protected:
             // The user trades by hand: buys, or sells back what he bought while the setup has no
             // trade. (A sale during the setup's trade is no longer read as its exit, by the
             // deterministic tests; letting the walk play it is still open: it finds faults.)
+            // What the setup holds is read from the exchange, not from the app, which may not have
+            // seen its fill (or its exit) yet.
             double& meu = a_mao[onde];
-            if (sorte(2) || r().operacao_aberta() || meu < 0.001) {
-                if (r().operacao_aberta() && r().operacao_aberta()->aberta.lado == data::Lado::Vendido) return "leitura";
+            const double do_setup = na_conta(replay(f).setup, f.quantidade_da_posicao());
+            const bool setup_na_conta = std::abs(do_setup) > pontas::kMeioLote;
+            if (sorte(2) || r().operacao_aberta() || setup_na_conta || meu < 0.001) {
+                const bool vendido =
+                    (r().operacao_aberta() && r().operacao_aberta()->aberta.lado == data::Lado::Vendido) ||
+                    do_setup < -pontas::kMeioLote;
+                if (vendido) return "leitura";
                 const double q = 0.001 * double(1 + sorte(50));
                 f.negocio_a_mao(true, q, preco);
                 meu += q;
@@ -1472,12 +1519,16 @@ protected:
     }
 
     // The checks after each step; the first failure's text.
-    std::optional<std::string> conferir(bool avisado) {
+    std::optional<std::string> conferir(bool avisado, bool cego) {
         if (!falhas.empty()) return falhas.front();
         for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
             CorretoraFalsa& f = fake_de(a);
             if (f.assinaturas_invalidas() > 0) return fmt::format("pedido assinado com a chave errada em {}", texto_ambiente(a));
-            const Replay rp = replay(f);
+            Replay rp = replay(f);
+            while (rp.invadiu && cego) {
+                desculpadas.insert(rp.invasora);
+                rp = replay(f);
+            }
             if (rp.invadiu) return "uma ordem do setup reduziu a parte do usuário: " + *rp.invadiu;
             double stops = 0.0;
             for (const auto& [id, q] : f.abertas_com_prefixo("qorp-st-")) stops += q;
@@ -1532,6 +1583,10 @@ protected:
                 pausa_longa = false;
             }
             const auto aviso_antes = app->aviso;
+            const auto diz = [](const std::string& t, const char* o) { return t.find(o) != std::string::npos; };
+            const bool cego = diz(r().ultimo_recado, "não assina pedido") ||
+                              diz(r().relato_da_conta, "não consegui cancelar") ||
+                              diz(r().relato_da_conta, "pediu pausa") || diz(r().relato_da_conta, "Não consegui ler");
             log.push_back(evento(g));
             // The fills of this step happen at its time: after a new candle, never before its open
             // (the exchange fills a tip at its cancel only once the app saw that candle).
@@ -1547,7 +1602,7 @@ protected:
             log.back() += fmt::format("  → {} | conta {} | {} | pontas {} desde {}", r().ultimo_recado,
                                       r().relato_da_conta, situacao_das_contas(), r().pontas_enviadas.size(),
                                       r().negocios_desde_ms);
-            if (auto erro = conferir(avisado(aviso_antes))) {
+            if (auto erro = conferir(avisado(aviso_antes), cego)) {
                 return fmt::format("semente {} passo {}: {}\n{}", semente, i, *erro, ultimos_passos());
             }
         }
@@ -1562,6 +1617,7 @@ protected:
     std::vector<std::string> falhas;
     bool pausa_longa = false;
     std::vector<std::string> passos_dados;  // the walk's log, one line per step
+    std::set<std::string> desculpadas;      // see `Replay`
 
     // The last steps of the walk, for a failure found after it.
     std::string ultimos_passos() const {
@@ -1607,6 +1663,7 @@ TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
         corretora.zerar_conta();
         conta_real.zerar_conta();
         a_mao.clear();
+        desculpadas.clear();
         abrir();
         preparar();
         const auto erro = passear(semente, passos);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
+#include <limits>
+#include <optional>
+
 #include "binance_futuros/comandos.hpp"
 #include "corretora_falsa.hpp"
 
@@ -284,4 +287,44 @@ TEST(ComandosFuturos, CancelarOAlvoAntesDoFechamento) {
     EXPECT_EQ(resumo(rs), (std::vector<std::string>{"cancelar o alvo[0]", "fechar 0,004 BTC comprado a mercado[1]",
                                                     "cancelar tudo o que é nosso[0]"}));
     EXPECT_NEAR(outra.quantidade_da_posicao(), 0.005, 1e-12);
+}
+
+// A close carries the position it was decided on: when the account holds another one (the setup's
+// part left by its target while the app could not read, and the user then bought by hand), the close
+// does not go, the stop stays, and nothing after it in the batch runs. Never read: it waits too.
+TEST(ComandosFuturos, FechamentoSoComAPosicaoDaUltimaLeitura) {
+    const struct {
+        const char* nome;
+        double na_conta;
+        std::optional<double> lida;
+        bool fecha;
+        const char* motivo;
+    } casos[] = {
+        {"a mesma", 0.004, 0.004, true, nullptr},
+        {"sem conferência", 0.004, std::nullopt, true, nullptr},
+        {"mudou", 0.009, 0.004, false, "não é mais a da última leitura"},
+        {"nunca lida", 0.004, std::numeric_limits<double>::quiet_NaN(), false, "ainda não leu a posição"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        CorretoraFalsa corretora;
+        corretora.posicao_futuros(caso.na_conta, 60000);
+        auto c = *ClienteFuturos::novo(Ambiente::Demo, kChaveFalsa, kSegredoFalso,
+                                       corretora.servico_no_relogio(seconds{5}, [] { return kAgora; }));
+        auto p = proteger_posicao(c, "BTCUSDT", filtro(), Lado::Comprado, 0.004, 61000, 59000);
+        ASSERT_TRUE(p) << p.error().texto;
+        const std::vector<ComandoFuturos> fechar = {{ComandoFuturos::FecharAMercado{0.004, Lado::Comprado, caso.lida}},
+                                                    {ComandoFuturos::CancelarTudo{}}};
+        auto rs = executar_comando_futuros(c, "BTCUSDT", filtro(), fechar);
+        if (caso.fecha) {
+            EXPECT_EQ(rs.size(), 2u);
+            EXPECT_NEAR(corretora.quantidade_da_posicao(), caso.na_conta - 0.004, 1e-12);
+            continue;
+        }
+        ASSERT_EQ(rs.size(), 1u);
+        ASSERT_TRUE(rs[0].erro);
+        EXPECT_NE(rs[0].erro->find(caso.motivo), std::string::npos) << *rs[0].erro;
+        EXPECT_NEAR(corretora.quantidade_da_posicao(), caso.na_conta, 1e-12);
+        EXPECT_TRUE(corretora.ordem(p->stop.id_cliente)->aberta);
+    }
 }

@@ -439,6 +439,9 @@ TEST(ContaFuturos, LeitoresDeLinhas) {
     EXPECT_EQ(sem_lado->papel, PapelOrdem::PontaCompra);
     EXPECT_EQ(ordem(R"({"clientOrderId":"a","side":"SELL"})")->vende, true);
     EXPECT_EQ(ordem(R"({"clientOrderId":"a","side":"BUY"})")->vende, false);
+    // A partly filled order covers what it can still fill.
+    EXPECT_DOUBLE_EQ(ordem(R"({"clientOrderId":"a","origQty":"0.242","executedQty":"0.003"})")->quantidade, 0.239);
+    EXPECT_DOUBLE_EQ(ordem(R"({"clientOrderId":"a","origQty":"0.242","executedQty":"0"})")->quantidade, 0.242);
     auto algo = ler_ordem_algo(*json::Valor::ler(
         R"({"clientAlgoId":"qorp-st-9","algoId":4,"orderType":"STOP_MARKET","side":"SELL","triggerPrice":"59000","quantity":"0"})"));
     ASSERT_TRUE(algo);

@@ -74,9 +74,15 @@ std::optional<std::string> ContasBinance::aplicar(SituacaoDeFuturos r, system_cl
         // The reading shown always has the last balance known.
         r.conta.saldo_usdt = situacao_futuros->conta.saldo_usdt;
     }
-    // A plain reading (no commands) leaves the message of the last commands in place.
+    // A plain reading (no commands) leaves the message of the last commands in place; the
+    // failure of an earlier request is over, and shown as current it would hide the reading.
     std::optional<std::string> recado;
-    if (!r.resultados.empty()) recado = recado_dos_comandos(r.resultados, agora);
+    if (!r.resultados.empty()) {
+        recado = recado_dos_comandos(r.resultados, agora);
+    } else if (relato_de_falha) {
+        recado = std::string();
+    }
+    relato_de_falha = false;
     situacao_futuros = std::move(r);
     return recado;
 }
@@ -86,6 +92,7 @@ std::string ContasBinance::aplicar(RecadoDeFuturos r, std::chrono::steady_clock:
     limites_de_novo_ate.reset();
     if (r.limites_de_novo_em) limites_de_novo_ate = monotonico + *r.limites_de_novo_em;
     chaves_do_pedido.reset();
+    relato_de_falha = true;
     return std::move(r.texto);
 }
 

@@ -39,11 +39,14 @@ struct ContasBinance {
     bool fechamento_no_pedido = false;
     // Until when the futures symbol's limits are not asked again, after reads that failed.
     std::optional<std::chrono::steady_clock::time_point> limites_de_novo_ate;
+    // The real setup's account message is a failed request's: a reading that comes back ends it.
+    bool relato_de_falha = false;
 
     // `agora` is the system clock (UTC) and `monotonico` the steady one, both read by the caller.
     void aplicar(PosicoesDeOpcoes r, std::chrono::system_clock::time_point agora);
     // Keeps the reading (with the last balance known) and gives the real setup's new account
-    // message when commands ran; a plain reading leaves the message of the last commands.
+    // message when commands ran; a plain reading leaves the message of the last commands, and
+    // clears (an empty message) that of a request that failed.
     std::optional<std::string> aplicar(SituacaoDeFuturos r, std::chrono::system_clock::time_point agora,
                                        std::chrono::steady_clock::time_point monotonico);
     // Gives the failure's text, the real setup's new account message.

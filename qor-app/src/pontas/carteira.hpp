@@ -155,6 +155,9 @@ struct Carteira {
     // Real mode: the open trade's part still in the account at the last reading (its quantity
     // less what its own exits took), what a close at market may take and no more.
     std::optional<double> parte_lida;
+    // Real mode: the account's signed position at the last reading of the instance's environment;
+    // a close at market goes only while the account still holds it (none: not read since start).
+    std::optional<double> posicao_lida;
     // Real mode: the account held, at the last reading, a part of the user's own besides the
     // open trade's. A close then takes the targets off first.
     bool com_parte_do_usuario = false;

@@ -99,6 +99,7 @@ void esquecer_saidas(Carteira& c) {
 struct Cobertura {
     double quantidade = 0.0;
     std::vector<std::string> ids;
+    std::optional<std::string> da_parte;  // one of them that covers the part alone
 };
 
 Cobertura cobertura(const std::vector<data::OrdemAberta>& ordens, data::PapelOrdem papel, Lado lado, double parte,
@@ -106,8 +107,10 @@ Cobertura cobertura(const std::vector<data::OrdemAberta>& ordens, data::PapelOrd
     Cobertura c;
     for (const auto& o : ordens) {
         if (o.papel != papel || o.vende != (lado == Lado::Comprado)) continue;
-        c.quantidade += o.quantidade > 0.0 ? o.quantidade : (so_dele ? parte : 0.0);
+        const double q = o.quantidade > 0.0 ? o.quantidade : (so_dele ? parte : 0.0);
+        c.quantidade += q;
         c.ids.push_back(o.id_cliente);
+        if (!c.da_parte && std::abs(q - parte) <= kMeioLote) c.da_parte = o.id_cliente;
     }
     return c;
 }
@@ -265,30 +268,44 @@ std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::Cont
         // close, which would otherwise take the user's part.
         std::vector<ComandoFuturos> comandos;
         if (!so_dele && nossas.alvo) comandos.push_back({ComandoFuturos::CancelarAlvo{}});
-        comandos.push_back({ComandoFuturos::FecharAMercado{parte, a.lado}});
+        comandos.push_back({ComandoFuturos::FecharAMercado{parte, a.lado, conta.posicao.quantidade}});
         comandos.push_back({ComandoFuturos::CancelarTudo{}});
         return comandos;
     }
     const Cobertura stops = cobertura(conta.ordens, data::PapelOrdem::Stop, a.lado, parte, so_dele);
     const Cobertura alvos = cobertura(conta.ordens, data::PapelOrdem::Alvo, a.lado, parte, so_dele);
     const std::vector<std::string> contrarias = do_outro_lado(conta.ordens, a.lado);
+    // Our orders of one role that close more than the setup's part: what the message says, and
+    // the ids that leave (all but one of the part, with the exits on the wrong side).
+    const auto grandes = [&](const char* qual, const Cobertura& cob) {
+        c.ultimo_recado =
+            fmt::format("{} a {}: o {} no livro fecha {} BTC, mais que os {} BTC do setup; trocando por um {} de {} BTC.",
+                        texto_do_lado(a.lado), texto_do_preco(a.preco), qual, texto_da_quantidade(cob.quantidade),
+                        texto_da_quantidade(parte), qual, texto_da_quantidade(parte)) +
+            de_quem;
+        std::vector<std::string> sair = cob.ids;
+        if (cob.da_parte) std::erase(sair, *cob.da_parte);
+        sair.insert(sair.end(), contrarias.begin(), contrarias.end());
+        return sair;
+    };
     if (stops.quantidade > parte + kMeioLote) {
         // The stops close more than the setup's part (its target filled in part, or part was sold
         // by hand): triggered, they would take what the account holds besides it. A stop of the
         // part goes in first and the old ones leave after it, so the position is never bare; a
-        // refused new stop leaves the old one standing.
-        c.ultimo_recado =
-            fmt::format("{} a {}: o stop no livro fecha {} BTC, mais que os {} BTC do setup; trocando por um stop de {} "
-                        "BTC.",
-                        texto_do_lado(a.lado), texto_do_preco(a.preco), texto_da_quantidade(stops.quantidade),
-                        texto_da_quantidade(parte), texto_da_quantidade(parte)) +
-            de_quem;
-        std::vector<std::string> sair = stops.ids;
-        sair.insert(sair.end(), contrarias.begin(), contrarias.end());
+        // refused new stop leaves the old one standing. One of the part that already stands
+        // (placed at an earlier reading whose cancel failed) stays, and no new one is added.
+        std::vector<std::string> sair = grandes("stop", stops);
+        if (stops.da_parte) return {{ComandoFuturos::CancelarOrdens{std::move(sair)}}};
         return {{ComandoFuturos::ColocarStop{parte, a.stop, a.lado}}, {ComandoFuturos::CancelarOrdens{std::move(sair)}}};
     }
     const double falta_stop = parte - stops.quantidade;
     const double falta_alvo = parte - alvos.quantidade;
+    if (falta_stop <= kMeioLote && alvos.quantidade > parte + kMeioLote) {
+        // The targets close more than the setup's part (a stop of part of it filled, or part was
+        // sold by hand): filled, they would take the user's. They leave (one of the part stays),
+        // and the next reading puts one of the part back; the stop holds the position meanwhile.
+        return {{ComandoFuturos::CancelarOrdens{grandes("alvo", alvos)}}};
+    }
     std::vector<ComandoFuturos> comandos;
     if (falta_stop <= kMeioLote && falta_alvo <= kMeioLote) {
         c.ultimo_recado = fmt::format("{} a {} na Binance, alvo em {} ({}% daqui), stop em {}, os dois no livro.",
@@ -523,6 +540,7 @@ struct Candles {
 
 std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, Candles candles, DataHora agora) {
     if (candles.atual) c.ultimo_preco = candles.atual->fechamento;
+    c.posicao_lida = conta.posicao.quantidade;
     lembrar_pontas(c, conta.ordens);
     lembrar_saidas(c, conta.ordens);
     c.ordens_no_livro.clear();

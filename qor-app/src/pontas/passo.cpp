@@ -23,6 +23,13 @@ double parte_da_operacao(const Carteira& c) {
     return c.parte_lida ? std::min(q, *c.parte_lida) : q;
 }
 
+// The close at market of the open trade's part, asked by the user: it goes only while the
+// account still holds the position the last reading showed.
+data::ComandoFuturos::FecharAMercado fechamento(const Carteira& c) {
+    return {parte_da_operacao(c), c.operacao_aberta()->aberta.lado,
+            c.posicao_lida.value_or(std::numeric_limits<double>::quiet_NaN())};
+}
+
 // With a part of the user's in the account, the targets leave before the close: one that fills
 // meanwhile stops the run, instead of the close (reducing only) taking the user's part.
 std::vector<data::ComandoFuturos> alvos_antes_do_fechamento(const Carteira& c) {
@@ -225,7 +232,7 @@ std::vector<data::ComandoFuturos> Carteira::fechar_a_mao(double preco, DataHora 
         ultimo_recado = "Fechando a mercado na Binance.";
         // The close first, then what is left of ours: a refused close leaves the stop standing.
         std::vector<data::ComandoFuturos> comandos = alvos_antes_do_fechamento(*this);
-        comandos.push_back({data::ComandoFuturos::FecharAMercado{parte_da_operacao(*this), o->aberta.lado}});
+        comandos.push_back({fechamento(*this)});
         comandos.push_back({data::ComandoFuturos::CancelarTudo{}});
         return comandos;
     }
@@ -238,11 +245,11 @@ std::vector<data::ComandoFuturos> Carteira::desligar(double preco, DataHora agor
     armadas.reset();
     if (modo_real) {
         std::vector<data::ComandoFuturos> comandos;
-        if (const Operacao* o = operacao_aberta()) {
+        if (operacao_aberta()) {
             // The close first: the stop is cancelled only once the close went out.
             motivo_pedido = Motivo::Mao;
             comandos = alvos_antes_do_fechamento(*this);
-            comandos.push_back({data::ComandoFuturos::FecharAMercado{parte_da_operacao(*this), o->aberta.lado}});
+            comandos.push_back({fechamento(*this)});
         }
         comandos.push_back({data::ComandoFuturos::CancelarTudo{}});
         // `no_livro` stays: a tip that fills while the cancellation is on its way is still ours

@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qor::data {
 
@@ -97,6 +98,20 @@ void armar(const ClienteFuturos& cliente, std::string_view simbolo, const Filtro
                                               : fmt::format("uma das pontas não entrou: {}", *ultima_falha);
 }
 
+// Why a close decided on the reading that showed `esperada` must not go now: the account holds
+// another position (or cannot be read). Nothing when it holds that one, or none was asked.
+std::optional<std::string> posicao_mudou(const ClienteFuturos& cliente, std::string_view simbolo,
+                                         const FiltroFuturos& filtro, std::optional<double> esperada) {
+    if (!esperada) return std::nullopt;
+    if (std::isnan(*esperada)) return "o app ainda não leu a posição da conta; o fechamento espera a primeira leitura";
+    auto p = consultar_posicao_futuros(cliente, simbolo);
+    if (!p) return fmt::format("não consegui conferir a posição antes de fechar: {}", p.error().texto());
+    if (std::abs(p->quantidade - *esperada) <= filtro.passo / 2.0) return std::nullopt;
+    return fmt::format("a posição na Binance ({} BTC) não é mais a da última leitura ({} BTC); o fechamento espera "
+                       "uma leitura nova",
+                       btc(p->quantidade), btc(*esperada));
+}
+
 // The notice of a target that did not go in while the stop stands.
 std::string alvo_recusado(std::string_view recusa) {
     return fmt::format("o alvo não entrou ({}); o stop está no livro", recusa);
@@ -141,6 +156,10 @@ ResultadoComando executar_um(const ClienteFuturos& cliente, std::string_view sim
                     resultado.erro = alvo_recusado(r.error().texto());
                 }
             } else if constexpr (std::is_same_v<T, ComandoFuturos::FecharAMercado>) {
+                if (auto mudou = posicao_mudou(cliente, simbolo, filtro, c.se_a_posicao_for)) {
+                    resultado.erro = std::move(*mudou);
+                    return;
+                }
                 auto r = fechar_a_mercado_futuros(cliente, simbolo, filtro, c.lado, c.quantidade);
                 if (r) {
                     resultado.ordens.push_back(std::move(*r));

@@ -44,6 +44,11 @@ struct ComandoFuturos {
     struct FecharAMercado {
         double quantidade = 0.0;  // its absolute value is closed
         Lado lado = Lado::Comprado;
+        // The account's signed position the close was decided on. When given, the position is
+        // read first and the close goes only if it is still that one: an exit or a trade by hand
+        // since that reading would make the close (reducing only) take what is not the setup's.
+        // NaN: the account was never read, and the close waits for a reading.
+        std::optional<double> se_a_posicao_for = std::nullopt;
         bool operator==(const FecharAMercado&) const = default;
     };
     struct Alavancagem {

@@ -1,5 +1,7 @@
 #include "binance_futuros/conta.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include <limits>
@@ -62,6 +64,10 @@ std::optional<OrdemAberta> ler_linha_de_ordem(const json::Valor& linha, const No
     o.preco = decimal_ou_zero(linha.membro("price"));
     o.preco_gatilho = decimal_ou_zero(linha.membro(nomes.gatilho));
     o.quantidade = decimal_ou_zero(linha.membro(nomes.quantidade));
+    // What the order can still fill: a partly filled order covers only its rest.
+    if (const json::Valor* feita = linha.membro("executedQty")) {
+        o.quantidade = std::max(0.0, o.quantidade - decimal_ou_zero(feita));
+    }
     o.algo = nomes.algo;
     o.papel = papel_da_ordem(o.id_cliente);
     return o;
