@@ -299,6 +299,33 @@ TEST(PontasModoReal, PontaDoOutroLadoQuePassaDaSaidaAbreAOperacaoNova) {
         << c.ultimo_recado;
 }
 
+// The pair of the candle before filled on both sides as its cancels went out (no longer counted
+// as resting), and the user then sold 0.004 by hand: the sell tip's fill is not that position's
+// entry. The round trip is booked, and nothing is protected or closed over the user's short.
+TEST(PontasModoReal, ParAntigoQueSeDesfezNaoTomaAPosicaoAMao) {
+    Carteira c = lido_antes();
+    c.pontas_enviadas = {{11, "qorp-pc-1"}, {12, "qorp-pv-1"}};
+    data::ContaFuturos cf = conta(-0.004, 60000.0);
+    NegocioFuturos compra = negocio(1000, 59700.0, 0.01, true, true);
+    compra.id_ordem = 11;
+    NegocioFuturos venda = negocio(2000, 60300.0, 0.01, false, true, 0.0, 6.0);
+    venda.id_ordem = 12;
+    NegocioFuturos a_mao = negocio(3000, 60000.0, 0.004, false, false);
+    a_mao.id_ordem = 99;
+    cf.negocios = {compra, venda, a_mao};
+    auto cmds = c.passo_real(cf, kAnterior, kAtual, kAgora);
+    EXPECT_TRUE(std::ranges::none_of(cmds, [](const ComandoFuturos& x) {
+        return e<ComandoFuturos::Proteger>(x) || e<ComandoFuturos::FecharAMercado>(x);
+    })) << c.ultimo_recado;
+    cmds = c.passo_real(cf, kAnterior, kAtual, kAgora);
+    ASSERT_FALSE(c.operacoes.empty());
+    EXPECT_FALSE(c.operacao_aberta()) << c.ultimo_recado;
+    EXPECT_NEAR(*c.operacoes.back().resultado, 6.0, 1e-9);
+    EXPECT_TRUE(std::ranges::none_of(cmds, [](const ComandoFuturos& x) {
+        return e<ComandoFuturos::Proteger>(x) || e<ComandoFuturos::FecharAMercado>(x);
+    }));
+}
+
 TEST(PontasModoReal, SaidaNaContaLancadaNoPlacar) {
     struct Caso {
         const char* nome;

@@ -1265,6 +1265,7 @@ protected:
 
     void preparar() {
         conta_real.info_futuros(kInfoFuturos);
+        corretora.hora_dos_negocios(ms(relogio));
         // The real account's fills are stamped on the walk's clock too: left at the fake's own
         // start (a date after the walk's), no read window from the walk's "now" would hold them.
         conta_real.hora_dos_negocios(ms(relogio));
@@ -1653,8 +1654,25 @@ std::vector<std::uint64_t> sementes_do_passeio() {
 TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
     int passos = 400;
     if (const char* p = std::getenv("QOR_PASSEIO_PASSOS"); p && *p) passos = std::stoi(p);
+    const system_clock::time_point inicio = relogio;
+    std::unique_ptr<data::CacheDeFiltrosFuturos> limites;
     for (std::uint64_t semente : sementes_do_passeio()) {
         SCOPED_TRACE(fmt::format("semente {}", semente));
+        // Each seed plays as it does alone: the walk's clock, price and candles back at their start,
+        // the symbol's limits read anew, and the fakes' own clocks moved on past the time the seeds
+        // before took (and any pause they left), so that theirs never run backwards.
+        const auto andou = duration_cast<milliseconds>(relogio - inicio);
+        relogio = inicio;
+        preco = 60000.0;
+        anterior = k1000;
+        atual = k1005;
+        pausa_longa = false;
+        if (andou.count() > 0) {
+            corretora.avancar_relogio(andou + seconds{31});
+            conta_real.avancar_relogio(andou + seconds{31});
+        }
+        limites = std::make_unique<data::CacheDeFiltrosFuturos>();
+        servicos.cache = limites.get();
         pedidos = {};
         app.reset();
         std::filesystem::remove_all(dados() / "contas");

@@ -606,6 +606,15 @@ bool CorretoraFalsa::disparar_stop(std::string_view id_cliente, double preco) {
     if (!o || !o->aberta || !o->algo) return false;
     o->aberta = false;
     o->situacao = "FINISHED";
+    // Reducing only, as at the exchange: a stop whose side would add to the position (one left by a
+    // trade of the other side) ends without a fill.
+    const bool reduz = o->lado == "BUY" ? estado_->posicao < 0.0 : estado_->posicao > 0.0;
+    const bool so_reduz =
+        valor(o->parametros, "reduceOnly") == "true" || valor(o->parametros, "closePosition") == "true";
+    if (so_reduz && !reduz && estado_->posicao != 0.0) {
+        o->situacao = "EXPIRED";
+        return true;
+    }
     // A stop with a quantity reduces only by it; one that closes the position takes it all.
     double q = std::abs(estado_->posicao);
     if (valor(o->parametros, "closePosition") != "true") q = std::min(q, o->quantidade);

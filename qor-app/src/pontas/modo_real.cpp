@@ -148,13 +148,13 @@ std::optional<std::vector<ComandoFuturos>> virada_pela_ponta(Carteira& c, const 
         entrada_da_ponta(conta.negocios, novo, std::nullopt, ids_das_pontas(c), op.inicio_ms);
     if (!e) return std::nullopt;
     const std::size_t velha = std::size_t(&op - c.operacoes.data());
-    const std::uint64_t desde = op.inicio_ms;
     const Lado lado_velho = a.lado;
     saida_na_conta(c, conta, op, nossas, agora);
     const std::string saida = c.ultimo_recado;
-    // The new trade's entry is read from the old one's start: the fill that crossed is in both.
+    // The new trade's entry is read from the crossing tip's first fill, which is in both trades;
+    // the old trade's own entry, before it, is not the new one's.
     const std::uint64_t depois = c.negocios_desde_ms;
-    c.negocios_desde_ms = desde;
+    c.negocios_desde_ms = e->inicio_ms;
     std::vector<ComandoFuturos> comandos = posicao_sem_operacao(c, conta, agora);
     c.negocios_desde_ms = std::max(depois, c.negocios_desde_ms);
     Operacao* nova = c.operacao_aberta();
@@ -387,22 +387,26 @@ std::vector<ComandoFuturos> posicao_sem_operacao(Carteira& c, const data::ContaF
     // Both tips filled between two readings: the other one's fills took part of this side's
     // back. The trade holds this side's fills, and the other tip's order counts among its exits,
     // so what it still holds is what the account shows.
+    // The same holds for a tip of the other side that is no longer counted as resting (the pair
+    // of the candle before, both filled as their cancels went out): what they took back is not in
+    // the account, and a position the user opened meanwhile is not the setup's.
     const Lado outro = lado == Lado::Comprado ? Lado::Vendido : Lado::Comprado;
-    std::optional<double> outra_ponta;
-    if (c.no_livro) outra_ponta = outro == Lado::Vendido ? c.no_livro->venda : c.no_livro->compra;
     std::vector<std::int64_t> da_outra;
+    double outra_q = 0.0;
     std::uint64_t inicio_ms = entrada->inicio_ms;
-    if (outra_ponta) {
-        for (const auto& n : conta.negocios) {
-            const bool dela = (n.comprador == (outro == Lado::Comprado)) && std::ranges::find(ids, n.id_ordem) != ids.end();
-            if (!dela || std::ranges::find(da_outra, n.id_ordem) != da_outra.end()) continue;
-            da_outra.push_back(n.id_ordem);
-            inicio_ms = std::min(inicio_ms, n.hora_ms);
-        }
+    for (const auto& n : conta.negocios) {
+        const bool dela = n.hora_ms >= c.negocios_desde_ms && (n.comprador == (outro == Lado::Comprado)) &&
+                          std::ranges::find(ids, n.id_ordem) != ids.end();
+        if (!dela) continue;
+        outra_q += n.quantidade;
+        inicio_ms = std::min(inicio_ms, n.hora_ms);
+        if (std::ranges::find(da_outra, n.id_ordem) == da_outra.end()) da_outra.push_back(n.id_ordem);
     }
     const double na_conta = std::abs(posicao);
     const double q = da_outra.empty() ? std::min(entrada->quantidade, na_conta) : entrada->quantidade;
-    const bool so_dele = na_conta <= q + kMeioLote;
+    // What the setup still holds: its side's fills less what the other tip took back.
+    const double do_setup = std::max(0.0, q - outra_q);
+    const bool so_dele = na_conta <= do_setup + kMeioLote;
     const double preco = so_dele ? conta.posicao.preco_entrada : entrada->preco;
     const double s = lado == Lado::Comprado ? 1.0 : -1.0;
     const double alvo = preco * (1.0 + s * c.setup.alvo_pct / 100.0);
@@ -412,8 +416,8 @@ std::vector<ComandoFuturos> posicao_sem_operacao(Carteira& c, const data::ContaF
     if (!so_dele) {
         c.ultimo_recado += fmt::format(" A posição na Binance tem {} BTC: {} BTC além dos {} do setup são seus, e o "
                                        "setup não mexe neles.",
-                                       texto_da_quantidade(na_conta), texto_da_quantidade(na_conta - q),
-                                       texto_da_quantidade(q));
+                                       texto_da_quantidade(na_conta), texto_da_quantidade(na_conta - do_setup),
+                                       texto_da_quantidade(do_setup));
     }
     Operacao o;
     o.aberta = {agora, lado, preco, q, stop, alvo};
@@ -437,7 +441,16 @@ std::vector<ComandoFuturos> posicao_sem_operacao(Carteira& c, const data::ContaF
     c.no_livro.reset();
     esquecer_saidas(c);
     for (std::int64_t id : da_outra) lembrar_saida(c, id);
-    const double protegida = std::min(q, na_conta);
+    const double protegida = std::min(do_setup, na_conta);
+    if (protegida <= kMeioLote) {
+        // The tips took back all they gave: the trade ends at the next reading, and the position
+        // left is the user's, which nothing here protects or closes.
+        c.parte_lida = 0.0;
+        c.ultimo_recado = fmt::format("As duas pontas do setup executaram e se desfizeram: a posição de {} BTC na "
+                                      "Binance é sua, e o setup não mexe nela.",
+                                      texto_da_quantidade(na_conta));
+        return {{ComandoFuturos::CancelarPontas{}}};
+    }
     c.parte_lida = protegida;
     return {{ComandoFuturos::CancelarPontas{}}, {ComandoFuturos::Proteger{protegida, alvo, stop, lado}}};
 }
