@@ -385,3 +385,18 @@ TEST(PontasArquivo, PontasEnviadasVoltamDoArquivo) {
     EXPECT_TRUE(antigo->pontas_enviadas.empty());
     EXPECT_FALSE(ler_pontas(R"({"pontas_enviadas": [{"id": 1}]})"));  // a tip needs both ids
 }
+
+// What of a trade's first fills closed the trade before it is kept through a restart, written only
+// when there is some: a file without it keeps the older layout.
+TEST(PontasArquivo, EntradaDaAnteriorVoltaDoArquivo) {
+    Carteira c = exemplo();
+    c.entrada_da_anterior = 0.244;
+    const std::string texto = texto_das_pontas(c);
+    EXPECT_EQ(texto, std::string(kExemplo.substr(0, kExemplo.size() - 2)) + ",\n  \"entrada_da_anterior\": 0.244\n}");
+    auto lido = ler_pontas(texto);
+    ASSERT_TRUE(lido);
+    EXPECT_EQ(lido->entrada_da_anterior, 0.244);
+    EXPECT_TRUE(mesmo_registro_gravado(*lido, c));
+    EXPECT_EQ(texto_das_pontas(exemplo()), kExemplo);
+    EXPECT_EQ(ler_pontas(kExemplo)->entrada_da_anterior, 0.0);
+}

@@ -297,6 +297,20 @@ TEST(PontasModoReal, PontaDoOutroLadoQuePassaDaSaidaAbreAOperacaoNova) {
               (std::vector<std::string>{"qorp-st-1", "qorp-al-1"}));
     EXPECT_NE(c.ultimo_recado.find("A ponta de venda passou da saída e abriu uma operação nova"), std::string::npos)
         << c.ultimo_recado;
+
+    // Another sell tip of the setup's then fills 0.02 (its cancel lost too): the short grows by it,
+    // to 0.025, not by the 0.01 of the crossing fill that closed the long.
+    data::ContaFuturos cresceu = cf;
+    cresceu.posicao.quantidade = -0.025;
+    NegocioFuturos outra = negocio(3000, 60300.0, 0.02, false, true, 0.24);
+    outra.id_ordem = 13;
+    c.pontas_enviadas.push_back({13, "qorp-pv-2"});
+    cresceu.negocios.push_back(outra);
+    cresceu.ordens.clear();
+    c.passo_real(cresceu, kAnterior, kAtual, kAgora);
+    ASSERT_TRUE(c.operacao_aberta());
+    EXPECT_NEAR(c.operacao_aberta()->aberta.quantidade, 0.025, 1e-12) << c.ultimo_recado;
+    EXPECT_NEAR(*c.parte_lida, 0.025, 1e-12);
 }
 
 // The pair of the candle before filled on both sides as its cancels went out (no longer counted

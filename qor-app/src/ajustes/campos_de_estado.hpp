@@ -179,13 +179,18 @@ constexpr auto campo(std::string_view nome, V R::*membro, F forma) {
     return Campo<R, V, F>{nome, membro, forma};
 }
 
-// A field written only when its member (a list) holds something; missing, it reads as empty. A
-// later field kept this way leaves the file of a record that has nothing in it exactly as the
-// versions before the field wrote it.
+// A field written only when its member holds something (a list that is not empty, a number that
+// is not zero); missing, it reads as empty. A later field kept this way leaves the file of a
+// record that has nothing in it exactly as the versions before the field wrote it.
 template <class R, class V, class F>
 struct CampoSeHouver : Campo<R, V, F> {
     void escrever(js::Escritor& e, const R& r) const {
-        if (!(r.*(this->membro)).empty()) Campo<R, V, F>::escrever(e, r);
+        const V& v = r.*(this->membro);
+        if constexpr (std::is_arithmetic_v<V>) {
+            if (v != V{}) Campo<R, V, F>::escrever(e, r);
+        } else {
+            if (!v.empty()) Campo<R, V, F>::escrever(e, r);
+        }
     }
 };
 

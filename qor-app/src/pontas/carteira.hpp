@@ -109,7 +109,7 @@ struct Operacao {
     std::int64_t minutos(DataHora agora) const;
 };
 
-// One instance of the setup. The fields up to `ordens_no_livro` are stored; the rest live in
+// One instance of the setup. The fields up to `entrada_da_anterior` are stored; the rest live in
 // memory only and start empty on every load.
 struct Carteira {
     Setup setup;
@@ -144,6 +144,10 @@ struct Carteira {
     // that environment watched (and its cancel asked again) after a switch of the settings, until
     // a reading lists none. Written only when not empty, as above.
     std::vector<std::string> ordens_no_livro;
+    // Real mode: of the open trade's first fills, the quantity that closed the trade before it (a
+    // tip that filled past that trade's exit opened this one with its rest); its growth is read
+    // net of it. Written only when not zero.
+    double entrada_da_anterior = 0.0;
 
     bool modo_real = false;
     std::optional<Armadas> armadas;    // simulation: the pair armed for the current candle

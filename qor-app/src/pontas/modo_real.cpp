@@ -90,6 +90,7 @@ std::vector<std::int64_t> ids_do_setup(const Carteira& c) {
 void esquecer_saidas(Carteira& c) {
     c.saidas_da_operacao.clear();
     c.stops_da_operacao.clear();
+    c.entrada_da_anterior = 0.0;
     c.com_parte_do_usuario = false;
 }
 
@@ -149,16 +150,19 @@ std::optional<std::vector<ComandoFuturos>> virada_pela_ponta(Carteira& c, const 
     if (!e) return std::nullopt;
     const std::size_t velha = std::size_t(&op - c.operacoes.data());
     const Lado lado_velho = a.lado;
+    // The old trade's exits other than these fills took the rest of it; these closed what was left.
+    const double a_fechar = a.quantidade - (s.quantidade - e->quantidade);
     saida_na_conta(c, conta, op, nossas, agora);
     const std::string saida = c.ultimo_recado;
     // The new trade's entry is read from the crossing tip's first fill, which is in both trades;
-    // the old trade's own entry, before it, is not the new one's.
-    const std::uint64_t depois = c.negocios_desde_ms;
+    // the old trade's own entry, before it, is not the new one's. The readings go on from there.
     c.negocios_desde_ms = e->inicio_ms;
     std::vector<ComandoFuturos> comandos = posicao_sem_operacao(c, conta, agora);
-    c.negocios_desde_ms = std::max(depois, c.negocios_desde_ms);
     Operacao* nova = c.operacao_aberta();
     if (!nova) return comandos;
+    // What of those fills closed the old trade (what it still held when they came) is not the new
+    // one's, now or when more of its side fills.
+    c.entrada_da_anterior = std::clamp(a_fechar, 0.0, e->quantidade);
     // The crossing fill's fee is shared by quantity between the trade it closed and the one it opened.
     const double parte_da_taxa = e->taxas * std::min(1.0, nova->aberta.quantidade / e->quantidade);
     nova->taxas = parte_da_taxa;
@@ -225,13 +229,16 @@ std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::Cont
     // The rest of a partly filled tip that filled before its cancel landed is the trade's too:
     // it grows by it, at the tip's own price, and gets its protection.
     std::string cresceu;
+    // A trade opened by the rest of a fill that closed the trade before it counts that fill net of
+    // what closed the other.
     if (auto e = entrada_da_ponta(conta.negocios, a.lado, a.preco, ids_das_pontas(c), op.inicio_ms);
-        e && e->quantidade > a.quantidade + kMeioLote) {
+        e && e->quantidade - c.entrada_da_anterior > a.quantidade + kMeioLote) {
+        const double q = e->quantidade - c.entrada_da_anterior;
         cresceu = fmt::format(" A ponta executou mais {} BTC depois da entrada: a operação passou a {} BTC.",
-                              texto_da_quantidade(e->quantidade - a.quantidade), texto_da_quantidade(e->quantidade));
+                              texto_da_quantidade(q - a.quantidade), texto_da_quantidade(q));
         a.preco = e->preco;
-        a.quantidade = e->quantidade;
-        op.taxas = e->taxas;
+        a.quantidade = q;
+        op.taxas = e->taxas * (q / e->quantidade);
     }
     // The trade's part has left when the fills of its own exit orders cover its quantity (its
     // target or stop filled, or its close at market went out): what stays in the account is the
