@@ -1293,8 +1293,13 @@ protected:
     // the user so (it could not sign for it, its keys unknown after a restart in the other
     // environment; the exchange refused the cancel, paused the host or failed the reading), is
     // excused: no request of the app could have moved it.
+    // Which part of one net position is whose is a reading, though: the user's long netted away by a
+    // tip's sale, and then the other tip's buy, leave the user's long (the setup's own fills net to
+    // nothing) or the setup's (by the rule above). `bruto` is the setup's own fills summed; a part is
+    // taken for the setup's only where both readings give it one.
     struct Replay {
         double setup = 0.0;
+        double bruto = 0.0;
         std::optional<std::string> invadiu;
         std::string invasora;  // the client id of that order
     };
@@ -1314,6 +1319,7 @@ protected:
                     }
                 }
                 r.setup += sinal * x.quantidade;
+                r.bruto += sinal * x.quantidade;
             }
             r.setup = std::copysign(na_conta(r.setup, posicao), posicao);
         }
@@ -1533,7 +1539,8 @@ protected:
             if (rp.invadiu) return "uma ordem do setup reduziu a parte do usuário: " + *rp.invadiu;
             double stops = 0.0;
             for (const auto& [id, q] : f.abertas_com_prefixo("qorp-st-")) stops += q;
-            const double precisa = na_conta(rp.setup, f.quantidade_da_posicao());
+            const double precisa =
+                std::min(na_conta(rp.setup, f.quantidade_da_posicao()), na_conta(rp.bruto, f.quantidade_da_posicao()));
             if (precisa > pontas::kMeioLote && stops < precisa - pontas::kMeioLote && !avisado) {
                 return fmt::format("a parte do setup em {} ({} BTC) tem {} BTC de stop e ninguém avisou ({})",
                                    texto_ambiente(a), rp.setup, stops, r().ultimo_recado);
@@ -1699,10 +1706,13 @@ TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
         // The scoreboard agrees with the exchange: an open trade holds the setup's part of the
         // account it lives in, and no trade open means nothing of the setup there.
         for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
-            const double setup = na_conta(replay(fake_de(a)).setup, fake_de(a).quantidade_da_posicao());
+            const Replay rp = replay(fake_de(a));
+            const double pos = fake_de(a).quantidade_da_posicao();
+            const double setup = std::min(na_conta(rp.setup, pos), na_conta(rp.bruto, pos));
             const bool aqui = r().ambiente == a && r().operacao_aberta();
             if (aqui) {
-                EXPECT_GT(std::abs(setup), pontas::kMeioLote) << "semente " << semente;
+                EXPECT_GT(std::max(na_conta(rp.setup, pos), na_conta(rp.bruto, pos)), pontas::kMeioLote)
+                    << "semente " << semente;
             } else {
                 EXPECT_LE(std::abs(setup), pontas::kMeioLote)
                     << "semente " << semente << ": " << texto_ambiente(a) << " tem " << setup << " BTC do setup\n"
