@@ -92,5 +92,50 @@ TEST_F(ArquivosDeEstado, IlegivelQueNaoFicouDeLadoNaPartidaSobreviveAGravacao) {
     }
 }
 
+// A date or an instant in another form than the one QOR writes ("2025-12-2", ".50") is a file QOR did not
+// write: it is kept aside with a notice, never read and written back in the other form.
+TEST_F(ArquivosDeEstado, DataForaDaFormaGravadaFicaDeLadoSemSerReescrita) {
+    using namespace std::chrono;
+    ia::Carteira c;
+    ia::Acompanhada a;
+    a.registrada = ia::DataHora{local_days{2025y / December / 2}.time_since_epoch() + hours{10} + milliseconds{500}};
+    a.pregao = 2025y / December / 2;
+    a.ticker = "PETR4";
+    c.analises.push_back(a);
+    const fs::path p = pasta_de_estado() / "simulador-ia.json";
+    ASSERT_TRUE(ia::gravar_simulador_ia(pasta_de_estado(), c));
+    const std::string gravado = conteudo(p);
+    ASSERT_NE(gravado.find("\"2025-12-02T10:00:00.500\""), std::string::npos) << gravado;
+    ASSERT_NE(gravado.find("\"2025-12-02\""), std::string::npos) << gravado;
+    // What the current version writes reads back whole.
+    const auto lido = ia::ler_simulador_ia(pasta_de_estado());
+    EXPECT_FALSE(lido.aviso) << *lido.aviso;
+    EXPECT_EQ(lido.registro.analises, c.analises);
+    const struct {
+        const char* de;
+        const char* para;
+    } trocas[] = {
+        {"\"2025-12-02\"", "\"2025-12-2\""},
+        {"T10:00:00.500\"", "T10:00:00.50\""},
+        {"T10:00:00.500\"", "T10:00:00.500000\""},
+        {"T10:00:00.500\"", "T10:0:00.500\""},
+        {"\"2025-12-02\"", "\"2025-12-02 \""},
+    };
+    for (const auto& t : trocas) {
+        SCOPED_TRACE(t.para);
+        std::string outro = gravado;
+        outro.replace(outro.find(t.de), std::string(t.de).size(), t.para);
+        escrever(p, outro);
+        const auto r = ia::ler_simulador_ia(pasta_de_estado());
+        ASSERT_TRUE(r.aviso);
+        EXPECT_NE(r.aviso->find("simulador-ia.json"), std::string::npos) << *r.aviso;
+        EXPECT_TRUE(r.registro.analises.empty());
+        const fs::path copia = fs::path(p.string() + ".ilegivel");
+        ASSERT_TRUE(fs::exists(copia));
+        EXPECT_EQ(conteudo(copia), outro);
+        fs::remove(copia);
+    }
+}
+
 }  // namespace
 }  // namespace qor::app

@@ -89,6 +89,18 @@ protected:
         return r;
     }
 
+    // Friday's session loaded, nothing running, the Candidatos tab shown: where its list button is.
+    ImVec2 botao_da_lista() {
+        iniciar();
+        pregao_de(kSexta);
+        postados();
+        app->status.reset();
+        app->aba = Aba::Candidatos;
+        quadro();
+        EXPECT_TRUE(onde.itens.contains("montar_lista"));
+        return onde.itens["montar_lista"].GetCenter();
+    }
+
     system_clock::time_point agora = instante_local(kSegunda, 12h);
     std::function<std::expected<void, std::string>(const Ajustes&)> gravar_ajustes;
     teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
@@ -244,24 +256,33 @@ TEST_F(CandidatosNoAplicativo, PregaoVelhoERecarregadoAntesDaLista) {
 }
 
 TEST_F(CandidatosNoAplicativo, AbaCandidatosBotaoMontaAListaNaHora) {
-    iniciar();
-    pregao_de(kSexta);
-    postados();
-    app->status.reset();
-    app->aba = Aba::Candidatos;
-    quadro();
-    ASSERT_TRUE(onde.itens.contains("montar_lista"));
-    const ImVec2 c = onde.itens["montar_lista"].GetCenter();
+    const ImVec2 c = botao_da_lista();
     gui.clicar_com(c, [&] { quadro(); });
     EXPECT_EQ(tipos(), (std::vector<std::uint32_t>{12}));
     EXPECT_EQ(app->status, "Montando a lista...");
+}
+
+// A double click asks for one list, even when the first click's list came back before the second click.
+TEST_F(CandidatosNoAplicativo, DuploCliqueMontaUmaLista) {
+    const ImVec2 c = botao_da_lista();
+    gui.clicar_com(c, [&] { quadro(); });
+    ASSERT_EQ(tipos(), (std::vector<std::uint32_t>{12}));
+    responder(ListaDoDia{lista(kSegunda, kSexta, {operacao(kSegunda, "PETR4")})});
+    ASSERT_FALSE(app->status.has_value());
+    gui.clicar_com(c, [&] { quadro(); });
+    EXPECT_TRUE(tipos().empty());
+    EXPECT_FALSE(app->status.has_value());
+    // A click of its own, later, builds it again.
+    for (int i = 0; i < 40; ++i) quadro();
+    gui.clicar_com(c, [&] { quadro(); });
+    EXPECT_EQ(tipos(), (std::vector<std::uint32_t>{12}));
 }
 
 TEST_F(CandidatosNoAplicativo, ListaRecusadaEFalhaAoGravarViramAviso) {
     iniciar();
     pregao_de(kSexta);
     postados();
-    responder(ListaDoDia{lista(kSegunda, kSexta, {})});
+    responder(ListaDoDia{lista(kSegunda, kSexta, {operacao(kSegunda, "PETR4")})});
     responder(ListaDoDia{lista(kSegunda, 2024y / March / 14, {operacao(kSegunda, "VALE3")})});
     EXPECT_EQ(app->aviso,
               "Esta rodada usou um pregão mais velho que o da lista já guardada; a lista do dia ficou como estava.");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "ambiente_qor.hpp"
 #include "aplicativo/aplicativo.hpp"
 #include "gui/imgui_sem_janela.hpp"
+#include "ui/localizador.hpp"
 #include "ui/repintura.hpp"
 #include "worker_falso.hpp"
 
@@ -40,16 +42,25 @@ public:
             const bool extra = extras_ > 0;
             if (extra) --extras_;
             const ui::EsperaDoLaco e = ui::espera_do_laco(repintura->proximo(), agora_, extra);
+            // Only a wait that ends before its deadline may have ended on input; a deadline that fell due brought
+            // none, and the loop draws no extra frame for it.
+            bool talvez_entrada = e.modo != ui::EsperaDoLaco::Modo::Nenhuma;
             if (e.modo == ui::EsperaDoLaco::Modo::AtePrazo && eventos_ == 0) {
                 agora_ = std::max(agora_, e.ate);
+                talvez_entrada = false;
             } else if (e.modo == ui::EsperaDoLaco::Modo::SemPrazo && eventos_ == 0) {
                 agora_ = fim;  // asleep until input that never comes
             }
             eventos_ = 0;  // polled, or the wait ended on them
-            if (!extra) extras_ = 1;
+            if (!extra) {
+                if (talvez_entrada) extras_ = 1;
+                assentamento_.acordou();
+            }
             if (agora_ >= fim) break;
             repintura->atendidos_ate(agora_);
             quadro(std::max(1e-4f, duration<float>(agora_ - anterior).count()));
+            ultima_marca = ui::marca_do_desenho(ImGui::GetDrawData());
+            if (assentamento_.outro_quadro(ultima_marca)) extras_ = std::max(extras_, 1);
             ++quadros;
             anterior = agora_;
             agora_ += microseconds{16'667};  // the swap waits for the vertical sync
@@ -57,10 +68,14 @@ public:
         return quadros;
     }
     Relogio::duration decorrido() const { return agora_ - inicio_; }
+    // An input event in GLFW's queue: the next wait ends on it.
+    void evento() { ++eventos_; }
 
     std::shared_ptr<ui::PedidosDeRepintura> repintura;
+    std::uint64_t ultima_marca = 0;  // the picture of the last frame drawn
 
 private:
+    ui::Assentamento assentamento_;
     Relogio::time_point inicio_ = Relogio::time_point{} + hours{1};
     Relogio::time_point agora_ = inicio_;
     int eventos_ = 0;
@@ -84,6 +99,7 @@ class JanelaOciosa : public teste::AmbienteQor {
 protected:
     void SetUp() override {
         AmbienteQor::SetUp();
+        instalar_localizador(&onde);
         AmbienteDoAplicativo a;
         teste::ligar_worker_falso(a, pedidos, retornos);
         a.credenciais = std::make_shared<teste::CofreDeTeste>();
@@ -113,9 +129,22 @@ protected:
         });
     }
 
+    // Input that reaches the window: it wakes the loop as GLFW's events do.
+    void entrada(const std::function<void()>& o_que) {
+        o_que();
+        laco.evento();
+        (void)quadros_parado(1);
+    }
+
     LacoSimulado laco;
     teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
     JanelaDoLaco janela{gui, *laco.repintura};
+    void TearDown() override {
+        instalar_localizador(nullptr);
+        AmbienteQor::TearDown();
+    }
+
+    LocalizadorDeItens onde;
     Canal<Pedido>::Receptor pedidos;
     Canal<Retorno>::Remetente retornos;
     std::unique_ptr<Aplicativo> app;
@@ -144,6 +173,24 @@ TEST_F(JanelaOciosa, CadaAbaDeCadaMercadoDormeQuandoNadaAcontece) {
             while (pedidos.tentar_receber()) {
             }
         }
+    }
+}
+
+// A click on a menu tab with the pointer kept still: the window falls asleep on the settled picture of the new
+// tab (the tab highlighted, its tables measured, the notice panel at its height), the very frame one more
+// frame would draw.
+TEST_F(JanelaOciosa, CliqueNumaAbaDormeNoQuadroAssentado) {
+    (void)quadros_parado(1);
+    for (const char* aba : {"aba Candidatos", "aba Detalhe", "aba Ajustes", "aba Ranking"}) {
+        ASSERT_TRUE(onde.itens.contains(aba)) << aba;
+        const ImVec2 c = onde.itens[aba].GetCenter();
+        entrada([&] { gui.mover(c); });
+        entrada([&] { gui.apertar(); });
+        entrada([&] { gui.soltar(); });
+        const std::uint64_t dormiu = laco.ultima_marca;
+        ImGui::SetCurrentContext(gui.contexto());
+        gui.quadro_livre([&] { app->atualizar(janela); });
+        EXPECT_EQ(ui::marca_do_desenho(ImGui::GetDrawData()), dormiu) << aba;
     }
 }
 

@@ -3,6 +3,9 @@
 
 #include <imgui_internal.h>
 
+#include <cstdlib>
+#include <iterator>
+
 #include "ui/localizador.hpp"
 #include "aplicativo/menu.hpp"
 #include "erro_dados.hpp"
@@ -87,6 +90,70 @@ TEST_F(Menu, RecolherEAbrirPeloMesmoControle) {
     // compact entries still select their tab
     clicar("aba Detalhe");
     EXPECT_EQ(aba, Aba::Detalhe);
+}
+
+// ImGui's memory handed out so that a block freed is the next one of its size: a context made right after
+// another was destroyed sits at the very same address.
+struct MemoriaQueReaproveita {
+    static void* pegar(std::size_t n, void* dados) {
+        auto& livres = static_cast<MemoriaQueReaproveita*>(dados)->livres;
+        for (auto it = livres.rbegin(); it != livres.rend(); ++it) {
+            if (*static_cast<std::size_t*>(*it) == n) {
+                void* bloco = *it;
+                livres.erase(std::next(it).base());
+                return static_cast<char*>(bloco) + 16;
+            }
+        }
+        void* bloco = std::malloc(n + 16);
+        *static_cast<std::size_t*>(bloco) = n;
+        return static_cast<char*>(bloco) + 16;
+    }
+    static void soltar(void* p, void* dados) {
+        if (p != nullptr) static_cast<MemoriaQueReaproveita*>(dados)->livres.push_back(static_cast<char*>(p) - 16);
+    }
+    ~MemoriaQueReaproveita() {
+        for (void* b : livres) std::free(b);
+    }
+    std::vector<void*> livres;
+};
+
+// A test's window that collapsed the menu leaves nothing for the next test's window, even where the new ImGui
+// context takes the old one's address: the new menu starts as its own settings say.
+TEST(AnimacaoDoMenu, ContextoNovoNoMesmoEnderecoComecaDoValorDado) {
+    ImGuiMemAllocFunc pegar_antes = nullptr;
+    ImGuiMemFreeFunc soltar_antes = nullptr;
+    void* dados_antes = nullptr;
+    ImGui::GetAllocatorFunctions(&pegar_antes, &soltar_antes, &dados_antes);
+    ImGuiContext* anterior = ImGui::GetCurrentContext();
+    MemoriaQueReaproveita memoria;
+    ImGui::SetAllocatorFunctions(&MemoriaQueReaproveita::pegar, &MemoriaQueReaproveita::soltar, &memoria);
+    const auto quadros = [](bool recolhido, int n) {
+        ImGuiContext* c = ImGui::CreateContext();
+        ImGui::SetCurrentContext(c);
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = {1280.0f, 800.0f};
+        io.DeltaTime = 1.0f / 60.0f;
+        unsigned char* pixels = nullptr;
+        int w = 0;
+        int h = 0;
+        io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+        float t = -1.0f;
+        for (int i = 0; i < n; ++i) {
+            ImGui::NewFrame();
+            t = animar_booleano("menu_recolhido", recolhido, 0.18f, nullptr);
+            ImGui::EndFrame();
+        }
+        ImGui::DestroyContext(c);
+        return std::pair{c, t};
+    };
+    const auto [segundo, ao_recolher] = quadros(true, 40);
+    const auto [terceiro, aberto] = quadros(false, 1);
+    ImGui::SetAllocatorFunctions(pegar_antes, soltar_antes, dados_antes);
+    ImGui::SetCurrentContext(anterior);
+    EXPECT_EQ(ao_recolher, 1.0f);
+    ASSERT_EQ(segundo, terceiro);  // the fixture gives the closed context's address to the next one
+    EXPECT_EQ(aberto, 0.0f);
 }
 
 TEST(TrocaDeMercado, AbaDepoisDaTroca) {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <imgui_internal.h>
 
@@ -336,6 +338,104 @@ TEST_F(CampoNumericoNaTela, ValorForaDaFaixaOuNaoNumeroVoltaAoLimite) {
     EXPECT_EQ(valor, 20.0);
     quadro();
     EXPECT_FALSE(ultima.mudou);
+}
+
+// A refusal leaves the rows below where they were (the next click lands where the user aimed), says why under
+// the field until that click, and keeps the red frame after it.
+TEST_F(CampoNumericoNaTela, RecusaNaoEmpurraAsLinhasDeBaixo) {
+    forma.minimo = 0.02;
+    forma.maximo = 10.0;
+    forma.casas = 2;
+    ImRect abaixo;
+    const auto com_linha_abaixo = [&] {
+        desenho()();
+        ImGui::Button("abaixo", {120.0f, 24.0f});
+        abaixo = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    };
+    gui.quadro(com_linha_abaixo);
+    const ImRect antes = abaixo;
+    gui.digitar(area.GetCenter(), "50", com_linha_abaixo);
+    ASSERT_TRUE(ultima.recusado);
+    gui.mover({600.0f, 700.0f});
+    const std::string mostrado = teste::texto_do_quadro(gui, com_linha_abaixo);
+    EXPECT_NE(mostrado.find("Fora da faixa: entre 0,02 e 10."), std::string::npos) << mostrado;
+    EXPECT_EQ(abaixo.Min.y, antes.Min.y);
+    // A click elsewhere puts the reason away; the frame stays red and the hover tells it again.
+    gui.clicar({600.0f, 700.0f}, com_linha_abaixo);
+    gui.quadro(com_linha_abaixo);
+    EXPECT_EQ(teste::texto_do_quadro(gui, com_linha_abaixo).find("Fora da faixa"), std::string::npos);
+    EXPECT_TRUE(ultima.recusado);
+    EXPECT_TRUE(gui.desenhou_cor(para_imgui(gui.estado().paleta[24]), area.Min, area.Max));
+    EXPECT_EQ(abaixo.Min.y, antes.Min.y);
+}
+
+// The reason is broken into lines only at spaces, where ImGui's own wrapping would break after the comma of
+// "0,02".
+TEST(CampoNumerico, RecusaQuebraSoEntrePalavras) {
+    teste::ImguiSemJanela gui;
+    gui.quadro([] {
+        const std::string texto = "Fora da faixa: entre 0,02 e 10.";
+        const char* inicio = texto.c_str() + texto.find("0,02");
+        const float ate_a_virgula = ImGui::CalcTextSize(texto.c_str(), inicio + 2).x;
+        const float largura = ate_a_virgula + 1.0f;
+        // What ImGui would do at this width: the line ends right after "0,".
+        const char* quebra = ImGui::GetFont()->CalcWordWrapPositionA(1.0f, texto.c_str(), texto.c_str() + texto.size(), largura);
+        EXPECT_EQ(std::string(texto.c_str(), quebra).back(), ',');
+        const auto linhas = linhas_entre_palavras(texto, largura);
+        std::string juntas;
+        for (const std::string& l : linhas) {
+            EXPECT_NE(l.back(), ',') << l;
+            if (l.find(' ') != std::string::npos) {
+                EXPECT_LE(ImGui::CalcTextSize(l.c_str()).x, largura) << l;
+            }
+            juntas += (juntas.empty() ? "" : " ") + l;
+        }
+        EXPECT_EQ(juntas, texto);
+        EXPECT_EQ(linhas_entre_palavras("", 100.0f).size(), 0u);
+        EXPECT_EQ(linhas_entre_palavras("0,02", 1.0f), std::vector<std::string>{"0,02"});
+    });
+}
+
+// Tab takes what was typed, as a click elsewhere does, and opens the typing of the next field; Shift+Tab goes
+// back.
+TEST(CampoNumericoEmDupla, TabGravaEPassaAoProximoCampo) {
+    teste::ImguiSemJanela gui;
+    double a = 1.0;
+    double b = 2.0;
+    FormaDoNumero forma;
+    forma.maximo = 100.0;
+    RespostaDoNumero ra;
+    RespostaDoNumero rb;
+    ImRect area_a;
+    const auto desenho = [&] {
+        ra = campo_numerico("a", a, forma, 120.0f);
+        area_a = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+        rb = campo_numerico("b", b, forma, 120.0f);
+    };
+    const auto tab = [&](bool para_tras) {
+        ImGui::GetIO().KeyShift = para_tras;
+        gui.tecla(ImGuiKey_Tab, true);
+        gui.quadro(desenho);
+        gui.tecla(ImGuiKey_Tab, false);
+        ImGui::GetIO().KeyShift = false;
+        for (int i = 0; i < 3; ++i) gui.quadro(desenho);
+    };
+    gui.quadro(desenho);
+    gui.clicar(area_a.GetCenter(), desenho);
+    gui.quadro(desenho);
+    gui.quadro(desenho);
+    ImGui::GetIO().AddInputCharactersUTF8("12");
+    gui.quadro(desenho);
+    tab(false);
+    EXPECT_EQ(a, 12.0);
+    EXPECT_FALSE(ra.editando);
+    EXPECT_TRUE(rb.editando);
+    ImGui::GetIO().AddInputCharactersUTF8("7,5");
+    gui.quadro(desenho);
+    tab(true);
+    EXPECT_EQ(b, 7.5);
+    EXPECT_FALSE(rb.editando);
+    EXPECT_TRUE(ra.editando);
 }
 
 }  // namespace

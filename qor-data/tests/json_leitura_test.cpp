@@ -219,10 +219,18 @@ TEST(JsonValorParaInteiro, AceitaInteirosDe64BitsERecusaOResto) {
 TEST(JsonDatas, LeituraEErros) {
     using namespace std::chrono;
     EXPECT_EQ(*ler_texto_data("2024-03-15"), 2024y / March / 15);
-    EXPECT_EQ(*ler_texto_data("2024 -03 -15  "), 2024y / March / 15);
-    const auto t = ler_texto_data_hora("2024-03-15T10:20:30.25");
-    ASSERT_TRUE(t.has_value());
-    EXPECT_EQ(texto_data_hora(*t), "2024-03-15T10:20:30.250");
+    // Every form the writer puts out reads back, and reads as the text it was.
+    for (const char* texto : {"2024-03-15T10:20:30", "2024-03-15T10:20:30.250", "2024-03-15T10:20:30.000001",
+                              "2024-03-15T10:20:30.000000001", "2024-03-15T10:20:30.123456789"}) {
+        const auto t = ler_texto_data_hora(texto);
+        ASSERT_TRUE(t.has_value()) << texto;
+        EXPECT_EQ(texto_data_hora(*t), texto);
+    }
+    for (const char* texto : {"0005-01-02", "12345-06-07", "-0044-03-15"}) {
+        const auto d = ler_texto_data(texto);
+        ASSERT_TRUE(d.has_value()) << texto;
+        EXPECT_EQ(texto_data(*d), texto);
+    }
     const struct {
         const char* entrada;
         const char* erro;
@@ -237,6 +245,21 @@ TEST(JsonDatas, LeituraEErros) {
         {"2024-03-15T10:00", "premature end of input", true},
         {"2024-03-15T24:00:00", "input is out of range", true},
         {"2023-02-29T10:00:00", "no possible date and time matching input", true},
+        // Another form of a date or instant that reads: a file that holds it is not the file QOR wrote.
+        {"2025-12-2", "premature end of input", false},
+        {"2025-1-02", "input contains invalid characters", false},
+        {"2024 -03 -15", "input contains invalid characters", false},
+        {"2024-03-15 ", "trailing input", false},
+        {"+2024-03-15", "input contains invalid characters", false},
+        {"02024-03-15", "input contains invalid characters", false},
+        {"2024-03-15T10:20:30.25", "premature end of input", true},
+        {"2024-03-15T10:20:30.50", "premature end of input", true},
+        {"2024-03-15T10:20:30.500000", "input contains invalid characters", true},
+        {"2024-03-15T10:20:30.000", "input contains invalid characters", true},
+        {"2024-03-15T10:20:30.1234567891", "trailing input", true},
+        {"2024-03-15T9:20:30", "input contains invalid characters", true},
+        {"2024-03-15T10:20:30Z", "trailing input", true},
+        {"2024-03-15 T10:20:30", "input contains invalid characters", true},
     };
     for (const auto& c : casos) {
         const std::string e = c.com_hora ? ler_texto_data_hora(c.entrada).error() : ler_texto_data(c.entrada).error();

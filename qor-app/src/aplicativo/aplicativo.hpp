@@ -345,6 +345,8 @@ private:
     void manter_cadeia_cripto(JanelaDoQuadro& janela);
     void manter_retrato_de_opcoes(JanelaDoQuadro& janela);
     void esquecer_mercado_cripto();
+    // Back on B3: the exchanges' option feeds stop until a crypto tab asks for a snapshot again.
+    void soltar_fluxos_de_opcoes();
     void aba_opcoes(JanelaDoQuadro& janela);
     void aba_simulador(JanelaDoQuadro& janela);
     void aba_posicoes(JanelaDoQuadro& janela);

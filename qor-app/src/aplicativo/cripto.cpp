@@ -93,6 +93,10 @@ void Aplicativo::esquecer_mercado_cripto() {
     cripto.ultimo_retrato.reset();
 }
 
+void Aplicativo::soltar_fluxos_de_opcoes() {
+    enviar_pedido(LerRetratoDeOpcoes{.deribit = false, .soltar = true});
+}
+
 void Aplicativo::aba_opcoes(JanelaDoQuadro& janela) {
     const auto agora = data::em_utc(system_clock::now());
     telas::EstadoDaSugestao sugestao{.analisando = std::holds_alternative<ia::Rodando>(sugestoes.estado),

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <optional>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include "ui/localizador.hpp"
+#include "ui/memoria_do_contexto.hpp"
 #include "ui/icones.hpp"
 #include "ui/tema.hpp"
 #include "ui/widgets.hpp"
@@ -133,13 +134,15 @@ float animar_booleano(std::string_view id, bool valor, float duracao, ui::Pedido
         float t = 0.0f;
         double visto = 0.0;
     };
-    static std::map<std::pair<ImGuiContext*, ImGuiID>, Estado> estados;
-    ImGuiContext* g = ImGui::GetCurrentContext();
+    // Forgotten with its context: a later context at the same address starts from the value it is given.
+    static ui::MemoriaDoContexto<std::optional<Estado>> estados;
     const ImGuiID chave = ImHashStr(id.data(), id.size());
     const double agora = ImGui::GetTime();
     const float alvo = valor ? 1.0f : 0.0f;
-    auto [it, novo] = estados.try_emplace({g, chave}, Estado{alvo, agora});
-    Estado& e = it->second;
+    std::optional<Estado>& guardado = estados[chave];
+    const bool novo = !guardado;
+    if (novo) guardado = Estado{alvo, agora};
+    Estado& e = *guardado;
     if (!novo && e.t != alvo) {
         const float passo = duracao > 0.0f ? static_cast<float>(agora - e.visto) / duracao : 1.0f;
         e.t = alvo > e.t ? std::min(alvo, e.t + passo) : std::max(alvo, e.t - passo);

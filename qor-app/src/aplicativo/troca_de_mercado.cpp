@@ -39,6 +39,7 @@ void Aplicativo::aplicar_mercado(Mercado novo) {
     }
     mercado = Mercado::B3;
     aba = aba_depois_da_troca(aba, novo);
+    soltar_fluxos_de_opcoes();
     if (b3_guardado) {
         B3Guardado g = std::move(*b3_guardado);
         b3_guardado.reset();

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -31,6 +32,7 @@ struct Edicao {
     std::string recusado;          // that text
     std::string ajuste;     // the value this field brought into its range when drawn, told until the next edit
     int quadro = -1;        // the last frame it was drawn
+    int recusado_no_quadro = -1;  // the frame of the refusal: its reason floats under the field until a later click
 };
 
 // Keyed by the field's id. A field that was not drawn on the previous frame (its tab was left, another
@@ -71,10 +73,13 @@ bool moldura_clicavel(const char* id, std::string_view texto, float largura) {
     const ImVec2 inicio = janela->DC.CursorPos;
     const ImRect caixa(inicio, {inicio.x + largura, inicio.y + ImGui::GetFrameHeight()});
     ImGui::ItemSize(caixa, estilo.FramePadding.y);
-    if (!ImGui::ItemAdd(caixa, chave)) return false;
+    // A stop of the keyboard's Tab, like every text field: reached so, it opens its typing.
+    if (!ImGui::ItemAdd(caixa, chave, nullptr, ImGuiItemFlags_Inputable)) return false;
+    const bool por_tab = (GImGui->LastItemData.StatusFlags & ImGuiItemStatusFlags_FocusedByTabbing) != 0 ||
+                         GImGui->NavActivateInputId == chave;
     bool sobre = false;
     bool segurado = false;
-    const bool clicou = ImGui::ButtonBehavior(caixa, chave, &sobre, &segurado);
+    const bool clicou = ImGui::ButtonBehavior(caixa, chave, &sobre, &segurado) || por_tab;
     if (sobre) ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
     ImGui::RenderNavHighlight(caixa, chave);
     const ImU32 fundo = ImGui::GetColorU32(segurado ? ImGuiCol_FrameBgActive : sobre ? ImGuiCol_FrameBgHovered : ImGuiCol_FrameBg);
@@ -90,8 +95,31 @@ std::string limite(double v, const FormaDoNumero& forma) {
     return core::formatar_numero_enxuto(v * forma.escala, 0, forma.casas) + std::string(forma.sufixo);
 }
 
-// The red frame over the field and, under it, why the text was refused, wrapped to the field's width.
-void marcar_recusa(const Edicao& e, const FormaDoNumero& forma, const std::string& valor_atual, float largura) {
+// Why the text was refused, in a box that floats under the field from the refusal until the next click: it
+// takes no room in the layout, so the rows below stay where the user is about to click, and takes no input.
+void nota_flutuante(ImGuiID chave, std::string_view texto, Cor cor, const ImVec2& canto, float largura) {
+    const TextoEm fonte(11.5f);
+    const std::vector<std::string> linhas = linhas_entre_palavras(texto, std::max(largura, pt(260.0f)));
+    ImGui::SetNextWindowPos(canto, ImGuiCond_Always);
+    const std::string nome = fmt::format("##recusa_{:08x}", chave);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {pt(6.0f), pt(3.0f)});
+    ImGui::PushStyleColor(ImGuiCol_Border, para_imgui(cor));
+    ImGui::Begin(nome.c_str(), nullptr,
+                 ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
+                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+    ImGui::PushStyleColor(ImGuiCol_Text, para_imgui(cor));
+    for (const std::string& l : linhas) ImGui::TextUnformatted(l.c_str());
+    ImGui::PopStyleColor();
+    ImGui::End();
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
+}
+
+// The red frame over the field and, from the refusal until the next click, why the text was refused under it;
+// hovering the field tells it again.
+void marcar_recusa(ImGuiID chave, const Edicao& e, const FormaDoNumero& forma, const std::string& valor_atual,
+                   float largura) {
     const ImVec2 a = ImGui::GetItemRectMin();
     const ImVec2 b = ImGui::GetItemRectMax();
     const Cor vermelho = estado_da_ui().paleta[24];
@@ -101,11 +129,32 @@ void marcar_recusa(const Edicao& e, const FormaDoNumero& forma, const std::strin
                  ? fmt::format("O campo ficou vazio e voltou para {}.", valor_atual)
                  : fmt::format("Não aceitei “{}”: {} O campo ficou em {}.", e.recusado,
                                texto_da_recusa(*e.recusa, forma), valor_atual));
+    } else if (e.recusado_no_quadro >= 0) {
+        nota_flutuante(chave, texto_da_recusa(*e.recusa, forma), vermelho, {a.x, b.y + pt(2.0f)}, largura);
     }
-    nota_sob_o_campo(texto_da_recusa(*e.recusa, forma), vermelho, largura);
 }
 
 }  // namespace
+
+std::vector<std::string> linhas_entre_palavras(std::string_view texto, float largura) {
+    std::vector<std::string> linhas;
+    std::string linha;
+    std::size_t i = 0;
+    while (i < texto.size()) {
+        const std::size_t fim = std::min(texto.find(' ', i), texto.size());
+        const std::string_view palavra = texto.substr(i, fim - i);
+        std::string junta = linha.empty() ? std::string(palavra) : linha + " " + std::string(palavra);
+        if (!linha.empty() && ImGui::CalcTextSize(junta.c_str()).x > largura) {
+            linhas.push_back(std::move(linha));
+            linha = std::string(palavra);
+        } else {
+            linha = std::move(junta);
+        }
+        i = fim + 1;
+    }
+    if (!linha.empty()) linhas.push_back(std::move(linha));
+    return linhas;
+}
 
 std::string texto_do_campo(double valor, const FormaDoNumero& forma) {
     return core::formatar_numero_enxuto(valor * forma.escala, forma.casas_minimas, forma.casas) +
@@ -168,6 +217,10 @@ RespostaDoNumero campo_numerico(const char* id, double& valor, const FormaDoNume
     Edicao& e = edicoes()[chave];
     if (e.quadro != quadro && e.quadro != quadro - 1) e = Edicao{};
     e.quadro = quadro;
+    if (e.recusado_no_quadro >= 0 && e.recusado_no_quadro < quadro &&
+        (ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseClicked(ImGuiMouseButton_Right))) {
+        e.recusado_no_quadro = -1;
+    }
     // A value from outside (a file) that the field had to bring into its range: the user sees what it keeps.
     if (!iguais(valor, antes)) {
         e.ajuste = std::isfinite(antes) ? fmt::format("Ajustado para {}: era {}.", texto_do_campo(valor, forma),
@@ -186,24 +239,27 @@ RespostaDoNumero campo_numerico(const char* id, double& valor, const FormaDoNume
             const std::string formato = como_formato(mostrado);
             double v = valor;
             ImGui::SetNextItemWidth(largura);
+            ImGui::PushItemFlag(ImGuiItemFlags_Inputable, true);
             ImGui::DragScalar(id_do_campo.c_str(), ImGuiDataType_Double, &v, forma.arrasto / estado_da_ui().escala,
                               &forma.minimo, &forma.maximo, formato.c_str(),
                               ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput);
+            ImGui::PopItemFlag();
             if (forma.inteiro) v = std::round(v);
             if (std::isfinite(v)) valor = std::clamp(v, forma.minimo, forma.maximo);
             r.arrastando = ImGui::IsItemActive();
             r.terminou_arrasto = ImGui::IsItemDeactivatedAfterEdit();
             // A press released without moving the pointer past the drag threshold is a click: type.
             const ImGuiIO& io = ImGui::GetIO();
-            pediu_texto = ImGui::IsItemDeactivated() && !ImGui::IsItemDeactivatedAfterEdit() &&
-                          io.MouseDragMaxDistanceSqr[0] < io.MouseDragThreshold * io.MouseDragThreshold;
+            pediu_texto = (ImGui::IsItemDeactivated() && !ImGui::IsItemDeactivatedAfterEdit() &&
+                           io.MouseDragMaxDistanceSqr[0] < io.MouseDragThreshold * io.MouseDragThreshold) ||
+                          (GImGui->LastItemData.StatusFlags & ImGuiItemStatusFlags_FocusedByTabbing) != 0;
             if (r.arrastando) e.ajuste.clear();
         } else {
             pediu_texto = moldura_clicavel(id_do_campo.c_str(), mostrado, largura);
         }
         campo = GImGui->LastItemData;
         if (e.recusa) {
-            marcar_recusa(e, forma, mostrado, largura);
+            marcar_recusa(chave, e, forma, mostrado, largura);
         } else if (!e.ajuste.empty()) {
             nota_sob_o_campo(e.ajuste, estado_da_ui().paleta[26], largura);
         }
@@ -218,23 +274,30 @@ RespostaDoNumero campo_numerico(const char* id, double& valor, const FormaDoNume
         ImGui::SetNextItemWidth(largura);
         const bool confirmou = ImGui::InputText(id_do_texto.c_str(), &e.texto,
                                                 ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+        // Tab leaves the field as a click elsewhere does: what was typed is taken, and the keyboard goes on to
+        // the next field.
+        const bool tab = ImGui::IsItemActive() && !ImGui::GetIO().KeyCtrl &&
+                         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), false);
         if (ImGui::IsItemActive()) e.pedir_foco = false;
         campo = GImGui->LastItemData;
-        const bool saiu = ImGui::IsItemDeactivated();
+        const bool saiu = ImGui::IsItemDeactivated() || tab;
         if (saiu && !confirmou && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
             // Escape: the typing is dropped, the value stays, nothing is marked.
             e.editando = false;
             e.recusa.reset();
             e.recusado.clear();
+            e.recusado_no_quadro = -1;
         } else if (confirmou || saiu) {
             e.editando = false;
             e.ajuste.clear();
             if (e.texto == e.inicial && !e.sempre_da) {
                 e.recusa.reset();
                 e.recusado.clear();
+                e.recusado_no_quadro = -1;
             } else if (const auto lido = ler_campo(e.texto, forma)) {
                 e.recusa.reset();
                 e.recusado.clear();
+                e.recusado_no_quadro = -1;
                 if (forma.so_propor) {
                     r.proposto = *lido;
                 } else {
@@ -244,9 +307,10 @@ RespostaDoNumero campo_numerico(const char* id, double& valor, const FormaDoNume
                 // The old value stays, marked until a text is read.
                 e.recusa = lido.error();
                 e.recusado = e.texto;
+                e.recusado_no_quadro = quadro;
             }
         }
-        if (e.recusa) marcar_recusa(e, forma, texto_do_campo(valor, forma), largura);
+        if (e.recusa) marcar_recusa(chave, e, forma, texto_do_campo(valor, forma), largura);
         r.editando = e.editando;
     }
     ImGui::EndGroup();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qor::app::ui {
 
@@ -53,6 +54,10 @@ std::expected<double, Recusa> ler_campo(std::string_view texto, const FormaDoNum
 
 // The line shown under a refused field: "Fora da faixa: entre 1 e 10.", "Aceita só números inteiros.", ...
 std::string texto_da_recusa(Recusa recusa, const FormaDoNumero& forma);
+
+// `texto` in lines no wider than `largura` pixels at the current font, broken only at spaces: a refusal such as
+// "entre 0,02 e 10" never splits a number after its comma.
+std::vector<std::string> linhas_entre_palavras(std::string_view texto, float largura);
 
 // Opens the typing of the field `id` (of the current id scope) on its next drawing, starting from `texto`;
 // confirming that text unchanged still gives it (a rate the user is asked for, offered from the last one read).

@@ -144,6 +144,10 @@ bool JanelaPrincipal::passo(const std::function<void()>& desenhar, bool esperar)
         --quadros_extras_;
     }
     const EsperaDoLaco espera = espera_do_laco(repintura_->proximo(), Relogio::now(), extra);
+    // Input may have come: ImGui settles hover and layout one frame after the input that changed them. A
+    // timer that fell due, or a repaint asked by the program, brought none; whatever that frame changes, the
+    // settling below draws out.
+    bool talvez_entrada = false;
     switch (espera.modo) {
     case EsperaDoLaco::Modo::Nenhuma:
         glfwPollEvents();
@@ -151,14 +155,16 @@ bool JanelaPrincipal::passo(const std::function<void()>& desenhar, bool esperar)
     case EsperaDoLaco::Modo::AtePrazo:
         // GLFW refuses a timeout that is not positive; a deadline reached meanwhile is a short wait.
         glfwWaitEventsTimeout(std::max(1e-4, std::chrono::duration<double>(espera.ate - Relogio::now()).count()));
+        talvez_entrada = Relogio::now() < espera.ate;
         break;
     case EsperaDoLaco::Modo::SemPrazo:
         glfwWaitEvents();
+        talvez_entrada = true;
         break;
     }
     if (!extra) {
-        // ImGui settles hover and layout one frame after the input that changed them.
-        quadros_extras_ = 1;
+        if (talvez_entrada) quadros_extras_ = 1;
+        assentamento_.acordou();
     }
     if (fechada()) {
         return false;
@@ -180,6 +186,9 @@ bool JanelaPrincipal::passo(const std::function<void()>& desenhar, bool esperar)
     glClearColor(fundo_.x, fundo_.y, fundo_.z, fundo_.w);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (assentamento_.outro_quadro(marca_do_desenho(ImGui::GetDrawData()))) {
+        quadros_extras_ = std::max(quadros_extras_, 1);
+    }
     if (captura_pedida_) {
         captura_pedida_ = false;
         captura_ = ler_framebuffer(w, h);

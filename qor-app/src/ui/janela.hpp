@@ -79,6 +79,7 @@ private:
     float escala_pedida_ = 1.0f;
     std::optional<float> escala_montada_;  // the zoom the atlas was last built at
     int quadros_extras_ = 2;
+    Assentamento assentamento_;
     bool captura_pedida_ = false;
     std::optional<Imagem> captura_;
 };

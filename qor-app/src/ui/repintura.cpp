@@ -1,5 +1,6 @@
 #include "ui/repintura.hpp"
 
+#include <string_view>
 #include <utility>
 
 namespace qor::app::ui {
@@ -45,6 +46,33 @@ EsperaDoLaco espera_do_laco(std::optional<PedidosDeRepintura::Relogio::time_poin
     if (quadro_extra || (proximo && *proximo <= agora)) return {Modo::Nenhuma, agora};
     if (proximo) return {Modo::AtePrazo, *proximo};
     return {Modo::SemPrazo, agora};
+}
+
+std::uint64_t marca_do_desenho(const ImDrawData* desenho) {
+    if (desenho == nullptr) return 0;
+    std::uint64_t marca = 1469598103934665603ull;
+    const auto juntar = [&marca](const void* dados, std::size_t bytes) {
+        const std::size_t h = std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(dados), bytes));
+        marca = (marca ^ (h + 0x9e3779b97f4a7c15ull + (marca << 6) + (marca >> 2))) * 1099511628211ull;
+    };
+    for (int i = 0; i < desenho->CmdListsCount; ++i) {
+        const ImDrawList* lista = desenho->CmdLists[i];
+        juntar(lista->VtxBuffer.Data, static_cast<std::size_t>(lista->VtxBuffer.size_in_bytes()));
+        juntar(lista->IdxBuffer.Data, static_cast<std::size_t>(lista->IdxBuffer.size_in_bytes()));
+        for (const ImDrawCmd& c : lista->CmdBuffer) {
+            const struct {
+                ImVec4 recorte;
+                ImTextureID textura;
+                unsigned int deslocamento;
+                unsigned int elementos;
+            } comando{c.ClipRect, c.TextureId, c.IdxOffset, c.ElemCount};
+            juntar(&comando.recorte, sizeof comando.recorte);
+            juntar(&comando.textura, sizeof comando.textura);
+            juntar(&comando.deslocamento, sizeof comando.deslocamento);
+            juntar(&comando.elementos, sizeof comando.elementos);
+        }
+    }
+    return marca;
 }
 
 }  // namespace qor::app::ui

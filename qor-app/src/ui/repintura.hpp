@@ -3,9 +3,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
+
+#include <imgui.h>
 
 namespace qor::app::ui {
 
@@ -55,5 +58,32 @@ struct EsperaDoLaco {
 // else until the pending deadline, else until an event.
 EsperaDoLaco espera_do_laco(std::optional<PedidosDeRepintura::Relogio::time_point> proximo,
                             PedidosDeRepintura::Relogio::time_point agora, bool quadro_extra);
+
+// What a frame drew, as one number: equal pictures give equal numbers (vertices, indices, clip rectangles and
+// textures of every draw list).
+std::uint64_t marca_do_desenho(const ImDrawData* desenho);
+
+// Whether the loop draws again at once before it sleeps. ImGui needs a frame or two after a change to settle (a
+// tab just opened, a table measuring its columns, a panel sized from the last frame): after a wake-up the loop
+// draws until two frames in a row are the same picture, at most `kQuadrosParaAssentar` more frames, so that it
+// never sleeps on a half-drawn one; a picture that keeps moving (a spinner) ends at that bound.
+class Assentamento {
+public:
+    static constexpr int kQuadrosParaAssentar = 4;
+    // A frame that follows a wait (input, a wake-up, a deadline).
+    void acordou() { restantes_ = kQuadrosParaAssentar; }
+    // After a frame was drawn: true when another one must follow at once.
+    bool outro_quadro(std::uint64_t marca) {
+        const bool mudou = marca != anterior_;
+        anterior_ = marca;
+        if (!mudou || restantes_ <= 0) return false;
+        --restantes_;
+        return true;
+    }
+
+private:
+    int restantes_ = kQuadrosParaAssentar;
+    std::uint64_t anterior_ = 0;
+};
 
 }  // namespace qor::app::ui

@@ -139,10 +139,21 @@ data::FluxoDeCandles& abrir_fluxo_candles(EstadoCriptoLeve& estado, bool perp, s
 
 namespace {
 
+bool mesmo_retrato(const RetratoDeOpcoes& a, const RetratoDeOpcoes& b) {
+    return a.vivo == b.vivo && a.indice == b.indice && a.erro == b.erro && a.series == b.series;
+}
+
 void retrato_de_opcoes(const LerRetratoDeOpcoes& p, EstadoCriptoLeve& estado, const Saida& saida,
                        const ServicosWorker& servicos) {
+    if (p.soltar) {
+        estado.poller_deribit.reset();
+        estado.opcoes_binance.reset();
+        estado.ultimo_retrato.reset();
+        return;
+    }
     data::RetratoOpcoes r;
     if (p.deribit) {
+        if (estado.opcoes_binance) estado.ultimo_retrato.reset();
         estado.opcoes_binance.reset();
         if (!estado.poller_deribit) {
             data::OpcoesDoPoller opcoes;
@@ -151,6 +162,7 @@ void retrato_de_opcoes(const LerRetratoDeOpcoes& p, EstadoCriptoLeve& estado, co
         }
         r = estado.poller_deribit->retrato();
     } else {
+        if (estado.poller_deribit) estado.ultimo_retrato.reset();
         estado.poller_deribit.reset();
         if (!estado.opcoes_binance) {
             data::OpcoesDoFluxoOpcoes opcoes;
@@ -161,7 +173,12 @@ void retrato_de_opcoes(const LerRetratoDeOpcoes& p, EstadoCriptoLeve& estado, co
     }
     // A feed without rows answers with its state all the same: the tab then shows the chain read over
     // REST and says the live feed is down and being retried, where a notice would only repeat itself.
-    saida.enviar(RetratoDeOpcoes{std::move(r.linhas), std::move(r.erro), r.indice, r.vivo});
+    RetratoDeOpcoes retrato{std::move(r.linhas), std::move(r.erro), r.indice, r.vivo};
+    // The window asks every 0.9 s: a snapshot that shows nothing new waits for its next frame instead of
+    // drawing one now. Each exchange starts over with its own first snapshot.
+    const bool novo = !estado.ultimo_retrato || !mesmo_retrato(*estado.ultimo_retrato, retrato);
+    estado.ultimo_retrato = retrato;
+    saida.enviar(std::move(retrato), novo);
 }
 
 }  // namespace

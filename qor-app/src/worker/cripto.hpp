@@ -49,6 +49,8 @@ std::expected<Liquidacoes, data::ErroDados> buscar_liquidacoes(const BuscarLiqui
 struct EstadoCriptoLeve {
     std::unique_ptr<data::FluxoOpcoes> opcoes_binance;
     std::unique_ptr<data::PollerDeribit> poller_deribit;
+    // The last option snapshot answered: the same one again does not wake the window.
+    std::optional<RetratoDeOpcoes> ultimo_retrato;
     std::vector<std::unique_ptr<data::FluxoDeCandles>> fluxos;
     // The chart pulse's pace with the candle service: after failures in a row the pulse does not
     // ask before `proxima` (the service's Retry-After, or a wait doubled each time).

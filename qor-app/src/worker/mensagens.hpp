@@ -84,6 +84,9 @@ struct LerFluxoDeCandles {  // 10
 };
 struct LerRetratoDeOpcoes {  // 11
     bool deribit = false;
+    // Sent when the user leaves the crypto markets: the option feeds stop (the Deribit poller stops asking)
+    // until a snapshot is asked for again, and nothing is answered.
+    bool soltar = false;
 };
 struct MontarListaDoDia {  // 12
     DataHora hora{};

@@ -33,12 +33,13 @@ struct Saida {
     }
 
     // Posts the reply and then asks for a repaint, whether or not the post went through: a
-    // reply the window can no longer take is dropped.
-    void enviar(Retorno retorno) const {
+    // reply the window can no longer take is dropped. Without `acordar` the reply waits for the
+    // window's next frame (it changes nothing the window shows).
+    void enviar(Retorno retorno, bool acordar = true) const {
         if (auto* erro = std::get_if<Erro>(&retorno); erro && !erro->de) erro->de = origem;
         if (auto* linha = std::get_if<Progresso>(&retorno); linha && !linha->de) linha->de = origem;
         (void)retornos.enviar(std::move(retorno));
-        if (janela) janela->repintar();
+        if (janela && acordar) janela->repintar();
     }
 };
 

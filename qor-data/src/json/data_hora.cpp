@@ -12,7 +12,6 @@ constexpr const char* kSobra = "trailing input";
 constexpr const char* kForaDaFaixa = "input is out of range";
 constexpr const char* kImpossivel = "no possible date and time matching input";
 
-bool espaco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool digito(char c) { return c >= '0' && c <= '9'; }
 
 struct Cursor {
@@ -20,10 +19,7 @@ struct Cursor {
     std::size_t i = 0;
 
     bool fim() const { return i >= s.size(); }
-    void pular_espacos() {
-        while (!fim() && espaco(s[i])) ++i;
-    }
-    // 1 … max digits; a missing digit is "premature end" at the end, else "invalid characters".
+    // `minimo` … `maximo` digits; too few is "premature end" at the end, else "invalid characters".
     std::expected<long long, std::string> numero(int minimo, int maximo) {
         if (fim()) return std::unexpected(kCurto);
         int n = 0;
@@ -36,8 +32,7 @@ struct Cursor {
         if (n < minimo) return std::unexpected(fim() ? kCurto : kInvalido);
         return v;
     }
-    std::expected<void, std::string> literal(char c, bool espacos_antes) {
-        if (espacos_antes) pular_espacos();
+    std::expected<void, std::string> literal(char c) {
         if (fim()) return std::unexpected(kCurto);
         if (s[i] != c) return std::unexpected(kInvalido);
         ++i;
@@ -49,22 +44,24 @@ struct Partes {
     long long ano = 0, mes = 0, dia = 0;
 };
 
+// The date exactly as the writer puts it: a year of at least four digits ("-" before a year before 1), then
+// the month and the day in two digits each.
 std::expected<Partes, std::string> ler_partes_data(Cursor& c) {
     Partes p;
     bool negativo = false;
-    if (!c.fim() && (c.s[c.i] == '+' || c.s[c.i] == '-')) {
-        negativo = c.s[c.i] == '-';
+    if (!c.fim() && c.s[c.i] == '-') {
+        negativo = true;
         ++c.i;
     }
-    auto ano = c.numero(1, 9);
+    auto ano = c.numero(4, 9);
     if (!ano) return std::unexpected(ano.error());
     p.ano = negativo ? -*ano : *ano;
-    if (auto r = c.literal('-', true); !r) return std::unexpected(r.error());
-    auto mes = c.numero(1, 2);
+    if (auto r = c.literal('-'); !r) return std::unexpected(r.error());
+    auto mes = c.numero(2, 2);
     if (!mes) return std::unexpected(mes.error());
     p.mes = *mes;
-    if (auto r = c.literal('-', true); !r) return std::unexpected(r.error());
-    auto dia = c.numero(1, 2);
+    if (auto r = c.literal('-'); !r) return std::unexpected(r.error());
+    auto dia = c.numero(2, 2);
     if (!dia) return std::unexpected(dia.error());
     p.dia = *dia;
     return p;
@@ -107,9 +104,12 @@ std::expected<std::chrono::year_month_day, std::string> ler_texto_data(std::stri
     Cursor c{s};
     auto p = ler_partes_data(c);
     if (!p) return std::unexpected(p.error());
-    c.pular_espacos();
     if (!c.fim()) return std::unexpected(kSobra);
-    return montar_data(*p);
+    auto d = montar_data(*p);
+    if (!d) return d;
+    // One text per date: a year written with more digits than it needs is another form.
+    if (texto_data(*d) != s) return std::unexpected(kInvalido);
+    return d;
 }
 
 std::expected<DataHora, std::string> ler_texto_data_hora(std::string_view s) {
@@ -117,36 +117,39 @@ std::expected<DataHora, std::string> ler_texto_data_hora(std::string_view s) {
     Cursor c{s};
     auto p = ler_partes_data(c);
     if (!p) return std::unexpected(p.error());
-    if (auto r = c.literal('T', true); !r) return std::unexpected(r.error());
-    auto hora = c.numero(1, 2);
+    if (auto r = c.literal('T'); !r) return std::unexpected(r.error());
+    auto hora = c.numero(2, 2);
     if (!hora) return std::unexpected(hora.error());
-    if (auto r = c.literal(':', true); !r) return std::unexpected(r.error());
-    auto minuto = c.numero(1, 2);
+    if (auto r = c.literal(':'); !r) return std::unexpected(r.error());
+    auto minuto = c.numero(2, 2);
     if (!minuto) return std::unexpected(minuto.error());
-    if (auto r = c.literal(':', true); !r) return std::unexpected(r.error());
-    auto segundo = c.numero(1, 2);
+    if (auto r = c.literal(':'); !r) return std::unexpected(r.error());
+    auto segundo = c.numero(2, 2);
     if (!segundo) return std::unexpected(segundo.error());
     long long ns = 0;
     if (!c.fim() && c.s[c.i] == '.') {
         ++c.i;
         int n = 0;
-        while (!c.fim() && digito(c.s[c.i])) {
-            if (n < 9) ns = ns * 10 + (c.s[c.i] - '0');
+        while (!c.fim() && digito(c.s[c.i]) && n < 9) {
+            ns = ns * 10 + (c.s[c.i] - '0');
             ++n;
             ++c.i;
         }
-        if (n == 0) return std::unexpected(c.fim() ? kCurto : kInvalido);
+        // Milliseconds, microseconds or nanoseconds: three, six or nine digits.
+        if (n != 3 && n != 6 && n != 9) return std::unexpected(c.fim() ? kCurto : kInvalido);
         for (int k = n; k < 9; ++k) ns *= 10;
     }
-    c.pular_espacos();
     if (!c.fim()) return std::unexpected(kSobra);
     if (*hora > 23 || *minuto > 59 || *segundo > 59) return std::unexpected(kForaDaFaixa);
     // Nanoseconds in 64 bits reach only a few centuries around 1970.
     if (p->ano < int(kPrimeiroAnoDataHora) || p->ano > int(kUltimoAnoDataHora)) return std::unexpected(kForaDaFaixa);
     auto d = montar_data(*p);
     if (!d) return std::unexpected(d.error());
-    return DataHora{local_days{*d}.time_since_epoch() + hours{*hora} + minutes{*minuto} + seconds{*segundo} +
-                    nanoseconds{ns}};
+    const DataHora t{local_days{*d}.time_since_epoch() + hours{*hora} + minutes{*minuto} + seconds{*segundo} +
+                     nanoseconds{ns}};
+    // One text per instant: ".500000" and ".000" are the writer's ".500" and nothing.
+    if (texto_data_hora(t) != s) return std::unexpected(kInvalido);
+    return t;
 }
 
 }  // namespace qor::data::json

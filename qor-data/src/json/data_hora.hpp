@@ -19,8 +19,9 @@ std::string texto_data(std::chrono::year_month_day d);
 // "2024-03-15T10:00:00", with ".500", ".000001" or ".000000001" when the second has a fraction.
 std::string texto_data_hora(DataHora t);
 
-// Reading of the two forms above. Whitespace is tolerated before each "-" and ":", before
-// the "T" and at the end. A failure gives one of the descriptions "input contains invalid
+// Reading of the two forms above, exactly as they are written: any other form of the same
+// date or instant ("2025-12-2", ".50", a space) is refused, so that a file read and written
+// back keeps its text. A failure gives one of the descriptions "input contains invalid
 // characters", "premature end of input", "trailing input", "input is out of range" or
 // "no possible date and time matching input".
 std::expected<std::chrono::year_month_day, std::string> ler_texto_data(std::string_view s);

@@ -143,7 +143,13 @@ void botoes(const simulador::Carteira& carteira, bool ocupado, std::chrono::year
             RespostaDosCandidatos& r) {
     const Botoes b = botoes_da_lista(carteira, ocupado, hoje);
     ImGui::BeginDisabled(!b.lista_habilitado);
-    if (ImGui::Button(b.lista.c_str())) r.montar_lista = true;
+    const bool clicou = ImGui::Button(b.lista.c_str());
+    // The second click of a double click is the same wish as the first: a list built fast in between leaves
+    // the button enabled again, and it would build the list twice.
+    ImGuiStorage* memoria = ImGui::GetStateStorage();
+    const ImGuiID id = ImGui::GetItemID();
+    if (ImGui::IsItemActivated()) memoria->SetBool(id, ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left));
+    if (clicou && !memoria->GetBool(id)) r.montar_lista = true;
     marcar_item("montar_lista");
     ImGui::EndDisabled();
     ImGui::SameLine();
