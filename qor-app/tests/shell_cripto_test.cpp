@@ -2,6 +2,8 @@
 // queues: the chain kept fresh, the live snapshot on the option tabs, their replies and the six crypto tabs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "ambiente_qor.hpp"
@@ -94,8 +96,13 @@ TEST_F(CriptoNoAplicativo, RetratoNaAbaDeOpcoesACadaNoveDecimosEEsquecidoNaTroca
     EXPECT_TRUE(std::get<CarregarCripto>(v[0]).deribit);
     EXPECT_TRUE(std::get<LerRetratoDeOpcoes>(v[1]).deribit);
 
-    // A snapshot that arrives after the user went back to B3 is dropped.
+    // A snapshot that arrives after the user went back to B3 is dropped, and the exchanges' feeds are let go.
     app->aplicar_mercado(Mercado::B3);
+    v = postados();
+    EXPECT_TRUE(std::ranges::any_of(v, [](const Pedido& p) {
+        const auto* l = std::get_if<LerRetratoDeOpcoes>(&p);
+        return l && l->soltar;
+    }));
     responder(retrato_de(1));
     quadro();
     EXPECT_FALSE(app->cripto.retrato);

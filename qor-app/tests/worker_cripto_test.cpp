@@ -201,6 +201,44 @@ TEST(LeveCripto, RetratoDaBinanceTrocaParaADeribitEVolta) {
     EXPECT_TRUE(ws.esperar_conexoes(2));
 }
 
+// The window asks for a snapshot every 0.9 s: one that shows nothing new is answered without waking it. Back
+// on B3 the window lets the feeds go: the Deribit poller stops asking, and a later snapshot starts afresh.
+TEST(LeveCripto, RetratoIgualNaoAcordaAJanelaESoltarParaOPoller) {
+    teste::PortaFechada fechada;
+    teste::DeribitFalsa d;
+    d.indice(100000.0);
+    d.livro({{"BTC-27DEC30-100000-C"}, {"BTC-27DEC30-100000-P"}});
+    teste::ThreadsDoTeste threads;
+    ServicosWorker servicos;
+    servicos.cripto = data::ServicosCripto::todos_em(fechada.endereco());
+    servicos.cripto.deribit = d.servicos().deribit;
+    servicos.lancar = threads.lancar();
+    teste::Coletor coletor;
+    EstadoCriptoLeve estado;
+    const auto retrato = [&] {
+        atender_leve(LerRetratoDeOpcoes{true}, estado, coletor.saida, servicos);
+        auto rs = coletor.drenar();
+        EXPECT_EQ(rs.size(), 1u);
+        return rs.empty() ? RetratoDeOpcoes{} : std::get<RetratoDeOpcoes>(rs[0]);
+    };
+    ASSERT_TRUE(teste::ate([&] { return retrato().series.size() == 2; }));
+    const std::size_t acordou = coletor.janela->pedidos();
+    EXPECT_EQ(retrato().series.size(), 2u);  // answered all the same
+    EXPECT_EQ(retrato().series.size(), 2u);
+    EXPECT_EQ(coletor.janela->pedidos(), acordou);
+
+    atender_leve(LerRetratoDeOpcoes{.deribit = false, .soltar = true}, estado, coletor.saida, servicos);
+    EXPECT_TRUE(coletor.drenar().empty());
+    EXPECT_FALSE(estado.poller_deribit);
+    EXPECT_FALSE(estado.opcoes_binance);
+    EXPECT_EQ(coletor.janela->pedidos(), acordou);
+
+    // A crypto tab again: a new poller, whose first snapshot wakes the window.
+    (void)retrato();
+    EXPECT_TRUE(estado.poller_deribit);
+    EXPECT_EQ(coletor.janela->pedidos(), acordou + 1);
+}
+
 // A feed that cannot connect answers every snapshot with its failure, in Portuguese, and no rows: the tab
 // says the live feed is down and shows the chain read over REST, with no notice repeated each second.
 TEST(LeveCripto, FalhaSemLinhasVemNoRetratoEmPortuguesSemAvisoRepetido) {
