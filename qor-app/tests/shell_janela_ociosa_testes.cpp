@@ -54,7 +54,7 @@ public:
             eventos_ = 0;  // polled, or the wait ended on them
             if (!extra) {
                 if (talvez_entrada) extras_ = 1;
-                assentamento_.acordou();
+                assentamento_.acordou(talvez_entrada);
             }
             if (agora_ >= fim) break;
             repintura->atendidos_ate(agora_);

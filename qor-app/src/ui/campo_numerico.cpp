@@ -252,7 +252,8 @@ RespostaDoNumero campo_numerico(const char* id, double& valor, const FormaDoNume
             const ImGuiIO& io = ImGui::GetIO();
             pediu_texto = (ImGui::IsItemDeactivated() && !ImGui::IsItemDeactivatedAfterEdit() &&
                            io.MouseDragMaxDistanceSqr[0] < io.MouseDragThreshold * io.MouseDragThreshold) ||
-                          (GImGui->LastItemData.StatusFlags & ImGuiItemStatusFlags_FocusedByTabbing) != 0;
+                          (GImGui->LastItemData.StatusFlags & ImGuiItemStatusFlags_FocusedByTabbing) != 0 ||
+                          GImGui->NavActivateInputId == chave;
             if (r.arrastando) e.ajuste.clear();
         } else {
             pediu_texto = moldura_clicavel(id_do_campo.c_str(), mostrado, largura);

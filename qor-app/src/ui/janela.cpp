@@ -164,7 +164,7 @@ bool JanelaPrincipal::passo(const std::function<void()>& desenhar, bool esperar)
     }
     if (!extra) {
         if (talvez_entrada) quadros_extras_ = 1;
-        assentamento_.acordou();
+        assentamento_.acordou(talvez_entrada);
     }
     if (fechada()) {
         return false;

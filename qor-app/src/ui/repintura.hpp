@@ -65,13 +65,14 @@ std::uint64_t marca_do_desenho(const ImDrawData* desenho);
 
 // Whether the loop draws again at once before it sleeps. ImGui needs a frame or two after a change to settle (a
 // tab just opened, a table measuring its columns, a panel sized from the last frame): after a wake-up the loop
-// draws until two frames in a row are the same picture, at most `kQuadrosParaAssentar` more frames, so that it
-// never sleeps on a half-drawn one; a picture that keeps moving (a spinner) ends at that bound.
+// draws until two frames in a row are the same picture, so that it never sleeps on a half-drawn one. After
+// input that takes at most `kQuadrosAposEntrada` more frames; after a timer or a reply, whose picture moves on
+// its own pace (a spinner), one.
 class Assentamento {
 public:
-    static constexpr int kQuadrosParaAssentar = 4;
-    // A frame that follows a wait (input, a wake-up, a deadline).
-    void acordou() { restantes_ = kQuadrosParaAssentar; }
+    static constexpr int kQuadrosAposEntrada = 4;
+    // A frame that follows a wait: one that may have ended on input, or a timer's or the program's wake-up.
+    void acordou(bool entrada) { restantes_ = entrada ? kQuadrosAposEntrada : 1; }
     // After a frame was drawn: true when another one must follow at once.
     bool outro_quadro(std::uint64_t marca) {
         const bool mudou = marca != anterior_;
@@ -82,7 +83,7 @@ public:
     }
 
 private:
-    int restantes_ = kQuadrosParaAssentar;
+    int restantes_ = kQuadrosAposEntrada;
     std::uint64_t anterior_ = 0;
 };
 
