@@ -168,6 +168,7 @@ void BM_CpuOciosoDeCadaAba(benchmark::State& state) {
                 });
                 app.aplicar_mercado(abas[0].mercado);
                 app.aba = abas[0].aba;
+                janela.repintura()->repintar_agora();
                 return true;
             }
             const int f = fase;
@@ -182,6 +183,7 @@ void BM_CpuOciosoDeCadaAba(benchmark::State& state) {
             if (i == abas.size()) return false;
             app.aplicar_mercado(abas[i].mercado);
             app.aba = abas[i].aba;
+            janela.repintura()->repintar_agora();  // the switch is drawn at once, as a click would be
             return true;
         });
         if (relogio.joinable()) relogio.join();
