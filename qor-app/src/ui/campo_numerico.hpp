@@ -54,6 +54,10 @@ std::expected<double, Recusa> ler_campo(std::string_view texto, const FormaDoNum
 // The line shown under a refused field: "Fora da faixa: entre 1 e 10.", "Aceita só números inteiros.", ...
 std::string texto_da_recusa(Recusa recusa, const FormaDoNumero& forma);
 
+// A small red line under the item just drawn, wrapped to `largura`: why the field refused what it was given,
+// seen without hovering.
+void nota_de_recusa(std::string_view texto, float largura);
+
 // Opens the typing of the field `id` (of the current id scope) on its next drawing, starting from `texto`;
 // confirming that text unchanged still gives it (a rate the user is asked for, offered from the last one read).
 void abrir_digitacao(const char* id, std::string texto);
