@@ -1,7 +1,8 @@
 // Importing a settings package: any file is judged without crashing. One refused leaves every file of
 // the data folder byte for byte as it was (and adds none); one taken leaves config.toml as it was,
 // keeps each replaced state file's old bytes beside it, writes only files that their owner's reader
-// takes, and gives settings that are written and read back the same.
+// takes, and gives settings that hold nothing that could not be sent and are written and read back
+// the same.
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,6 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     for (const auto& [nome, texto_antigo] : tinha) {
         const bool trocado = std::find(r->arquivos.begin(), r->arquivos.end(), nome) != r->arquivos.end();
         if (!trocado && conteudo(estado / nome) != texto_antigo) std::abort();
+    }
+    for (const auto& [campo, membro] : kCamposEnviados) {
+        if (qor::data::por_que_nao_pode_ir(*campo, r->ajustes.*membro)) std::abort();
     }
     auto escrito = r->ajustes.serializar();
     if (!escrito) return 0;

@@ -1,7 +1,8 @@
 // A 429's Retry-After: any header text gives a pause without crashing; a reading is never above the
 // one ceiling nor below zero, and what cannot be read gives exactly the back-off; whole seconds read
 // as themselves up to the ceiling, so a longer number never gives a shorter pause; and a date written
-// in the protocol's own form reads back to its distance from now.
+// in the protocol's own form reads back to its distance from now. Two requests held by the pause leave
+// at its end a spacing apart, never together.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     const seconds espera = pausa ? duration_cast<seconds>(pausa->ate - agora) : seconds{0};
     if (lido ? espera != *lido : espera != seconds{5}) std::abort();
     if (pausa) (void)qor::data::texto_da_pausa(*pausa, agora);
+    if (pausa) {
+        const auto primeiro = p.reservar_vez("h", agora, agora, qor::data::kTetoDoRetryAfter + 3600s);
+        const auto segundo = p.reservar_vez("h", agora + 2ms, agora + 2ms, qor::data::kTetoDoRetryAfter + 3600s);
+        if (!primeiro || !segundo || *primeiro < pausa->ate || *segundo - *primeiro < qor::data::kEspacoDosRetidos)
+            std::abort();
+    }
 
     bool digitos = !valor.empty();
     for (char c : valor) digitos = digitos && c >= '0' && c <= '9';

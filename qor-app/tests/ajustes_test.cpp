@@ -358,6 +358,80 @@ TEST_F(ConfigToml, CofreQueNaoLeuNaPartidaNaoTemOSegredoApagadoPorUmaGravacaoCom
     EXPECT_EQ(cofre->guardado, "digitado");
 }
 
+// A key, secret, token, model or address that could not go in a request is not kept: the field takes its
+// default, the text says which field and what is wrong, and every other setting of the file is read.
+TEST_F(ConfigToml, ValorQueNaoPodeIrNumPedidoFicaDeLado) {
+    using namespace std::string_literals;
+    struct Caso {
+        std::string linha;  // TOML
+        std::string Ajustes::*membro;
+        std::string texto;
+    } casos[] = {
+        {"binance_chave = \"abc\\u0000def\"", &Ajustes::binance_chave,
+         "A chave da Binance tem um caractere que não pode ir num pedido (caractere nulo)."},
+        {"binance_chave = \"abc\\r\\ndef\"", &Ajustes::binance_chave,
+         "A chave da Binance tem um caractere que não pode ir num pedido (quebra de linha)."},
+        {"binance_segredo = \"s\\u001Bs\"", &Ajustes::binance_segredo,
+         "O segredo da Binance tem um caractere que não pode ir num pedido (caractere de controle)."},
+        {"ia_modelo_b3 = \"" + std::string(10 << 20, 'm') + "\"", &Ajustes::ia_modelo_b3,
+         "O modelo das análises da B3 passa do tamanho máximo (200 caracteres)."},
+        {"ia_modelo_btc = \"gpt\\tx\"", &Ajustes::ia_modelo_btc,
+         "O modelo das análises do Bitcoin tem um caractere que não pode ir num pedido (tabulação)."},
+        {"ia_servidor_chat = \"https://" + std::string(10 << 20, 'a') + "\"", &Ajustes::ia_servidor_chat,
+         "O endereço do serviço de IA passa do tamanho máximo (512 caracteres)."},
+        {"ia_servidor_prompt = \"https://x/APIApp\\n\"", &Ajustes::ia_servidor_prompt,
+         "O endereço do serviço de prompts tem um caractere que não pode ir num pedido (quebra de linha)."},
+    };
+    const Ajustes padrao = Ajustes::padrao();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        const std::string texto = "tema_escuro = true\n" + c.linha + "\nmin_oi = 7.0\n";
+        std::vector<std::string> recusados;
+        auto a = ler_ajustes_de_texto(texto, &recusados);
+        ASSERT_TRUE(a) << a.error();
+        EXPECT_EQ((*a).*c.membro, padrao.*c.membro);
+        EXPECT_TRUE(a->tema_escuro);
+        EXPECT_EQ(a->min_oi, 7.0);
+        EXPECT_EQ(recusados, std::vector<std::string>{c.texto});
+
+        // At start: the user is told, the rest stands, and the file is left as it was.
+        escrever(config(), texto);
+        auto carregado = carregar_ajustes();
+        EXPECT_EQ(carregado.ajustes, *a);
+        EXPECT_EQ(carregado.aviso.value_or(""), c.texto + " Esse valor ficou de lado; informe outro nos Ajustes.");
+        EXPECT_EQ(conteudo(config()), texto);
+        EXPECT_FALSE(fs::exists(dados() / "config.toml.ilegivel"));
+    }
+    // Blanks at the ends of a trimmed value were always dropped when sent: such a file reads as before.
+    std::vector<std::string> recusados;
+    auto a = ler_ajustes_de_texto("binance_chave = \"k\\r\\n\"\n", &recusados);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->binance_chave, "k\r\n");
+    EXPECT_TRUE(recusados.empty());
+}
+
+// The credential store goes through the same rule: a stored secret that could not be sent is left out and
+// said, and an ordinary save does not touch the store.
+TEST_F(ConfigToml, SegredoDoCofreQueNaoPodeIrNumPedidoFicaDeLado) {
+    auto cofre = std::make_shared<qor::teste::CofreDeTeste>();
+    cofre->guardado = "seg\r\nredo";
+    cofre->outros["ia_chave"] = std::string(4096, 'k');
+    GuardaDosAjustes guarda(cofre);
+    auto c = guarda.carregar();
+    EXPECT_EQ(c.ajustes.binance_segredo, "");
+    EXPECT_EQ(c.ajustes.ia_chave, "");
+    EXPECT_EQ(c.aviso.value_or(""),
+              "A chave da IA passa do tamanho máximo (2048 caracteres). O segredo da Binance tem um caractere que não "
+              "pode ir num pedido (quebra de linha). Esses valores ficaram de lado; informe outro nos Ajustes.");
+    c.ajustes.tema_escuro = true;
+    ASSERT_TRUE(guarda.gravar(c.ajustes).has_value());
+    EXPECT_EQ(cofre->gravacoes, 0);
+    EXPECT_EQ(cofre->guardado, "seg\r\nredo");
+    c.ajustes.binance_segredo = "novo";
+    ASSERT_TRUE(guarda.gravar(c.ajustes).has_value());
+    EXPECT_EQ(cofre->guardado, "novo");
+}
+
 TEST_F(ConfigToml, GravacaoSemMudarOSegredoNaoPerguntaAoCofre) {
     auto cofre = std::make_shared<qor::teste::CofreDeTeste>();
     cofre->guardado = "s";

@@ -323,6 +323,59 @@ TEST_F(TelaDeAjustesTeste, TextosDaIaNaoRecarregamEGravamInteirosAoSair) {
     }
 }
 
+// A text that could not go in a request (here, too long: the field lets no line break in) is undone as it
+// comes, the field keeps what it had, and the line under it names the field and says what is wrong until a
+// good value is typed.
+TEST_F(TelaDeAjustesTeste, TextoQueNaoPodeIrNumPedidoERecusadoAoDigitar) {
+    struct Caso {
+        const char* campo;
+        std::string Ajustes::*membro;
+        std::size_t tamanho;
+        const char* texto;
+    } casos[] = {
+        {"binance_chave", &Ajustes::binance_chave, 300, "A chave da Binance passa do tamanho máximo (256 caracteres)."},
+        {"binance_segredo", &Ajustes::binance_segredo, 300, "O segredo da Binance passa do tamanho máximo (256 caracteres)."},
+        {"ia_chave", &Ajustes::ia_chave, 2100, "A chave da IA passa do tamanho máximo (2048 caracteres)."},
+        {"ia_acesso", &Ajustes::ia_acesso, 2100, "O acesso ao serviço de prompts passa do tamanho máximo (2048 caracteres)."},
+        {"ia_modelo_b3", &Ajustes::ia_modelo_b3, 201, "O modelo das análises da B3 passa do tamanho máximo (200 caracteres)."},
+        {"ia_modelo_btc", &Ajustes::ia_modelo_btc, 201, "O modelo das análises do Bitcoin passa do tamanho máximo (200 caracteres)."},
+        {"ia_servidor_chat", &Ajustes::ia_servidor_chat, 600, "O endereço do serviço de IA passa do tamanho máximo (512 caracteres)."},
+        {"ia_servidor_prompt", &Ajustes::ia_servidor_prompt, 600, "O endereço do serviço de prompts passa do tamanho máximo (512 caracteres)."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.campo);
+        a = Ajustes::padrao();
+        a.binance_ambiente = Ambiente::Demo;
+        ir_para(AbaAjustes::Ordens);
+        const std::string antes = a.*c.membro;
+        gui.clicar_com(meio(c.campo), [&] { quadro(); });
+        quadro();
+        ImGui::GetIO().AddInputCharactersUTF8(std::string(c.tamanho, 'x').c_str());
+        quadro();
+        quadro();
+        EXPECT_EQ(a.*c.membro, antes);
+        EXPECT_TRUE(mostrou(std::string(c.campo) + " recusado"));
+        gui.mover({1, 799});
+        std::string mostrado = teste::texto_do_quadro(gui, desenho());
+        EXPECT_NE(mostrado.find(c.texto), std::string::npos) << mostrado;
+
+        // A good value is kept, and the line goes.
+        gui.clicar_com(meio(c.campo), [&] { quadro(); });
+        quadro();
+        ImGui::GetIO().AddInputCharactersUTF8("ok");
+        quadro();
+        gui.tecla(ImGuiKey_Enter, true);
+        quadro();
+        gui.tecla(ImGuiKey_Enter, false);
+        quadro();
+        EXPECT_EQ(a.*c.membro, antes + "ok");
+        gui.mover({1, 799});
+        mostrado = teste::texto_do_quadro(gui, desenho());
+        EXPECT_EQ(mostrado.find(c.texto), std::string::npos) << mostrado;
+        quadro();
+    }
+}
+
 // A typed value outside a field's range is refused, the value kept and the range said beside it.
 TEST_F(TelaDeAjustesTeste, ValorDigitadoForaDaFaixaERecusadoComAFaixa) {
     a.taxa_manual = 0.1;
@@ -482,6 +535,25 @@ TEST(FotografiaDosAjustes, CalculoComTaxaEOrdens) {
         foto.altura = f.altura;
         foto.tema_escuro = f.escuro;
         ASSERT_TRUE(teste::fotografar(foto, desenhar, f.png)) << f.png;
+    }
+}
+
+TEST(FotografiaDosAjustes, TextoRecusadoSobOCampo) {
+    if (!teste::ha_tela()) GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
+    Ajustes a = Ajustes::padrao();
+    a.binance_ambiente = Ambiente::Demo;
+    a.ia_modelo_b3 = std::string(250, 'x');
+    AbaAjustes aba = AbaAjustes::Ordens;
+    TextosDosAjustes textos;
+    textos.cofre = "no cofre de senhas do sistema";
+    const auto desenhar = [&] { tela_de_ajustes(a, aba, textos); };
+    for (auto [largura, altura, png] : {std::tuple{1280, 800, "tela-ajustes-recusa-1280x800.png"},
+                                        std::tuple{1600, 1000, "tela-ajustes-recusa-1600x1000.png"}}) {
+        teste::Fotografia foto;
+        foto.largura = largura;
+        foto.altura = altura;
+        foto.tema_escuro = true;
+        ASSERT_TRUE(teste::fotografar(foto, desenhar, png)) << png;
     }
 }
 

@@ -24,12 +24,20 @@ struct Ambiente {
     std::vector<seconds> esperas;
     std::vector<std::string> threads;
     int repinturas = 0;
+    // The services' clock: each wait moves it, so a pause the service asked for ends when it was waited out.
+    system_clock::time_point relogio = sys_days{2026y / December / 15} + 14h;
+    std::shared_ptr<data::PausasDaBinance> pausas = std::make_shared<data::PausasDaBinance>("a IA");
 
     ServicosIa servicos() {
         ServicosIa s;
         s.prompt = {prompt.endereco(), 5000ms};
         s.chat = {chat.endereco(), 2000ms, 5000ms};
-        s.esperar = [this](seconds w) { esperas.push_back(w); };
+        s.chat.pausas = pausas;
+        s.chat.agora = s.prompt.agora = [this] { return relogio; };
+        s.esperar = [this](seconds w) {
+            esperas.push_back(w);
+            relogio += w;
+        };
         s.lancar = [this](const std::string& nome, std::function<void()> corpo) {
             threads.push_back(nome);
             corpo();
@@ -128,6 +136,7 @@ TEST(LoteIa, LimiteDeUsoRespeitaORetryAfterEMostraAEspera) {
     auto servicos = a.servicos();
     servicos.esperar = [&](seconds w) {
         a.esperas.push_back(w);
+        a.relogio += w;
         vistas.push_back(t->copiar_mapa().at("PETR4"));
     };
     lancar_analises_lote(t, dados("PETR4"), contexto(), t->trocar_lista({"PETR4"}), servicos, a.repintar());
@@ -145,6 +154,33 @@ TEST(LoteIa, LimiteDeUsoRespeitaORetryAfterEMostraAEspera) {
     EXPECT_TRUE(b.esperas.empty());
     EXPECT_EQ(u->copiar_mapa().at("PETR4"),
               SituacaoItem{Mensagem{"limite de uso da IA; a IA pediu para esperar 3600 s"}});
+}
+
+// The chat service's pause is one for every analysis: an analysis that meets it sends nothing, and one
+// that waits for it leaves after those already waiting, a spacing apart, never at the same moment.
+TEST(LoteIa, AnalisesQueEsperamAMesmaPausaSaemEspacadas) {
+    Ambiente a;
+    a.prompt.responder(PromptFalso::prompt("p"));
+    a.chat.responder(ChatFalso::resposta(kPlano));
+    const std::string host = a.chat.endereco();
+    // Another analysis (the Bitcoin one, on its own thread) got a 429 with Retry-After 30 and waits for its end.
+    a.pausas->registrar(host, 429, 30s, a.relogio);
+    ASSERT_EQ(a.pausas->reservar_vez(host, a.relogio, a.relogio, 300s), a.relogio + 30s);
+    auto t = std::make_shared<EstadoTrabalhos>();
+    lancar_analises_lote(t, dados("PETR4"), contexto(), t->trocar_lista({"PETR4"}), a.servicos(), a.repintar());
+    EXPECT_EQ(a.esperas, (std::vector<seconds>{31s}));
+    EXPECT_EQ(a.chat.chamadas(), 1u);  // nothing was sent during the pause
+    EXPECT_TRUE(std::holds_alternative<Concluida>(t->copiar_mapa().at("PETR4")));
+
+    // The Bitcoin analysis, which never retries, is refused unsent while a pause holds, and says so.
+    a.pausas->registrar(host, 429, 20s, a.relogio);
+    auto slot = std::make_shared<AnaliseCripto>();
+    auto ctx = contexto();
+    ctx.origem = data::OrigemIa::Bitcoin;
+    lancar_analise_cripto(slot, ctx, {}, a.servicos(), a.repintar());
+    EXPECT_EQ(ler_estado_analise_cripto(*slot),
+              EstadoAnaliseCripto{ia::Falhou{"a IA pediu pausa (HTTP 429) e o app não manda nada a ela por mais 20 s"}});
+    EXPECT_EQ(a.chat.chamadas(), 1u);
 }
 
 TEST(LoteIa, FalhaDoPromptNaoParaOLote) {

@@ -214,6 +214,11 @@ TEST(DeribitPoller, RetryAfterERecuoEntreAsSondasQueFalham) {
         corrente += d_;
         std::this_thread::sleep_for(1ms);
     };
+    // The pause is read on the same clock the poller sleeps on.
+    opcoes.agora = [&] {
+        std::lock_guard g(trava);
+        return system_clock::time_point{sys_days{2026y / 12 / 15}} + corrente;
+    };
     opcoes.lancar = [&](const std::string&, std::function<void()> corpo) {
         thread = std::thread(std::move(corpo));
         return true;

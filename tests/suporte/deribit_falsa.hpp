@@ -27,7 +27,13 @@ std::string resumo_deribit(const std::vector<ResumoDeribitFalso>& linhas);
 // {"jsonrpc":"2.0","result":...} envelope) and a status.
 class DeribitFalsa {
 public:
-    data::ServicosCripto servicos() const { return data::ServicosCripto::todos_em(servidor_.endereco()); }
+    // Every entry at this fake, with pauses of its own: a pause one test earns never holds another's.
+    data::ServicosCripto servicos() const {
+        auto s = data::ServicosCripto::todos_em(servidor_.endereco());
+        s.pausas = pausas_;
+        return s;
+    }
+    const std::shared_ptr<data::PausasDaBinance>& pausas() const { return pausas_; }
 
     // {"result":{"index_price":P,...}}
     void indice(double preco);
@@ -44,6 +50,7 @@ public:
 
 private:
     ServidorFalso servidor_;
+    std::shared_ptr<data::PausasDaBinance> pausas_ = std::make_shared<data::PausasDaBinance>("a Deribit");
 };
 
 }  // namespace qor::teste

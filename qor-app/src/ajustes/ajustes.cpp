@@ -15,6 +15,7 @@
 #include "numero_curto.hpp"
 #include "plataforma/credenciais.hpp"
 #include "utf8.hpp"
+#include "valor_enviado.hpp"
 
 namespace qor::app {
 
@@ -239,6 +240,23 @@ std::optional<std::string> nao_sao_ajustes(std::string_view texto) {
 
 }  // namespace
 
+const std::array<std::pair<const data::CampoEnviado*, std::string Ajustes::*>, 8> kCamposEnviados{{
+    {&data::kChaveBinance, &Ajustes::binance_chave},
+    {&data::kSegredoBinance, &Ajustes::binance_segredo},
+    {&data::kChaveIa, &Ajustes::ia_chave},
+    {&data::kAcessoIa, &Ajustes::ia_acesso},
+    {&data::kModeloB3, &Ajustes::ia_modelo_b3},
+    {&data::kModeloBtc, &Ajustes::ia_modelo_btc},
+    {&data::kServidorChat, &Ajustes::ia_servidor_chat},
+    {&data::kServidorPrompt, &Ajustes::ia_servidor_prompt},
+}};
+
+std::string aviso_de_valores_recusados(const std::vector<std::string>& recusados) {
+    if (recusados.empty()) return {};
+    return fmt::format("{} {} de lado; informe outro nos Ajustes.", fmt::join(recusados, " "),
+                       recusados.size() == 1 ? "Esse valor ficou" : "Esses valores ficaram");
+}
+
 fs::path caminho_dos_ajustes() { return pasta_de_dados() / "config.toml"; }
 
 const char* texto_base_oi(BaseOi v) { return kBaseOi[static_cast<std::size_t>(v)].data(); }
@@ -288,7 +306,7 @@ std::expected<std::string, std::string> Ajustes::serializar() const {
     return std::move(l.s);
 }
 
-std::expected<Ajustes, std::string> ler_ajustes_de_texto(std::string_view texto) {
+std::expected<Ajustes, std::string> ler_ajustes_de_texto(std::string_view texto, std::vector<std::string>* recusados) {
     toml::table raiz;
     try {
         raiz = toml::parse(texto);
@@ -301,6 +319,15 @@ std::expected<Ajustes, std::string> ler_ajustes_de_texto(std::string_view texto)
         if (auto r = ler_chave(k.str(), v, a); !r) return std::unexpected(r.error());
     }
     a.ranking.busca.clear();
+    // A value that could not go in a request is not kept: the field takes its default and the rest of the
+    // file stands.
+    const Ajustes padrao = Ajustes::padrao();
+    for (const auto& [campo, membro] : kCamposEnviados) {
+        if (auto defeito = data::por_que_nao_pode_ir(*campo, a.*membro)) {
+            a.*membro = padrao.*membro;
+            if (recusados) recusados->push_back(std::move(*defeito));
+        }
+    }
     return a;
 }
 
@@ -325,6 +352,16 @@ std::expected<void, std::string> GuardaDosAjustes::gravar_segredo(const std::str
 }
 
 AjustesCarregados GuardaDosAjustes::carregar() {
+    std::vector<std::string> recusados;
+    AjustesCarregados r = carregar(recusados);
+    if (!recusados.empty()) {
+        const std::string aviso = aviso_de_valores_recusados(recusados);
+        r.aviso = r.aviso ? *r.aviso + " " + aviso : aviso;
+    }
+    return r;
+}
+
+AjustesCarregados GuardaDosAjustes::carregar(std::vector<std::string>& recusados) {
     const fs::path caminho = caminho_dos_ajustes();
     AjustesCarregados r{Ajustes::padrao(), std::nullopt};
     auto texto = ler_texto_guardado(caminho);
@@ -332,26 +369,37 @@ AjustesCarregados GuardaDosAjustes::carregar() {
         const auto& f = texto.error();
         r.aviso = guardar_ilegivel(caminho, f.bytes ? &*f.bytes : nullptr, f.erro, "os ajustes voltaram ao padrão");
     } else if (*texto) {
-        auto lido = ler_ajustes_de_texto(**texto);
+        auto lido = ler_ajustes_de_texto(**texto, &recusados);
         if (lido) {
             r.ajustes = std::move(*lido);
         } else {
             r.aviso = guardar_ilegivel(caminho, &**texto, lido.error(), "os ajustes voltaram ao padrão");
         }
     }
+    // A secret in the store that could not be sent is left out like one in the file. What the store is
+    // known to hold stays empty too, so no save touches it until the user types another.
+    auto do_cofre = [&](const data::CampoEnviado& campo, std::string valor) {
+        if (auto defeito = data::por_que_nao_pode_ir(campo, valor)) {
+            recusados.push_back(std::move(*defeito));
+            return std::string();
+        }
+        return valor;
+    };
     // The AI secrets: a store that fails to read leaves them empty, and no save erases them.
     std::optional<std::string> falha_ia;
-    for (auto [nome, valor, cofre] : {std::tuple{kNomeChaveIa, &r.ajustes.ia_chave, &chave_ia_no_cofre_},
-                                      std::tuple{kNomeAcessoIa, &r.ajustes.ia_acesso, &acesso_ia_no_cofre_}}) {
+    for (auto [nome, campo, valor, cofre] :
+         {std::tuple{kNomeChaveIa, &data::kChaveIa, &r.ajustes.ia_chave, &chave_ia_no_cofre_},
+          std::tuple{kNomeAcessoIa, &data::kAcessoIa, &r.ajustes.ia_acesso, &acesso_ia_no_cofre_}}) {
         auto lido = credenciais_->ler(nome);
         if (!lido) {
             falha_ia = lido.error();
             continue;
         }
-        *valor = *cofre = lido->value_or("");
+        *valor = *cofre = do_cofre(*campo, lido->value_or(""));
     }
     if (falha_ia && !r.aviso) r.aviso = "Não consegui ler a chave da IA: " + *falha_ia;
     auto guardado = credenciais_->ler(kNomeSegredo);
+    if (guardado && *guardado) **guardado = do_cofre(data::kSegredoBinance, std::move(**guardado));
     if (guardado) segredo_no_cofre_ = guardado->value_or("");
     if (!r.ajustes.binance_segredo.empty()) {
         // A file from before the credential store: move the secret there and rewrite the

@@ -6,9 +6,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+#include <array>
 
 #include "b3/base_oi.hpp"
 #include "binance_ordens/ambiente.hpp"
+#include "valor_enviado.hpp"
 
 namespace qor::app {
 
@@ -82,8 +86,17 @@ struct Ajustes {
 
 // Settings from TOML text: missing keys take their defaults, unknown keys are skipped,
 // and one value of the wrong type or one text that is no member makes the whole text
-// unreadable. The error names the fault and its line and column.
-std::expected<Ajustes, std::string> ler_ajustes_de_texto(std::string_view texto);
+// unreadable. The error names the fault and its line and column. A key, secret, token,
+// model or address that could not be sent (`kCamposEnviados`) takes its default, its text
+// added to `recusados`.
+std::expected<Ajustes, std::string> ler_ajustes_de_texto(std::string_view texto,
+                                                         std::vector<std::string>* recusados = nullptr);
+
+// The settings that travel in requests, with the rules their values must keep.
+extern const std::array<std::pair<const data::CampoEnviado*, std::string Ajustes::*>, 8> kCamposEnviados;
+
+// The notice of the values left out: their texts, then that they were left out.
+std::string aviso_de_valores_recusados(const std::vector<std::string>& recusados);
 
 // The settings at start-up, with a notice when something needs the user's eye.
 struct AjustesCarregados {
@@ -104,7 +117,8 @@ public:
     // Reads config.toml of the data folder. A missing file gives the defaults silently. An
     // unreadable one gives the defaults too, but first a copy of it is kept beside it (the
     // next save would replace it) and the notice says where. A secret still found in the
-    // file is moved to the credential store and the file rewritten without it.
+    // file is moved to the credential store and the file rewritten without it. A value of
+    // the file or the store that could not be sent is left out, and the notice says which.
     AjustesCarregados carregar();
 
     // Writes config.toml whole (through a temporary file), the secret going to the
@@ -113,6 +127,7 @@ public:
     std::expected<void, std::string> gravar(const Ajustes& ajustes);
 
 private:
+    AjustesCarregados carregar(std::vector<std::string>& recusados);
     std::expected<void, std::string> gravar_segredo(const std::string& segredo);
     // The secrets of the AI analysis, each written only when it differs from what the
     // store is known to hold (read at start or written since).

@@ -15,12 +15,14 @@
 
 #include "ajustes/pastas.hpp"
 #include "ui/localizador.hpp"
+#include "ui/memoria_do_contexto.hpp"
 #include "fmt.hpp"
 #include "numero_digitado.hpp"
 #include "ui/campo_numerico.hpp"
 #include "ui/tema.hpp"
 #include "ui/widgets.hpp"
 #include "utf8.hpp"
+#include "valor_enviado.hpp"
 
 namespace qor::app {
 
@@ -44,6 +46,12 @@ void igualar_bits(T& a, T& b) {
 
 void igualar_bits(std::optional<double>& a, std::optional<double>& b) {
     if (a && b) igualar_bits(*a, *b);
+}
+
+// Why each text field last refused what it was given, kept until the field takes a value.
+ui::MemoriaDoContexto<data::DefeitoDoValor>& recusas_dos_textos() {
+    static ui::MemoriaDoContexto<data::DefeitoDoValor> memoria;
+    return memoria;
 }
 
 std::string percentual(double fracao) {
@@ -72,7 +80,8 @@ private:
     ui::RespostaDoNumero campo_da_taxa(double& v, bool so_propor, float c);
     ui::RespostaDoNumero campo(const char* id, double& v, const ui::FormaDoNumero& forma, float largura,
                                bool do_calculo);
-    void texto(const char* id, const char* dica, std::string& valor, float largura, bool senha);
+    void texto(const char* id, const char* dica, std::string& valor, float largura, bool senha,
+               const data::CampoEnviado& campo);
 
     Ajustes& a_;
     AbaAjustes& aba_;
@@ -245,13 +254,31 @@ ui::RespostaDoNumero TelaDeAjustes::campo(const char* id, double& v, const ui::F
 
 // A single-line text field (a key, an address): what it holds is saved when it is left or on Enter, never a
 // half-typed key at each keystroke.
-void TelaDeAjustes::texto(const char* id, const char* dica, std::string& valor, float largura, bool senha) {
+void TelaDeAjustes::texto(const char* id, const char* dica, std::string& valor, float largura, bool senha,
+                          const data::CampoEnviado& campo) {
     const std::string ident = std::string("##") + id;
+    const std::string antes = valor;
     ImGui::SetNextItemWidth(largura);
     ImGui::InputTextWithHint(ident.c_str(), dica, &valor, senha ? ImGuiInputTextFlags_Password : 0);
+    const ImGuiID chave = ImGui::GetItemID();
     if (ImGui::IsItemActive()) digitando_ = true;
     if (ImGui::IsItemDeactivatedAfterEdit()) terminou_texto_ = true;
     marcar_item(id);
+    // A value that could not go in a request (a pasted line break, megabytes of text) is undone at once and
+    // the field let go, so that what it shows is what is kept; the line under it says why until the next edit.
+    const auto defeito = data::defeito_do_valor(campo, valor);
+    if (defeito != data::DefeitoDoValor::Nenhum) {
+        valor = antes;
+        recusas_dos_textos()[chave] = defeito;
+        if (ImGui::GetActiveID() == chave) ImGui::ClearActiveID();
+    } else if (valor != antes) {
+        recusas_dos_textos().apagar(chave);
+    }
+    if (const auto* recusa = recusas_dos_textos().achar(chave)) {
+        const std::string texto = data::texto_do_defeito(campo, *recusa);
+        ui::nota_de_recusa(texto, largura);
+        marcar_item(std::string(id) + " recusado");
+    }
 }
 
 ui::RespostaDoNumero TelaDeAjustes::campo_da_taxa(double& v, bool so_propor, float c) {
@@ -390,9 +417,9 @@ void TelaDeAjustes::aba_ordens(float largura) {
                           "de opções, sem saque e com restrição de IP.",
                           t_.cofre),
               {}, w, [&](float c) {
-                  texto("binance_chave", "BINANCE_API_KEY", a_.binance_chave, c, true);
+                  texto("binance_chave", "BINANCE_API_KEY", a_.binance_chave, c, true, data::kChaveBinance);
                   ImGui::Dummy({0.0f, pt(4.0f) - ImGui::GetStyle().ItemSpacing.y});
-                  texto("binance_segredo", "BINANCE_API_SECRET", a_.binance_segredo, c, true);
+                  texto("binance_segredo", "BINANCE_API_SECRET", a_.binance_segredo, c, true, data::kSegredoBinance);
               });
         divisoria_de_ajuste(p_, w);
         linha("Conexão", t_.conexao.empty() ? std::string_view("Confere se a chave abre a conta de opções.") : t_.conexao,
@@ -416,23 +443,23 @@ void TelaDeAjustes::aba_ordens(float largura) {
                           "nem no arquivo exportado.",
                           t_.cofre),
               {}, w, [&](float c) {
-                  texto("ia_chave", kVariavelChaveIa, a_.ia_chave, c, true);
+                  texto("ia_chave", kVariavelChaveIa, a_.ia_chave, c, true, data::kChaveIa);
                   ImGui::Dummy({0.0f, pt(4.0f) - ImGui::GetStyle().ItemSpacing.y});
-                  texto("ia_acesso", kVariavelAcessoIa, a_.ia_acesso, c, true);
+                  texto("ia_acesso", kVariavelAcessoIa, a_.ia_acesso, c, true, data::kAcessoIa);
               });
         divisoria_de_ajuste(p_, w);
         linha("Modelos", "O modelo das análises da B3 e o do Bitcoin, quando o serviço de prompts não escolhe outro.", {},
               w, [&](float c) {
-                  texto("ia_modelo_b3", "", a_.ia_modelo_b3, c, false);
+                  texto("ia_modelo_b3", "", a_.ia_modelo_b3, c, false, data::kModeloB3);
                   ImGui::Dummy({0.0f, pt(4.0f) - ImGui::GetStyle().ItemSpacing.y});
-                  texto("ia_modelo_btc", "", a_.ia_modelo_btc, c, false);
+                  texto("ia_modelo_btc", "", a_.ia_modelo_btc, c, false, data::kModeloBtc);
               });
         divisoria_de_ajuste(p_, w);
         linha("Servidores", "O endereço do serviço de IA e o do serviço de prompts (terminado em /APIApp).", {}, w,
               [&](float c) {
-                  texto("ia_servidor_chat", "", a_.ia_servidor_chat, c, false);
+                  texto("ia_servidor_chat", "", a_.ia_servidor_chat, c, false, data::kServidorChat);
                   ImGui::Dummy({0.0f, pt(4.0f) - ImGui::GetStyle().ItemSpacing.y});
-                  texto("ia_servidor_prompt", "https://.../APIApp", a_.ia_servidor_prompt, c, false);
+                  texto("ia_servidor_prompt", "https://.../APIApp", a_.ia_servidor_prompt, c, false, data::kServidorPrompt);
               });
     });
     secao("Tamanho da ordem", largura, [&](float w) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "http/endereco.hpp"
 #include "recuo.hpp"
 #include "openai_b3/analise_b3.hpp"
 #include "utf8.hpp"
@@ -82,6 +83,19 @@ void analisar_item(const data::ContextoIa& contexto, const ItemDaFila& item, Est
         if (w > kEsperaMaxima) {
             trabalhos.falhar(item.ticker, fmt::format("limite de uso da IA; a IA pediu para esperar {} s", w.count()));
             return;
+        }
+        // The service's pause is shared with every other analysis: this one waits for it to end and then
+        // for its turn among the requests it held, which leave spaced out rather than all at once.
+        if (servicos.chat.pausas) {
+            const auto agora = servicos.chat.agora();
+            const auto vez = servicos.chat.pausas->reservar_vez(data::http::origem(servicos.chat.base), agora,
+                                                                agora + w, kEsperaMaxima);
+            if (!vez) {
+                trabalhos.falhar(item.ticker, fmt::format("limite de uso da IA; a vez deste pedido passa de {} s",
+                                                          kEsperaMaxima.count()));
+                return;
+            }
+            w = std::chrono::ceil<std::chrono::seconds>(*vez - agora);
         }
         espera = fmt::format("limite de uso da IA; esperando {} s (tentativa {})", w.count(), chamada);
         trabalhos.aguardar(item.ticker, espera);

@@ -156,6 +156,10 @@ std::vector<std::string> linhas_entre_palavras(std::string_view texto, float lar
     return linhas;
 }
 
+void nota_de_recusa(std::string_view texto, float largura) {
+    nota_sob_o_campo(texto, estado_da_ui().paleta[24], largura);
+}
+
 std::string texto_do_campo(double valor, const FormaDoNumero& forma) {
     return core::formatar_numero_enxuto(valor * forma.escala, forma.casas_minimas, forma.casas) +
            std::string(forma.sufixo);

@@ -59,6 +59,10 @@ std::string texto_da_recusa(Recusa recusa, const FormaDoNumero& forma);
 // "entre 0,02 e 10" never splits a number after its comma.
 std::vector<std::string> linhas_entre_palavras(std::string_view texto, float largura);
 
+// A small red line under the item just drawn, wrapped to `largura`: why the field refused what it was given,
+// seen without hovering.
+void nota_de_recusa(std::string_view texto, float largura);
+
 // Opens the typing of the field `id` (of the current id scope) on its next drawing, starting from `texto`;
 // confirming that text unchanged still gives it (a rate the user is asked for, offered from the last one read).
 void abrir_digitacao(const char* id, std::string texto);

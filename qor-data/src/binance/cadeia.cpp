@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "binance/simbolo.hpp"
+#include "http/endereco.hpp"
 #include "binance/tempo.hpp"
 #include "json/varredura.hpp"
 
@@ -30,23 +31,15 @@ std::expected<http::Cliente, std::string> cliente_publico_binance() {
 
 ErroDados erro_de_busca(std::string rotulo, std::string erro) { return ErroDados::busca(std::move(rotulo), std::move(erro)); }
 
-namespace {
-
-// "https://host:porta" of an address: the key of the host's pauses, as the signed clients keep it.
-std::string origem(std::string_view url) {
-    const auto esquema = url.find("://");
-    return std::string(url.substr(0, url.find('/', esquema == std::string_view::npos ? 0 : esquema + 3)));
-}
-
-}  // namespace
 
 std::expected<std::string, ErroDados> obter_texto_binance(const http::Cliente& cliente, const std::string& base,
                                                           std::string_view caminho, const Pares& pares,
-                                                          PausasDaBinance* pausas) {
+                                                          PausasDaBinance* pausas, std::string_view servico,
+                                                          const AgoraUtc& agora) {
     const std::string url = base + std::string(caminho);
-    const std::string host = origem(base);
+    const std::string host = http::origem(base);
     if (pausas) {
-        if (auto recusa = pausas->recusa(host, std::chrono::system_clock::now())) {
+        if (auto recusa = pausas->recusa(host, agora(), servico)) {
             return std::unexpected(erro_de_busca(url, std::move(*recusa)));
         }
     }
@@ -55,7 +48,7 @@ std::expected<std::string, ErroDados> obter_texto_binance(const http::Cliente& c
     pedido.consulta = pares;
     auto resposta = cliente.enviar(pedido);
     if (!resposta) return std::unexpected(erro_de_busca(url, resposta.error().descricao));
-    if (pausas) pausas->anotar(host, resposta->status, resposta->cabecalho("Retry-After"), std::chrono::system_clock::now());
+    if (pausas) pausas->anotar(host, resposta->status, resposta->cabecalho("Retry-After"), agora());
     if (resposta->status >= 400 && resposta->status <= 599) {
         return std::unexpected(erro_de_busca(url, http::texto_status(resposta->status)));
     }
@@ -76,8 +69,9 @@ std::string por_que_nao_e_json(std::string_view corpo) {
 
 std::expected<json::Valor, ErroDados> obter_json_binance(const http::Cliente& cliente, const std::string& base,
                                                          std::string_view caminho, const Pares& pares,
-                                                         PausasDaBinance* pausas) {
-    auto corpo = obter_texto_binance(cliente, base, caminho, pares, pausas);
+                                                         PausasDaBinance* pausas, std::string_view servico,
+                                                         const AgoraUtc& agora) {
+    auto corpo = obter_texto_binance(cliente, base, caminho, pares, pausas, servico, agora);
     if (!corpo) return std::unexpected(corpo.error());
     auto valor = json::Valor::ler(*corpo);
     if (!valor) return std::unexpected(erro_de_busca(base + std::string(caminho), por_que_nao_e_json(*corpo)));

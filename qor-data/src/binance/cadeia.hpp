@@ -40,12 +40,17 @@ ErroDados erro_de_busca(std::string rotulo, std::string erro);
 // (for the JSON form) a body that is not JSON give `Busca` with the address. With `pausas`,
 // a host under a pause the exchange asked for is not asked at all (`Busca` with the pause),
 // and a 429 or 418 starts one, for its Retry-After when the reply gives it.
+// `servico` names the host's service in the pause's text; `agora` is the clock the pause is read with.
 std::expected<std::string, ErroDados> obter_texto_binance(const http::Cliente& cliente, const std::string& base,
                                                           std::string_view caminho, const Pares& pares,
-                                                          PausasDaBinance* pausas);
+                                                          PausasDaBinance* pausas,
+                                                          std::string_view servico = "a Binance",
+                                                          const AgoraUtc& agora = std::chrono::system_clock::now);
 std::expected<json::Valor, ErroDados> obter_json_binance(const http::Cliente& cliente, const std::string& base,
                                                          std::string_view caminho, const Pares& pares,
-                                                         PausasDaBinance* pausas);
+                                                         PausasDaBinance* pausas,
+                                                         std::string_view servico = "a Binance",
+                                                         const AgoraUtc& agora = std::chrono::system_clock::now);
 
 // The series of a mark list reply (BTC symbols only, in the exchange's order), the rate the
 // first usable element gives, and the expiry keys found. Fails only on a reply that is not

@@ -9,6 +9,7 @@
 
 #include "falhas_de_servico.hpp"
 #include "utf8.hpp"
+#include "valor_enviado.hpp"
 
 namespace qor::data {
 
@@ -104,6 +105,10 @@ std::expected<ChavesApi, ErroDados> chaves_aparadas(std::string_view chave, std:
     const std::string_view s = aparar(segredo);
     if (k.empty() || s.empty()) {
         return std::unexpected(ErroDados::Recusado{0, "falta a chave ou o segredo da API da Binance nos Ajustes"});
+    }
+    // Said before anything is sent: the exchange never saw such a request, so it is not its failure.
+    for (auto [campo, valor] : {std::pair{&kChaveBinance, k}, std::pair{&kSegredoBinance, s}}) {
+        if (auto defeito = por_que_nao_pode_ir(*campo, valor)) return std::unexpected(ErroDados::Mensagem{*defeito});
     }
     return ChavesApi{std::string(k), std::string(s)};
 }

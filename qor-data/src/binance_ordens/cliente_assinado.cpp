@@ -50,12 +50,18 @@ std::expected<http::Resposta, ErroDados> ClienteAssinado::enviar(http::Metodo me
     const std::string& host = servico.host(ambiente);
     if (servico.pausas) {
         const auto agora = servico.agora();
-        if (auto p = servico.pausas->pausa(host, agora)) {
-            const auto resta = std::chrono::ceil<milliseconds>(p->ate - agora);
-            if (resta > servico.espera_maxima) {
-                return std::unexpected(ErroDados::Recusado{p->status, texto_da_pausa(*p, agora)});
-            }
-            if (servico.esperar) servico.esperar(resta);
+        const auto vez = servico.pausas->reservar_vez(host, agora, agora, servico.espera_maxima);
+        if (!vez) {
+            const auto p = servico.pausas->pausa(host, agora);
+            // Held behind others for longer than it may wait: said as the pause that holds them.
+            const PausaDaBinance q = p ? *p : PausaDaBinance{429, agora + servico.espera_maxima};
+            return std::unexpected(ErroDados::Recusado{q.status, texto_da_pausa(q, agora)});
+        }
+        if (*vez > agora && servico.esperar) servico.esperar(std::chrono::ceil<milliseconds>(*vez - agora));
+        // A refusal that came while this one waited (another thread's request) stops it too.
+        const auto depois = servico.agora();
+        if (auto p = servico.pausas->pausa(host, depois)) {
+            return std::unexpected(ErroDados::Recusado{p->status, texto_da_pausa(*p, depois)});
         }
     }
     // The timestamp is read after any wait, so a request is never sent with an old one.

@@ -183,10 +183,29 @@ std::shared_ptr<PausasDaBinance> pausas_da_binance() {
     return pausas;
 }
 
-std::optional<std::string> PausasDaBinance::recusa(const std::string& host,
-                                                   std::chrono::system_clock::time_point agora) const {
-    if (auto p = pausa(host, agora)) return texto_da_pausa(*p, agora, servico_);
+std::optional<std::string> PausasDaBinance::recusa(const std::string& host, std::chrono::system_clock::time_point agora,
+                                                   std::string_view servico) const {
+    if (auto p = pausa(host, agora)) return texto_da_pausa(*p, agora, servico.empty() ? servico_ : servico);
     return std::nullopt;
+}
+
+std::optional<std::chrono::system_clock::time_point> PausasDaBinance::reservar_vez(
+    const std::string& host, std::chrono::system_clock::time_point agora, std::chrono::system_clock::time_point pronto,
+    std::chrono::milliseconds maximo) {
+    std::lock_guard g(trava_);
+    const auto it = hosts_.find(host);
+    if (it == hosts_.end()) return std::max(agora, pronto);
+    Host& h = it->second;
+    auto vez = std::max(agora, pronto);
+    const bool pausado = h.pausa.ate > agora;
+    // Held requests still waiting for their turn keep the ones after them spaced too.
+    const bool fila = h.ultimo_retido != std::chrono::system_clock::time_point{} && h.ultimo_retido + kEspacoDosRetidos > agora;
+    if (pausado) vez = std::max(vez, h.pausa.ate);
+    if (fila) vez = std::max(vez, h.ultimo_retido + kEspacoDosRetidos);
+    if (!pausado && !fila) return vez;
+    if (vez - agora > maximo) return std::nullopt;
+    h.ultimo_retido = vez;
+    return vez;
 }
 
 std::string texto_da_pausa(const PausaDaBinance& p, std::chrono::system_clock::time_point agora,

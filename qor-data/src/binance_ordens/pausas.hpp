@@ -41,8 +41,19 @@ public:
                 std::chrono::system_clock::time_point agora);
     // The pause of `host` while it is in force.
     std::optional<PausaDaBinance> pausa(const std::string& host, std::chrono::system_clock::time_point agora) const;
-    // Why a request that does not wait may not go to `host` now (`texto_da_pausa`); none when it may.
-    std::optional<std::string> recusa(const std::string& host, std::chrono::system_clock::time_point agora) const;
+    // Why a request that does not wait may not go to `host` now (`texto_da_pausa`, naming `servico`, else
+    // the service these pauses were made for); none when it may.
+    std::optional<std::string> recusa(const std::string& host, std::chrono::system_clock::time_point agora,
+                                      std::string_view servico = {}) const;
+    // When a request to `host`, ready at `pronto`, may leave: not before the pause in force ends, and not
+    // within `kEspacoDosRetidos` of the last request that was held here, so that the requests a pause held
+    // do not all leave at once at its end and earn the next one. A request that must wait is counted as
+    // held from then on. None, and nothing counted, when that moment is more than `maximo` after `agora`:
+    // the caller refuses the request rather than wait so long.
+    std::optional<std::chrono::system_clock::time_point> reservar_vez(const std::string& host,
+                                                                      std::chrono::system_clock::time_point agora,
+                                                                      std::chrono::system_clock::time_point pronto,
+                                                                      std::chrono::milliseconds maximo);
     // Of the pauses in force, the one that ends last.
     std::optional<PausaDaBinance> mais_longa(std::chrono::system_clock::time_point agora) const;
 
@@ -50,11 +61,15 @@ private:
     struct Host {
         PausaDaBinance pausa;
         unsigned seguidas = 0;
+        std::chrono::system_clock::time_point ultimo_retido{};  // when the last held request was let go
     };
     std::string servico_;
     mutable std::mutex trava_;
     std::map<std::string, Host> hosts_;
 };
+
+// How far apart the requests a pause held leave at its end.
+inline constexpr std::chrono::milliseconds kEspacoDosRetidos{1000};
 
 // The longest pause a reply can ask for: a larger Retry-After, in either form, waits this long.
 inline constexpr std::chrono::seconds kTetoDoRetryAfter{24 * 3600};

@@ -7,6 +7,7 @@
 #include "binance/simbolo.hpp"
 #include "binance/tempo.hpp"
 #include "falhas_de_servico.hpp"
+#include "http/endereco.hpp"
 #include "precificacao.hpp"
 #include "volatilidade.hpp"
 
@@ -51,9 +52,9 @@ const char* leitura_do_codigo(std::int64_t codigo) {
 
 std::expected<json::Valor, ErroDados> pedido_deribit(const http::Cliente& cliente, const std::string& base,
                                                      std::string_view metodo, const Pares& pares,
-                                                     PausasDaBinance* pausas) {
-    // Deribit's limits are its own: Binance's pauses do not apply, only the caller's own for Deribit.
-    auto valor = obter_json_binance(cliente, base, metodo, pares, pausas);
+                                                     PausasDaBinance* pausas, const AgoraUtc& agora) {
+    // Deribit's limits are its own, kept under its own host: a pause it asked for holds every path to it.
+    auto valor = obter_json_binance(cliente, base, metodo, pares, pausas, "a Deribit", agora);
     if (!valor) return std::unexpected(valor.error());
     if (const auto* erro = valor->membro("error")) {
         const std::string* palavras = nullptr;
@@ -80,8 +81,8 @@ std::expected<json::Valor, ErroDados> pedido_deribit(const http::Cliente& client
 }
 
 std::expected<double, ErroDados> buscar_indice_deribit(const http::Cliente& cliente, const std::string& base,
-                                                       PausasDaBinance* pausas) {
-    auto r = pedido_deribit(cliente, base, "/public/get_index_price", {{"index_name", "btc_usd"}}, pausas);
+                                                       PausasDaBinance* pausas, const AgoraUtc& agora) {
+    auto r = pedido_deribit(cliente, base, "/public/get_index_price", {{"index_name", "btc_usd"}}, pausas, agora);
     if (!r) return std::unexpected(r.error());
     const auto* p = r->como_objeto() ? r->membro("index_price") : nullptr;
     const auto preco = p ? p->como_numero() : std::nullopt;
@@ -127,15 +128,15 @@ std::optional<SerieCripto> ler_serie_deribit(const json::Valor& linha, system_cl
     return r;
 }
 
-std::expected<ResumoDeribit, ErroDados> buscar_resumo_deribit(const ServicosCripto& servicos, const AgoraUtc& agora,
-                                                              PausasDaBinance* pausas) {
+std::expected<ResumoDeribit, ErroDados> buscar_resumo_deribit(const ServicosCripto& servicos, const AgoraUtc& agora) {
+    PausasDaBinance* pausas = servicos.pausas.get();
     const std::string base = base_deribit(servicos);
     auto cliente = cliente_deribit();
     if (!cliente) return std::unexpected(erro_de_busca(base, cliente.error()));
-    auto indice = buscar_indice_deribit(*cliente, base, pausas);
+    auto indice = buscar_indice_deribit(*cliente, base, pausas, agora);
     if (!indice) return std::unexpected(indice.error());
     auto livro = pedido_deribit(*cliente, base, "/public/get_book_summary_by_currency",
-                                {{"currency", "BTC"}, {"kind", "option"}}, pausas);
+                                {{"currency", "BTC"}, {"kind", "option"}}, pausas, agora);
     if (!livro) return std::unexpected(livro.error());
     const auto* lista = livro->como_lista();
     if (!lista) return std::unexpected(ErroDados::formato("Deribit", "resumo do livro não veio em lista"));
@@ -178,9 +179,9 @@ RetratoOpcoes PollerDeribit::retrato() const {
     return RetratoOpcoes{estado_->linhas.ler(), situacao.erro, estado_->indice.ler(), situacao.vivo};
 }
 
-bool sondar_deribit(EstadoDeribit& estado, const ServicosCripto& servicos, PausasDaBinance* pausas,
-                    const std::function<std::chrono::milliseconds()>& espera) {
-    auto resumo = buscar_resumo_deribit(servicos, std::chrono::system_clock::now, pausas);
+bool sondar_deribit(EstadoDeribit& estado, const ServicosCripto& servicos,
+                    const std::function<std::chrono::milliseconds()>& espera, const AgoraUtc& agora) {
+    auto resumo = buscar_resumo_deribit(servicos, agora);
     if (resumo) {
         estado.linhas.gravar(std::move(resumo->linhas));
         estado.indice.gravar(resumo->indice);
@@ -200,18 +201,21 @@ std::unique_ptr<PollerDeribit> iniciar_fluxo_deribit(const ServicosCripto& servi
         // refusing or failing Deribit is not asked every few seconds. The poller's own wait keeps
         // to it, so each poll reads the pause afresh.
         Recuo recuo(opcoes.intervalo, opcoes.teto);
+        const std::string host = http::origem(servicos.deribit);
         while (!estado->parar.load()) {
-            PausasDaBinance pausas("a Deribit");
             std::chrono::milliseconds espera = opcoes.intervalo;
-            const bool ok = sondar_deribit(*estado, servicos, &pausas, [&] {
+            const bool ok = sondar_deribit(*estado, servicos, [&] {
                 std::optional<std::chrono::milliseconds> pedida;
-                const auto agora = std::chrono::system_clock::now();
-                if (auto p = pausas.mais_longa(agora)) {  // its only host is Deribit
-                    pedida = std::chrono::ceil<std::chrono::milliseconds>(p->ate - agora);
+                const auto agora = opcoes.agora();
+                // The pause every path to Deribit keeps; the poll takes its turn among the requests it held.
+                if (servicos.pausas && servicos.pausas->pausa(host, agora)) {
+                    const auto vez = servicos.pausas->reservar_vez(host, agora, agora, opcoes.teto);
+                    const auto fim = vez ? *vez : servicos.pausas->pausa(host, agora)->ate;
+                    pedida = std::chrono::ceil<std::chrono::milliseconds>(fim - agora);
                 }
                 espera = recuo.falhou(pedida);
                 return espera;
-            });
+            }, opcoes.agora);
             if (ok) recuo.conseguiu();
             if (!websocket::esperar_ou_parar(espera, estado->parar, opcoes.relogio)) return;
         }

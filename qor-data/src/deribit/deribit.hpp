@@ -28,10 +28,12 @@ std::string base_deribit(const ServicosCripto& servicos);
 // the pause is not sent.
 std::expected<json::Valor, ErroDados> pedido_deribit(const http::Cliente& cliente, const std::string& base,
                                                      std::string_view metodo, const Pares& pares,
-                                                     PausasDaBinance* pausas = nullptr);
+                                                     PausasDaBinance* pausas = nullptr,
+                                                     const AgoraUtc& agora = std::chrono::system_clock::now);
 
 std::expected<double, ErroDados> buscar_indice_deribit(const http::Cliente& cliente, const std::string& base,
-                                                       PausasDaBinance* pausas = nullptr);
+                                                       PausasDaBinance* pausas = nullptr,
+                                                       const AgoraUtc& agora = std::chrono::system_clock::now);
 
 using SubjacentePorVencimento = std::map<std::chrono::year_month_day, double>;
 
@@ -46,9 +48,9 @@ struct ResumoDeribit {
     double indice = 0.0;
     SubjacentePorVencimento subjacente_por_vencimento;
 };
+// Keeps to the pause of `servicos.pausas` for Deribit's host, which every request to Deribit shares.
 std::expected<ResumoDeribit, ErroDados> buscar_resumo_deribit(const ServicosCripto& servicos,
-                                                              const AgoraUtc& agora = std::chrono::system_clock::now,
-                                                              PausasDaBinance* pausas = nullptr);
+                                                              const AgoraUtc& agora = std::chrono::system_clock::now);
 
 // The rate implied by the farthest expiry's underlying against the index, 0 when it cannot
 // be computed.
@@ -71,6 +73,7 @@ struct OpcoesDoPoller {
     std::chrono::milliseconds intervalo{10000};
     std::chrono::milliseconds teto{std::chrono::minutes{5}};  // failures in a row double the wait up to this
     websocket::Relogio relogio;
+    AgoraUtc agora = std::chrono::system_clock::now;  // the clock of the rows and of Deribit's pause
     LancarThread lancar;  // empty: a real detached thread
 };
 
@@ -90,8 +93,9 @@ private:
 
 // One poll: the rows and index replace the last good ones, or the status takes the error (with
 // `espera`, what it says of the next attempt). True when the poll succeeded.
-bool sondar_deribit(EstadoDeribit& estado, const ServicosCripto& servicos, PausasDaBinance* pausas = nullptr,
-                    const std::function<std::chrono::milliseconds()>& espera = {});
+bool sondar_deribit(EstadoDeribit& estado, const ServicosCripto& servicos,
+                    const std::function<std::chrono::milliseconds()>& espera = {},
+                    const AgoraUtc& agora = std::chrono::system_clock::now);
 
 // Starts the poller (an unnamed thread, first poll at once); stops the program when the
 // thread cannot be started.

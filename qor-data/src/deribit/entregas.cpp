@@ -46,7 +46,8 @@ std::expected<EntregasDeribit, ErroDados> buscar_precos_de_entrega_deribit(const
         auto resposta = pedido_deribit(*cliente, base, "/public/get_delivery_prices",
                                        {{"index_name", "btc_usd"},
                                         {"offset", std::to_string(pagina * kPorPagina)},
-                                        {"count", std::to_string(kPorPagina)}});
+                                        {"count", std::to_string(kPorPagina)}},
+                                       servicos.pausas.get());
         if (!resposta) return std::unexpected(resposta.error());
         const auto* dados = resposta->como_objeto() ? resposta->membro("data") : nullptr;
         const auto* lista = dados ? dados->como_lista() : nullptr;

@@ -26,7 +26,8 @@ CURLcode iniciar_biblioteca() {
     return resultado;
 }
 
-bool tem_quebra_de_linha(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+// A NUL counts as one: the transfer takes a header as a C text and would send it cut there.
+bool tem_quebra_de_linha(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
 
 bool cabecalhos_validos(const std::vector<Cabecalho>& cabecalhos) {
     return std::none_of(cabecalhos.begin(), cabecalhos.end(), [](const Cabecalho& c) {

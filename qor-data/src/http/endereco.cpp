@@ -76,4 +76,9 @@ std::expected<void, std::string> conferir_endereco_com_segredo(std::string_view 
         fmt::format("o endereço {} precisa começar com https:// (http:// só vale para este computador)", qual));
 }
 
+std::string origem(std::string_view url) {
+    const auto esquema = url.find("://");
+    return std::string(url.substr(0, url.find('/', esquema == std::string_view::npos ? 0 : esquema + 3)));
+}
+
 }  // namespace qor::data::http

@@ -29,4 +29,7 @@ bool host_local(std::string_view host);
 // anything. Gives the refusal text, naming the service (`qual`: "da IA", "da Binance").
 std::expected<void, std::string> conferir_endereco_com_segredo(std::string_view url, std::string_view qual);
 
+// "https://host:porta" of an address, as written: the key of a host's pauses.
+std::string origem(std::string_view url);
+
 }  // namespace qor::data::http

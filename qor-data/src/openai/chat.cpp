@@ -7,6 +7,7 @@
 #include "json/escritor.hpp"
 #include "json/valor.hpp"
 #include "utf8.hpp"
+#include "valor_enviado.hpp"
 
 namespace qor::data {
 
@@ -127,9 +128,20 @@ std::expected<std::string, ErroDados> pedir_chat(const PedidoIa& pedido, std::st
         return std::unexpected(
             ErroDados::formato(kFonteIa, "não há chave da IA para a análise; informe a chave nos Ajustes"));
     }
+    for (auto [campo, valor] : {std::pair{&kChaveIa, std::string_view(pedido.chave)},
+                                std::pair{&kModeloIa, std::string_view(pedido.modelo)},
+                                std::pair{&kServidorChat, std::string_view(servico.base)}}) {
+        if (auto defeito = por_que_nao_pode_ir(*campo, valor)) return std::unexpected(ErroDados::Mensagem{*defeito});
+    }
     const std::string url = servico.base + "/v1/chat/completions";
     if (auto ok = http::conferir_endereco_com_segredo(url, "da IA"); !ok) {
         return std::unexpected(ErroDados::busca(kFonteIa, ok.error()));
+    }
+    const std::string host = http::origem(servico.base);
+    if (servico.pausas) {
+        if (auto recusa = servico.pausas->recusa(host, servico.agora())) {
+            return std::unexpected(ErroDados::Mensagem{std::move(*recusa), RecusaIa::LimiteDeUso});
+        }
     }
     std::string corpo = corpo_do_chat(pedido, sistema, usuario);
 
@@ -149,6 +161,7 @@ std::expected<std::string, ErroDados> pedir_chat(const PedidoIa& pedido, std::st
     auto resposta = cliente->enviar(p);
     if (!resposta) return std::unexpected(ErroDados::busca(kFonteIa, sem_segredo(resposta.error().descricao, pedido.chave)));
 
+    if (servico.pausas) servico.pausas->anotar(host, resposta->status, resposta->cabecalho("Retry-After"), servico.agora());
     // Everything read from here on comes from the server, which may echo the key anywhere.
     const std::string bruto = sem_segredo(resposta->corpo, pedido.chave);
     if (!resposta->sucesso()) {

@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "binance_ordens/pausas.hpp"
 #include "erro_dados.hpp"
 #include "openai/analise_ia.hpp"
 
@@ -16,6 +19,10 @@ struct ServicoChat {
     std::string base = "https://api.openai.com";
     std::chrono::milliseconds tempo_conexao{10'000};
     std::chrono::milliseconds tempo_total{90'000};
+    // The pause the service asked for with a 429, per host and shared by every copy of this service (every
+    // analysis job): while it holds no request leaves. The clock it is read with; tests fix it.
+    std::shared_ptr<PausasDaBinance> pausas = std::make_shared<PausasDaBinance>("a IA");
+    std::function<std::chrono::system_clock::time_point()> agora = [] { return std::chrono::system_clock::now(); };
 };
 
 // Used when the request names no model.
@@ -27,7 +34,8 @@ inline constexpr const char* kFonteIa = "a IA";
 // One chat request: a system text, a user text, a JSON object demanded. Gives the
 // `content` of the first choice exactly as received. Blocks; never call it on the UI
 // thread. The key travels only in the Authorization header, and the request never
-// follows a redirect, so the key cannot be carried to another host.
+// follows a redirect, so the key cannot be carried to another host. While the service's
+// pause holds nothing is sent: the refusal is a usage limit that says how long it holds.
 std::expected<std::string, ErroDados> pedir_chat(const PedidoIa& pedido, std::string_view sistema,
                                                  std::string_view usuario, const ServicoChat& servico = {});
 

@@ -8,6 +8,7 @@
 #include "json/valor.hpp"
 #include "openai/chat.hpp"
 #include "utf8.hpp"
+#include "valor_enviado.hpp"
 
 namespace qor::data {
 
@@ -65,10 +66,18 @@ std::expected<Prompt, std::string> buscar_prompt_ia(const std::string& acesso, O
     if (servico.base.empty()) {
         return std::unexpected("falta o endereço do serviço de prompts da análise nos Ajustes");
     }
+    for (auto [campo, valor] : {std::pair{&kAcessoIa, std::string_view(acesso)},
+                                std::pair{&kServidorPrompt, std::string_view(servico.base)}}) {
+        if (auto defeito = por_que_nao_pode_ir(*campo, valor)) return std::unexpected(std::move(*defeito));
+    }
     const std::string pagina =
         std::string("qor-ia-prompt.php?origem=") + texto_origem(origem) + "&ativo=" + limpar_ticker(ticker);
     const std::string url = servico.base + "/" + pagina;
     if (auto ok = http::conferir_endereco_com_segredo(url, "do serviço de prompts"); !ok) return std::unexpected(ok.error());
+    const std::string host = http::origem(servico.base);
+    if (servico.pausas) {
+        if (auto recusa = servico.pausas->recusa(host, servico.agora())) return std::unexpected(std::move(*recusa));
+    }
 
     http::OpcoesCliente opcoes;
     opcoes.agente = "QOR/0.1.1";
@@ -88,6 +97,7 @@ std::expected<Prompt, std::string> buscar_prompt_ia(const std::string& acesso, O
         return std::unexpected("falha de conexão: " + sem_segredo(f.descricao, acesso));
     }
 
+    if (servico.pausas) servico.pausas->anotar(host, resposta->status, resposta->cabecalho("Retry-After"), servico.agora());
     // Everything read from here on comes from the server, which may echo the token anywhere:
     // in an error, in a field of the wrong type that the reader quotes, in the prompt itself.
     const std::string bruto = sem_segredo(resposta->corpo, acesso);

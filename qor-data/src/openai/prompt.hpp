@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "binance_ordens/pausas.hpp"
 #include "json/erro.hpp"
 #include "openai/analise_ia.hpp"
 
@@ -15,6 +18,9 @@ namespace qor::data {
 struct ServicoPrompt {
     std::string base;
     std::chrono::milliseconds tempo_total{20'000};
+    // As for the chat service: the pause a 429 asks for, shared by every copy, and its clock.
+    std::shared_ptr<PausasDaBinance> pausas = std::make_shared<PausasDaBinance>("o serviço de prompts");
+    std::function<std::chrono::system_clock::time_point()> agora = [] { return std::chrono::system_clock::now(); };
 };
 
 // The ticker as the query carries it: ASCII letters, digits, "-" and ".", at most 32.
