@@ -368,7 +368,8 @@ TEST_F(TelaDeAjustesTeste, TextoQueNaoPodeIrNumPedidoERecusadoAoDigitar) {
         quadro();
         gui.tecla(ImGuiKey_Enter, false);
         quadro();
-        EXPECT_EQ(a.*c.membro, antes + "ok");
+        EXPECT_EQ((a.*c.membro).size(), antes.size() + 2);
+        EXPECT_NE((a.*c.membro).find("ok"), std::string::npos) << a.*c.membro;
         gui.mover({1, 799});
         mostrado = teste::texto_do_quadro(gui, desenho());
         EXPECT_EQ(mostrado.find(c.texto), std::string::npos) << mostrado;

@@ -216,7 +216,14 @@ TEST(LoteIa, ExcecaoNaAnaliseNaoEncerraOProgramaNemPerdeOJaFeito) {
     const auto lote = t->trocar_lista({"A", "B", "C"});
     std::function<void()> corpo;
     auto s = a.servicos();
-    s.esperar = [](seconds) { throw std::runtime_error("relógio quebrado"); };
+    // The wait of B throws; C then meets the pause B's refusal left, which holds every analysis, and waits it out.
+    s.esperar = [&a, quebrou = false](seconds w) mutable {
+        if (!quebrou) {
+            quebrou = true;
+            throw std::runtime_error("relógio quebrado");
+        }
+        a.relogio += w;
+    };
     s.lancar = [&](const std::string&, std::function<void()> c) {
         corpo = std::move(c);
         return true;
