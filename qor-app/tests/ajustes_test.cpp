@@ -148,10 +148,10 @@ TEST_F(ConfigToml, OpcionaisNosSeusLugaresECaminhoComBarraInvertida) {
     a.cache = "C:\\Users\\ana\\AppData\\Roaming\\qor\\cache";
     a.taxa_manual = 0.128;
     a.ultimo_ativo = "PETR4";
-    a.ia_escolhido = "VALE3";
     a.min_oi = 2;
     a.escala = 1.25f;
-    a.binance_chave = "aspas \" e \\ e\ttab";
+    // A tab goes in a literal string; a key, which could not be sent with one, is no longer the place for it.
+    a.ia_escolhido = "aspas \" e \\ e\ttab";
     a.ranking.busca = "nunca gravada";
     const std::string esperado =
         "base_oi = \"total\"\n"
@@ -163,12 +163,12 @@ TEST_F(ConfigToml, OpcionaisNosSeusLugaresECaminhoComBarraInvertida) {
         "tema_escuro = false\n"
         "escala = 1.25\n"
         "binance_ambiente = \"papel\"\n"
-        "binance_chave = 'aspas \" e \\ e\ttab'\n"
+        "binance_chave = \"\"\n"
         "binance_segredo = \"\"\n"
         "contratos_por_perna = 0.01\n"
         "contratos_por_perna_deribit = 0.1\n"
         "menu_recolhido = false\n"
-        "ia_escolhido = \"VALE3\"\n" + std::string(kRankingPadrao);
+        "ia_escolhido = 'aspas \" e \\ e\ttab'\n" + std::string(kRankingPadrao);
     EXPECT_EQ(*a.serializar(), esperado);
     auto lido = ler_ajustes_de_texto(esperado);
     ASSERT_TRUE(lido.has_value()) << lido.error();

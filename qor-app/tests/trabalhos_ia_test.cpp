@@ -156,6 +156,8 @@ TEST(LoteIa, LimiteDeUsoRespeitaORetryAfterEMostraAEspera) {
               SituacaoItem{Mensagem{"limite de uso da IA; a IA pediu para esperar 3600 s"}});
 }
 
+data::DadosAnaliseBtc btc();
+
 // The chat service's pause is one for every analysis: an analysis that meets it sends nothing, and one
 // that waits for it leaves after those already waiting, a spacing apart, never at the same moment.
 TEST(LoteIa, AnalisesQueEsperamAMesmaPausaSaemEspacadas) {
@@ -177,7 +179,7 @@ TEST(LoteIa, AnalisesQueEsperamAMesmaPausaSaemEspacadas) {
     auto slot = std::make_shared<AnaliseCripto>();
     auto ctx = contexto();
     ctx.origem = data::OrigemIa::Bitcoin;
-    lancar_analise_cripto(slot, ctx, {}, a.servicos(), a.repintar());
+    lancar_analise_cripto(slot, ctx, btc(), a.servicos(), a.repintar());
     EXPECT_EQ(ler_estado_analise_cripto(*slot),
               EstadoAnaliseCripto{ia::Falhou{"a IA pediu pausa (HTTP 429) e o app não manda nada a ela por mais 20 s"}});
     EXPECT_EQ(a.chat.chamadas(), 1u);
@@ -216,7 +218,14 @@ TEST(LoteIa, ExcecaoNaAnaliseNaoEncerraOProgramaNemPerdeOJaFeito) {
     const auto lote = t->trocar_lista({"A", "B", "C"});
     std::function<void()> corpo;
     auto s = a.servicos();
-    s.esperar = [](seconds) { throw std::runtime_error("relógio quebrado"); };
+    // The wait of B throws; C then meets the pause B's refusal left, which holds every analysis, and waits it out.
+    s.esperar = [&a, quebrou = false](seconds w) mutable {
+        if (!quebrou) {
+            quebrou = true;
+            throw std::runtime_error("relógio quebrado");
+        }
+        a.relogio += w;
+    };
     s.lancar = [&](const std::string&, std::function<void()> c) {
         corpo = std::move(c);
         return true;
