@@ -20,7 +20,8 @@ PACOTES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev
   xvfb xauth
 )
-# fuzz targets (fuzz/, not part of CI): QOR_FUZZ=1 bash scripts/instalar-dependencias.sh
+# clang and libFuzzer, to fuzz with the targets of fuzz/ (the test run replays them without):
+# QOR_FUZZ=1 bash scripts/instalar-dependencias.sh
 if [ -n "${QOR_FUZZ:-}" ]; then
   PACOTES+=(clang-16 libclang-rt-16-dev)
 fi

@@ -210,7 +210,7 @@ TEST_F(BaixarArquivo, CacheIlegivelEErroDeIo) {
 }
 
 TEST_F(BaixarArquivo, ArquivoCortadoNoCacheEApagadoEBaixadoUmaVezMais) {
-    const auto zip = teste::montar_zip({{"c.txt", teste::arquivo_cotahist({teste::LinhaCotahist::acao("PETR4", 30)})}});
+    const auto zip = teste::montar_zip({{"c.txt", teste::arquivo_cotahist({teste::LinhaCotahist::acao("PETR4", 30).data(kDia)})}});
     std::filesystem::create_directories(cache);
     escrever(arquivo, zip.substr(0, zip.size() / 2));  // starts "PK" but was cut short
     servidor.responder("GET", kCaminhoCotahist, {200, {}, zip, {}});
@@ -234,10 +234,10 @@ TEST(BuscarCotahist, FechamentosPositivosPorTicker) {
     ServicosB3 servicos;
     servicos.historico = servidor.endereco();
     const auto texto = teste::arquivo_cotahist({
-        teste::LinhaCotahist::acao("PETR4", 30.0),
-        teste::LinhaCotahist::acao("VALE3", 0.0),
-        teste::LinhaCotahist::opcao("PETRA300", false, 30, 1.5, 2024y / January / 19),
-        teste::LinhaCotahist::acao("PETR4", 31.25),
+        teste::LinhaCotahist::acao("PETR4", 30.0).data(kDia),
+        teste::LinhaCotahist::acao("VALE3", 0.0).data(kDia),
+        teste::LinhaCotahist::opcao("PETRA300", false, 30, 1.5, 2024y / January / 19).data(kDia),
+        teste::LinhaCotahist::acao("PETR4", 31.25).data(kDia),
     });
     servidor.responder("GET", kCaminhoCotahist, {200, {}, teste::montar_zip({{"c.txt", texto}}), {}});
     const auto r = buscar_cotahist(kDia, std::nullopt, servicos);

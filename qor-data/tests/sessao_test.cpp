@@ -217,15 +217,28 @@ TEST_F(CargaDeSessao, RespostasDoCotahistDaoOErroDaParte) {
     }
 }
 
-// A ZIP that holds no quote line (an error message zipped, the day's file cut to its header and
-// trailer) is no session: the load fails on it, keeps nothing in the cache and skips no day.
-TEST_F(CargaDeSessao, ArquivoDoDiaSemCotacaoNaoEPregaoENaoFicaNoCache) {
+std::vector<teste::DiaQueNaoEInteiro> dias_que_nao_sao_inteiros(year_month_day d) {
+    return teste::dias_que_nao_sao_inteiros(
+        d, year_month_day{sys_days{d} - days{1}},
+        {LinhaCotahist::acao("PETR4", 38.5), LinhaCotahist::opcao("PETRD400", false, 40, 1.2, kVenc),
+         LinhaCotahist::opcao("PETRP350", true, 35, 0.8, kVenc)});
+}
+
+// A day file that is not that whole day is no session: one that holds no quote line (an error message
+// zipped, the file cut to its header and trailer), one cut or with lines missing, another session's file,
+// a line cut inside. The load and the closes of that day fail saying what is wrong, no day is skipped,
+// nothing of it is kept, and the next load asks B3 again and takes the whole file once it comes.
+TEST_F(CargaDeSessao, ArquivoQueNaoEODiaInteiroNaoEPregaoNemFicaNoCache) {
     const auto d = 2024y / March / 15;
-    const std::pair<const char*, std::string> arquivos[] = {
-        {"erro zipado", teste::montar_zip({{"erro.json", R"({"erro":"arquivo indisponível"})"}})},
-        {"só cabeçalho e rodapé", teste::montar_zip({{"COTAHIST_D15032024.TXT", teste::arquivo_cotahist({})}})},
-    };
-    for (const auto& [nome, zip] : arquivos) {
+    const std::string sem_cotacao = "a B3 devolveu um arquivo do dia sem nenhuma cotação";
+    std::vector<teste::DiaQueNaoEInteiro> casos{
+        {"erro zipado", teste::montar_zip({{"erro.json", R"({"erro":"arquivo indisponível"})"}}), sem_cotacao},
+        {"só cabeçalho e rodapé", teste::montar_zip({{"COTAHIST_D15032024.TXT", teste::arquivo_cotahist({})}}),
+         sem_cotacao}};
+    for (auto& c : dias_que_nao_sao_inteiros(d)) {
+        casos.push_back({c.nome, teste::montar_zip({{"COTAHIST_D15032024.TXT", c.texto}}), c.defeito});
+    }
+    for (const auto& [nome, zip, defeito] : casos) {
         SCOPED_TRACE(nome);
         teste::PastaTemporaria outra;
         opcoes.cache = outra / "cache";
@@ -234,19 +247,47 @@ TEST_F(CargaDeSessao, ArquivoDoDiaSemCotacaoNaoEPregaoENaoFicaNoCache) {
         b3.publicar_bdi(d, {pagina_bdi()});
         b3.publicar_posicoes(d, posicoes());
         b3.publicar_cotahist(d, zip);
-        const auto r = buscar_dia_b3(d, 6, opcoes, ao_pular);
-        ASSERT_FALSE(r);
-        const auto* f = r.error().como<ErroDados::Formato>();
-        ASSERT_TRUE(f) << r.error();
-        EXPECT_EQ(f->fonte, "COTAHIST");
-        EXPECT_EQ(f->detalhe, "a B3 devolveu um arquivo do dia sem nenhuma cotação");
-        EXPECT_TRUE(pulados.empty());
-        EXPECT_FALSE(std::filesystem::exists(no_cache(d, kCotahistZip)));
+        for (int vez = 0; vez < 2; ++vez) {  // a reload finds nothing kept and asks again
+            b3.servidor.esquecer_pedidos();
+            const auto r = buscar_dia_b3(d, 6, opcoes, ao_pular);
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error(), ErroDados::formato("COTAHIST", defeito)) << r.error();
+            EXPECT_TRUE(pulados.empty());
+            EXPECT_EQ(b3.servidor.contar("GET", B3Falsa::caminho_cotahist(d)), 1u);
+            EXPECT_FALSE(std::filesystem::exists(no_cache(d, kCotahistZip)));
+        }
         // The closes read of that day says the same and keeps nothing either.
         const auto fechamentos = buscar_cotahist(d, opcoes.cache, opcoes.servicos);
         ASSERT_FALSE(fechamentos);
+        EXPECT_EQ(fechamentos.error(), ErroDados::formato("COTAHIST", defeito));
         EXPECT_FALSE(fechamentos.error().dia_nao_publicado());
         EXPECT_FALSE(std::filesystem::exists(no_cache(d, kCotahistZip)));
+
+        b3.publicar_cotahist(d, cotahist_zip(d));
+        const auto inteiro = buscar_dia_b3(d, 6, opcoes, ao_pular);
+        ASSERT_TRUE(inteiro) << inteiro.error();
+        EXPECT_EQ(inteiro->series_do_ativo("PETR4")->size(), 2u);
+        EXPECT_EQ(ler(no_cache(d, kCotahistZip)), cotahist_zip(d));
+    }
+}
+
+// Such a file already in the cache (kept by an older version) is not taken as the day either: it is
+// removed and the day asked of B3 again.
+TEST_F(CargaDeSessao, ArquivoQueNaoEODiaInteiroJaNoCacheEBaixadoDeNovo) {
+    const auto d = 2024y / March / 15;
+    for (const auto& c : dias_que_nao_sao_inteiros(d)) {
+        SCOPED_TRACE(c.nome);
+        teste::PastaTemporaria outra;
+        opcoes.cache = outra / "cache";
+        escrever(no_cache(d, kCotahistZip), teste::montar_zip({{"COTAHIST_D15032024.TXT", c.texto}}));
+        escrever(no_cache(d, kBdiJson), texto_bdi());
+        b3.publicar_cotahist(d, cotahist_zip(d));
+        b3.servidor.esquecer_pedidos();
+        const auto fechamentos = buscar_cotahist(d, opcoes.cache, opcoes.servicos);
+        ASSERT_TRUE(fechamentos) << fechamentos.error();
+        EXPECT_EQ(fechamentos->size(), 3u);
+        EXPECT_EQ(b3.servidor.contar("GET", B3Falsa::caminho_cotahist(d)), 1u);
+        EXPECT_EQ(ler(no_cache(d, kCotahistZip)), cotahist_zip(d));
     }
 }
 

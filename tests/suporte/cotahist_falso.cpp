@@ -84,9 +84,12 @@ LinhaCotahist LinhaCotahist::opcao(std::string_view ticker, bool put, double str
 }
 
 std::string arquivo_cotahist(const std::vector<std::string>& linhas, std::string_view fim_de_linha) {
-    std::string cabecalho = "00COTAHIST.2024BOVESPA 20240315";
+    // B3 generates a day's file on that day: the header and trailer carry the quotes' date (DATPRE).
+    std::string data = "20240315";
+    if (!linhas.empty() && linhas.front().size() >= 10) data = linhas.front().substr(2, 8);
+    std::string cabecalho = fmt::format("00COTAHIST.{}BOVESPA {}", data.substr(0, 4), data);
     cabecalho.resize(245, ' ');
-    std::string rodape = fmt::format("99COTAHIST.2024BOVESPA 20240315{:011}", linhas.size() + 2);
+    std::string rodape = fmt::format("99COTAHIST.{}BOVESPA {}{:011}", data.substr(0, 4), data, linhas.size() + 2);
     rodape.resize(245, ' ');
     std::string r;
     r.reserve((linhas.size() + 2) * (245 + fim_de_linha.size()));
@@ -99,6 +102,41 @@ std::string arquivo_cotahist(const std::vector<std::string>& linhas, std::string
     r += rodape;
     r += fim_de_linha;
     return r;
+}
+
+std::vector<DiaQueNaoEInteiro> dias_que_nao_sao_inteiros(std::chrono::year_month_day dia,
+                                                         std::chrono::year_month_day anterior,
+                                                         std::vector<LinhaCotahist> linhas) {
+    const auto textos = [&](std::chrono::year_month_day d) {
+        std::vector<std::string> t;
+        for (LinhaCotahist& l : linhas) t.push_back(l.data(d));
+        return t;
+    };
+    const std::vector<std::string> do_dia = textos(dia);
+    const std::vector<std::string> do_anterior = textos(anterior);
+    const std::string inteiro = arquivo_cotahist(do_dia);
+    const std::size_t linha = 245 + 2;
+    const auto data = [](std::chrono::year_month_day d) {
+        return fmt::format("{:02}/{:02}/{}", unsigned(d.day()), unsigned(d.month()), int(d.year()));
+    };
+    const std::string o_arquivo = "o arquivo do pregão de " + data(dia);
+
+    // The trailer of the whole file under the header and the first quote line only.
+    std::string sem_ativos = inteiro.substr(0, 2 * linha) + inteiro.substr(inteiro.size() - linha);
+    // The second quote line cut to 200 bytes, the trailer still counting every line.
+    std::string com_linha_cortada = inteiro;
+    com_linha_cortada.erase(2 * linha + 200, 45);
+
+    return {
+        {"cortado no meio de uma linha, sem rodapé", inteiro.substr(0, 2 * linha + 100),
+         o_arquivo + " veio com a linha 3 cortada (100 bytes em vez de 245)"},
+        {"faltam ativos e o rodapé conta todos", std::move(sem_ativos),
+         fmt::format("{} veio incompleto: o rodapé conta {} linhas e vieram 3", o_arquivo, linhas.size() + 2)},
+        {"o arquivo do pregão anterior", arquivo_cotahist(do_anterior),
+         "a B3 mandou o arquivo do pregão de " + data(anterior) + " no lugar do de " + data(dia)},
+        {"uma linha de cotação cortada num arquivo inteiro", std::move(com_linha_cortada),
+         o_arquivo + " veio com a linha 3 cortada (200 bytes em vez de 245)"},
+    };
 }
 
 }  // namespace qor::teste

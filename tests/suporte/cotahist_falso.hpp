@@ -57,7 +57,22 @@ private:
     std::string bytes_;
 };
 
-// A whole COTAHIST file: header, the lines and trailer, each ended by `fim_de_linha`.
+// A whole COTAHIST file: header, the lines and trailer (counting every line with itself and the
+// header), each ended by `fim_de_linha`; the header and trailer carry the first line's date.
 std::string arquivo_cotahist(const std::vector<std::string>& linhas, std::string_view fim_de_linha = "\r\n");
+
+// A quotes file served for a day that is not that whole day.
+struct DiaQueNaoEInteiro {
+    std::string nome;
+    std::string texto;  // the quotes file, to be zipped
+    std::string defeito;  // what the refusal says is wrong
+};
+// The four ways a day file has come without being the day `dia`, from its quote `linhas` (at least
+// three; their dates are set here): cut in the middle of a line with no trailer; lines missing under a
+// trailer that still counts them; the previous session `anterior`'s whole file; one quote line cut
+// inside an otherwise whole file.
+std::vector<DiaQueNaoEInteiro> dias_que_nao_sao_inteiros(std::chrono::year_month_day dia,
+                                                         std::chrono::year_month_day anterior,
+                                                         std::vector<LinhaCotahist> linhas);
 
 }  // namespace qor::teste

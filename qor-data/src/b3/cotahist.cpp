@@ -6,12 +6,15 @@
 
 #include "b3/downloads.hpp"
 #include "datas.hpp"
+#include "fmt.hpp"
 #include "http/cliente.hpp"
 #include "leitor_zip.hpp"
 #include "textos_de_falha.hpp"
 #include "utf8.hpp"
 
 namespace qor::data {
+
+using std::chrono::year_month_day;
 
 namespace {
 
@@ -193,18 +196,78 @@ std::expected<std::string, ErroDados> abrir_cotahist_zip(std::string_view arquiv
     return std::unexpected(ErroDados::Io{"COTAHIST (dentro do ZIP)", f.descricao});
 }
 
-std::expected<std::string, ErroDados> ler_arquivo_do_dia(std::string_view arquivo) {
+namespace {
+
+// What keeps a day's quotes file from being that whole session, or nothing when it is whole: a header
+// (record type 00) generated on the day asked, then quote lines (01), then a trailer (99) counting every
+// line with itself and the header, each line of the layout's 245 bytes. A file cut in transit, one with
+// lines missing, another day's file served under this day's address or a line cut inside would each be
+// read as the session and close the simulator's operations at prices that are not the day's.
+std::optional<std::string> defeito_do_arquivo_do_dia(std::string_view conteudo, year_month_day dia) {
+    const std::string data = texto_data_compacta(dia);
+    const std::string o_arquivo = "o arquivo do pregão de " + texto_data_brasileira(dia);
+    std::uint64_t lidas = 0;
+    bool tem_cotacao = false;
+    bool tem_rodape = false;
+    std::optional<std::uint64_t> contadas;
+    std::optional<std::string> defeito;
+    para_cada_linha(conteudo, [&](std::string_view linha) {
+        ++lidas;
+        tem_cotacao = tem_cotacao || linha.starts_with("01");
+        if (defeito) {
+            return;
+        }
+        if (tem_rodape) {
+            defeito = o_arquivo + " tem linhas depois do rodapé";
+        } else if (linha.size() != kTamanhoLinha) {
+            defeito = fmt::format("{} veio com a linha {} cortada ({} bytes em vez de {})", o_arquivo,
+                                  core::formatar_numero(double(lidas), 0), core::formatar_numero(double(linha.size()), 0),
+                                  kTamanhoLinha);
+        } else if (lidas == 1) {
+            if (!linha.starts_with("00")) {
+                defeito = o_arquivo + " não começa pelo cabeçalho";
+            } else if (linha.substr(23, 8) != data) {
+                const auto outro = ler_data_compacta(linha.substr(23, 8));
+                defeito = outro ? "a B3 mandou o arquivo do pregão de " + texto_data_brasileira(*outro) +
+                                      " no lugar do de " + texto_data_brasileira(dia)
+                                : o_arquivo + " traz no cabeçalho uma data que não é a do pregão";
+            }
+        } else if (linha.starts_with("99")) {
+            tem_rodape = true;
+            contadas = campo_inteiro(linha, 32, 11);
+        } else if (!linha.starts_with("01")) {
+            defeito = fmt::format("{} tem na linha {} um registro que não é cotação, cabeçalho nem rodapé", o_arquivo,
+                                  core::formatar_numero(double(lidas), 0));
+        }
+    });
+    // A quote line is typed "01"; an archive holding only the header and trailer or some other text (an
+    // error message zipped) would say that nothing traded that day.
+    if (!tem_cotacao) {
+        return "a B3 devolveu um arquivo do dia sem nenhuma cotação";
+    }
+    if (defeito) {
+        return defeito;
+    }
+    if (!tem_rodape) {
+        return o_arquivo + " veio cortado: falta o rodapé";
+    }
+    if (contadas != lidas) {
+        return fmt::format("{} veio incompleto: o rodapé conta {} linhas e vieram {}", o_arquivo,
+                           contadas ? core::formatar_numero(double(*contadas), 0) : std::string("?"),
+                           core::formatar_numero(double(lidas), 0));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<std::string, ErroDados> ler_arquivo_do_dia(std::string_view arquivo, year_month_day dia) {
     auto conteudo = abrir_cotahist_zip(arquivo);
     if (!conteudo) {
         return conteudo;
     }
-    // A quote line is typed "01"; an archive holding only the header and trailer (a file cut
-    // short) or some other text (an error message zipped) is no session, and read as one it
-    // would say that nothing traded that day.
-    bool tem_cotacao = false;
-    para_cada_linha(*conteudo, [&](std::string_view linha) { tem_cotacao = tem_cotacao || linha.starts_with("01"); });
-    if (!tem_cotacao) {
-        return std::unexpected(ErroDados::formato("COTAHIST", "a B3 devolveu um arquivo do dia sem nenhuma cotação"));
+    if (auto defeito = defeito_do_arquivo_do_dia(*conteudo, dia)) {
+        return std::unexpected(ErroDados::formato("COTAHIST", std::move(*defeito)));
     }
     return conteudo;
 }
@@ -213,7 +276,7 @@ std::expected<std::string, ErroDados> conteudo_cotahist_do_dia(std::chrono::year
                                                                const std::optional<std::filesystem::path>& cache,
                                                                const ServicosB3& servicos) {
     return baixar_e_ler(url_cotahist(servicos, dia), cache, nome_no_cache(dia, kCotahistZip), parece_zip, dia,
-                        servicos, [](const std::string& bytes) { return ler_arquivo_do_dia(bytes); });
+                        servicos, [dia](const std::string& bytes) { return ler_arquivo_do_dia(bytes, dia); });
 }
 
 std::expected<std::unordered_map<std::string, double>, ErroDados> buscar_cotahist(

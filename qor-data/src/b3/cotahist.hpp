@@ -73,8 +73,9 @@ inline constexpr std::size_t kLimiteCotahist = std::size_t{256} << 20;
 std::expected<std::string, ErroDados> abrir_cotahist_zip(std::string_view arquivo,
                                                          std::size_t limite = kLimiteCotahist);
 
-// The quotes file of a day's archive: its first entry, refused when it holds no quote line.
-std::expected<std::string, ErroDados> ler_arquivo_do_dia(std::string_view arquivo);
+// The quotes file of a day's archive: its first entry, refused unless it is that whole day (a header of
+// the day, quote lines, and a trailer counting the lines, each of the layout's length) with some quote.
+std::expected<std::string, ErroDados> ler_arquivo_do_dia(std::string_view arquivo, std::chrono::year_month_day dia);
 
 // A day's closes by ticker (every kept line with a close above 0; a later line wins).
 std::expected<std::unordered_map<std::string, double>, ErroDados> buscar_cotahist(
