@@ -1,5 +1,6 @@
 // The trade lines of the tape archives, one at a time and as a whole text fed to a series: no
-// crash, every accepted trade priced above zero, and the series' bricks each one step tall.
+// crash, every accepted trade priced above zero, the series' bricks each one step tall, and no
+// brick dated before the one it follows.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -17,9 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     }
     Renko r = Renko::novo(10.0, 2);
     (void)fita::ler_texto_da_fita(r, texto);
-    for (const Tijolo& t : r.tijolos) {
+    for (std::size_t i = 0; i < r.tijolos.size(); ++i) {
+        const Tijolo& t = r.tijolos[i];
         if (std::fabs(std::fabs(t.fecha - t.abre) - r.passo) > 1e-6 * std::fabs(t.abre) + 1e-9) std::abort();
         if (t.alto < std::max(t.abre, t.fecha) || t.baixo > std::min(t.abre, t.fecha)) std::abort();
+        if (i > 0 && t.fim < r.tijolos[i - 1].fim) std::abort();
     }
     return 0;
 }

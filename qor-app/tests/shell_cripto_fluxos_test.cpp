@@ -11,6 +11,7 @@
 #include "binance_falsa.hpp"
 #include "deribit_falsa.hpp"
 #include "gui/imgui_sem_janela.hpp"
+#include "gui/texto_do_quadro.hpp"
 #include "servidor_falso.hpp"
 #include "threads_do_teste.hpp"
 #include "websocket_falso.hpp"
@@ -22,6 +23,30 @@ namespace {
 using namespace std::chrono;
 
 class FluxosNaTrocaDeMercado : public teste::AmbienteQor {};
+
+// The application on the real worker threads, with the given services, in a headless window.
+struct AppNaRede {
+    explicit AppNaRede(ServicosWorker servicos) {
+        AmbienteDoAplicativo a;
+        a.iniciar_worker = [servicos](std::shared_ptr<const ContextoJanela> j) { return iniciar_worker(std::move(j), servicos); };
+        a.iniciar_pulsos = [](const Canal<Pedido>::Remetente&, std::shared_ptr<AssinaturaCandles>, std::shared_ptr<EstadoFluxo>) {};
+        a.credenciais = std::make_shared<teste::CofreDeTeste>();
+        app = Aplicativo::novo(std::move(a));
+    }
+    // Frames until the snapshot shown satisfies `pronto` (the options tab asks one every 0.9 s).
+    template <class F>
+    bool ate_o_retrato(F pronto) {
+        return teste::ate([&] {
+            app->cripto.ultimo_retrato.reset();
+            gui.quadro_livre([&] { app->atualizar(janela); });
+            return app->cripto.retrato && pronto(*app->cripto.retrato);
+        });
+    }
+
+    teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
+    teste::JanelaSemTela janela{gui};
+    std::unique_ptr<Aplicativo> app;
+};
 
 TEST_F(FluxosNaTrocaDeMercado, BinanceParaDeribitSoltaOFluxoEFecharOAppParaTodos) {
     // The exchanges outlive the threads, which outlive the window.
@@ -38,23 +63,9 @@ TEST_F(FluxosNaTrocaDeMercado, BinanceParaDeribitSoltaOFluxoEFecharOAppParaTodos
     servicos.cripto = binance.servicos(ws.endereco());
     servicos.cripto.deribit = deribit.servicos().deribit;
     servicos.lancar = threads.lancar();
-
-    teste::ImguiSemJanela gui{{1280.0f, 800.0f}};
-    teste::JanelaSemTela janela{gui};
-    AmbienteDoAplicativo a;
-    a.iniciar_worker = [servicos](std::shared_ptr<const ContextoJanela> j) { return iniciar_worker(std::move(j), servicos); };
-    a.iniciar_pulsos = [](const Canal<Pedido>::Remetente&, std::shared_ptr<AssinaturaCandles>, std::shared_ptr<EstadoFluxo>) {};
-    a.credenciais = std::make_shared<teste::CofreDeTeste>();
-    auto app = Aplicativo::novo(std::move(a));
-
-    // Frames until the snapshot shown satisfies `pronto` (the options tab asks one every 0.9 s).
-    auto ate_o_retrato = [&](auto pronto) {
-        return teste::ate([&] {
-            app->cripto.ultimo_retrato.reset();
-            gui.quadro_livre([&] { app->atualizar(janela); });
-            return app->cripto.retrato && pronto(*app->cripto.retrato);
-        });
-    };
+    AppNaRede rede(servicos);
+    auto& app = rede.app;
+    const auto ate_o_retrato = [&](auto pronto) { return rede.ate_o_retrato(pronto); };
 
     app->aplicar_mercado(Mercado::Binance);
     app->aba = Aba::Opcoes;
@@ -69,6 +80,41 @@ TEST_F(FluxosNaTrocaDeMercado, BinanceParaDeribitSoltaOFluxoEFecharOAppParaTodos
 
     // Closing the window closes the queues: the light thread stops the Deribit poller on its way out and
     // every thread ends, or the joins of `threads` at the end of this test never return.
+    app.reset();
+}
+
+// An Ether option that comes on Bitcoin's marks stream, ahead of the Bitcoin one and carrying
+// Ether's index, is no row of the Opções tab nor its index, before and after the stream reconnects.
+TEST_F(FluxosNaTrocaDeMercado, OpcaoDeOutroAtivoNoFluxoNaoApareceNaAbaOpcoes) {
+    teste::WebSocketFalso ws;
+    ws.ao_conectar({R"([{"s":"ETH-301227-3500-C","mp":"3500","i":"3100"},)"
+                    R"({"s":"BTC-301227-100000-C","mp":"5000","i":"100000"}])"});
+    teste::BinanceFalsa binance;
+    teste::PortaFechada b3;
+    teste::ThreadsDoTeste threads;
+
+    ServicosWorker servicos = servicos_do_worker(b3.endereco());
+    servicos.cripto = binance.servicos(ws.endereco());
+    servicos.lancar = threads.lancar();
+    AppNaRede rede(servicos);
+    auto& app = rede.app;
+
+    app->aplicar_mercado(Mercado::Binance);
+    app->aba = Aba::Opcoes;
+    for (int conexao = 1; conexao <= 2; ++conexao) {
+        SCOPED_TRACE(conexao);
+        ASSERT_TRUE(ws.esperar_conexoes(conexao));
+        ASSERT_TRUE(rede.ate_o_retrato([](const RetratoDeOpcoes& r) { return r.vivo && !r.series.empty(); }));
+        const RetratoDeOpcoes& r = *app->cripto.retrato;
+        ASSERT_EQ(r.series.size(), 1u);
+        EXPECT_EQ(r.series[0].simbolo, "BTC-301227-100000-C");
+        EXPECT_EQ(r.indice, 100000.0);
+        const std::string mostrado = teste::texto_do_quadro(rede.gui, [&] { app->atualizar(rede.janela); }, true);
+        EXPECT_NE(mostrado.find("100.000"), std::string::npos) << mostrado;
+        EXPECT_EQ(mostrado.find("3.500"), std::string::npos) << mostrado;
+        EXPECT_EQ(mostrado.find("3.100"), std::string::npos) << mostrado;
+        ws.encerrar();
+    }
     app.reset();
 }
 

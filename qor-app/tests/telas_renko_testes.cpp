@@ -213,12 +213,13 @@ TEST(FotografiaDoRenko, AbaRenkoAoVivo) {
     ASSERT_TRUE(fluxo.esperar_conexoes(1));
     const auto* vivo = std::get_if<Situacao::AoVivo>(&estado.situacao.valor);
     ASSERT_NE(vivo, nullptr);
+    // The trades come after the series' last price (12 March 2024, 12:00 UTC on).
     for (int i = 0; i < 5; ++i) {
         const double p = *serie.ultimo + 12.5 * i;
         fluxo.empurrar(fmt::format(R"({{"e":"aggTrade","p":"{}","q":"0.01","T":{},"m":true}})", p,
-                                   1709640000000LL + i * 1000));
+                                   1710244800000LL + i * 1000));
     }
-    fluxo.empurrar(R"({"e":"aggTrade","p":"1e300","q":"0.01","T":1709640009000,"m":true})");
+    fluxo.empurrar(R"({"e":"aggTrade","p":"1e300","q":"0.01","T":1710244809000,"m":true})");
     for (int i = 0; i < 2000 && vivo->fita.situacao().descartados < 1; ++i) std::this_thread::sleep_for(5ms);
     ASSERT_EQ(vivo->fita.situacao().negocios, 5u);
     ASSERT_EQ(vivo->fita.situacao().descartados, 1u);

@@ -66,6 +66,17 @@ TEST(DeribitLinha, VencimentoSubjacenteEVolatilidadeAusente) {
     EXPECT_FALSE(ler_serie_deribit(linha({"BTC-250628-1-C"}), kAgora, 1.0, sub));
 }
 
+// A row of another underlying in Bitcoin's book summary is not a Bitcoin series: it is left out,
+// and its underlying price (Ether's, near 3 500) never reaches the rate of the farthest future.
+TEST(DeribitLinha, LinhaDeOutroAtivoFicaDeFora) {
+    SubjacentePorVencimento sub;
+    ResumoDeribitFalso eth{"ETH-28JUN25-3500-C"};
+    eth.subjacente = 3500.0;
+    EXPECT_FALSE(ler_serie_deribit(linha(eth), kAgora, 100000.0, sub));
+    EXPECT_TRUE(sub.empty());
+    EXPECT_TRUE(ler_serie_deribit(linha({"BTC-28JUN25-100000-C"}), kAgora, 100000.0, sub));
+}
+
 TEST(DeribitTaxa, UsaOVencimentoMaisLongeEZeroQuandoNaoDa) {
     const SubjacentePorVencimento sub{{2025y / 7 / 1, 101000.0}, {2025y / 9 / 1, 103000.0}};
     const auto quando = sys_days{2025y / 6 / 1} + 8h;

@@ -43,6 +43,12 @@ TEST(FitaAoVivo, MensagensDoFluxo) {
         {R"({"e":"aggTrade","p":"1,2,3","T":1714521600000})", std::nullopt},
         {R"({"e":"aggTrade","p":"65.5,","T":1714521600000})", std::nullopt},
         {R"({"e":"aggTrade","p":"65.5 ","T":1714521600000})", std::nullopt},
+        // Another symbol's trade is not Bitcoin's, whatever its price.
+        {R"({"e":"aggTrade","s":"BTCUSDT","p":"65.5","T":1714521600000})", negocio},
+        {R"({"e":"aggTrade","s":"ETHUSDT","p":"65.5","T":1714521600000})", std::nullopt},
+        {R"({"data":{"e":"aggTrade","s":"ETHUSDT","p":"65.5","T":1714521600000}})", std::nullopt},
+        {R"({"e":"aggTrade","s":"btcusdt","p":"65.5","T":1714521600000})", std::nullopt},
+        {R"({"e":"aggTrade","s":null,"p":"65.5","T":1714521600000})", std::nullopt},
         {R"([1,2])", std::nullopt},
         {"não é json", std::nullopt},
     };
@@ -123,12 +129,12 @@ TEST(FitaAoVivo, NegociosChegamASerieEContamMesmoDepoisDeReconectar) {
     t.iniciar(Renko::novo(10, 2));
     ASSERT_TRUE(t.servidor.esperar_conexoes(1));
     EXPECT_EQ(t.servidor.caminhos().at(0), "/market/ws/btcusdt@aggTrade");
-    ASSERT_TRUE(t.esperar([&] { return t.fita->situacao().vivo; }));
     t.servidor.empurrar(negocio(25, 0));
     t.servidor.empurrar(negocio(0, 1));  // a broken quote never reaches the series
     t.servidor.empurrar(negocio(31, 2));
     t.servidor.empurrar(R"({"e":"trade"})");
     ASSERT_TRUE(t.esperar([&] { return t.fita->situacao().negocios == 2; }));
+    EXPECT_TRUE(t.fita->situacao().vivo);
     EXPECT_EQ(t.fita->quantos_tijolos(), 1u);
     EXPECT_EQ(t.fita->copiar_tijolos().at(0).fecha, 30.0);
     EXPECT_EQ(t.fita->tijolo_em_formacao()->fecha, 31.0);
@@ -136,9 +142,9 @@ TEST(FitaAoVivo, NegociosChegamASerieEContamMesmoDepoisDeReconectar) {
     // The server drops the connection: not live, the error kept, connected again, count goes on.
     t.servidor.derrubar();
     ASSERT_TRUE(t.servidor.esperar_conexoes(2));
-    ASSERT_TRUE(t.esperar([&] { return t.fita->situacao().vivo; }));
     t.servidor.empurrar(negocio(41, 3));
     ASSERT_TRUE(t.esperar([&] { return t.fita->situacao().negocios == 3; }));
+    EXPECT_TRUE(t.fita->situacao().vivo);
     EXPECT_EQ(t.fita->quantos_tijolos(), 2u);
     EXPECT_FALSE(t.fita->situacao().erro);
 }
@@ -148,7 +154,6 @@ TEST(FitaAoVivo, PrecoImplausivelContadoENaoConstruido) {
     FitaDeTeste t;
     t.iniciar(Renko::novo(60, 2));
     ASSERT_TRUE(t.servidor.esperar_conexoes(1));
-    ASSERT_TRUE(t.esperar([&] { return t.fita->situacao().vivo; }));
     t.servidor.empurrar(R"({"e":"aggTrade","p":"91000","T":1714521600000})");
     t.servidor.empurrar(R"({"e":"aggTrade","p":"1e300","T":1714521601000})");
     t.servidor.empurrar(R"({"e":"aggTrade","p":"1e-300","T":1714521602000})");
@@ -167,6 +172,7 @@ TEST(FitaAoVivo, ServidorQueEncerraDeixaOErroEReconecta) {
     EXPECT_FALSE(t.fita->situacao().vivo);
     t.servidor.recusar(false);
     ASSERT_TRUE(t.servidor.esperar_conexoes(1));
+    t.servidor.empurrar(negocio(25, 0));
     ASSERT_TRUE(t.esperar([&] { return t.fita->situacao().vivo; }));
     EXPECT_FALSE(t.fita->situacao().erro);
 }
@@ -175,11 +181,66 @@ TEST(FitaAoVivo, ConexaoCaladaEDadaPorMortaEAbertaDeNovo) {
     FitaDeTeste t;
     t.iniciar(Renko::novo(10, 2));
     ASSERT_TRUE(t.servidor.esperar_conexoes(1));
+    t.servidor.empurrar(negocio(25, 0));
     ASSERT_TRUE(t.esperar([&] { return t.fita->situacao().vivo; }));
     t.relogio_corre = true;  // from now on every look at the clock is 10 s later: silence
     ASSERT_TRUE(t.servidor.esperar_conexoes(2));
     t.relogio_corre = false;
+    t.servidor.empurrar(negocio(26, 1));
     ASSERT_TRUE(t.esperar([&] { return t.fita->situacao().vivo; }));
+}
+
+// Live means trades arriving, not an open socket: a connection that brings nothing, or only
+// pings, never shows the tape live, and is given up for dead after the silence limit.
+TEST(FitaAoVivo, ConexaoSemNegociosNuncaFicaAoVivo) {
+    for (const std::size_t pings : {std::size_t{0}, std::size_t{50}}) {
+        SCOPED_TRACE(pings);
+        FitaDeTeste t;
+        t.servidor.pingar_ao_conectar(pings);
+        t.relogio_corre = true;  // every look at the clock is 10 s later
+        bool viu_vivo = false;
+        t.iniciar(Renko::novo(10, 2));
+        ASSERT_TRUE(t.esperar([&] {
+            viu_vivo = viu_vivo || t.fita->situacao().vivo;
+            return t.servidor.conexoes() >= 2;
+        }));
+        EXPECT_FALSE(viu_vivo);
+        EXPECT_EQ(t.fita->situacao().negocios, 0u);
+    }
+}
+
+// A trade of another symbol that comes first does not become the series' first price: Ether's
+// 3 100 would have made every later Bitcoin price look implausible and be dropped.
+TEST(FitaAoVivo, NegocioDeOutroSimboloNaoEntraNaSerie) {
+    FitaDeTeste t;
+    t.iniciar(Renko::novo(10, 2));
+    ASSERT_TRUE(t.servidor.esperar_conexoes(1));
+    t.servidor.empurrar(R"({"e":"aggTrade","s":"ETHUSDT","p":"3100","T":1714521600000})");
+    t.servidor.empurrar(R"({"e":"aggTrade","s":"BTCUSDT","p":"60500","T":1714521601000})");
+    t.servidor.empurrar(R"({"e":"aggTrade","s":"BTCUSDT","p":"60530","T":1714521602000})");
+    ASSERT_TRUE(t.esperar([&] { return t.fita->situacao().negocios == 2; }));
+    EXPECT_EQ(t.fita->situacao().descartados, 0u);
+    EXPECT_EQ(t.fita->quantos_tijolos(), 3u);
+    EXPECT_EQ(t.fita->tijolo_em_formacao()->fecha, 60530.0);
+}
+
+// Trade times that go backwards (an old replay, a time of zero) are dropped and counted: no
+// brick is dated before the one it follows.
+TEST(FitaAoVivo, NegocioMaisVelhoQueOUltimoEDescartado) {
+    FitaDeTeste t;
+    t.iniciar(Renko::novo(10, 2));
+    ASSERT_TRUE(t.servidor.esperar_conexoes(1));
+    t.servidor.empurrar(negocio(60500, 10));
+    t.servidor.empurrar(negocio(60530, 10));  // the same time is fine
+    t.servidor.empurrar(R"({"e":"aggTrade","p":"60560","T":1577836800000})");  // 2020
+    t.servidor.empurrar(R"({"e":"aggTrade","p":"60590","T":0})");              // 1969 at UTC−3
+    t.servidor.empurrar(negocio(60535, 11));
+    ASSERT_TRUE(t.esperar([&] { return t.fita->situacao().negocios + t.fita->situacao().descartados == 5; }));
+    EXPECT_EQ(t.fita->situacao().descartados, 2u);
+    const auto tijolos = t.fita->copiar_tijolos();
+    ASSERT_EQ(tijolos.size(), 3u);
+    for (const Tijolo& b : tijolos) EXPECT_EQ(b.fim, kHora + 10s);
+    EXPECT_EQ(t.fita->tijolo_em_formacao()->fim, kHora + 11s);
 }
 
 TEST(FitaAoVivo, SoltarOPunhoParaAFitaSemReconectar) {

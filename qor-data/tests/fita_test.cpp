@@ -554,6 +554,28 @@ TEST(FitaPreco, ImpressaoQuebradaNoArquivoNaoViraTijolo) {
     EXPECT_EQ(r.ultimo, 91130.0);
 }
 
+// Trade times that go backwards in an archive (a line of 2020, one of time zero) are dropped and
+// counted: no brick is dated before the one it follows. A trade at the same time is taken.
+TEST(FitaPreco, NegocioMaisVelhoQueOUltimoNaoViraTijolo) {
+    teste::PastaTemporaria pasta;
+    teste::ServidorFalso servidor;
+    teste::publicar_dia(servidor, true, kDia,
+                        zip_de({{91000, kMs1Maio + 10'000},
+                                {91060, kMs1Maio + 10'000},
+                                {91200, 1577836800000},
+                                {91400, 0},
+                                {91130, kMs1Maio + 11'000}}));
+    Renko r = Renko::novo(60, 2);
+    auto lido = fita::ler_dia_do_acervo(r, true, kDia, kDia, pasta / "fita", {}, servidor.endereco());
+    ASSERT_TRUE(lido) << lido.error().texto();
+    EXPECT_EQ(lido->descartados, 2u);
+    ASSERT_EQ(r.tijolos.size(), 2u);
+    EXPECT_EQ(r.tijolos[1].fecha, 91080.0);
+    EXPECT_EQ(r.tijolos[0].fim, *fita::hora_de_ms(kMs1Maio + 10'000));
+    EXPECT_EQ(r.tijolos[1].fim, *fita::hora_de_ms(kMs1Maio + 11'000));
+    EXPECT_EQ(r.ultimo, 91130.0);
+}
+
 // ---------------------------------------------------------------- series bound
 
 // A series that fills up stops the replay: the days after it are not even fetched.

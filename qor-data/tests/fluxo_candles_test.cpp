@@ -143,6 +143,37 @@ TEST(Klines, HoraForaDosAnosQueADataGuardaNaoViraCandle) {
     }
 }
 
+// A candle a market cannot have (high below low, a price at or below zero or not finite, an open
+// or close outside [low, high], a negative volume) is a broken print: no candle, in the REST page
+// and in the stream alike.
+TEST(Klines, CandleInsensatoNaoViraCandle) {
+    const struct {
+        const char *o, *h, *l, *c, *v, *q;
+    } casos[] = {
+        {"100", "90", "110", "105", "1", "1"},   // high below low
+        {"100", "110", "90", "120", "1", "1"},   // close above the high
+        {"80", "110", "90", "105", "1", "1"},    // open below the low
+        {"100", "110", "-90", "105", "1", "1"},  // a negative low
+        {"0", "0", "0", "0", "1", "1"},          // nothing trades at zero
+        {"100", "1e400", "90", "105", "1", "1"}, // not finite
+        {"100", "110", "90", "105", "-1", "1"},  // negative volume
+        {"100", "110", "90", "105", "1", "-1"},
+    };
+    for (const auto& c : casos) {
+        const auto pagina = json::Valor::ler(fmt::format(R"([[1748736000000,"{}","{}","{}","{}","{}",0,"{}",1]])", c.o,
+                                                         c.h, c.l, c.c, c.v, c.q));
+        const auto k = json::Valor::ler(fmt::format(R"({{"t":1748736000000,"o":"{}","h":"{}","l":"{}","c":"{}","v":"{}","q":"{}"}})",
+                                                    c.o, c.h, c.l, c.c, c.v, c.q));
+        ASSERT_TRUE(pagina && k);
+        SCOPED_TRACE(k->como_objeto() ? std::string(c.o) + " " + c.h + " " + c.l + " " + c.c : "");
+        EXPECT_EQ(ler_pagina_klines(*pagina).linhas, 1u);
+        EXPECT_TRUE(ler_pagina_klines(*pagina).candles.empty());
+        EXPECT_FALSE(candle_do_fluxo(*k));
+    }
+    // Open and close on the extremes are sound.
+    EXPECT_TRUE(candle_do_fluxo(*json::Valor::ler(R"({"t":1748736000000,"o":"90","h":"110","l":"90","c":"110"})")));
+}
+
 // A cached candle further out than a date-time holds is dropped on reading, so the backfill's
 // start never overflows.
 TEST(MapaDeCandles, CacheComAnoForaDaFaixaNaoEstouraOInicioDaCarga) {
@@ -205,6 +236,16 @@ TEST(CachesBtc, TresIntervalosMesmoSemArquivoESoOsDoSpot) {
 using Threads = teste::ThreadsDoTeste;
 using teste::ate;
 
+// Threads the test joins, reads cut short, waits that take no time and a fixed now.
+OpcoesDoFluxoCandles opcoes_de_teste(Threads& threads, sys_time<milliseconds> agora) {
+    OpcoesDoFluxoCandles o;
+    o.lancar = threads.lancar();
+    o.ritmo.fatia = 10ms;
+    o.relogio.dormir = [](milliseconds) { std::this_thread::sleep_for(1ms); };
+    o.agora_utc = [agora] { return agora; };
+    return o;
+}
+
 TEST(FluxoDeCandles, CargaFluxoAoVivoCacheGravadoEReconexaoComNovaCarga) {
     teste::PastaTemporaria pasta;
     teste::WebSocketFalso ws;
@@ -212,11 +253,7 @@ TEST(FluxoDeCandles, CargaFluxoAoVivoCacheGravadoEReconexaoComNovaCarga) {
     const auto agora = sys_time<milliseconds>{milliseconds{kT0 + 100 * kMinuto}};
     b.klines(true, klines(kT0 + 90 * kMinuto, 10));
     Threads threads;
-    OpcoesDoFluxoCandles o;
-    o.lancar = threads.lancar();
-    o.ritmo.fatia = 10ms;
-    o.relogio.dormir = [](milliseconds) { std::this_thread::sleep_for(1ms); };
-    o.agora_utc = [agora] { return agora; };
+    OpcoesDoFluxoCandles o = opcoes_de_teste(threads, agora);
     auto fluxo = iniciar_fluxo_candles(true, 1, pasta.caminho(), b.servicos(ws.endereco()), o);
     ASSERT_TRUE(ws.esperar_conexoes(1));
     EXPECT_EQ(ws.caminhos()[0], "/market/ws/btcusdt@kline_1m");
@@ -224,8 +261,8 @@ TEST(FluxoDeCandles, CargaFluxoAoVivoCacheGravadoEReconexaoComNovaCarga) {
     EXPECT_EQ(b.servidor().pedidos().at(0).caminho, "/fapi/v1/klines");
 
     // An update of the last candle replaces it; a new open time adds one.
-    ws.empurrar(R"({"e":"kline","k":{"t":1748741940000,"o":"1","h":"2","l":"0.5","c":"9","v":"0.3"}})");
-    ws.empurrar(R"({"e":"kline","k":{"t":1748742000000,"o":"1","h":"2","l":"0.5","c":"10","v":"0.3"}})");
+    ws.empurrar(R"({"e":"kline","k":{"t":1748741940000,"o":"1","h":"12","l":"0.5","c":"9","v":"0.3"}})");
+    ws.empurrar(R"({"e":"kline","k":{"t":1748742000000,"o":"1","h":"12","l":"0.5","c":"10","v":"0.3"}})");
     ASSERT_TRUE(ate([&] { return copiar_lista_do_fluxo(*fluxo).size() == 11u; }));
     auto ultimos = ultimos_candles_do_fluxo(*fluxo, 2);
     ASSERT_EQ(ultimos.size(), 2u);
@@ -240,6 +277,78 @@ TEST(FluxoDeCandles, CargaFluxoAoVivoCacheGravadoEReconexaoComNovaCarga) {
     EXPECT_EQ(ler_cache_candles(pasta.caminho() / "candles-BTCPERP-1m-v2.json").begin()->second.size(), 11u);
     EXPECT_GE(b.servidor().total_de_pedidos(), 2u);
     fluxo.reset();
+}
+
+// The stream takes only BTCUSDT candles of its own interval, with sound values, and never one
+// opened before the newest it holds: each frame below is dropped, never merged into the map the
+// setups read, and the frame after it is taken.
+TEST(FluxoDeCandles, QuadroDeOutroSimboloIntervaloOuHoraEDescartado) {
+    teste::PastaTemporaria pasta;
+    teste::WebSocketFalso ws;
+    teste::BinanceFalsa b;
+    const auto agora = sys_time<milliseconds>{milliseconds{kT0 + 100 * kMinuto}};
+    b.klines(true, klines(kT0 + 90 * kMinuto, 10));  // the newest opens at kT0 + 99 min
+    Threads threads;
+    OpcoesDoFluxoCandles o = opcoes_de_teste(threads, agora);
+    auto fluxo = iniciar_fluxo_candles(true, 1, pasta.caminho(), b.servicos(ws.endereco()), o);
+    ASSERT_TRUE(ws.esperar_conexoes(1));
+
+    const auto quadro = [](const char* s, const char* ks, const char* i, std::int64_t t, const char* h, const char* l,
+                           double c) {
+        return fmt::format(R"({{"e":"kline",{}"k":{{"t":{},{}{}"o":"100","h":"{}","l":"{}","c":"{}","v":"1"}}}})", s, t,
+                           ks, i, h, l, c);
+    };
+    const std::int64_t ultimo = kT0 + 99 * kMinuto;
+    const struct {
+        const char* nome;
+        std::string texto;
+    } ruins[] = {
+        {"ETHUSDT", quadro(R"("s":"ETHUSDT",)", R"("s":"ETHUSDT",)", R"("i":"1m",)", ultimo + kMinuto, "3102", "90", 3100)},
+        {"ETHUSDT no kline", quadro("", R"("s":"ETHUSDT",)", "", ultimo + kMinuto, "3102", "90", 3100)},
+        {"5 m", quadro(R"("s":"BTCUSDT",)", R"("s":"BTCUSDT",)", R"("i":"5m",)", ultimo + 5 * kMinuto, "130", "90", 120)},
+        {"mais velho", quadro("", "", R"("i":"1m",)", ultimo - 5 * kMinuto, "130", "90", 120)},
+        {"máxima abaixo da mínima", quadro("", "", "", ultimo + kMinuto, "90", "110", 100)},
+        {"fechamento acima da máxima", quadro("", "", "", ultimo + kMinuto, "110", "90", 120)},
+    };
+    double marca = 101;
+    for (const auto& r : ruins) {
+        SCOPED_TRACE(r.nome);
+        ws.empurrar(r.texto);
+        ws.empurrar(quadro(R"("s":"BTCUSDT",)", R"("s":"BTCUSDT",)", R"("i":"1m",)", ultimo, "130", "90", marca));
+        ASSERT_TRUE(ate([&] { return ultimos_candles_do_fluxo(*fluxo, 1).at(0).fechamento == marca; }));
+        const auto todos = copiar_lista_do_fluxo(*fluxo);
+        EXPECT_EQ(todos.size(), 10u);
+        for (const Candle& c : todos) {
+            EXPECT_LE(c.minima, c.maxima);
+            EXPECT_LT(c.fechamento, 3000);
+        }
+        EXPECT_EQ(todos.at(4).fechamento, 105);  // the older candle the stale frame named is untouched
+        marca += 1;
+    }
+}
+
+// Live means candles arriving, not an open socket: a connection that brings nothing, or only
+// pings, never shows the flow live and is given up for dead after the silence limit.
+TEST(FluxoDeCandles, ConexaoSemCandlesNuncaFicaAoVivo) {
+    for (const std::size_t pings : {std::size_t{0}, std::size_t{50}}) {
+        SCOPED_TRACE(pings);
+        teste::PastaTemporaria pasta;
+        teste::WebSocketFalso ws;
+        ws.pingar_ao_conectar(pings);
+        teste::BinanceFalsa b;
+        const auto agora = sys_time<milliseconds>{milliseconds{kT0 + 100 * kMinuto}};
+        b.klines(true, klines(kT0 + 90 * kMinuto, 10));
+        Threads threads;
+        OpcoesDoFluxoCandles o = opcoes_de_teste(threads, agora);
+        o.relogio.agora = teste::relogio_que_anda(10s);
+        auto fluxo = iniciar_fluxo_candles(true, 1, pasta.caminho(), b.servicos(ws.endereco()), o);
+        bool viu_vivo = false;
+        ASSERT_TRUE(ate([&] {
+            viu_vivo = viu_vivo || ler_situacao_fluxo(*fluxo).vivo;
+            return ws.conexoes() >= 2;
+        }));
+        EXPECT_FALSE(viu_vivo);
+    }
 }
 
 TEST(FluxoDeCandles, IntervaloSemNomeFicaNoErroETentaDeNovo) {

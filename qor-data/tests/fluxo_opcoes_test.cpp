@@ -44,6 +44,19 @@ TEST(LeitorDeMarcas, ObjetoOuListaIndiceDoPrimeiroQueTemECamposQueNaoSaoTexto) {
     }
 }
 
+// The stream was opened for Bitcoin's options: a series of another underlying is not one of its
+// rows, and its index price (Ether's) is not Bitcoin's.
+TEST(LeitorDeMarcas, SerieDeOutroAtivoFicaDeFora) {
+    LeitorDeMarcas l;
+    ASSERT_TRUE(l.ler(R"([{"s":"ETH-250627-3500-C","mp":"3500","i":"3100"},{"s":"BTC-250627-100000-C","mp":"1200"}])"));
+    ASSERT_EQ(l.linhas().size(), 1u);
+    EXPECT_EQ(l.linhas()[0].simbolo, "BTC-250627-100000-C");
+    EXPECT_FALSE(l.indice());
+    ASSERT_TRUE(l.ler(R"({"s":"ETH-250627-3500-C","mp":"3500","i":"3100"})"));
+    EXPECT_TRUE(l.linhas().empty());
+    EXPECT_FALSE(l.indice());
+}
+
 TEST(LeitorDeMarcas, AtualizacaoGuardaOOpenInterestESerieNovaComecaEmZero) {
     SeriesDoFluxo series;
     LeitorDeMarcas l;
@@ -61,16 +74,22 @@ TEST(LeitorDeMarcas, AtualizacaoGuardaOOpenInterestESerieNovaComecaEmZero) {
 using Threads = teste::ThreadsDoTeste;
 using teste::ate;
 
+// Threads the test joins, reads cut short and waits that take no time.
+OpcoesDoFluxoOpcoes opcoes_de_teste(Threads& threads) {
+    OpcoesDoFluxoOpcoes o;
+    o.lancar = threads.lancar();
+    o.ritmo.fatia = 10ms;
+    o.relogio.dormir = [](milliseconds) { std::this_thread::sleep_for(1ms); };
+    return o;
+}
+
 TEST(FluxoOpcoes, RecebeMarcasJuntaOpenInterestReconectaDepoisDoFechamentoEPara) {
     teste::WebSocketFalso ws;
     ws.ao_conectar({R"([{"s":"BTC-250627-100000-C","mp":"1200","i":"104000"}])"});
     teste::BinanceFalsa b;
     b.open_interest("250627", teste::lista_open_interest({{"BTC-250627-100000-C", "12.5"}}));
     Threads threads;
-    OpcoesDoFluxoOpcoes o;
-    o.lancar = threads.lancar();
-    o.ritmo.fatia = 10ms;
-    o.relogio.dormir = [](milliseconds) { std::this_thread::sleep_for(1ms); };
+    OpcoesDoFluxoOpcoes o = opcoes_de_teste(threads);
     auto fluxo = iniciar_fluxo_opcoes(b.servicos(ws.endereco()), o);
 
     ASSERT_TRUE(ate([&] {
@@ -97,10 +116,7 @@ TEST(FluxoOpcoes, MensagensIlegiveisNaoDeixamOFluxoAoVivo) {
     ws.ao_conectar({R"([{"s":"BTC-250627-100000-C","mp":"1200","i":"104000"}])"});
     teste::BinanceFalsa b;
     Threads threads;
-    OpcoesDoFluxoOpcoes o;
-    o.lancar = threads.lancar();
-    o.ritmo.fatia = 10ms;
-    o.relogio.dormir = [](milliseconds) { std::this_thread::sleep_for(1ms); };
+    OpcoesDoFluxoOpcoes o = opcoes_de_teste(threads);
     auto fluxo = iniciar_fluxo_opcoes(b.servicos(ws.endereco()), o);
     ASSERT_TRUE(ate([&] { return fluxo->retrato().vivo && fluxo->retrato().linhas.size() == 1; }));
 
@@ -137,6 +153,53 @@ TEST(FluxoOpcoes, ConexaoQueFalhaPublicaOMotivoSemOEndereco) {
     EXPECT_TRUE(r.erro->starts_with("falha ao conectar: o servidor recusou a conexão")) << *r.erro;
     EXPECT_EQ(r.erro->find("ws://"), std::string::npos) << *r.erro;
     EXPECT_EQ(b.servidor().total_de_pedidos(), 0u);  // no expiry known: no open-interest request
+}
+
+}  // namespace
+}  // namespace qor::data
+
+namespace qor::data {
+namespace {
+
+// Live means marks arriving, not an open socket: a connection that brings nothing, or only pings,
+// never shows the feed live (nor a frozen index as live), and is given up for dead after the
+// silence limit. An Ether option on the stream never becomes a row, across reconnections too.
+TEST(FluxoOpcoes, ConexaoSemMarcasNuncaFicaAoVivo) {
+    for (const std::size_t pings : {std::size_t{0}, std::size_t{50}}) {
+        SCOPED_TRACE(pings);
+        teste::WebSocketFalso ws;
+        ws.pingar_ao_conectar(pings);
+        teste::BinanceFalsa b;
+        Threads threads;
+        OpcoesDoFluxoOpcoes o = opcoes_de_teste(threads);
+        o.relogio.agora = teste::relogio_que_anda(10s);
+        auto fluxo = iniciar_fluxo_opcoes(b.servicos(ws.endereco()), o);
+        bool viu_vivo = false;
+        ASSERT_TRUE(ate([&] {
+            viu_vivo = viu_vivo || fluxo->retrato().vivo;
+            return ws.conexoes() >= 2;
+        }));
+        EXPECT_FALSE(viu_vivo);
+        EXPECT_TRUE(fluxo->retrato().linhas.empty());
+    }
+}
+
+TEST(FluxoOpcoes, OpcaoDeOutroAtivoNaoViraLinhaNemDepoisDeReconectar) {
+    teste::WebSocketFalso ws;
+    ws.ao_conectar({R"([{"s":"ETH-250627-3500-C","mp":"3500","i":"3100"},{"s":"BTC-250627-100000-C","mp":"1200","i":"104000"}])"});
+    teste::BinanceFalsa b;
+    Threads threads;
+    OpcoesDoFluxoOpcoes o = opcoes_de_teste(threads);
+    auto fluxo = iniciar_fluxo_opcoes(b.servicos(ws.endereco()), o);
+    ASSERT_TRUE(ate([&] { return fluxo->retrato().vivo; }));
+    ws.encerrar();
+    ASSERT_TRUE(ws.esperar_conexoes(2));
+    ws.empurrar(R"({"s":"BTC-250627-100000-C","mp":"1300"})");
+    ASSERT_TRUE(ate([&] { return fluxo->retrato().linhas.at(0).marca == 1300.0; }));
+    const auto r = fluxo->retrato();
+    ASSERT_EQ(r.linhas.size(), 1u);
+    EXPECT_EQ(r.linhas[0].simbolo, "BTC-250627-100000-C");
+    EXPECT_EQ(r.indice, 104000.0);
 }
 
 }  // namespace

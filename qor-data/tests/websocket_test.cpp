@@ -189,7 +189,7 @@ TEST(WebSocketSeguidor, SilencioAcimaDoLimiteEncerraComOsSegundosInteiros) {
     }
 }
 
-TEST(WebSocketSeguidor, EntregaTextosEContaPingComoNoticia) {
+TEST(WebSocketSeguidor, EntregaTextosNaOrdem) {
     WebSocketFalso servidor;
     servidor.ao_conectar({"a", "b"});
     RelogioFalso relogio;
@@ -204,6 +204,26 @@ TEST(WebSocketSeguidor, EntregaTextosEContaPingComoNoticia) {
                                     });
     EXPECT_EQ(fim, "o servidor encerrou");
     EXPECT_EQ(recebidos, (std::vector<std::string>{"a", "b"}));
+}
+
+// Pings only say the socket is open: a stream that sends nothing else ends after the silence
+// limit like a silent one, and the text that came after the pings is never read.
+TEST(WebSocketSeguidor, PingsNaoContamComoNoticia) {
+    WebSocketFalso servidor;
+    servidor.pingar_ao_conectar(20);
+    servidor.ao_conectar({"depois dos pings"});
+    RelogioFalso relogio;
+    relogio.passo = 7s;
+    std::atomic<bool> parar{false};
+    std::vector<std::string> recebidos;
+    const auto fim = seguir_conexao(servidor.endereco() + "/s", {}, parar, relogio.relogio(),
+                                    {.fatia = 2000ms, .silencio = 90s, .espera = 5s}, {}, [&](std::string_view t) {
+                                        recebidos.emplace_back(t);
+                                        parar = true;
+                                        return true;
+                                    });
+    EXPECT_EQ(fim, "sem notícia há 91 s");
+    EXPECT_TRUE(recebidos.empty());
 }
 
 // Messages that keep coming but do not read are not news: the connection ends after the silence

@@ -7,6 +7,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -36,6 +37,7 @@ struct WebSocketFalso::Estado : std::enable_shared_from_this<Estado> {
     mutable std::mutex mutex;
     mutable std::condition_variable mudou;
     std::vector<std::string> iniciais;
+    std::size_t pings_iniciais = 0;
     bool recusando = false;
     std::size_t feitas = 0;
     std::size_t abertas = 0;
@@ -60,14 +62,17 @@ struct WebSocketFalso::Estado : std::enable_shared_from_this<Estado> {
                     if (ec2) return;
                     eu->viva = true;
                     std::vector<std::string> iniciais;
+                    std::size_t pings = 0;
                     {
                         std::lock_guard trava(eu->dono.mutex);
                         ++eu->dono.feitas;
                         ++eu->dono.abertas;
                         eu->dono.caminhos.emplace_back(eu->pedido.target());
                         iniciais = eu->dono.iniciais;
+                        pings = eu->dono.pings_iniciais;
                     }
                     eu->dono.mudou.notify_all();
+                    for (std::size_t i = 0; i < pings; ++i) eu->enviar(Ping{});
                     for (auto& m : iniciais) eu->enviar(std::move(m));
                     eu->ler();
                 });
@@ -203,6 +208,11 @@ void WebSocketFalso::ao_conectar(std::vector<std::string> mensagens) {
     estado_->iniciais = std::move(mensagens);
 }
 
+void WebSocketFalso::pingar_ao_conectar(std::size_t pings) {
+    std::lock_guard trava(estado_->mutex);
+    estado_->pings_iniciais = pings;
+}
+
 void WebSocketFalso::empurrar(const std::string& texto) {
     estado_->em_cada_sessao([texto](Estado::Sessao& s) { s.enviar(texto); });
 }
@@ -247,6 +257,12 @@ bool WebSocketFalso::esperar_conexoes(std::size_t n, std::chrono::milliseconds p
 bool WebSocketFalso::esperar_abertas(std::size_t n, std::chrono::milliseconds prazo) const {
     std::unique_lock trava(estado_->mutex);
     return estado_->mudou.wait_for(trava, prazo, [&] { return estado_->abertas == n; });
+}
+
+std::function<std::chrono::steady_clock::time_point()> relogio_que_anda(std::chrono::seconds passo) {
+    return [passo, s = std::make_shared<std::atomic<std::int64_t>>(0)] {
+        return std::chrono::steady_clock::time_point{std::chrono::seconds{*s += passo.count()}};
+    };
 }
 
 }  // namespace qor::teste

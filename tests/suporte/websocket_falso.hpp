@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ public:
 
     // Texts each new connection gets right after its handshake, in order.
     void ao_conectar(std::vector<std::string> mensagens);
+    // Pings each new connection gets right after its handshake, before those texts.
+    void pingar_ao_conectar(std::size_t pings);
     // To every open connection: a text message, a ping, the close, or the socket dropped
     // without any close (the client sees a read failure).
     void empurrar(const std::string& texto);
@@ -47,5 +50,9 @@ public:
 private:
     std::shared_ptr<Estado> estado_;
 };
+
+// A clock for a stream client under test that moves `passo` at every look: any silence limit
+// passes within a few reads, whatever real time it took.
+std::function<std::chrono::steady_clock::time_point()> relogio_que_anda(std::chrono::seconds passo);
 
 }  // namespace qor::teste

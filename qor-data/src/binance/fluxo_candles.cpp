@@ -1,6 +1,7 @@
 #include "binance/fluxo_candles.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "binance/tempo.hpp"
 #include "caches/candles.hpp"
@@ -85,8 +86,23 @@ struct Gravador {
     std::uint32_t minutos;
     const OpcoesDoFluxoCandles& opcoes;
 
-    void registrar(EstadoFluxoCandles& estado, const std::vector<Candle>& lista, bool forcar) {
+    // A stream's candle: one opened before the newest candle of the map is an old update (or
+    // another stream's), never merged; the newest itself is the forming candle and is replaced.
+    // False when it was dropped.
+    bool registrar_do_fluxo(EstadoFluxoCandles& estado, const Candle& c) {
+        bool tomado = true;
+        registrar(estado, {}, false, [&](MapaCandles& mapa) {
+            const auto ultimo = mapa.rbegin();
+            tomado = ultimo == mapa.rend() || ultimo->second.empty() || !(c.hora < ultimo->second.back().hora);
+            if (tomado) mesclar_candles(mapa, {c});
+        });
+        return tomado;
+    }
+
+    void registrar(EstadoFluxoCandles& estado, const std::vector<Candle>& lista, bool forcar,
+                   const std::function<void(MapaCandles&)>& antes = {}) {
         estado.candles.com([&](MapaCandles& mapa) {
+            if (antes) antes(mapa);
             mesclar_candles(mapa, lista);
             const auto agora = opcoes.relogio.agora();
             if (forcar || agora - ultima_gravacao >= opcoes.intervalo_gravacao) {
@@ -123,17 +139,22 @@ void fluxo_candles(bool perp, std::uint32_t minutos, const std::filesystem::path
         const auto nome = nome_do_intervalo(minutos);  // known good: the backfill used it
         const std::string endereco = base_fluxo_candles(servicos, perp) + "/btcusdt@kline_" + std::string(nome.value_or(""));
         websocket::FimDaConexao fim;
+        bool vivo = false;  // live from the first candle the connection brings, not from its opening
         auto falha = websocket::seguir_conexao(
             endereco, opcoes.conexao, estado.parar, opcoes.relogio, opcoes.ritmo,
-            [&] { estado.situacao.gravar({std::nullopt, true}); },
+            [&] {
+                vivo = false;
+                estado.situacao.gravar({std::nullopt, false});
+            },
             [&](std::string_view texto) {
                 auto valor = json::Valor::ler(texto);
                 if (!valor) return false;
-                const auto* k = valor->membro("k");
-                if (!k || !k->como_objeto()) return false;
-                auto c = candle_do_fluxo(*k);
-                if (!c) return false;
-                gravador.registrar(estado, {*c}, false);
+                auto c = candle_da_mensagem(*valor, nome.value_or(""));
+                if (!c || !gravador.registrar_do_fluxo(estado, *c)) return false;
+                if (!vivo) {
+                    vivo = true;
+                    estado.situacao.gravar({std::nullopt, true});
+                }
                 return true;
             },
             &fim);

@@ -53,8 +53,10 @@ struct Visitante {
     }
     void fim() {
         if (!c.com_s) return;
+        // The stream was opened for Bitcoin's options: a series of another underlying is not
+        // one of its rows, whatever its prices.
         const auto simbolo = ler_simbolo_binance(c.s);
-        if (!simbolo) return;
+        if (!simbolo || simbolo->ativo != "BTC") return;
         if (!indice) indice = numero_de_texto(c.i);
         if (n == linhas.size()) linhas.emplace_back();
         SerieCripto& r = linhas[n++];
@@ -141,19 +143,21 @@ void fluxo_marcas_opcoes(EstadoFluxoOpcoes& estado, const std::string& endereco,
     LeitorDeMarcas leitor;
     websocket::Reconexao reconexao(opcoes.ritmo);
     while (!estado.parar.load()) {
-        bool legivel = true;
-        websocket::FimDaConexao fim;  // what the status says now, written only when it changes
+        // What the status says now, written only when it changes; nothing until the first
+        // message of the connection: an open socket that brings no marks is not live.
+        std::optional<bool> legivel;
+        websocket::FimDaConexao fim;
         auto falha = websocket::seguir_conexao(
             endereco, opcoes.conexao, estado.parar, opcoes.relogio, opcoes.ritmo,
             [&] {
-                legivel = true;
-                estado.situacao.gravar({std::nullopt, true});
+                legivel.reset();
+                estado.situacao.gravar({std::nullopt, false});
             },
             [&](std::string_view texto) {
                 // Parsed whole before any lock is taken. A message that gives no row and no
                 // index price did not read: the rows are the last good ones, not live.
                 const bool leu = leitor.ler(texto) && (!leitor.linhas().empty() || leitor.indice());
-                if (leu != legivel) {
+                if (legivel != leu) {
                     legivel = leu;
                     estado.situacao.gravar(leu ? SituacaoFluxo{std::nullopt, true}
                                                : SituacaoFluxo{std::string(kMarcasIlegiveis), false});

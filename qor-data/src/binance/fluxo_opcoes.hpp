@@ -25,7 +25,8 @@ using SeriesDoFluxo = std::map<std::string, SerieCripto, std::less<>>;
 class LeitorDeMarcas {
 public:
     // False when the message is not JSON (it is then ignored). Elements without a usable
-    // Binance symbol are skipped; a field that is not a finite number text gives 0.
+    // Binance symbol of a Bitcoin option are skipped; a field that is not a finite number
+    // text gives 0.
     bool ler(std::string_view mensagem);
     std::span<const SerieCripto> linhas() const { return {linhas_.data(), n_}; }
     // The index price of the first element that carried one.

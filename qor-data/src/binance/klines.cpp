@@ -1,5 +1,7 @@
 #include "binance/klines.hpp"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "binance/cadeia.hpp"
@@ -31,7 +33,22 @@ std::optional<local_seconds> hora_de(std::int64_t ms) {
     return floor<seconds>(*hora);
 }
 
+// A text member that, when present, must be exactly `esperado`: a message that names another
+// symbol or interval is not of the stream it came on.
+bool diz_o_esperado(const json::Valor& v, std::string_view chave, std::string_view esperado) {
+    const auto* m = v.membro(chave);
+    if (!m) return true;
+    const auto* t = m->como_texto();
+    return t && *t == esperado;
+}
+
 }  // namespace
+
+bool candle_sensato(const Candle& c) {
+    // Comparisons written so that NaN fails them.
+    return c.minima > 0.0 && c.minima <= c.abertura && c.minima <= c.fechamento && c.maxima >= c.abertura &&
+           c.maxima >= c.fechamento && std::isfinite(c.maxima) && c.volume_base >= 0.0 && c.volume_financeiro >= 0.0;
+}
 
 std::string endereco_klines(const ServicosCripto& servicos, bool perp) {
     return perp ? servicos.futuros + "/fapi/v1/klines" : servicos.spot + "/api/v3/klines";
@@ -65,7 +82,7 @@ PaginaKlines ler_pagina_klines(const json::Valor& corpo) {
         k.volume_financeiro = *q;
         k.negocios = linha->size() > 8 ? inteiro(&(*linha)[8]).value_or(0) : 0;
         k.hora = *hora;
-        p.candles.push_back(k);
+        if (candle_sensato(k)) p.candles.push_back(k);
     }
     return p;
 }
@@ -86,7 +103,18 @@ std::optional<Candle> candle_do_fluxo(const json::Valor& k) {
     r.volume = arredondar_saturado(r.volume_base);
     r.negocios = inteiro(k.membro("n")).value_or(0);
     r.hora = *hora;
+    if (!candle_sensato(r)) return std::nullopt;
     return r;
+}
+
+std::optional<Candle> candle_da_mensagem(const json::Valor& mensagem, std::string_view intervalo) {
+    const auto* k = mensagem.membro("k");
+    if (!k || !k->como_objeto()) return std::nullopt;
+    if (!diz_o_esperado(mensagem, "s", kSimboloKlines) || !diz_o_esperado(*k, "s", kSimboloKlines) ||
+        !diz_o_esperado(*k, "i", intervalo)) {
+        return std::nullopt;
+    }
+    return candle_do_fluxo(*k);
 }
 
 std::expected<std::vector<Candle>, ErroDados> buscar_klines(const ServicosCripto& servicos, bool perp,
@@ -102,7 +130,7 @@ std::expected<std::vector<Candle>, ErroDados> buscar_klines(const ServicosCripto
     std::vector<Candle> todos;
     for (int pagina = 0; pagina < kPaginas; ++pagina) {
         auto corpo = obter_json_binance(*cliente, endereco, "",
-                                        {{"symbol", "BTCUSDT"},
+                                        {{"symbol", std::string(kSimboloKlines)},
                                          {"interval", std::string(*nome)},
                                          {"limit", std::to_string(kPorPagina)},
                                          {"startTime", std::to_string(inicio_ms)}},

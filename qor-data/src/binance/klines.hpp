@@ -29,8 +29,21 @@ struct PaginaKlines {
 };
 PaginaKlines ler_pagina_klines(const json::Valor& corpo);
 
-// The candle of a kline stream message's `k` object; none when a required field fails.
+// The symbol whose klines the system reads, on either market.
+inline constexpr std::string_view kSimboloKlines = "BTCUSDT";
+
+// A candle a market can have: prices above zero with the open and close within [low, high],
+// volumes not below zero. Any other is a broken print, never merged.
+bool candle_sensato(const Candle& c);
+
+// The candle of a kline stream message's `k` object; none when a required field fails or
+// the candle is not sound.
 std::optional<Candle> candle_do_fluxo(const json::Valor& k);
+
+// The candle of one whole kline stream message, for a stream opened for BTCUSDT at
+// `intervalo` ("1m"): none when the message or its kline names another symbol, or the
+// kline another interval, or `candle_do_fluxo` refuses it.
+std::optional<Candle> candle_da_mensagem(const json::Valor& mensagem, std::string_view intervalo);
 
 // The candles of one interval from `inicio` (UTC−3 clock) to now, 1 000 per page and at
 // most 120 pages. Any failed page fails the whole call.

@@ -95,7 +95,8 @@ std::optional<SerieCripto> ler_serie_deribit(const json::Valor& linha, system_cl
     const auto* nome = linha.como_objeto() ? linha.membro("instrument_name") : nullptr;
     if (!nome || !nome->como_texto()) return std::nullopt;
     const auto simbolo = ler_simbolo_deribit(*nome->como_texto());
-    if (!simbolo) return std::nullopt;
+    // Only Bitcoin's options are asked for: a row of another underlying is not one of them.
+    if (!simbolo || simbolo->ativo != "BTC") return std::nullopt;
     const double t = anos_ate(simbolo->vencimento, agora);
     if (!(t > 0.0)) return std::nullopt;
     const double informado = numero_ou_zero(linha.membro("underlying_price"));

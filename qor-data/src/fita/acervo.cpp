@@ -108,6 +108,16 @@ bool preco_plausivel(double preco, std::optional<double> ultimo) {
     return preco <= *ultimo * kSaltoMaximo && preco * kSaltoMaximo >= *ultimo;
 }
 
+std::size_t alimentar_negocio(Renko& renko, double preco, json::DataHora hora, std::uint64_t& descartados) {
+    // Trades come in time order: one dated before the last taken is a replay or a broken
+    // print, and taken in it would date new bricks in the past.
+    if (renko.hora && hora < *renko.hora) {
+        ++descartados;
+        return 0;
+    }
+    return alimentar(renko, preco, hora, descartados);
+}
+
 std::size_t alimentar(Renko& renko, double preco, json::DataHora hora, std::uint64_t& descartados) {
     if (!preco_plausivel(preco, renko.ultimo)) {
         ++descartados;
@@ -216,7 +226,7 @@ private:
             }
         }
         if (auto n = ler_campos<false>(sem_espaco_no_fim(l))) {
-            alimentar(renko_, n->preco, n->hora, descartados_);
+            alimentar_negocio(renko_, n->preco, n->hora, descartados_);
             ++aceitas_;
             // A full series takes no more bricks: the rest of the tape would be read for nothing.
             if (renko_.cheia()) return false;

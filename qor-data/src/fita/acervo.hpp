@@ -44,6 +44,11 @@ bool preco_plausivel(double preco, std::optional<double> ultimo);
 // `descartados` and dropped.
 std::size_t alimentar(Renko& renko, double preco, json::DataHora hora, std::uint64_t& descartados);
 
+// A trade (archive line or live stream) goes through `alimentar` only when it is not dated
+// before the last price the series took; an older one is counted in `descartados` and dropped.
+// Candles are fed at their open time, which may lie before the last trade, and skip this test.
+std::size_t alimentar_negocio(Renko& renko, double preco, json::DataHora hora, std::uint64_t& descartados);
+
 // A price text of the tape: one decimal number in the usual syntax, the whole text (the
 // archives' column and the stream's "p" alike). "91000,5" and "1,2,3" are no number.
 std::optional<double> ler_preco(std::string_view texto);

@@ -82,6 +82,10 @@ std::optional<std::pair<double, json::DataHora>> ler_mensagem(std::string_view t
     if (!v->como_objeto()) return std::nullopt;
     const json::Valor* e = v->membro("e");
     if (!e || !e->como_texto() || *e->como_texto() != "aggTrade") return std::nullopt;
+    // The stream is Bitcoin's: a trade that names another symbol is not one of its trades.
+    if (const json::Valor* s = v->membro("s"); s && (!s->como_texto() || *s->como_texto() != "BTCUSDT")) {
+        return std::nullopt;
+    }
     const json::Valor* p = v->membro("p");
     if (!p || !p->como_texto()) return std::nullopt;
     // The price as the archives read it: the same syntax, the whole text, finite and above zero.
@@ -108,7 +112,8 @@ void rodar_ao_vivo(bool perp, const OpcoesFita& opcoes, std::shared_ptr<FitaAoVi
     while (!parar->load()) {
         websocket::FimDaConexao fim;
         auto falha = websocket::seguir_conexao(
-            endereco, opcoes.conexao, *parar, opcoes.relogio, opcoes.ritmo, [&] { mudar(true, std::nullopt); },
+            // Live from the first trade the connection brings: an open socket alone is not.
+            endereco, opcoes.conexao, *parar, opcoes.relogio, opcoes.ritmo, [&] { mudar(false, std::nullopt); },
             [&](std::string_view texto) {
                 auto negocio = ler_mensagem(texto);
                 if (!negocio) return false;
@@ -118,7 +123,7 @@ void rodar_ao_vivo(bool perp, const OpcoesFita& opcoes, std::shared_ptr<FitaAoVi
                     std::lock_guard l(serie->trava);
                     if (!serie->inutil) {
                         try {
-                            alimentar(serie->renko, negocio->first, negocio->second, descartado);
+                            alimentar_negocio(serie->renko, negocio->first, negocio->second, descartado);
                             cheia = serie->renko.cheia();
                         } catch (...) {
                             // Out of memory midway through a step: the series may be half changed.
@@ -127,6 +132,7 @@ void rodar_ao_vivo(bool perp, const OpcoesFita& opcoes, std::shared_ptr<FitaAoVi
                     }
                 }
                 std::lock_guard l(situacao->trava);
+                situacao->dados.vivo = true;
                 situacao->dados.cheia = cheia;
                 if (descartado > 0) {
                     situacao->dados.descartados += descartado;

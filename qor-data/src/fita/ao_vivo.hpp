@@ -26,7 +26,7 @@ struct SituacaoFita {
     std::optional<std::string> erro;  // why the last connection or read failed; none while connected
     std::uint64_t negocios = 0;       // live trades applied since this tape started
     std::uint64_t descartados = 0;    // live trades whose price was not plausible (dropped)
-    bool vivo = false;                // connected now
+    bool vivo = false;                // connected, and a trade came on this connection
     bool cheia = false;               // the series holds the most bricks it may: none is added
 
     bool operator==(const SituacaoFita&) const = default;
@@ -88,7 +88,7 @@ std::optional<FitaAoVivo> iniciar(Renko renko, bool perp, const OpcoesFita& opco
 std::string endereco_do_fluxo(std::string_view base, bool perp);
 
 // One stream message → the trade's price and time; nothing for anything that is not a trade
-// whose "p" is one number (`ler_preco`) that is finite and above zero. Whether the price is
+// (of BTCUSDT when it names its symbol in "s") whose "p" is one number (`ler_preco`) that is finite and above zero. Whether the price is
 // plausible is the feeder's question (`alimentar`).
 std::optional<std::pair<double, json::DataHora>> ler_mensagem(std::string_view texto);
 

@@ -54,9 +54,12 @@ std::optional<std::string> seguir_conexao(const std::string& endereco, const Opc
                 }
                 break;
             case TipoQuadro::Binario:
+                // The streams speak text: a binary message is nothing the feed can read.
+                ilegiveis = true;
+                break;
             case TipoQuadro::Controle:
-                ultima_noticia = relogio.agora();
-                ilegiveis = false;
+                // A ping or a pong only says the socket is open, not that data is coming: a
+                // stream that sends nothing else is as dead as a silent one.
                 break;
             case TipoQuadro::Fechado:
                 conexao.fechar();

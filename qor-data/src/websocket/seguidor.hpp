@@ -48,13 +48,13 @@ bool esperar_ou_parar(std::chrono::milliseconds total, const std::atomic<bool>& 
 // One connection of a live stream, from opening to its end:
 // - `ao_conectar` runs once the handshake is done;
 // - every text message goes to `ao_texto`, which says whether it read it: only a message that
-//   reads counts as news, since a stream whose messages do not read is not live; every other
-//   frame (ping, pong, binary) counts as news;
+//   reads counts as news, since a stream whose messages do not read is not live; no other
+//   frame does (a ping or pong says only that the socket is open, a binary message does not read);
 // - when `parar` is found set it sends the close and returns nothing;
 // - otherwise it returns the failure text: "<endereço>: <erro>" when the connection could
 //   not be opened, "o servidor encerrou" after the server's close, "sem notícia há N s" after
-//   more than the silence limit without any frame ("mensagens ilegíveis há N s" when messages
-//   kept coming but none read), or the client's own text of a read error.
+//   more than the silence limit without any message that read ("mensagens ilegíveis há N s"
+//   when messages kept coming but none read), or the client's own text of a read error.
 std::optional<std::string> seguir_conexao(const std::string& endereco, const OpcoesConexao& opcoes,
                                           const std::atomic<bool>& parar, const Relogio& relogio,
                                           const RitmoDoFluxo& ritmo, const std::function<void()>& ao_conectar,

@@ -71,7 +71,8 @@ std::string texto_de_tijolos(std::uint64_t n);
 std::string texto_de_negocios(std::uint64_t n);
 inline constexpr const char* kDicaDescartados =
     "Preço abaixo de 1, acima de 100.000.000 ou que passa do dobro ou fica abaixo da metade do negócio anterior "
-    "é impressão quebrada, não negócio: fica fora da série e não faz tijolo.";
+    "é impressão quebrada, não negócio, assim como o negócio com hora anterior à do último aceito: fica fora da "
+    "série e não faz tijolo.";
 
 // The bricks made from one-minute candles.
 std::size_t tijolos_de_candle(std::span<const data::Tijolo> tijolos);
