@@ -11,6 +11,7 @@
 #include "aplicativo/importacao.hpp"
 #include "gui/amostras_das_telas.hpp"
 #include "gui/imgui_sem_janela.hpp"
+#include "gui/texto_do_quadro.hpp"
 #include "falhas_do_sistema.hpp"
 #include "ia_falsa.hpp"
 #include "binance_ordens/pausas.hpp"
@@ -391,6 +392,29 @@ TEST_F(AplicativoTeste, ChaveDaIaDigitadaFicaComOTecladoEGravaInteiraSemRecarreg
     EXPECT_FALSE(app->status.has_value());
 }
 
+// The notice that said the AI key was missing goes once the key is typed in Ajustes: it never stands over
+// settings that no longer lack it.
+TEST_F(AplicativoTeste, AvisoDaChaveQueFaltaSaiQuandoAChaveEDigitada) {
+    nas_ordens_dos_ajustes_sem_aviso();
+    app->ajustes.ia_servidor_prompt = "https://prompts.example";
+    app->ajustes.ia_acesso = "token-de-teste";
+    app->ajustes.ia_chave.clear();
+    app->ia.aba.marcados = {"PETR4"};
+    clicar("ia_chave");
+    quadro();
+    app->pedir_analise_da_ia();
+    ASSERT_EQ(app->aviso, "Falta a chave da IA para a análise: informe nos Ajustes, em \"Análise da IA\".");
+    quadro();
+    ImGui::GetIO().AddInputCharactersUTF8("sk-iafalsa-0123456789");
+    quadro();
+    gui.tecla(ImGuiKey_Enter, true);
+    quadro();
+    gui.tecla(ImGuiKey_Enter, false);
+    quadro();
+    ASSERT_EQ(app->ajustes.ia_chave, "sk-iafalsa-0123456789");
+    EXPECT_FALSE(app->aviso.has_value()) << *app->aviso;
+}
+
 // A notice that appears while a field is being typed (a background request's status) leaves the keyboard
 // where it is.
 TEST_F(AplicativoTeste, AvisoQueApareceNaoTiraOTecladoDoCampo) {
@@ -442,6 +466,40 @@ TEST_F(AplicativoTeste, DetalheComBtcDizAPausaDaBinance) {
     EXPECT_EQ(telas::espera_do_mapa(true, app->ativo_escolhido, agora),
               "Sem o mapa de BTC: A Binance pediu pausa (HTTP 429) e o app não manda nada a ela por mais 120 s.");
     data::pausas_da_binance()->liberar("http://127.0.0.1:1");
+}
+
+// With no map and nothing on its way, Detalhe never says it is calculating: after a failed B3 load it says the
+// failure and that Recarregar tries again; after a failed Binance chain (the exchange's pause over), the failure
+// and the time the app asks again by itself. A new load brings "Calculando…" back.
+TEST_F(AplicativoTeste, DetalheSemMapaDizOQueOParouEQuandoTentaDeNovo) {
+    const auto mostrado = [&] { return teste::texto_do_quadro(gui, [&] { app->atualizar(janela); }, true); };
+    app->ativo_escolhido = "PETR4";
+    app->aba = Aba::Detalhe;
+    const std::string falha_b3 = "Não consegui carregar a B3: a B3 (posições em aberto) não respondeu para o pregão "
+                                 "de 15/03/2024: sem conexão com a rede";
+    responder(Erro{falha_b3, origem_do_pedido(CarregarPregao{})});
+    quadro();
+    std::string t = mostrado();
+    EXPECT_EQ(t.find("Calculando"), std::string::npos) << t;
+    EXPECT_NE(t.find("Sem o mapa de PETR4. " + falha_b3 + ". Para tentar de novo, clique em Recarregar, no Ranking."),
+              std::string::npos)
+        << t;
+    app->recarregar_mercado();
+    t = mostrado();
+    EXPECT_NE(t.find("Calculando o mapa de PETR4..."), std::string::npos) << t;
+
+    carregar_pregao({"PETR4"});
+    clicar("mercado Binance");
+    ASSERT_EQ(app->ativo_escolhido, "BTC");
+    app->aba = Aba::Detalhe;
+    EXPECT_NE(mostrado().find("Calculando o mapa de BTC..."), std::string::npos);
+    const std::string falha_btc = "Não consegui carregar a Binance: a Binance (opções) respondeu com erro: limite de "
+                                  "pedidos atingido (HTTP 429)";
+    responder(Erro{falha_btc, origem_do_pedido(CarregarCripto{})});
+    quadro();
+    t = mostrado();
+    EXPECT_EQ(t.find("Calculando"), std::string::npos) << t;
+    EXPECT_NE(t.find("Sem o mapa de BTC. " + falha_btc + ". Nova tentativa às "), std::string::npos) << t;
 }
 
 // The chosen expiry died and the map moved to the next one: that is told beside the map as information, never

@@ -14,6 +14,7 @@
 #include "ui/localizador.hpp"
 #include "candidatos/arquivo.hpp"
 #include "gui/imgui_sem_janela.hpp"
+#include "gui/texto_do_quadro.hpp"
 #include "janela_sem_tela.hpp"
 #include "telas/candidatos/tela_candidatos.hpp"
 #include "worker_falso.hpp"
@@ -365,6 +366,50 @@ TEST_F(CandidatosNoAplicativo, GravacaoQuietaQueDaCertoTiraAFalhaDosAjustes) {
     app->filtros_na_tela.so_negativo = !app->filtros_na_tela.so_negativo;
     quadro();
     EXPECT_FALSE(falha_dos_ajustes());
+}
+
+// Without a list, the tab says when the schedule builds one: after 16h30 while today's window is still open,
+// otherwise on the next weekday, with its date, never a promise for a window that has closed.
+TEST_F(CandidatosNoAplicativo, SemListaDizQuandoEleEMontadaSozinha) {
+    const std::string hoje_ainda =
+        "Ainda não há lista. Ela é montada sozinha depois das 16h30 se o app estiver aberto, ou agora, pelo botão.";
+    const auto em = [](const char* dia) {
+        return "Ainda não há lista. Ela é montada sozinha em " + std::string(dia) +
+               ", depois das 16h30, se o app estiver aberto, ou agora, pelo botão.";
+    };
+    const struct {
+        year_month_day dia;
+        minutes hora;
+        std::uint8_t tentativas;  // automatic attempts already made that day
+        std::string texto;
+    } casos[] = {
+        {kSegunda, 12h, 0, hoje_ainda},
+        {kSegunda, 19h + 59min, 2, hoje_ainda},
+        {kSegunda, 20h, 0, em("19/03/2024")},
+        {kSegunda, 21h + 15min, 6, em("19/03/2024")},
+        {kSegunda, 18h, 6, em("19/03/2024")},  // the day's six attempts are spent
+        {kSexta, 20h + 30min, 0, em("18/03/2024")},
+        {2024y / March / 16, 10h, 0, em("18/03/2024")},  // a Saturday
+    };
+    iniciar();
+    pregao_de(kSexta);
+    postados();
+    app->status.reset();
+    app->aba = Aba::Candidatos;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        const auto instante = local_days{c.dia} + c.hora;
+        app->candidatos.ultima_tentativa_lista.reset();
+        app->candidatos.tentativas_lista = c.tentativas;
+        if (c.tentativas > 0) app->candidatos.ultima_tentativa_lista = instante - 1min;
+        EXPECT_EQ(telas::candidatos::texto_sem_lista(std::nullopt, proxima_montagem(app->candidatos, instante)), c.texto);
+    }
+    // The tab itself, late on a Monday.
+    agora = instante_local(kSegunda, 20h + 5min);
+    app->candidatos.ultima_tentativa_lista.reset();
+    quadro();
+    const std::string mostrado = teste::texto_do_quadro(gui, [&] { app->atualizar(janela); }, true);
+    EXPECT_NE(mostrado.find(em("19/03/2024")), std::string::npos) << mostrado;
 }
 
 }  // namespace

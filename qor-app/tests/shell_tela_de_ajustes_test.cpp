@@ -2,10 +2,14 @@
 // and the mended faults (a drag reloads once, a NaN is no change, "+" never lowers the letter size).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <limits>
 
+#include "ajustes/pacote.hpp"
 #include "ajustes/tela_de_ajustes.hpp"
 #include "plataforma/credenciais.hpp"
 #include "ambiente_qor.hpp"
@@ -184,6 +188,29 @@ TEST_F(TelaDeAjustesTeste, ValoresForaDaFaixaVoltamAoLimiteAoDesenhar) {
     const std::string mostrado = teste::texto_do_quadro(gui, desenho());
     EXPECT_NE(mostrado.find("Ajustado para 0,01: era 0,005."), std::string::npos) << mostrado;
     EXPECT_NE(mostrado.find("Ajustado para 0,10: não era um número."), std::string::npos) << mostrado;
+}
+
+// Every secret the exported file leaves out is named in the text over the export button, and none of them is in
+// the file.
+TEST_F(TelaDeAjustesTeste, TextoDaExportacaoNomeiaCadaSegredoQueFicaDeFora) {
+    a.binance_chave = "chave-binance-5Qx";
+    a.binance_segredo = "segredo-binance-5Qx";
+    a.ia_chave = "sk-chave-da-ia-5Qx";
+    a.ia_acesso = "token-dos-prompts-5Qx";
+    const std::filesystem::path destino = std::filesystem::path(::testing::TempDir()) / "qor-exportado-segredos.json";
+    ASSERT_TRUE(exportar_pacote(a, destino));
+    std::ifstream arquivo(destino);
+    const std::string exportado{std::istreambuf_iterator<char>(arquivo), {}};
+    std::filesystem::remove(destino);
+    EXPECT_EQ(exportado.find("5Qx"), std::string::npos);
+
+    aba = AbaAjustes::Conta;
+    quadro();
+    std::string mostrado = teste::texto_do_quadro(gui, desenho());
+    std::ranges::replace(mostrado, '\n', ' ');
+    for (const char* segredo : {"as chaves da Binance", "a chave e o token da IA"}) {
+        EXPECT_NE(mostrado.find(segredo), std::string::npos) << segredo << " | " << mostrado;
+    }
 }
 
 TEST_F(TelaDeAjustesTeste, ArrastarOMinimoRecarregaUmaVezQuandoOArrasteTermina) {
@@ -560,7 +587,8 @@ TEST(FotografiaDosAjustes, TextoRecusadoSobOCampo) {
 }
 
 TEST(ExplicacaoDaTaxa, TextosDaLinhaDaTaxa) {
-    EXPECT_EQ(explicacao_da_taxa(false, 0.0, ""), "0,00% contínua (0,00% a.a.), .");
+    EXPECT_EQ(explicacao_da_taxa(false, 0.0, ""),
+              "Nenhuma taxa lida ainda: a Selic vem com o pregão da B3. Para digitar uma, clique em Informar.");
     EXPECT_EQ(explicacao_da_taxa(false, 0.1, "Selic de 10/03/2024"),
               "10,00% contínua (10,52% a.a.), Selic de 10/03/2024.");
     EXPECT_EQ(explicacao_da_taxa(true, 0.1, "x"), "Contínua ao ano, como o modelo usa. Digite em %, ex.: 12,8.");

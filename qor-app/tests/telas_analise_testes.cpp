@@ -13,6 +13,7 @@
 #include "gui/amostras_das_telas.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "gui/janela_de_teste.hpp"
+#include "gui/texto_do_quadro.hpp"
 #include "telas/analise/dialogos.hpp"
 #include "telas/analise/entradas.hpp"
 #include "telas/analise/painel.hpp"
@@ -100,6 +101,30 @@ TEST_F(TelaAnalise, AtivoSemAnaliseNaoEMostrado) {
     quadros();
     EXPECT_FALSE(acoes.ativo_mostrado);
     EXPECT_EQ(janela_com("plano_da_analise"), nullptr);
+}
+
+// An asset without an analysis whose last one failed: a marked one is never told to be marked, only to try
+// again; an unmarked one is told to mark it.
+TEST_F(TelaAnalise, AtivoMarcadoQueFalhouNaoPedeQueOMarquem) {
+    estado.escolhido = "ABEV3";
+    situacoes["ABEV3"] = Mensagem{"a IA recusou o pedido: o modelo não existe (HTTP 404)"};
+    const struct {
+        bool marcado;
+        const char* convite;
+    } casos[] = {
+        {true, "Já está marcado: clique em Analisar agora para tentar de novo."},
+        {false, "Marque-o na lista e clique em Analisar agora."},
+    };
+    for (const auto& c : casos) {
+        estado.marcados.clear();
+        if (c.marcado) estado.marcados.insert("ABEV3");
+        quadros();
+        const std::string mostrado = teste::texto_do_quadro(gui, desenho());
+        EXPECT_NE(mostrado.find(c.convite), std::string::npos) << mostrado;
+        EXPECT_EQ(mostrado.find(c.marcado ? "Marque-o" : "Já está marcado"), std::string::npos) << mostrado;
+        EXPECT_NE(mostrado.find("o modelo não existe"), std::string::npos) << mostrado;
+    }
+    EXPECT_EQ(convite_sem_analise(true, false), "Já está marcado: clique em Analisar agora.");
 }
 
 TEST_F(TelaAnalise, MinimizarEMaximizarMudamOPainelInferior) {

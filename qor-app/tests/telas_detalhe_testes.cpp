@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,29 @@ TEST(CartoesDoDetalhe, ValoresENotas) {
     c.mapa.series_usadas = 1520;
     c.mapa.series_descartadas = 1001;
     EXPECT_EQ(texto_das_series(c.mapa), "1.520 séries usadas · 1.001 descartadas");
+}
+
+// The line in place of a map that is not there: "Calculando" only while nothing stopped it; a failure says what
+// stopped it and when it is tried again, by the app or by the user.
+TEST(SemMapaDoDetalhe, TextoPeloQueParouOMapa) {
+    const std::string b3 = "Não consegui carregar a B3: a B3 (posições em aberto) não respondeu para o pregão de "
+                           "14/12/2026: sem conexão com a rede";
+    const struct {
+        std::string ativo;
+        std::optional<std::string_view> falha;
+        std::optional<std::string_view> nova_tentativa;
+        std::string texto;
+    } casos[] = {
+        {"", std::nullopt, std::nullopt, "Escolha um ativo para ver o QOR."},
+        {"", b3, std::nullopt, "Escolha um ativo para ver o QOR."},
+        {"PETR4", std::nullopt, std::nullopt, "Calculando o mapa de PETR4..."},
+        {"PETR4", b3, std::nullopt,
+         "Sem o mapa de PETR4. " + b3 + ". Para tentar de novo, clique em Recarregar, no Ranking."},
+        {"BTC", "Não consegui as opções da Binance: limite de pedidos atingido (HTTP 429).", "às 14:03:12",
+         "Sem o mapa de BTC. Não consegui as opções da Binance: limite de pedidos atingido (HTTP 429). Nova "
+         "tentativa às 14:03:12."},
+    };
+    for (const auto& c : casos) EXPECT_EQ(texto_sem_mapa(c.ativo, c.falha, c.nova_tentativa), c.texto);
 }
 
 TEST(SeletoresDoDetalhe, Textos) {

@@ -64,6 +64,15 @@ struct Amostras {
     std::vector<data::Candle> velas_do_btc = teste::amostra_de_velas_5_min(2710.0, true);
     telas::SerieDeCandles velas_btc{"BTC", 5, velas_do_btc};
     RetratoDeOpcoes binance = teste::amostra_do_retrato_btc();
+    // The same chain read over REST while the live feed is down: no quotes and no greeks.
+    RetratoDeOpcoes binance_sem_fluxo = [this] {
+        RetratoDeOpcoes r = binance;
+        for (data::SerieCripto& s : r.series) s.bid = s.ask = s.iv_marca = s.delta = 0.0;
+        r.vivo = false;
+        r.erro = "falha ao conectar: sem conexão com a rede";
+        return r;
+    }();
+    simulador::Carteira sem_lista;
     RetratoDeOpcoes deribit = teste::amostra_do_retrato_deribit();
     simulador_btc::Carteira estruturas = teste::amostra_da_carteira_btc();
     std::vector<data::PosicaoOpcao> posicoes;
@@ -142,6 +151,25 @@ std::vector<Foto> fotos_das_abas(Amostras& a, bool escuro) {
          }},
         {Mercado::B3, Aba::Candidatos, "b3-candidatos",
          [&a] { (void)telas::candidatos::tela_candidatos(a.candidatos, false, 2026y / 12 / 11); }},
+        {Mercado::B3, Aba::Detalhe, "b3-detalhe-sem-carga",
+         [&a] {
+             (void)telas::tela_detalhe(
+                 a.ativos, "PETR4", nullptr, "",
+                 telas::texto_sem_mapa("PETR4",
+                                       "Não consegui carregar a B3: a B3 (posições em aberto) não respondeu para o "
+                                       "pregão de 14/12/2026: sem conexão com a rede"));
+         }},
+        {Mercado::B3, Aba::Candidatos, "b3-candidatos-depois-das-20h",
+         [&a] {
+             (void)telas::candidatos::tela_candidatos(a.sem_lista, false, 2026y / 12 / 14, std::nullopt,
+                                                      2026y / 12 / 15);
+         }},
+        {Mercado::B3, Aba::Ajustes, "b3-ajustes-sem-taxa",
+         [&a] {
+             AbaAjustes vista = AbaAjustes::Calculo;
+             const TextosDosAjustes textos{"", 0.0, "", "", "no cofre de senhas do sistema"};
+             (void)tela_de_ajustes(a.ajustes, vista, textos);
+         }},
         {Mercado::B3, Aba::AnaliseIa, "b3-analise-da-ia",
          [&a, agora_b3, escuro] {
              const std::map<std::string, SituacaoItem> situacoes{
@@ -159,6 +187,7 @@ std::vector<Foto> fotos_das_abas(Amostras& a, bool escuro) {
         {Mercado::Binance, Aba::Detalhe, "binance-detalhe", detalhe_btc},
         {Mercado::Binance, Aba::Grafico, "binance-grafico", grafico_btc},
         {Mercado::Binance, Aba::Opcoes, "binance-opcoes", opcoes(a.binance)},
+        {Mercado::Binance, Aba::Opcoes, "binance-opcoes-sem-fluxo", opcoes(a.binance_sem_fluxo)},
         {Mercado::Binance, Aba::Simulador, "binance-simulador", simulador(a.binance)},
         {Mercado::Binance, Aba::Posicoes, "binance-posicoes",
          [&a] {

@@ -47,7 +47,7 @@ TEST(TextosDoFuturos, GradeDoMapa) {
     EXPECT_EQ(p[2], (ParDaGrade{"Parede de call", "102.350 (+2,35%)", Tom::Azul, ""}));
     EXPECT_EQ(p[3], (ParDaGrade{"Parede de put", "98.000 (-2,00%)", Tom::Vermelho, ""}));
     EXPECT_EQ(p[4], (ParDaGrade{"Virada", "101.000 (+1,00%)", Tom::Normal, ""}));
-    EXPECT_EQ(p[5], (ParDaGrade{"QOR total", "1.234.567", Tom::Normal, ""}));
+    EXPECT_EQ(p[5], (ParDaGrade{"QOR total", "US$ 1,23 mi", Tom::Normal, ""}));
     EXPECT_EQ(p[6], (ParDaGrade{"Faixa entre as paredes", "4,35%", Tom::Normal, ""}));
     EXPECT_EQ(p[7], (ParDaGrade{"Spot", "dentro das paredes", Tom::Normal, ""}));
 
@@ -66,6 +66,8 @@ TEST(TextosDoFuturos, GradeDoMapa) {
         {mapa(102001, 98000, 102000, 1), 7, "fora das paredes", Tom::Normal},
         {mapa(0, 98000, 102000, 1), 6, "0,00%", Tom::Normal},
         {mapa(kNaN, 98000, 102000, 1), 0, "—", Tom::Forte},
+        // The total with its unit, as Detalhe writes it.
+        {mapa(100000, 98000, 102000, -784067.0), 5, "US$ -784,1 mil", Tom::Normal},
     };
     for (const Caso& c : casos) {
         const auto pares = pares_do_mapa(c.mapa);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 
 #include <imgui_internal.h>
 
@@ -73,6 +74,43 @@ TEST(CadeiaDeOpcoes, VencimentosSeletorStrikesEDinheiro) {
     EXPECT_EQ(serie_do_lado(s, a, 99000, true), nullptr);
 }
 
+// With the live feed down the chain read over REST has no quotes and no greeks: each missing figure is "—",
+// never a zero that reads as a price or a delta; the figures a series does carry are written as before.
+TEST(CadeiaDeOpcoes, ValorQueFaltaEUmTraco) {
+    const Data a = 2025y / 6 / 27;
+    auto sem_fluxo = serie(a, 99000, true, 0, 0);
+    sem_fluxo.iv_marca = 0.0;
+    sem_fluxo.delta = 0.0;
+    auto delta_nulo = serie(a, 150000, false);
+    delta_nulo.delta = 0.0;
+    auto iv_invalida = serie(a, 99000, false);
+    iv_invalida.iv_marca = std::numeric_limits<double>::quiet_NaN();
+    iv_invalida.delta = 0.0;
+    const auto inteira = serie(a, 99000, true);
+    const struct {
+        const data::SerieCripto* serie;
+        const char* bid;
+        const char* ask;
+        const char* contratos;
+        const char* volatilidade;
+        const char* delta;
+    } casos[] = {
+        {&sem_fluxo, "—", "—", "12,50", "—", "—"},
+        {&delta_nulo, "95,0", "105,0", "12,50", "53,00%", "0,000"},  // a true zero, with the volatility it came with
+        {&iv_invalida, "95,0", "105,0", "12,50", "—", "—"},
+        {&inteira, "95,0", "105,0", "12,50", "53,00%", "-0,250"},
+        {nullptr, "—", "—", "—", "—", "—"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.serie ? c.serie->simbolo : "sem série");
+        EXPECT_EQ(texto_de_cotacao(c.serie, true), c.bid);
+        EXPECT_EQ(texto_de_cotacao(c.serie, false), c.ask);
+        EXPECT_EQ(texto_de_valor(c.serie, ValorDaSerie::Contratos), c.contratos);
+        EXPECT_EQ(texto_de_valor(c.serie, ValorDaSerie::Volatilidade), c.volatilidade);
+        EXPECT_EQ(texto_de_valor(c.serie, ValorDaSerie::Delta), c.delta);
+    }
+}
+
 TEST(CadeiaDeOpcoes, CotacoesSpreadEFluxo) {
     const Data a = 2025y / 6 / 27;
     struct Caso {
@@ -87,7 +125,7 @@ TEST(CadeiaDeOpcoes, CotacoesSpreadEFluxo) {
         EXPECT_EQ(spread_largo(&s), c.largo) << c.bid;
     }
     const auto sem_bid = serie(a, 1, false, 0, 105);
-    EXPECT_EQ(texto_de_cotacao(&sem_bid, true), "0,0");
+    EXPECT_EQ(texto_de_cotacao(&sem_bid, true), "—");
     EXPECT_EQ(texto_de_cotacao(&sem_bid, false), "105,0");
     EXPECT_EQ(texto_de_cotacao(nullptr, true), "—");
     EXPECT_EQ(texto_de_spread(nullptr), "—");

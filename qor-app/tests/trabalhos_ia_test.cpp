@@ -202,8 +202,8 @@ TEST(LoteIa, FalhaDoPromptNaoParaOLote) {
     ASSERT_TRUE(corpo);
     corpo();
     const auto m = t->copiar_mapa();
-    EXPECT_EQ(m.at("A"), (SituacaoItem{Mensagem{"acesso negado"}}));
-    EXPECT_EQ(m.at("B"), (SituacaoItem{Mensagem{"acesso negado"}}));
+    EXPECT_EQ(m.at("A"), (SituacaoItem{Mensagem{"o serviço de prompts recusou o pedido: acesso negado"}}));
+    EXPECT_EQ(m.at("B"), (SituacaoItem{Mensagem{"o serviço de prompts recusou o pedido: acesso negado"}}));
     EXPECT_EQ(a.chat.chamadas(), 0u);
 }
 

@@ -280,6 +280,35 @@ TEST_F(AtendenteB3, FechamentoAnteriorProcuraSeisPregoesAntes) {
     }
 }
 
+// The closes before a session cannot be had: the text names the session right before it, never the oldest day
+// only tried in its place, and says why without a reason nested in brackets.
+TEST_F(AtendenteB3, FechamentoAnteriorQueFaltaDizOPregaoAnterior) {
+    const struct {
+        std::vector<year_month_day> fora_do_ar;
+        const char* aviso;
+    } casos[] = {
+        {{2024y / March / 15, 2024y / March / 14, 2024y / March / 8},
+         "Não consegui o fechamento do pregão anterior: a B3 (cotações do dia) respondeu com erro para o pregão de "
+         "15/03/2024: serviço indisponível no momento (HTTP 503). A variação fica em branco."},
+        {{},
+         "Não consegui o fechamento do pregão anterior: a B3 não publicou nenhum dos 6 pregões antes de 18/03/2024. "
+         "A variação fica em branco."},
+    };
+    for (const auto& c : casos) {
+        B3Falsa b3_do_caso;
+        for (const year_month_day d : c.fora_do_ar) {
+            b3_do_caso.servidor.responder("GET", B3Falsa::caminho_cotahist(d),
+                                          {503, {{"Content-Type", "text/html"}}, "<html>Service Unavailable</html>", {}});
+        }
+        teste::PastaTemporaria cache;
+        ::testing::internal::CaptureStderr();
+        const auto f = fechamento_anterior(kSegunda, cache.caminho(), b3_do_caso.servicos());
+        (void)::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(f.dia.ok());
+        EXPECT_EQ(f.aviso, c.aviso);
+    }
+}
+
 core::ParametrosMapa parametros_esperados(double min_oi, bool invertida) {
     core::ParametrosMapa p;
     p.min_oi = min_oi;
@@ -636,8 +665,8 @@ TEST_F(AtendenteB3, ListaDeAtivosSemFechamentosAvisa) {
     EXPECT_EQ(atender(ListarAtivos{pasta / "cache"}), std::nullopt);
     const auto rs = coletor.drenar();
     const auto& l = std::get<AtivosListados>(rs.back());
-    EXPECT_EQ(l.aviso, "Não consegui o fechamento do pregão anterior (nenhum pregão anterior publicado): a variação "
-                       "fica em branco.");
+    EXPECT_EQ(l.aviso, "Não consegui o fechamento do pregão anterior: a B3 não publicou nenhum dos 6 pregões antes de "
+                       "15/03/2024. A variação fica em branco.");
     EXPECT_EQ(l.data_anterior, year_month_day{});
     EXPECT_EQ(l.linhas.size(), 3u);
     for (const auto& linha : l.linhas) EXPECT_EQ(linha.variacao, std::nullopt);

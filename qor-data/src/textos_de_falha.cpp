@@ -145,21 +145,38 @@ std::string_view trecho_apos(std::string_view alvo, std::string_view depois) {
     return resto.substr(0, resto.find_first_of("/?&"));
 }
 
-// "2025-03-10" or "10032025" as "10/03/2025"; empty when it is neither.
-std::string data_do_endereco(std::string_view t) {
+// How a file's address writes its day: COTAHIST names day-month-year, the JSON publications year-month-day,
+// the BDI table in ISO form.
+enum class FormaDaData { DiaMesAno, AnoMesDia, Iso };
+
+// The day an address names, as "10/03/2025"; empty when the text is not in the form given.
+std::string data_do_endereco(std::string_view t, FormaDaData forma) {
     const auto digitos = [](std::string_view s) {
         return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
     };
-    if (t.size() >= 10 && t[4] == '-' && t[7] == '-' && digitos(t.substr(0, 4)) && digitos(t.substr(5, 2)) &&
-        digitos(t.substr(8, 2))) {
-        return fmt::format("{}/{}/{}", t.substr(8, 2), t.substr(5, 2), t.substr(0, 4));
+    switch (forma) {
+        case FormaDaData::Iso:
+            if (t.size() >= 10 && t[4] == '-' && t[7] == '-' && digitos(t.substr(0, 4)) && digitos(t.substr(5, 2)) &&
+                digitos(t.substr(8, 2))) {
+                return fmt::format("{}/{}/{}", t.substr(8, 2), t.substr(5, 2), t.substr(0, 4));
+            }
+            return {};
+        case FormaDaData::DiaMesAno:
+            if (t.size() >= 8 && digitos(t.substr(0, 8))) {
+                return fmt::format("{}/{}/{}", t.substr(0, 2), t.substr(2, 2), t.substr(4, 4));
+            }
+            return {};
+        case FormaDaData::AnoMesDia:
+            if (t.size() >= 8 && digitos(t.substr(0, 8))) {
+                return fmt::format("{}/{}/{}", t.substr(6, 2), t.substr(4, 2), t.substr(0, 4));
+            }
+            return {};
     }
-    if (t.size() >= 8 && digitos(t.substr(0, 8))) return fmt::format("{}/{}/{}", t.substr(0, 2), t.substr(2, 2), t.substr(4, 4));
     return {};
 }
 
-std::string para_o_pregao(std::string_view data) {
-    const std::string d = data_do_endereco(data);
+std::string para_o_pregao(std::string_view data, FormaDaData forma) {
+    const std::string d = data_do_endereco(data, forma);
     return d.empty() ? std::string() : "o pregão de " + d;
 }
 
@@ -173,13 +190,14 @@ Servico servico_do_endereco(std::string_view alvo) {
         return {"o serviço de candles", simbolo};
     }
     if (alvo.find("/COTAHIST_") != std::string_view::npos) {
-        return {"a B3 (cotações do dia)", para_o_pregao(trecho_apos(alvo, "/COTAHIST_D"))};
+        return {"a B3 (cotações do dia)", para_o_pregao(trecho_apos(alvo, "/COTAHIST_D"), FormaDaData::DiaMesAno)};
     }
     if (alvo.find("/Posicoes/") != std::string_view::npos) {
-        return {"a B3 (posições em aberto)", para_o_pregao(trecho_apos(alvo, "/json/"))};
+        return {"a B3 (posições em aberto)", para_o_pregao(trecho_apos(alvo, "/json/"), FormaDaData::AnoMesDia)};
     }
     if (alvo.find("/bdi/") != std::string_view::npos) {
-        return {"a B3 (tabela de posições em aberto)", para_o_pregao(trecho_apos(alvo, "/OpenPositionsEquities/"))};
+        return {"a B3 (tabela de posições em aberto)",
+                para_o_pregao(trecho_apos(alvo, "/OpenPositionsEquities/"), FormaDaData::Iso)};
     }
     if (alvo.find("bcdata.sgs") != std::string_view::npos) return {"o Banco Central (Selic)", {}};
     if (alvo.find("/v1/chat/completions") != std::string_view::npos) return {"a IA", {}};

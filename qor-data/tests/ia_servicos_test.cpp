@@ -47,6 +47,18 @@ TEST(PedirChat, FalhasViramErrosDaIa) {
          "a IA desta conta está bloqueada por segurança; fale com o suporte (HTTP 429)", RecusaIa::ContaBloqueada},
         {ChatFalso::recusa(401), "", RecusaIa::ChaveInvalida},
         {ChatFalso::recusa(503, "fora do ar"), "a IA recusou o pedido (HTTP 503)", RecusaIa::Recusado},
+        // The error object as the chat-completions service writes it for a model name that does not exist.
+        {ChatFalso::recusa(404, R"({"error":{"message":"The model `gpt-nada` does not exist or you do not have )"
+                                R"(access to it.","type":"invalid_request_error","param":null,"code":"model_not_found"}})"),
+         "a IA recusou o pedido: o modelo não existe (HTTP 404)", RecusaIa::Recusado},
+        {ChatFalso::recusa(400, R"({"error":{"message":"This model's maximum context length is 128000 tokens.",)"
+                                R"("type":"invalid_request_error","param":"messages","code":"context_length_exceeded"}})"),
+         "a IA recusou o pedido: o texto passou do tamanho que o modelo aceita (HTTP 400)", RecusaIa::Recusado},
+        {ChatFalso::recusa(400, R"({"error":{"message":"Unsupported value: 'temperature'.","type":)"
+                                R"("invalid_request_error","param":"temperature","code":"unsupported_value"}})"),
+         "a IA recusou o pedido: unsupported_value (HTTP 400)", RecusaIa::Recusado},
+        {{404, {{"Content-Type", "text/html"}}, "<html><body><h1>404 Not Found</h1>nginx</body></html>", {}},
+         "a IA recusou o pedido: endereço não encontrado no servidor (HTTP 404)", RecusaIa::Recusado},
         {{200, {}, "<html>", {}}, "a IA: formato inesperado — resposta da IA ilegível", std::nullopt},
         {{200, {}, R"({"choices":[]})", {}}, "a IA: formato inesperado — resposta sem conteúdo", std::nullopt},
         {{200, {}, R"({"choices":[{"message":{"content":null}}]})", {}}, "a IA: formato inesperado — resposta sem conteúdo",
@@ -59,6 +71,10 @@ TEST(PedirChat, FalhasViramErrosDaIa) {
         auto r = pedir_chat({kChave, "", "", ""}, "s", "u", servico(f));
         ASSERT_FALSE(r) << c.resposta.corpo;
         EXPECT_TRUE(r.error().texto().starts_with(c.texto)) << r.error().texto();
+        // A refusal says the service's short reason and nothing of its body.
+        if (c.recusa == RecusaIa::Recusado) {
+            EXPECT_EQ(r.error().texto(), c.texto);
+        }
         const auto* m = r.error().como<ErroDados::Mensagem>();
         EXPECT_EQ(m ? m->recusa : std::nullopt, c.recusa);
         EXPECT_EQ(r.error().texto().find(kChave), std::string::npos);
@@ -216,8 +232,12 @@ TEST(BuscarPromptIa, FormatosEFalhasDoServidor) {
         {{200, {}, R"({"prompt":"p","prompt_id":7.0})", {}}, "resposta estranha do servidor: "},
         {{200, {}, R"({"prompt":"p","prompt":"q"})", {}}, "resposta estranha do servidor: "},
         {{200, {}, "<html>", {}}, "resposta estranha do servidor: "},
-        {{403, {}, R"({"error":"token vencido"})", {}}, "token vencido"},
-        {{500, {}, "<html>oops</html>", {}}, "o servidor recusou o pedido"},
+        {{403, {}, R"({"error":"token vencido"})", {}}, "o serviço de prompts recusou o pedido: token vencido"},
+        {{500, {}, "<html>oops</html>", {}},
+         "o serviço de prompts recusou o pedido: erro interno do servidor (HTTP 500)"},
+        {{404, {{"Content-Type", "text/html"}}, "<!DOCTYPE html><html><head><title>404 Not Found</title></head></html>", {}},
+         "o serviço de prompts recusou o pedido: endereço não encontrado no servidor (HTTP 404)"},
+        {{400, {}, "", {}}, "o serviço de prompts recusou o pedido (HTTP 400)"},
     };
     for (const auto& c : casos) {
         PromptFalso f;

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "b3/bdi/bdi.hpp"
+#include "b3/downloads.hpp"
 #include "binance_ordens/pausas.hpp"
 #include "erro_dados.hpp"
 #include "falhas_de_servico.hpp"
@@ -148,7 +150,7 @@ TEST(TextosDeFalha, BuscaQueFalhaDizOServicoENaoOEndereco) {
          "o servidor não respondeu a tempo",
          "a B3 (tabela de posições em aberto) não respondeu para o pregão de 10/03/2025: o servidor não respondeu a "
          "tempo"},
-        {"https://www.b3.com.br/json/2025-03-10/Posicoes/Empresa/SI_C_OPCPOSABEMP.json", texto_do_status_http(404),
+        {"https://www.b3.com.br/json/20250310/Posicoes/Empresa/SI_C_OPCPOSABEMP.json", texto_do_status_http(404),
          "a B3 (posições em aberto) respondeu com erro para o pregão de 10/03/2025: endereço não encontrado no "
          "servidor (HTTP 404)"},
         {"https://api.bcb.gov.br/dados/serie/bcdata.sgs.1178/dados?formato=json", "a conexão foi fechada",
@@ -177,6 +179,29 @@ TEST(TextosDeFalha, BuscaQueFalhaDizOServicoENaoOEndereco) {
                                                                 std::chrono::day{10}},
                                     true};
     EXPECT_EQ(ErroDados{sem_arquivo}.texto(), "a B3 respondeu sem o arquivo de 10/03/2025");
+}
+
+// Each B3 file's address, as the program builds it, names its day in its own order; the failure reads that day
+// back the Brazilian way, on a day whose number cannot pass for a month.
+TEST(TextosDeFalha, FalhaDaB3DizODiaDoEnderecoQueOAppMonta) {
+    const ServicosB3 servicos;
+    const std::chrono::year_month_day dia{std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{14}};
+    const struct {
+        std::string alvo;
+        const char* servico;
+    } casos[] = {
+        {url_cotahist(servicos, dia), "a B3 (cotações do dia)"},
+        {url_posicoes(servicos, dia), "a B3 (posições em aberto)"},
+        {url_bdi(servicos, dia, 1, 1000), "a B3 (tabela de posições em aberto)"},
+    };
+    for (const auto& c : casos) {
+        ::testing::internal::CaptureStderr();
+        const std::string texto = ErroDados::busca(c.alvo, "o servidor não respondeu a tempo").texto();
+        (void)::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(texto, std::string(c.servico) +
+                             " não respondeu para o pregão de 14/12/2026: o servidor não respondeu a tempo")
+            << c.alvo;
+    }
 }
 
 // The JSON reader's words about a reply that does not read stay in the diagnostic output.

@@ -503,7 +503,8 @@ void TelaDeAjustes::aba_conta(float largura) {
             ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + w);
             ImGui::TextWrapped(
                 "Um arquivo leva os ajustes destas abas, as carteiras dos simuladores e as análises da IA. Ficam de "
-                "fora o cache, que se refaz sozinho, e as chaves da Binance, que se digitam de novo.");
+                "fora o cache, que se refaz sozinho, as chaves da Binance e a chave e o token da IA, que se digitam de "
+                "novo.");
             ImGui::PopTextWrapPos();
             ImGui::PopStyleColor();
         }
@@ -569,6 +570,8 @@ AcoesAjustes tela_de_ajustes(Ajustes& ajustes, AbaAjustes& aba, const TextosDosA
 
 std::string explicacao_da_taxa(bool manual, double taxa, std::string_view fonte) {
     if (manual) return "Contínua ao ano, como o modelo usa. Digite em %, ex.: 12,8.";
+    // No session has brought a rate yet: a 0,00% here would read as a rate in use.
+    if (fonte.empty()) return "Nenhuma taxa lida ainda: a Selic vem com o pregão da B3. Para digitar uma, clique em Informar.";
     return fmt::format("{} contínua ({} a.a.), {}.", percentual(taxa), percentual(std::exp(taxa) - 1.0), fonte);
 }
 

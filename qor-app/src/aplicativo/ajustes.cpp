@@ -106,7 +106,14 @@ void Aplicativo::aba_ajustes() {
     const AcoesAjustes acoes = tela_de_ajustes(ajustes, aba_dos_ajustes, textos);
     if (acoes.exportar) exportar();
     if (acoes.importar) importar();
-    if (acoes.alterou) gravar_ajustes_com_aviso();
+    if (acoes.alterou) {
+        gravar_ajustes_com_aviso();
+        // A refusal that said what the settings lacked is said again for the settings as they are now.
+        if (ia.recusa_no_aviso && aviso == ia.recusa_no_aviso) {
+            ia.recusa_no_aviso = recusa_da_analise();
+            aviso = ia.recusa_no_aviso;
+        }
+    }
     if (acoes.testar_conexao) {
         esperar({tipo_de<LerContaDeOpcoes>()}, "Falando com a Binance...");
         resumo_conta_opcoes.clear();

@@ -83,7 +83,8 @@ std::optional<std::string> Aplicativo::recusa_da_analise() const {
 void Aplicativo::pedir_confirmacao_da_analise() {
     if (ia.aba.marcados.empty()) return;
     if (auto recusa = recusa_da_analise()) {
-        aviso = std::move(*recusa);
+        aviso = recusa;
+        ia.recusa_no_aviso = std::move(recusa);
         return;
     }
     const DataHora agora = agora_local();
@@ -97,7 +98,8 @@ void Aplicativo::pedir_confirmacao_da_analise() {
 void Aplicativo::pedir_analise_da_ia() {
     if (ia.aba.marcados.empty()) return;
     if (auto recusa = recusa_da_analise()) {
-        aviso = std::move(*recusa);
+        aviso = recusa;
+        ia.recusa_no_aviso = std::move(recusa);
         return;
     }
     const std::vector<std::string> tickers(ia.aba.marcados.begin(), ia.aba.marcados.end());

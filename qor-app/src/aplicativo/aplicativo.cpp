@@ -126,6 +126,10 @@ void Aplicativo::anotar_gravacao(std::string_view prefixo, const std::expected<v
 }
 
 void Aplicativo::enviar_pedido(Pedido pedido) {
+    // A new load is a new attempt: the last one's failure no longer says where the map stands.
+    if (std::holds_alternative<CarregarPregao>(pedido) || std::holds_alternative<CarregarCripto>(pedido)) {
+        falha_da_carga.reset();
+    }
     (void)pedidos.enviar(std::move(pedido));
 }
 

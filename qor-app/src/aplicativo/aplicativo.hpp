@@ -174,6 +174,8 @@ public:
     // The ticker whose last map request failed, and why: Detalhe then shows that, never another
     // ticker's map under its name.
     std::optional<std::pair<std::string, std::string>> falha_do_mapa;
+    // Why the market load the map waits for (the B3 session, a crypto chain) failed, until another is sent.
+    std::optional<std::string> falha_da_carga;
     EscolhaVencimento escolha_vencimento;
     std::optional<Candles> candles_do_grafico;
     std::optional<std::pair<std::string, std::uint32_t>> ultimo_pedido_de_candles;
@@ -321,6 +323,8 @@ private:
     void aba_renko(JanelaDoQuadro& janela);
     void aba_ranking();
     void aba_detalhe();
+    // When the failed market load is tried again by itself ("às 14:03:12"); none when only by hand.
+    std::optional<std::string> nova_tentativa_da_carga() const;
     void aba_grafico();
     void gravar_ajustes_em_silencio();
     // Open the file dialog; what was chosen is carried out by `tomar_escolha_de_arquivo` once it closes.

@@ -123,6 +123,7 @@ void Aplicativo::receber(Erro r) {
     }
     // What the failed request itself left pending, and nothing else.
     if (de.tipo == tipo_de<CalcularAtivo>() && !de.ativo.empty()) falha_do_mapa = {de.ativo, r.texto};
+    if (de.tipo == tipo_de<CarregarPregao>() || de.tipo == tipo_de<CarregarCripto>()) falha_da_carga = r.texto;
     // The awaited session's failure cancels the day list that waited for it.
     if (de.tipo == tipo_de<CarregarPregao>()) candidatos.depois_do_pregao = DepoisDoPregao::Nada;
     if (de.tipo == tipo_de<ListarAtivos>() && ia.lista_pedida) {

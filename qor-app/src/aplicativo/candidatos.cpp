@@ -61,6 +61,20 @@ PassoDaAgenda passo_da_agenda(EstadoDosCandidatos& e, local_time<nanoseconds> ag
     return PassoDaAgenda::Tentar;
 }
 
+std::optional<year_month_day> proxima_montagem(const EstadoDosCandidatos& e, local_time<nanoseconds> agora) {
+    const auto dia_util = [](local_days d) {
+        const weekday w{d};
+        return w != Saturday && w != Sunday;
+    };
+    const local_days hoje = floor<days>(agora);
+    const bool tentou_hoje = e.ultima_tentativa_lista && floor<days>(*e.ultima_tentativa_lista) == hoje;
+    const bool restam = !tentou_hoje || e.tentativas_lista < kTentativasPorDia;
+    if (dia_util(hoje) && floor<minutes>(agora - hoje) <= kFimDaJanela && restam) return std::nullopt;
+    local_days d = hoje + days{1};
+    while (!dia_util(d)) d += days{1};
+    return year_month_day{d};
+}
+
 // ---- the application's block ----
 
 void Aplicativo::carregar_simulador() {
@@ -167,7 +181,8 @@ void Aplicativo::agenda_da_lista(JanelaDoQuadro& janela) {
 
 void Aplicativo::aba_candidatos() {
     const auto r = telas::candidatos::tela_candidatos(candidatos.carteira, status.has_value(), hoje(),
-                                                      candidatos.falha_da_lista);
+                                                      candidatos.falha_da_lista,
+                                                      proxima_montagem(candidatos, hora_local(ambiente_.relogio())));
     if (r.montar_lista) verificar_pregao_publicado(false);
     if (r.atualizar) pedir_fechamentos_do_simulador();
 }

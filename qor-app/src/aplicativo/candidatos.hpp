@@ -44,4 +44,9 @@ enum class PassoDaAgenda { Parar, RepintarEm30s, RepintarEm60s, Tentar };
 PassoDaAgenda passo_da_agenda(EstadoDosCandidatos& estado, std::chrono::local_time<std::chrono::nanoseconds> agora,
                               bool pregao_carregado, bool ocupado);
 
+// The day the schedule builds a list next when that is not today: today is a weekend, its window is over (20:00)
+// or its attempts are spent. None while today's window is still to come or open.
+std::optional<std::chrono::year_month_day> proxima_montagem(const EstadoDosCandidatos& estado,
+                                                           std::chrono::local_time<std::chrono::nanoseconds> agora);
+
 }  // namespace qor::app

@@ -28,6 +28,8 @@ struct EstadoDaIa {
     // The tab's UI state: the marked assets and the past instant of a retrospective analysis among it.
     telas::analise::EstadoAbaAnalise aba;
     bool lote_rodando = false;  // the batch was running on the last frame
+    // The refusal of an analysis the notice shows (what the AI settings lack, for one): it follows the settings.
+    std::optional<std::string> recusa_no_aviso;
 
     // The asset list of the tab: built by the worker for the loaded session, dropped when another loads.
     std::optional<telas::analise::ListaDeAtivos> lista_de_ativos;

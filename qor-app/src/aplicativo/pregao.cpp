@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "aplicativo/aplicativo.hpp"
+#include "aplicativo/candidatos.hpp"
 #include "telas/filtros_do_ranking.hpp"
 #include "telas/tela_detalhe.hpp"
 
@@ -106,6 +107,15 @@ void Aplicativo::aba_ranking() {
     }
 }
 
+std::optional<std::string> Aplicativo::nova_tentativa_da_carga() const {
+    // The B3 session is loaded again only by hand; a crypto chain is asked for again a minute after the last.
+    if (!mercado_cripto(mercado)) return std::nullopt;
+    const auto falta = ultima_cadeia ? ceil<seconds>(*ultima_cadeia + seconds{60} - steady_clock::now()) : seconds{0};
+    const auto quando = hora_local(ambiente_.relogio() + std::max(falta, seconds{0}));
+    const hh_mm_ss hora{floor<seconds>(quando - floor<days>(quando))};
+    return fmt::format("às {:02}:{:02}:{:02}", hora.hours().count(), hora.minutes().count(), hora.seconds().count());
+}
+
 void Aplicativo::aba_detalhe() {
     // The previous result stays on screen, under the busy line, until the chosen ticker's own arrives;
     // once the chosen ticker's map has failed, that failure is shown instead.
@@ -119,6 +129,9 @@ void Aplicativo::aba_detalhe() {
     const std::string& rotulo = resultado && !resultado->rotulo.empty() ? resultado->rotulo : resumo_fonte.rotulo;
     if (falha.empty() && !resultado && !ativo_escolhido.empty()) {
         falha = telas::espera_do_mapa(mercado == Mercado::Binance, ativo_escolhido, ambiente_.relogio());
+    }
+    if (falha.empty() && !resultado && !ativo_escolhido.empty() && falha_da_carga) {
+        falha = telas::texto_sem_mapa(ativo_escolhido, *falha_da_carga, nova_tentativa_da_carga());
     }
     const auto r = telas::tela_detalhe(ativos_do_pregao, ativo_escolhido, resultado, rotulo, falha);
     if (r.ativo) {

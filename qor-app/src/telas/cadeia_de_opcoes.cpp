@@ -9,6 +9,7 @@
 
 #include "fmt.hpp"
 #include "telas/coletores.hpp"
+#include "ui/textos.hpp"
 
 namespace qor::app::telas {
 
@@ -77,7 +78,24 @@ const data::SerieCripto* serie_do_lado(std::span<const data::SerieCripto> series
 
 std::string texto_de_cotacao(const data::SerieCripto* serie, bool bid) {
     if (!serie) return "—";
-    return core::formatar_numero(bid ? serie->bid : serie->ask, 1);
+    const double preco = bid ? serie->bid : serie->ask;
+    // No offer on that side: a price of zero would read as an option given away.
+    if (!(preco > 0.0) || !std::isfinite(preco)) return "—";
+    return core::formatar_numero(preco, 1);
+}
+
+std::string texto_de_valor(const data::SerieCripto* serie, ValorDaSerie qual) {
+    if (!serie) return "—";
+    // Greeks come with the mark volatility: a series without one has neither, and its zeros are not figures.
+    const bool com_gregas = serie->iv_marca > 0.0 && std::isfinite(serie->iv_marca);
+    switch (qual) {
+        case ValorDaSerie::Contratos: return core::formatar_numero(serie->open_interest, 2);
+        case ValorDaSerie::Volatilidade: return com_gregas ? ui::texto_de_percentual(serie->iv_marca) : "—";
+        case ValorDaSerie::Delta:
+            if (!std::isfinite(serie->delta) || (!com_gregas && serie->delta == 0.0)) return "—";
+            return core::formatar_numero_enxuto(serie->delta, 3, 3);  // never "-0,000"
+    }
+    return "—";
 }
 
 std::optional<double> spread_relativo(const data::SerieCripto* serie) {

@@ -42,8 +42,13 @@ std::optional<double> strike_do_dinheiro(std::span<const double> strikes, double
 const data::SerieCripto* serie_do_lado(std::span<const data::SerieCripto> series, Data vencimento, double strike,
                                        bool put);
 
-// Quote cells: the bid or ask with 1 decimal, "—" without a series.
+// Quote cells: the bid or ask with 1 decimal, "—" without a series or while that side is not quoted.
 std::string texto_de_cotacao(const data::SerieCripto* serie, bool bid);
+// The other cells of a series: open interest with 2 decimals, the mark volatility as "52,30%" and the delta with
+// 3 decimals; "—" without a series, and for a volatility or a delta the series does not carry (a chain read
+// while the live feed is down has none).
+enum class ValorDaSerie { Contratos, Volatilidade, Delta };
+std::string texto_de_valor(const data::SerieCripto* serie, ValorDaSerie qual);
 // The relative spread (ask − bid) / mid when both sides are quoted; none otherwise.
 std::optional<double> spread_relativo(const data::SerieCripto* serie);
 // "10%" (the rounded percentage, no decimals) or "—".

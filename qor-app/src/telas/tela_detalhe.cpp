@@ -174,6 +174,17 @@ std::string espera_do_mapa(bool binance, std::string_view ativo, std::chrono::sy
     return fmt::format("Sem o mapa de {}: {}.", ativo, t);
 }
 
+std::string texto_sem_mapa(std::string_view ativo, std::optional<std::string_view> falha,
+                           std::optional<std::string_view> nova_tentativa) {
+    if (ativo.empty()) return "Escolha um ativo para ver o QOR.";
+    if (!falha) return fmt::format("Calculando o mapa de {}...", ativo);
+    std::string motivo(*falha);
+    while (!motivo.empty() && (motivo.back() == '.' || motivo.back() == ' ')) motivo.pop_back();
+    const std::string depois = nova_tentativa ? fmt::format("Nova tentativa {}.", *nova_tentativa)
+                                              : std::string("Para tentar de novo, clique em Recarregar, no Ranking.");
+    return fmt::format("Sem o mapa de {}. {}. {}", ativo, motivo, depois);
+}
+
 RespostaDoDetalhe tela_detalhe(std::span<const std::string> ativos, std::string_view atual,
                                const CalculoDoAtivo* resultado, std::string_view nota, std::string_view falha) {
     RespostaDoDetalhe resposta;
@@ -191,10 +202,8 @@ RespostaDoDetalhe tela_detalhe(std::span<const std::string> ativos, std::string_
             ImGui::PopStyleColor();
             return resposta;
         }
-        // With an asset chosen, its map is on its way: never the invitation to choose one.
-        ui::rotulo_centrado(atual.empty() ? std::string("Escolha um ativo para ver o QOR.")
-                                          : "Calculando o mapa de " + std::string(atual) + "...",
-                            14.0f, false, p[34]);
+        // What stopped the map comes as `falha`: here it is on its way, or no asset is chosen.
+        ui::rotulo_centrado(texto_sem_mapa(atual), 14.0f, false, p[34]);
         return resposta;
     }
     if (resultado->recado) {

@@ -33,6 +33,13 @@ std::string texto_do_vencimento_escolhido(const CalculoDoAtivo& c);
 // (HTTP 429) e o app não manda nada a ela por mais 120 s."; empty otherwise.
 std::string espera_do_mapa(bool binance, std::string_view ativo, std::chrono::system_clock::time_point agora);
 
+// The line in place of the map while the chosen asset has none: with no asset, the invitation to choose one;
+// while nothing stopped the request that brings it, "Calculando o mapa de PETR4..."; once the load it waits for
+// failed (`falha`), that failure and when the app tries again by itself (`nova_tentativa`, "às 14:03:12"), or,
+// without one, where the user tries again.
+std::string texto_sem_mapa(std::string_view ativo, std::optional<std::string_view> falha = std::nullopt,
+                           std::optional<std::string_view> nova_tentativa = std::nullopt);
+
 // One frame of the tab at the cursor. `resultado` is shown when present (the caller passes the result of the
 // current ticker); without one, `falha` (why the current ticker has no map) when not empty, else the
 // invitation to choose an asset.

@@ -213,21 +213,13 @@ void tabela_cadeia_de_opcoes(const RetratoDeOpcoes& r, Data vencimento, const ui
             ImGui::TableNextColumn();
             rotulo_de_celula(enfase, t, c);
         };
-        auto valores = [&](const data::SerieCripto* s, int qual) -> std::string {
-            if (!s) return "—";
-            switch (qual) {
-                case 0: return core::formatar_numero(s->open_interest, 2);
-                case 1: return ui::texto_de_percentual(s->iv_marca);
-                default: return core::formatar_numero_enxuto(s->delta, 3, 3);  // never "-0,000"
-            }
-        };
         auto spread = [&](const data::SerieCripto* s) {
             celula(texto_de_spread(s), spread_largo(s) ? std::optional(p[26]) : std::nullopt);
         };
         celula(call ? call->simbolo : "—", p[1]);
-        celula(valores(call, 0));
-        celula(valores(call, 1));
-        celula(valores(call, 2));
+        celula(texto_de_valor(call, ValorDaSerie::Contratos));
+        celula(texto_de_valor(call, ValorDaSerie::Volatilidade));
+        celula(texto_de_valor(call, ValorDaSerie::Delta));
         celula(texto_de_cotacao(call, true), p[1]);
         celula(texto_de_cotacao(call, false), p[1]);
         spread(call);
@@ -236,9 +228,9 @@ void tabela_cadeia_de_opcoes(const RetratoDeOpcoes& r, Data vencimento, const ui
         spread(put);
         celula(texto_de_cotacao(put, true), p[24]);
         celula(texto_de_cotacao(put, false), p[24]);
-        celula(valores(put, 2));
-        celula(valores(put, 1));
-        celula(valores(put, 0));
+        celula(texto_de_valor(put, ValorDaSerie::Delta));
+        celula(texto_de_valor(put, ValorDaSerie::Volatilidade));
+        celula(texto_de_valor(put, ValorDaSerie::Contratos));
         celula(put ? put->simbolo : "—", p[24]);
     });
 }

@@ -167,17 +167,22 @@ void candles_do_ativo(const BuscarCandlesDoAtivo& p, const Saida& saida, const S
 
 FechamentoAnterior fechamento_anterior(year_month_day dia, const std::filesystem::path& pasta_cache,
                                        const data::ServicosB3& servicos) {
-    std::optional<std::string> ultimo_erro;
+    // The nearest day's failure is the one that tells: the older days were only tried in its place, and a
+    // failure of theirs would name a day that is not the previous session.
+    std::optional<std::string> primeiro_erro;
     year_month_day d = dia;
     for (unsigned i = 0; i < kTentativasB3; ++i) {
         d = data::pregao_anterior(d);
         auto fechamentos = data::buscar_cotahist(d, pasta_ou_nada(pasta_cache), servicos);
         if (fechamentos) return FechamentoAnterior{std::move(*fechamentos), d, std::nullopt};
-        if (!fechamentos.error().e<data::ErroDados::SemDados>()) ultimo_erro = fechamentos.error().texto();
+        if (!primeiro_erro && !fechamentos.error().e<data::ErroDados::SemDados>()) {
+            primeiro_erro = fechamentos.error().texto();
+        }
     }
-    const std::string razao = ultimo_erro.value_or("nenhum pregão anterior publicado");
-    return FechamentoAnterior{{}, {}, "Não consegui o fechamento do pregão anterior (" + razao +
-                                           "): a variação fica em branco."};
+    const std::string razao = primeiro_erro.value_or(fmt::format("a B3 não publicou nenhum dos {} pregões antes de {}",
+                                                                 kTentativasB3, data::texto_data_brasileira(dia)));
+    return FechamentoAnterior{{}, {}, "Não consegui o fechamento do pregão anterior: " + razao +
+                                          ". A variação fica em branco."};
 }
 
 std::optional<std::string> atender_b3(Pedido pedido, std::shared_ptr<const data::Pregao>& pregao_carregado,

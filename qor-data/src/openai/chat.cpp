@@ -1,5 +1,7 @@
 #include "openai/chat.hpp"
 
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "http/cliente.hpp"
@@ -79,10 +81,38 @@ ErroDados erro_resposta_sem_conteudo(std::string_view corpo) {
     return ErroDados::formato(kFonteIa, "resposta sem conteúdo");
 }
 
+namespace {
+
+std::optional<std::string> motivo_da_recusa(int status, std::string_view corpo) {
+    // The service's error object names its reason in `code`: the ones a user can act on are said in Portuguese,
+    // any other as the service names it.
+    if (auto v = json::Valor::ler(corpo)) {
+        const json::Valor* erro = v->membro("error");
+        const json::Valor* codigo = erro ? erro->membro("code") : nullptr;
+        if (const std::string* c = codigo ? codigo->como_texto() : nullptr; c && !c->empty()) {
+            if (*c == "model_not_found") return "o modelo não existe";
+            if (*c == "context_length_exceeded") return "o texto passou do tamanho que o modelo aceita";
+            if (c->size() <= 60 && c->find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_.-") == std::string::npos) {
+                return *c;
+            }
+        }
+    }
+    // No reason of its own (an HTML page): an address that is not there is worth saying.
+    if (status == 404) return "endereço não encontrado no servidor";
+    return std::nullopt;
+}
+
+}  // namespace
+
 ErroDados erro_da_ia(RecusaIa recusa, int status, std::string_view corpo) {
     // The service explains itself in English: that goes to the diagnostic output, the user reads ours.
-    if (recusa == RecusaIa::Recusado) registrar_detalhe("IA", fmt::format("HTTP {}: {}", status, trecho_do_corpo(corpo)));
     std::string texto = fmt::format("{} (HTTP {})", texto_recusa(recusa), status);
+    if (recusa == RecusaIa::Recusado) {
+        registrar_detalhe("IA", fmt::format("HTTP {}: {}", status, trecho_do_corpo(corpo)));
+        if (auto motivo = motivo_da_recusa(status, corpo)) {
+            texto = fmt::format("{}: {} (HTTP {})", texto_recusa(recusa), *motivo, status);
+        }
+    }
     return ErroDados::Mensagem{std::move(texto), recusa};
 }
 

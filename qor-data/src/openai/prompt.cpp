@@ -106,10 +106,17 @@ std::expected<Prompt, std::string> buscar_prompt_ia(const std::string& acesso, O
             const json::Valor* erro = v->membro("error");
             if (const std::string* texto = erro ? erro->como_texto() : nullptr) {
                 // The server's own words, kept short: it is shown in a table cell.
-                return std::unexpected(trecho_do_corpo(sem_segredo(*texto, acesso)));
+                return std::unexpected("o serviço de prompts recusou o pedido: " +
+                                       trecho_do_corpo(sem_segredo(*texto, acesso)));
             }
         }
-        return std::unexpected("o servidor recusou o pedido");
+        // A page of its own (an HTML 404) is no reason to show: the status says what went wrong.
+        const std::string motivo = http::texto_status(resposta->status);
+        constexpr std::string_view kGenerico = "o servidor recusou o pedido ";
+        if (motivo.starts_with(kGenerico)) {
+            return std::unexpected("o serviço de prompts recusou o pedido " + motivo.substr(kGenerico.size()));
+        }
+        return std::unexpected("o serviço de prompts recusou o pedido: " + motivo);
     }
 
     // A body that is not JSON reads as a null, which is no prompt.

@@ -82,11 +82,13 @@ void aviso_sem_ativo(const ui::Paleta& p) {
              p[papel::texto_fraco]);
 }
 
-void aviso_sem_analise(const ContextoDoPainel& c, const std::string& ticker, const ui::Paleta& p) {
+void aviso_sem_analise(const ContextoDoPainel& c, const std::string& ticker, bool marcado, const ui::Paleta& p) {
     ImGui::Dummy(ui::pt(ImVec2{1.0f, 20.0f}));
     centrado("Sem análise gravada deste ativo", 15.0f, p[papel::texto]);
-    centrado("Marque-o na lista e clique em Analisar agora.", ui::TAMANHO_DO_CORPO, p[papel::texto_fraco]);
-    if (std::string texto; falhou(c.situacoes, ticker, texto)) {
+    std::string texto;
+    const bool falha = falhou(c.situacoes, ticker, texto);
+    centrado(convite_sem_analise(marcado, falha), ui::TAMANHO_DO_CORPO, p[papel::texto_fraco]);
+    if (falha) {
         ImGui::Dummy(ui::pt(ImVec2{1.0f, 6.0f}));
         centrado(texto, ui::TAMANHO_DO_CORPO, p[papel::vermelho]);
     }
@@ -419,6 +421,13 @@ void painel_inferior(const ia::Acompanhada& a, const std::vector<const ia::Acomp
 
 }  // namespace
 
+std::string convite_sem_analise(bool marcado, bool falhou) {
+    // A marked asset needs no telling to be marked: only the button is left, to try again after a failure.
+    if (!marcado) return "Marque-o na lista e clique em Analisar agora.";
+    return falhou ? "Já está marcado: clique em Analisar agora para tentar de novo."
+                  : "Já está marcado: clique em Analisar agora.";
+}
+
 RespostaDoPainel painel_da_analise(const ContextoDoPainel& c, EstadoAbaAnalise& estado,
                                    const std::optional<std::string>& ticker, const ui::Paleta& p) {
     RespostaDoPainel r;
@@ -434,7 +443,7 @@ RespostaDoPainel painel_da_analise(const ContextoDoPainel& c, EstadoAbaAnalise& 
     }
     cabecalho_da_analise(*ticker, a, analises, c, estado, p);
     if (!a) {
-        aviso_sem_analise(c, *ticker, p);
+        aviso_sem_analise(c, *ticker, estado.marcados.contains(*ticker), p);
         return r;
     }
     ui::rotulo(linha_da_analise(analises.size(), estado.posicao_no_historico, *a), 13.0f, false,

@@ -32,6 +32,10 @@ struct RespostaDoPainel {
 RespostaDoPainel painel_da_analise(const ContextoDoPainel& c, EstadoAbaAnalise& estado,
                                    const std::optional<std::string>& ticker, const ui::Paleta& p);
 
+// The line under "Sem análise gravada deste ativo": what to do for an analysis of an asset, marked for the next
+// one or not, whose last one failed or not.
+std::string convite_sem_analise(bool marcado, bool falhou);
+
 struct RespostaDaBarra {
     bool montar_lista = false;
     bool conferir_analises = false;

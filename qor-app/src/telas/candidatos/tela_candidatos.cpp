@@ -161,15 +161,20 @@ void botoes(const simulador::Carteira& carteira, bool ocupado, std::chrono::year
 
 }  // namespace
 
-std::string texto_sem_lista(std::optional<std::string_view> falha) {
+std::string texto_sem_lista(std::optional<std::string_view> falha,
+                            std::optional<std::chrono::year_month_day> proxima_montagem) {
     if (falha) return "A lista não foi montada: " + std::string(*falha);
+    if (proxima_montagem) {
+        return "Ainda não há lista. Ela é montada sozinha em " + dia_mes_ano(*proxima_montagem) +
+               ", depois das 16h30, se o app estiver aberto, ou agora, pelo botão.";
+    }
     return "Ainda não há lista. Ela é montada sozinha depois das 16h30 se o app estiver aberto, ou agora, pelo botão.";
 }
 
 namespace {
 
 void lista_do_dia(const simulador::Carteira& carteira, std::optional<std::string_view> falha,
-                  const CoresDosCandidatos& cores) {
+                  std::optional<std::chrono::year_month_day> proxima_montagem, const CoresDosCandidatos& cores) {
     const simulador::InfoLista* info = lista_mostrada(carteira.listas);
     if (falha) {
         // The last build failed: say why, with the rule that no asset passed, in place of the promise that
@@ -181,7 +186,7 @@ void lista_do_dia(const simulador::Carteira& carteira, std::optional<std::string
     }
     // Without an earlier list the scoreboard and the rules still follow: a failed build takes nothing away.
     if (!info) {
-        if (!falha) texto_em(texto_sem_lista(std::nullopt), fraco());
+        if (!falha) texto_em(texto_sem_lista(std::nullopt, proxima_montagem), fraco());
     } else {
         forte("Lista de " + dia_mes_ano(info->data));
         {
@@ -233,7 +238,8 @@ void lista_do_dia(const simulador::Carteira& carteira, std::optional<std::string
 CoresDosCandidatos cores_dos_candidatos(const ui::Paleta& p) { return {p[1], p[24], p[26]}; }
 
 RespostaDosCandidatos tela_candidatos(const simulador::Carteira& carteira, bool ocupado,
-                                      std::chrono::year_month_day hoje, std::optional<std::string_view> falha_da_lista) {
+                                      std::chrono::year_month_day hoje, std::optional<std::string_view> falha_da_lista,
+                                      std::optional<std::chrono::year_month_day> proxima_montagem) {
     RespostaDosCandidatos r;
     const CoresDosCandidatos cores = cores_dos_candidatos(ui::estado_da_ui().paleta);
     {
@@ -244,7 +250,7 @@ RespostaDosCandidatos tela_candidatos(const simulador::Carteira& carteira, bool 
     botoes(carteira, ocupado, hoje, r);
     ImGui::Dummy({0.0f, ui::pt(6.0f)});
     ImGui::BeginChild("##corpo_dos_candidatos", {0.0f, 0.0f}, false, ImGuiWindowFlags_HorizontalScrollbar);
-    lista_do_dia(carteira, falha_da_lista, cores);
+    lista_do_dia(carteira, falha_da_lista, proxima_montagem, cores);
     ImGui::EndChild();
     return r;
 }

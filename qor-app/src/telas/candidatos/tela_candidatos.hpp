@@ -22,12 +22,16 @@ struct RespostaDosCandidatos {
 
 // One frame of the tab at the cursor, over the space available. `ocupado`: a request is running.
 // `falha_da_lista`: why the last build of the day's list failed, shown in place of "Ainda não há lista…".
+// `proxima_montagem`: the day the list is built on its own, when that is not today.
 RespostaDosCandidatos tela_candidatos(const simulador::Carteira& carteira, bool ocupado,
                                       std::chrono::year_month_day hoje,
-                                      std::optional<std::string_view> falha_da_lista = std::nullopt);
+                                      std::optional<std::string_view> falha_da_lista = std::nullopt,
+                                      std::optional<std::chrono::year_month_day> proxima_montagem = std::nullopt);
 
-// The line in place of the day's list: why its last build failed, or, with no failure, that none was built.
-std::string texto_sem_lista(std::optional<std::string_view> falha);
+// The line in place of the day's list: why its last build failed, or, with no failure, that none was built and
+// when it is built on its own (today after 16h30, or on the day given).
+std::string texto_sem_lista(std::optional<std::string_view> falha,
+                            std::optional<std::chrono::year_month_day> proxima_montagem = std::nullopt);
 
 // The tab's three colours of a theme: calls and gains, puts and losses, warnings and "CALL + PUT".
 struct CoresDosCandidatos {

@@ -8,6 +8,7 @@
 #include "futuros/motivo.hpp"
 #include "setups/comum.hpp"
 #include "telas/formatadores_do_grafico.hpp"
+#include "ui/textos.hpp"
 
 namespace qor::app::futuros {
 
@@ -43,7 +44,8 @@ std::array<ParDaGrade, 8> pares_do_mapa(const Mapa& m) {
         {"Parede de call", nivel_e_distancia(m.parede_call, m.spot), Tom::Azul, ""},
         {"Parede de put", nivel_e_distancia(m.parede_put, m.spot), Tom::Vermelho, ""},
         {"Virada", m.virada ? nivel_e_distancia(*m.virada, m.spot) : "— (fora da faixa varrida)", Tom::Normal, ""},
-        {"QOR total", formatar_numero(m.qor_total, 0), Tom::Normal, ""},
+        // The Bitcoin map's figure, in dollars, written as the Detalhe tab writes the same map's.
+        {"QOR total", ui::rotulo_de_dinheiro("US$", m.qor_total), Tom::Normal, ""},
         {"Faixa entre as paredes", formatar_numero(faixa, 2) + "%", Tom::Normal, ""},
         {"Spot", dentro ? "dentro das paredes" : "fora das paredes", Tom::Normal, ""},
     }};
