@@ -11,7 +11,6 @@
 #include "aplicativo/importacao.hpp"
 #include "gui/amostras_das_telas.hpp"
 #include "gui/imgui_sem_janela.hpp"
-#include "gui/texto_do_quadro.hpp"
 #include "falhas_do_sistema.hpp"
 #include "ia_falsa.hpp"
 #include "binance_ordens/pausas.hpp"
@@ -457,8 +456,9 @@ TEST_F(AplicativoTeste, DetalheComBtcDizAPausaDaBinance) {
     carregar_pregao({"PETR4"});
     clicar("mercado Binance");
     ASSERT_EQ(app->ativo_escolhido, "BTC");
-    // On the test's clock (a past day), so that nothing else in the process sees this pause in force.
-    const auto agora = sys_days{2024y / March / 18} + hours{12};
+    // On a day of the test's own, before the app's clock, so that nothing else in the process sees this pause in
+    // force.
+    const auto agora = sys_days{2024y / March / 11} + hours{12};
     data::pausas_da_binance()->registrar("http://127.0.0.1:1", 429, seconds{120}, agora);
     responder(Erro{"Não consegui carregar a Binance: HTTP 429", origem_do_pedido(CarregarCripto{})});
     app->aba = Aba::Detalhe;
@@ -472,34 +472,40 @@ TEST_F(AplicativoTeste, DetalheComBtcDizAPausaDaBinance) {
 // failure and that Recarregar tries again; after a failed Binance chain (the exchange's pause over), the failure
 // and the time the app asks again by itself. A new load brings "Calculando…" back.
 TEST_F(AplicativoTeste, DetalheSemMapaDizOQueOParouEQuandoTentaDeNovo) {
-    const auto mostrado = [&] { return teste::texto_do_quadro(gui, [&] { app->atualizar(janela); }, true); };
+    // The texts Detalhe showed in one frame that start with `inicio`.
+    const auto mostrado = [&](std::string_view inicio) {
+        onde.itens.clear();
+        quadro();
+        std::vector<std::string> t;
+        for (const auto& [nome, r] : onde.itens) {
+            if (nome.starts_with(inicio)) t.push_back(nome);
+        }
+        return t;
+    };
     app->ativo_escolhido = "PETR4";
     app->aba = Aba::Detalhe;
     const std::string falha_b3 = "Não consegui carregar a B3: a B3 (posições em aberto) não respondeu para o pregão "
                                  "de 15/03/2024: sem conexão com a rede";
     responder(Erro{falha_b3, origem_do_pedido(CarregarPregao{})});
-    quadro();
-    std::string t = mostrado();
-    EXPECT_EQ(t.find("Calculando"), std::string::npos) << t;
-    EXPECT_NE(t.find("Sem o mapa de PETR4. " + falha_b3 + ". Para tentar de novo, clique em Recarregar, no Ranking."),
-              std::string::npos)
-        << t;
+    EXPECT_TRUE(mostrado("Calculando").empty());
+    EXPECT_EQ(mostrado("Sem o mapa de PETR4"),
+              std::vector<std::string>{"Sem o mapa de PETR4. " + falha_b3 +
+                                       ". Para tentar de novo, clique em Recarregar, no Ranking."});
     app->recarregar_mercado();
-    t = mostrado();
-    EXPECT_NE(t.find("Calculando o mapa de PETR4..."), std::string::npos) << t;
+    EXPECT_EQ(mostrado("Calculando"), std::vector<std::string>{"Calculando o mapa de PETR4..."});
 
     carregar_pregao({"PETR4"});
     clicar("mercado Binance");
     ASSERT_EQ(app->ativo_escolhido, "BTC");
     app->aba = Aba::Detalhe;
-    EXPECT_NE(mostrado().find("Calculando o mapa de BTC..."), std::string::npos);
+    EXPECT_EQ(mostrado("Calculando"), std::vector<std::string>{"Calculando o mapa de BTC..."});
     const std::string falha_btc = "Não consegui carregar a Binance: a Binance (opções) respondeu com erro: limite de "
                                   "pedidos atingido (HTTP 429)";
     responder(Erro{falha_btc, origem_do_pedido(CarregarCripto{})});
-    quadro();
-    t = mostrado();
-    EXPECT_EQ(t.find("Calculando"), std::string::npos) << t;
-    EXPECT_NE(t.find("Sem o mapa de BTC. " + falha_btc + ". Nova tentativa às "), std::string::npos) << t;
+    EXPECT_TRUE(mostrado("Calculando").empty());
+    const auto sem_mapa = mostrado("Sem o mapa de BTC. " + falha_btc + ". Nova tentativa às ");
+    ASSERT_EQ(sem_mapa.size(), 1u);
+    EXPECT_TRUE(sem_mapa[0].ends_with(".")) << sem_mapa[0];
 }
 
 // The chosen expiry died and the map moved to the next one: that is told beside the map as information, never

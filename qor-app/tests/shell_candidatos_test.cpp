@@ -14,7 +14,6 @@
 #include "ui/localizador.hpp"
 #include "candidatos/arquivo.hpp"
 #include "gui/imgui_sem_janela.hpp"
-#include "gui/texto_do_quadro.hpp"
 #include "janela_sem_tela.hpp"
 #include "telas/candidatos/tela_candidatos.hpp"
 #include "worker_falso.hpp"
@@ -407,9 +406,9 @@ TEST_F(CandidatosNoAplicativo, SemListaDizQuandoEleEMontadaSozinha) {
     // The tab itself, late on a Monday.
     agora = instante_local(kSegunda, 20h + 5min);
     app->candidatos.ultima_tentativa_lista.reset();
+    onde.itens.clear();
     quadro();
-    const std::string mostrado = teste::texto_do_quadro(gui, [&] { app->atualizar(janela); }, true);
-    EXPECT_NE(mostrado.find(em("19/03/2024")), std::string::npos) << mostrado;
+    EXPECT_TRUE(onde.itens.contains(em("19/03/2024")));
 }
 
 }  // namespace

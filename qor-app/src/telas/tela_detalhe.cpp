@@ -200,10 +200,13 @@ RespostaDoDetalhe tela_detalhe(std::span<const std::string> ativos, std::string_
             ImGui::TextWrapped("%.*s", static_cast<int>(falha.size()), falha.data());
             ImGui::PopTextWrapPos();
             ImGui::PopStyleColor();
+            marcar_item(std::string(falha));
             return resposta;
         }
         // What stopped the map comes as `falha`: here it is on its way, or no asset is chosen.
-        ui::rotulo_centrado(texto_sem_mapa(atual), 14.0f, false, p[34]);
+        const std::string sem_mapa = texto_sem_mapa(atual);
+        ui::rotulo_centrado(sem_mapa, 14.0f, false, p[34]);
+        marcar_item(sem_mapa);
         return resposta;
     }
     if (resultado->recado) {

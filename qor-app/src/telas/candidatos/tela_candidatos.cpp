@@ -186,7 +186,11 @@ void lista_do_dia(const simulador::Carteira& carteira, std::optional<std::string
     }
     // Without an earlier list the scoreboard and the rules still follow: a failed build takes nothing away.
     if (!info) {
-        if (!falha) texto_em(texto_sem_lista(std::nullopt, proxima_montagem), fraco());
+        if (!falha) {
+            const std::string sem_lista = texto_sem_lista(std::nullopt, proxima_montagem);
+            texto_em(sem_lista, fraco());
+            marcar_item(sem_lista);
+        }
     } else {
         forte("Lista de " + dia_mes_ano(info->data));
         {
