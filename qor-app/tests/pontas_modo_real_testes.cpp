@@ -610,5 +610,96 @@ TEST(PontasModoReal, SoOAlvoVoltaQuandoOStopEstaDePe) {
     }
 }
 
+// The trade's exit is booked by the order that took the setup's part, its exits being known: a sale
+// by hand is "à mão" (never "stop" for being a taker fill), and a target placed past the market,
+// which fills at once as a taker, is the target.
+TEST(PontasModoReal, MotivoDaSaidaPelaOrdemQueLevouAParteDoSetup) {
+    struct Caso {
+        const char* nome;
+        NegocioFuturos saida;
+        Motivo motivo;
+    };
+    NegocioFuturos mao = negocio(3000, 60050.0, 0.01, false, false, 0.3);
+    mao.id_ordem = 500;  // the user's own order
+    NegocioFuturos alvo = negocio(3000, 60200.0, 0.01, false, false, 0.3);
+    alvo.id_ordem = 21;
+    NegocioFuturos stop = negocio(3000, 59586.0, 0.01, false, false, 0.3);
+    stop.id_ordem = 22;
+    const Caso casos[] = {{"venda à mão", mao, Motivo::Mao},
+                          {"alvo que executou a mercado", alvo, Motivo::Alvo},
+                          {"stop", stop, Motivo::Stop}};
+    for (const Caso& k : casos) {
+        Carteira c = lido_antes();
+        c.operacoes.push_back(aberta(Lado::Comprado, 60000.0, 0.01));
+        c.pontas_enviadas = {{11, "qorp-pc-1"}};
+        c.saidas_da_operacao = {21, 22};
+        c.alvos_da_operacao = {21};
+        c.stops_da_operacao = {"qorp-st-1"};
+        data::ContaFuturos cf = conta();
+        NegocioFuturos entrada = negocio(1000, 60000.0, 0.01, true, true, 0.1);
+        entrada.id_ordem = 11;
+        cf.negocios = {entrada, k.saida};
+        OrdemAberta o = ordem(PapelOrdem::Stop);  // still listed: the exit is booked at once
+        o.id_cliente = "qorp-st-1";
+        cf.ordens = {o};
+        c.passo_real(cf, kAnterior, kAtual, kAgora);
+        ASSERT_TRUE(c.operacoes.back().fim) << k.nome;
+        EXPECT_EQ(c.operacoes.back().motivo, k.motivo) << k.nome << ": " << c.ultimo_recado;
+    }
+}
+
+// The user is short 0,038 by hand and the setup's buy tip fills 0,240: only the 0,202 left after
+// the user's short is the setup's, at this reading and every later one, and its stop never grows
+// to take what the user buys by hand afterwards.
+TEST(PontasModoReal, AOperacaoNaoCresceAlemDaParteDoSetup) {
+    Carteira c = lido_antes();
+    c.no_livro = armadas_de_antes();
+    c.pontas_enviadas = {{11, "qorp-pc-1"}};
+    NegocioFuturos do_usuario = negocio(500, 59800.0, 0.038, false, false, 0.1);
+    do_usuario.id_ordem = 500;
+    NegocioFuturos da_ponta = negocio(1000, 59700.0, 0.24, true, true, 0.5);
+    da_ponta.id_ordem = 11;
+    data::ContaFuturos cf = conta(0.202, 59700.0);
+    cf.negocios = {do_usuario, da_ponta};
+    auto cmds = c.passo_real(cf, kAnterior, kAtual, kAgora);
+    ASSERT_TRUE(c.operacao_aberta());
+    EXPECT_NEAR(c.operacao_aberta()->aberta.quantidade, 0.202, 1e-9);
+    auto com_quantidade = [](PapelOrdem papel, double q) {
+        OrdemAberta o = ordem(papel);
+        o.quantidade = q;
+        return o;
+    };
+    cf.ordens = {com_quantidade(PapelOrdem::Alvo, 0.202), com_quantidade(PapelOrdem::Stop, 0.202)};
+    for (int leitura = 0; leitura < 2; ++leitura) {
+        cmds = c.passo_real(cf, kAnterior, kAtual, kAgora);
+        EXPECT_NEAR(c.operacao_aberta()->aberta.quantidade, 0.202, 1e-9) << c.ultimo_recado;
+        for (const auto& x : cmds) {
+            if (auto* p = std::get_if<ComandoFuturos::Proteger>(&x.valor)) ADD_FAILURE() << p->quantidade;
+            if (auto* p = std::get_if<ComandoFuturos::ColocarStop>(&x.valor)) ADD_FAILURE() << p->quantidade;
+        }
+        // The user buys 0,050 by hand: the setup's part stays 0,202.
+        NegocioFuturos compra = negocio(4000, 60000.0, 0.05, true, false, 0.1);
+        compra.id_ordem = 501;
+        cf.negocios.push_back(compra);
+        cf.posicao.quantidade = 0.252;
+    }
+}
+
+// A stop of the trade looked up and found at its end with no order of its own (finished with nothing
+// executed, cancelled, expired, refused) is no longer watched: it is not asked again at every reading.
+TEST(PontasModoReal, StopConferidoNoFimSemOrdemNaoEConferidoDeNovo) {
+    for (const char* situacao : {"FINISHED", "CANCELED", "EXPIRED", "REJECTED"}) {
+        Carteira c = lido_antes();
+        c.operacoes.push_back(aberta(Lado::Comprado, 60000.0, 0.01));
+        c.stops_da_operacao = {"qorp-st-1"};
+        data::OrdemFuturos o;
+        o.id_cliente = "qorp-st-1";
+        o.situacao = situacao;
+        o.papel = PapelOrdem::Stop;
+        anotar_resultados(c, {{"conferir o stop qorp-st-1", {o}, std::nullopt}});
+        EXPECT_TRUE(c.stops_da_operacao.empty()) << situacao;
+    }
+}
+
 }  // namespace
 }  // namespace qor::app::pontas

@@ -1723,5 +1723,54 @@ TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
     }
 }
 
+// ---- What the tab says is so: texts of the real instance against the loopback exchange ----
+
+// Switched off while the exchange does not answer the symbol's limits: nothing leaves, and the tab
+// says so instead of "Desligando: cancelando…" for as long as it stays; the tips go at the first
+// reading that works, as it says.
+TEST_F(PontasReais, DesligarSemOsLimitesDizQueNadaSaiuEOQueFicaPendente) {
+    armado();
+    data::CacheDeFiltrosFuturos sem_limites;
+    servicos.cache = &sem_limites;
+    corretora.info_futuros(R"({"symbols":[]})");
+    pontas::AcoesDaTela desligar;
+    desligar.desligar = true;
+    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
+    ate_assentar();
+    EXPECT_TRUE(aberta("qorp-pc-"));
+    EXPECT_EQ(real().ultimo_recado.find("Desligando"), std::string::npos) << real().ultimo_recado;
+    EXPECT_NE(real().ultimo_recado.find("nada foi enviado à Binance"), std::string::npos) << real().ultimo_recado;
+    // The limits are back: the next reading cancels the tips.
+    corretora.info_futuros(kInfoFuturos);
+    servicos.cache = &cache;
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_FALSE(aberta("qorp-pc-"));
+    EXPECT_FALSE(aberta("qorp-pv-"));
+}
+
+// Restarted with nothing of the setup stored anywhere and the settings on the other account: a
+// switch-off never says that the setup has orders resting in the account it last acted in.
+TEST_F(PontasReais, ReiniciadoSemNadaGuardadoNaoDizQueHaOrdensNoLivro) {
+    real().ambiente = Ambiente::Demo;
+    pontas::gravar(real());
+    pedidos = {};
+    app.reset();
+    ambiente_dos_ajustes = Ambiente::Real;
+    chave_dos_ajustes = "chave-da-conta-real";
+    segredo_dos_ajustes = "segredo-da-conta-real";
+    abrir();
+    ate_assentar();
+    ASSERT_EQ(real().ambiente, Ambiente::Demo);
+    pontas::AcoesDaTela desligar;
+    desligar.desligar = true;
+    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
+    ate_assentar();
+    EXPECT_EQ(real().ultimo_recado.find("ordens no livro"), std::string::npos) << real().ultimo_recado;
+    EXPECT_EQ(real().ultimo_recado.find("Ponha nos Ajustes"), std::string::npos) << real().ultimo_recado;
+    EXPECT_EQ(corretora.assinaturas_invalidas(), 0u);
+    EXPECT_FALSE(aviso_de_outro_ambiente(real(), Ambiente::Real, false));
+}
+
 }  // namespace
 }  // namespace qor::app

@@ -46,6 +46,7 @@ TEST(FotografiaDasPontas, RealComOsRecadosMaisLongos) {
     conta.posicao = data::PosicaoFuturos{"BTCUSDT", 0.0, 0, 60005, 0, 3};
     conta.peso = 1430;
     conta.pausa = PausaDaConta{429, 12};
+    conta.lida_em = v.agora - seconds{2};
     std::uint8_t vista = 1;
     teste::Fotografia foto;
     foto.largura = 1280;

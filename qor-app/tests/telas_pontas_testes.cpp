@@ -12,6 +12,7 @@
 #include "fmt.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "gui/janela_de_teste.hpp"
+#include "gui/texto_do_quadro.hpp"
 #include "pontas/estatisticas.hpp"
 #include "pontas/passo.hpp"
 #include "telas/pontas/tela_pontas.hpp"
@@ -105,6 +106,7 @@ VistaDaConta conta() {
     compra.papel = data::PapelOrdem::PontaCompra;
     c.ordens = {venda, compra};
     c.peso = 1201;
+    c.lida_em = as(6min) + 3s;
     return c;
 }
 
@@ -244,6 +246,25 @@ TEST_F(TelaDasPontas, LigarORealPedeAMarcaEApagarOPlacarAoVivoPergunta) {
     clicar("simulador/apagar_placar");
     EXPECT_TRUE(acoes[0].apagar_placar);
     EXPECT_FALSE(acoes[1].apagar_placar);
+}
+
+// The position and order lines are a reading's, with its time: before the first one the tab says the
+// account was not read, never that it is flat or holds none of ours.
+TEST_F(TelaDasPontas, PosicaoEOrdensSoDeUmaLeituraComSuaHora) {
+    vista = 1;
+    conta_ = VistaDaConta{};
+    conta_.ambiente = data::Ambiente::Demo;
+    gui.quadro(desenho());
+    std::string dito = teste::texto_do_quadro(gui, desenho());
+    EXPECT_EQ(dito.find("Posição: zerada."), std::string::npos) << dito;
+    EXPECT_EQ(dito.find("Nenhuma ordem nossa no livro"), std::string::npos) << dito;
+    EXPECT_NE(dito.find("A conta ainda não foi lida"), std::string::npos) << dito;
+
+    conta_ = conta();
+    dito = teste::texto_do_quadro(gui, desenho());
+    EXPECT_NE(dito.find("Na leitura de 14/12 10:06:03:"), std::string::npos) << dito;
+    EXPECT_NE(dito.find("Posição: zerada."), std::string::npos) << dito;
+    EXPECT_EQ(dito.find("A conta ainda não foi lida"), std::string::npos) << dito;
 }
 
 TEST_F(TelaDasPontas, VistaEBotoesDoSimulador) {

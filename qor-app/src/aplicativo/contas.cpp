@@ -84,6 +84,7 @@ std::optional<std::string> ContasBinance::aplicar(SituacaoDeFuturos r, system_cl
     }
     relato_de_falha = false;
     situacao_futuros = std::move(r);
+    futuros_lidos_em = agora;
     return recado;
 }
 

@@ -22,6 +22,7 @@ struct ContasBinance {
     // The environment the options account was read in: a reading is shown and compared only under it.
     Ambiente ambiente = Ambiente::Papel;
     std::optional<SituacaoDeFuturos> situacao_futuros;  // kept whole
+    std::optional<std::chrono::system_clock::time_point> futuros_lidos_em;  // UTC, when it came back
     std::optional<std::chrono::steady_clock::time_point> saldo_futuros_lido_em;
     bool futuros_pendente = false;  // a futures-account request is on its way
     // Commands asked for while a request was on its way; they go out after its reply.

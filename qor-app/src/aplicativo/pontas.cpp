@@ -178,6 +178,7 @@ void Aplicativo::aba_pontas() {
         conta.saldo = r->conta.saldo_usdt;
         conta.posicao = r->conta.posicao;
         conta.ambiente = r->ambiente;
+        if (contas.futuros_lidos_em) conta.lida_em = data::agora_brasilia(*contas.futuros_lidos_em);
     }
     const auto acoes = pontas::painel_de_ajuda(sim, real, estado_pontas.vista, vs, vr, conta);
     auto preco = [](const std::optional<UltimosCandles>& par, const pontas::Carteira& c) {

@@ -41,11 +41,20 @@ constexpr const char* kVoltouDesligado =
 }  // namespace
 
 std::string recado_de_chaves_de_outro_ambiente(const pontas::Carteira& real, Ambiente onde, Ambiente dos_ajustes) {
+    const char* em_jogo = pontas::o_que_esta_em_jogo(real);
+    if (!em_jogo) {
+        // Nothing of the setup is kept there: the commands were not sent, and nothing is said to rest there.
+        return fmt::format("Nada foi enviado à conta {} da Binance: a chave nos Ajustes é a da conta {}, e o app não "
+                           "assina pedido de {} com ela. O app não guardou nenhuma ordem nem operação do setup na "
+                           "conta {}.",
+                           texto_ambiente(onde), texto_ambiente(dos_ajustes), texto_ambiente(onde),
+                           texto_ambiente(onde));
+    }
     return fmt::format(
         "O setup tem {} na conta {} da Binance, e a chave nos Ajustes é a da conta {}: o app não assina pedido de {} "
         "com ela. Ponha nos Ajustes a chave e o segredo de {} (ou volte o ambiente para {}) para ele ler a conta e "
         "cancelar ou proteger o que ficou lá.",
-        pontas::o_que_esta_em_jogo(real), texto_ambiente(onde),
+        em_jogo, texto_ambiente(onde),
         texto_ambiente(dos_ajustes), texto_ambiente(onde), texto_ambiente(onde), texto_ambiente(onde));
 }
 
@@ -236,7 +245,18 @@ void Aplicativo::receber(RecadoDeFuturos r) {
         resultados.push_back({"fechar a mercado", {}, r.texto});
     }
     if (auto a = pontas::anotar_resultados(estado_pontas.real, resultados)) aviso = std::move(*a);
-    estado_pontas.real.relato_da_conta = contas.aplicar(std::move(r), steady_clock::now());
+    pontas::Carteira& real = estado_pontas.real;
+    if (r.limites_de_novo_em && r.resultados.empty() && !real.ligado && real.ultimo_recado.starts_with("Desligando")) {
+        // The switch-off's batch never left: the tab must not go on saying it is cancelling and
+        // closing. What stays pending is what the readings that go on will do once the limits come.
+        real.ultimo_recado = fmt::format(
+            "Desligado, mas nada foi enviado à Binance: sem os limites do BTCUSDT. {}As ordens do setup que ficaram "
+            "no livro são canceladas na primeira leitura da conta que der certo; o app segue tentando.",
+            real.operacao_aberta() ? "A posição não foi zerada e segue com o stop do setup: peça \"Fechar agora a "
+                                     "mercado\" quando quiser. "
+                                   : "");
+    }
+    real.relato_da_conta = contas.aplicar(std::move(r), steady_clock::now());
     soltar_comandos_em_espera({}, ajustes.binance_ambiente);
 }
 

@@ -99,6 +99,7 @@ const auto kArquivo = estado::arquivo<Carteira>(
         estado::campo_se_houver("pontas_enviadas", &Carteira::pontas_enviadas, estado::lista(kPontaEnviada)),
         estado::campo_se_houver("saidas_da_operacao", &Carteira::saidas_da_operacao, estado::lista(estado::I64{})),
         estado::campo_se_houver("stops_da_operacao", &Carteira::stops_da_operacao, estado::lista(estado::Texto{})),
+        estado::campo_se_houver("alvos_da_operacao", &Carteira::alvos_da_operacao, estado::lista(estado::I64{})),
         estado::campo_se_houver("ordens_no_livro", &Carteira::ordens_no_livro, estado::lista(estado::Texto{})),
         estado::campo_se_houver("entrada_da_anterior", &Carteira::entrada_da_anterior, estado::Numero{})),
     numero_invalido);
@@ -119,6 +120,7 @@ bool mesmo_registro_gravado(const Carteira& a, const Carteira& b) {
            a.ultimo_recado == b.ultimo_recado && a.ultimo_preco == b.ultimo_preco && a.no_livro == b.no_livro &&
            a.negocios_desde_ms == b.negocios_desde_ms && a.ambiente == b.ambiente &&
            a.pontas_enviadas == b.pontas_enviadas && a.saidas_da_operacao == b.saidas_da_operacao &&
+           a.alvos_da_operacao == b.alvos_da_operacao &&
            a.stops_da_operacao == b.stops_da_operacao && a.ordens_no_livro == b.ordens_no_livro &&
            a.entrada_da_anterior == b.entrada_da_anterior;
 }

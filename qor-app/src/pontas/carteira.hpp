@@ -139,6 +139,9 @@ struct Carteira {
     // not empty, as above.
     std::vector<std::int64_t> saidas_da_operacao;
     std::vector<std::string> stops_da_operacao;
+    // Of those exits, the ones that are its targets: a fill of one is the target's, maker or not
+    // (a target placed past the market fills at once). Written only when not empty, as above.
+    std::vector<std::int64_t> alvos_da_operacao;
     // Real mode: the client ids of our orders that the last reading of the instance's environment
     // listed. A target or stop left by a trade that ended, or a tip whose cancel was lost, keeps
     // that environment watched (and its cancel asked again) after a switch of the settings, until

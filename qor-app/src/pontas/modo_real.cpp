@@ -10,6 +10,7 @@
 #include "datas.hpp"
 #include "fmt.hpp"
 #include "pontas/conta_real.hpp"
+#include "pontas/partes.hpp"
 #include "pontas/passo.hpp"
 
 namespace qor::app::pontas {
@@ -57,10 +58,17 @@ void lembrar_stop(Carteira& c, const std::string& id_cliente) {
     c.stops_da_operacao.push_back(id_cliente);
 }
 
+void lembrar_alvo(Carteira& c, std::int64_t id) {
+    lembrar_saida(c, id);
+    if (id != 0 && std::ranges::find(c.alvos_da_operacao, id) == c.alvos_da_operacao.end()) {
+        c.alvos_da_operacao.push_back(id);
+    }
+}
+
 void lembrar_saidas(Carteira& c, const std::vector<data::OrdemAberta>& ordens) {
     if (!c.operacao_aberta()) return;
     for (const auto& o : ordens) {
-        if (o.papel == data::PapelOrdem::Alvo && !o.algo) lembrar_saida(c, o.id);
+        if (o.papel == data::PapelOrdem::Alvo && !o.algo) lembrar_alvo(c, o.id);
         if (o.papel == data::PapelOrdem::Stop) lembrar_stop(c, o.id_cliente);
     }
 }
@@ -90,8 +98,39 @@ std::vector<std::int64_t> ids_do_setup(const Carteira& c) {
 void esquecer_saidas(Carteira& c) {
     c.saidas_da_operacao.clear();
     c.stops_da_operacao.clear();
+    c.alvos_da_operacao.clear();
     c.entrada_da_anterior = 0.0;
     c.com_parte_do_usuario = false;
+}
+
+// The split of the account between the open trade and the user, folded over the fills since the
+// trade's first one: before it the setup held nothing there, and the account's position then (the
+// one now less those fills) was the user's. The trade's orders are its tips, its targets, and its
+// other exits (its stops, as the orders they became, and the closes at market, whose reason is
+// the one asked for).
+Razao razao_da_operacao(const Carteira& c, const data::ContaFuturos& conta, const Operacao& op) {
+    std::vector<data::NegocioFuturos> desde;
+    double movido = 0.0;
+    for (const auto& n : conta.negocios) {
+        if (n.hora_ms < op.inicio_ms) continue;
+        desde.push_back(n);
+        movido += n.comprador ? n.quantidade : -n.quantidade;
+    }
+    OrdensDoSetup d;
+    for (const auto& p : c.pontas_enviadas) d.ordens.push_back({p.id, std::nullopt});
+    for (std::int64_t id : c.saidas_da_operacao) {
+        const bool alvo = std::ranges::find(c.alvos_da_operacao, id) != c.alvos_da_operacao.end();
+        d.ordens.push_back({id, alvo ? Motivo::Alvo : c.motivo_pedido.value_or(Motivo::Stop)});
+    }
+    return repartir_posicao({0.0, conta.posicao.quantidade - movido}, desde, d);
+}
+
+// The open trade's own figures from that split: its first trade, when the fills show it.
+std::optional<TrechoDoSetup> trecho_da_operacao(const Carteira& c, const data::ContaFuturos& conta,
+                                                const Operacao& op) {
+    Razao r = razao_da_operacao(c, conta, op);
+    if (r.trechos.empty() || r.trechos.front().lado != op.aberta.lado) return std::nullopt;
+    return r.trechos.front();
 }
 
 // Our orders of role `papel` on the side that closes a position of `lado`: the quantity they
@@ -231,9 +270,15 @@ std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::Cont
     std::string cresceu;
     // A trade opened by the rest of a fill that closed the trade before it counts that fill net of
     // what closed the other.
+    // What the setup's own fills gave it, never what they took from a position of the user's
+    // (a tip that filled against a short of the user's closed that first: only its rest is the
+    // setup's).
+    const std::optional<TrechoDoSetup> trecho = trecho_da_operacao(c, conta, op);
     if (auto e = entrada_da_ponta(conta.negocios, a.lado, a.preco, ids_das_pontas(c), op.inicio_ms);
-        e && e->quantidade - c.entrada_da_anterior > a.quantidade + kMeioLote) {
-        const double q = e->quantidade - c.entrada_da_anterior;
+        e && e->quantidade - c.entrada_da_anterior > a.quantidade + kMeioLote &&
+        (!trecho || trecho->entrou > a.quantidade + kMeioLote)) {
+        const double q = trecho ? std::min(trecho->entrou, e->quantidade - c.entrada_da_anterior)
+                                : e->quantidade - c.entrada_da_anterior;
         cresceu = fmt::format(" A ponta executou mais {} BTC depois da entrada: a operação passou a {} BTC.",
                               texto_da_quantidade(q - a.quantidade), texto_da_quantidade(q));
         a.preco = e->preco;
@@ -519,6 +564,12 @@ std::vector<ComandoFuturos> saida_na_conta(Carteira& c, const data::ContaFuturos
                          c.ultimo_preco);
     }
     Motivo motivo = s.negocios_de_saida && s.todos_maker ? Motivo::Alvo : Motivo::Stop;
+    // With the trade's exits known, the reason is the order that took its part: a sale by hand
+    // is "à mão" and a target that filled at once past the market is still the target. A trade
+    // kept by a version that did not know them is read as before.
+    if (saidas_conhecidas(c)) {
+        if (auto t = trecho_da_operacao(c, conta, op); t && t->motivo) motivo = *t->motivo;
+    }
     if (c.motivo_pedido) motivo = *c.motivo_pedido;
     c.motivo_pedido.reset();
     c.parte_lida.reset();
@@ -638,7 +689,9 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
 bool em_jogo(const Carteira& c) { return c.operacao_aberta() || c.no_livro || !c.ordens_no_livro.empty(); }
 
 const char* o_que_esta_em_jogo(const Carteira& c) {
-    return c.operacao_aberta() ? "uma operação aberta" : c.no_livro ? "pontas no livro" : "ordens no livro";
+    if (c.operacao_aberta()) return "uma operação aberta";
+    if (c.no_livro) return "pontas no livro";
+    return c.ordens_no_livro.empty() ? nullptr : "ordens no livro";
 }
 
 namespace {
@@ -660,7 +713,9 @@ void anotar_saidas(Carteira& c, const data::ResultadoComando& r) {
             lembrar_saida(c, o.id);
             std::erase(c.stops_da_operacao, id_cliente);
         } else if (o.situacao == "CANCELED" || o.situacao == "CANCELLED" || o.situacao == "EXPIRED" ||
-                   o.situacao == "REJECTED") {
+                   o.situacao == "REJECTED" || o.situacao == "FINISHED") {
+            // A final status with no order behind it: asking again would only say the same. A
+            // stop that finished with nothing executed never filled.
             std::erase(c.stops_da_operacao, id_cliente);
         }
         return;
@@ -669,7 +724,9 @@ void anotar_saidas(Carteira& c, const data::ResultadoComando& r) {
     const bool fechamentos = r.rotulo.starts_with("fechar ") ||
                              (r.rotulo.starts_with("proteger ") && r.erro && r.erro->starts_with("o stop não entrou"));
     for (const auto& o : r.ordens) {
-        if (fechamentos || o.papel == data::PapelOrdem::Alvo) {
+        if (!fechamentos && o.papel == data::PapelOrdem::Alvo) {
+            lembrar_alvo(c, o.id);
+        } else if (fechamentos) {
             lembrar_saida(c, o.id);
         } else if (o.papel == data::PapelOrdem::Stop) {
             lembrar_stop(c, o.id_cliente);

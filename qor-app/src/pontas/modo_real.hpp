@@ -17,7 +17,8 @@ namespace qor::app::pontas {
 // keeps reading the account while switched off, so that a fill is protected, an exit booked and
 // what is left cancelled.
 bool em_jogo(const Carteira& carteira);
-// Which of those it has, for the user: "uma operação aberta", "pontas no livro" or "ordens no livro".
+// Which of those it has, for the user: "uma operação aberta", "pontas no livro" or "ordens no livro";
+// null when it has none.
 const char* o_que_esta_em_jogo(const Carteira& carteira);
 
 // What a batch of commands tells the instance before the step on its reading: the exchange ids

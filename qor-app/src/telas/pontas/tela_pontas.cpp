@@ -148,6 +148,9 @@ double preco_agora(const Carteira& c, const VistaDeCandles& v) {
     return v.em_formacao ? v.em_formacao->fechamento : c.ultimo_preco;
 }
 
+constexpr const char* kContaNaoLida =
+    "A conta ainda não foi lida: a posição e as ordens no livro aparecem depois da primeira leitura.";
+
 bool real_em_jogo(const Carteira& c) { return c.ligado || c.operacao_aberta() || c.no_livro; }
 
 // ---- the account (real instance) ----
@@ -170,7 +173,9 @@ void painel_da_conta(const Carteira& c, const VistaDaConta& conta, AcoesDaTela& 
         dica_sob_o_ponteiro("Só lê: saldo, posição e as ordens nossas no livro.");
     }
     if (conta.outro_ambiente) paragrafo(*conta.outro_ambiente, k.ambar);
-    if (c.ligado) {
+    // Switched off with something of its own at the exchange, the instance still reads the account:
+    // what holds it back is said too, with its live count.
+    if (real_em_jogo(c)) {
         for (const std::string& e : conta.esperando) paragrafo("Esperando — " + e, k.ambar);
     }
     if (!conta.saldo) {
@@ -199,12 +204,19 @@ void painel_da_conta(const Carteira& c, const VistaDaConta& conta, AcoesDaTela& 
             dica_sob_o_ponteiro("Só preenche o campo. O tamanho da ponta passa a ser calculado sobre o que a conta tem de verdade.");
         }
     }
-    const LinhaDaPosicao pos = linha_da_posicao(conta.posicao);
-    paragrafo(pos.texto, !pos.colorida ? k.texto : pos.negativa ? k.vermelho : k.azul);
-    if (conta.ordens.empty()) {
-        paragrafo("Nenhuma ordem nossa no livro.", k.fraco);
+    // The position and the orders are a reading's, said with its time; before the first one there is
+    // nothing to say about them, and an empty line would read as a flat account.
+    if (!conta.lida_em) {
+        paragrafo(kContaNaoLida, k.fraco);
     } else {
-        for (const data::OrdemAberta& o : conta.ordens) paragrafo(linha_da_ordem(o), k.texto);
+        texto(fmt::format("Na leitura de {}:", data::texto_dia_mes_hora_segundo(*conta.lida_em)), k.fraco, false, kPequeno);
+        const LinhaDaPosicao pos = linha_da_posicao(conta.posicao);
+        paragrafo(pos.texto, !pos.colorida ? k.texto : pos.negativa ? k.vermelho : k.azul);
+        if (conta.ordens.empty()) {
+            paragrafo("Nenhuma ordem nossa no livro.", k.fraco);
+        } else {
+            for (const data::OrdemAberta& o : conta.ordens) paragrafo(linha_da_ordem(o), k.texto);
+        }
     }
     if (conta.peso != 0) {
         texto(linha_do_peso(conta.peso), conta.peso > 1200 ? k.ambar : k.cinza,
@@ -279,7 +291,9 @@ void painel_do_livro(const Carteira& c, const VistaDeCandles& v, const VistaDaCo
         compra = c.armadas->compra;
     }
     const bool sem_par = c.modo_real ? (!venda && !compra) : !c.armadas;
-    if (sem_par) {
+    if (c.modo_real && !conta.lida_em) {
+        texto(kContaNaoLida, k.fraco);
+    } else if (sem_par) {
         texto(c.modo_real ? "Nenhuma ordem nossa no livro da Binance." : "Nenhuma ordem no livro agora.", k.fraco);
     } else {
         texto(c.modo_real ? "No livro da Binance:" : "No livro:", k.texto, true);

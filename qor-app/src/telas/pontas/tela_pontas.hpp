@@ -37,6 +37,9 @@ struct VistaDaConta {
     std::vector<data::OrdemAberta> ordens;  // ours, as the reading listed them
     std::optional<data::SaldoFuturos> saldo;
     std::optional<data::PosicaoFuturos> posicao;
+    // When the reading behind `ordens` and `posicao` was taken (UTC−3); none before the first one,
+    // when the tab has no position or order of the account to show.
+    std::optional<DataHora> lida_em;
     std::uint32_t peso = 0;  // request weight used in the current minute
     std::optional<PausaDaConta> pausa;  // the exchange's 429/418 pause of the signed requests, while in force
     bool perguntando = false;
