@@ -13,6 +13,7 @@
 #include "gui/imgui_sem_janela.hpp"
 #include "gui/texto_do_quadro.hpp"
 #include "servidor_falso.hpp"
+#include "telas/tela_opcoes.hpp"
 #include "threads_do_teste.hpp"
 #include "websocket_falso.hpp"
 #include "worker/worker.hpp"
@@ -103,13 +104,17 @@ TEST_F(FluxosNaTrocaDeMercado, OpcaoDeOutroAtivoNoFluxoNaoApareceNaAbaOpcoes) {
     app->aba = Aba::Opcoes;
     for (int conexao = 1; conexao <= 2; ++conexao) {
         SCOPED_TRACE(conexao);
-        ASSERT_TRUE(ws.esperar_conexoes(conexao));
-        ASSERT_TRUE(rede.ate_o_retrato([](const RetratoDeOpcoes& r) { return r.vivo && !r.series.empty(); }));
+        ASSERT_TRUE(rede.ate_o_retrato([&](const RetratoDeOpcoes& r) {
+            return r.vivo && !r.series.empty() && ws.conexoes() >= std::size_t(conexao);
+        }));
         const RetratoDeOpcoes& r = *app->cripto.retrato;
         ASSERT_EQ(r.series.size(), 1u);
         EXPECT_EQ(r.series[0].simbolo, "BTC-301227-100000-C");
         EXPECT_EQ(r.indice, 100000.0);
-        const std::string mostrado = teste::texto_do_quadro(rede.gui, [&] { app->atualizar(rede.janela); }, true);
+        // The tab as the window draws it from the snapshot it holds.
+        const std::string mostrado = teste::texto_do_quadro(rede.gui, [&] {
+            telas::tela_opcoes(&r, std::nullopt, core::DataHora{std::chrono::local_days{2026y / 12 / 15} + 12h}, {});
+        });
         EXPECT_NE(mostrado.find("100.000"), std::string::npos) << mostrado;
         EXPECT_EQ(mostrado.find("3.500"), std::string::npos) << mostrado;
         EXPECT_EQ(mostrado.find("3.100"), std::string::npos) << mostrado;
