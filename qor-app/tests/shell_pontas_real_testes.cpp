@@ -1326,9 +1326,21 @@ protected:
         if (x.id_cliente.starts_with("qorp-")) return "ponta";
         return "à mão";
     }
+    // The fills of one account, read again only when it has new ones.
+    const std::vector<CorretoraFalsa::Execucao>& execucoes_de(const CorretoraFalsa& f) {
+        auto& [n, xs] = execucoes_lidas[&f];
+        if (n != f.quantas_execucoes() || xs.size() != n) {
+            xs = f.execucoes();
+            n = xs.size();
+        }
+        return xs;
+    }
+    std::map<const CorretoraFalsa*, std::pair<std::size_t, std::vector<CorretoraFalsa::Execucao>>> execucoes_lidas;
+    Razao razao(const CorretoraFalsa& f, std::size_t ate = std::numeric_limits<std::size_t>::max()) {
+        return razao_de(execucoes_de(f), ate);
+    }
     // The ledger over the first `ate` fills of an account (all of them by default).
-    static Razao razao(const CorretoraFalsa& f, std::size_t ate = std::numeric_limits<std::size_t>::max()) {
-        auto xs = f.execucoes();
+    static Razao razao_de(std::vector<CorretoraFalsa::Execucao> xs, std::size_t ate) {
         if (xs.size() > ate) xs.resize(ate);
         std::stable_sort(xs.begin(), xs.end(), [](const auto& a, const auto& b) {
             return std::tie(a.hora_ms, a.id) < std::tie(b.hora_ms, b.id);
@@ -1419,22 +1431,30 @@ protected:
     void observar_entre_pedidos() {
         for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
             const CorretoraFalsa& f = fake_de(a);
-            const std::size_t n = f.execucoes().size();
-            const std::int64_t S = razao(f).S;
-            const Saidas s = saidas(f, S);
+            const std::size_t n = f.quantas_execucoes();
+            auto stops = f.abertas_com_prefixo("qorp-st-");
             auto& antes = entre_pedidos[a];
-            if (antes && antes->execucoes == n && S != 0 && s.n_stops < antes->n_stops &&
-                antes->stops >= std::abs(S) && s.stops < std::abs(S)) {
-                falhas.push_back(fmt::format("um stop saiu do livro em {} com {} BTC do setup vivos e só {} BTC de stop",
-                                             texto_ambiente(a), btc(S), btc(s.stops)));
+            if (antes && antes->execucoes == n && stops.size() < antes->stops.size()) {
+                const std::int64_t S = razao(f).S;
+                const auto fecham = [&](const std::vector<std::pair<std::string, double>>& v) {
+                    std::int64_t l = 0;
+                    for (const auto& [id, q] : v) {
+                        const auto o = f.ordem(id);
+                        if (o && (o->lado == "SELL") == (S > 0)) l += lotes(q);
+                    }
+                    return l;
+                };
+                if (S != 0 && fecham(antes->stops) >= std::abs(S) && fecham(stops) < std::abs(S)) {
+                    falhas.push_back(fmt::format("um stop saiu do livro em {} com {} BTC do setup vivos e só {} BTC de stop",
+                                                 texto_ambiente(a), btc(S), btc(fecham(stops))));
+                }
             }
-            antes = Vista{n, s.stops, s.n_stops};
+            antes = Vista{n, std::move(stops)};
         }
     }
     struct Vista {
         std::size_t execucoes = 0;
-        std::int64_t stops = 0;
-        std::size_t n_stops = 0;
+        std::vector<std::pair<std::string, double>> stops;
     };
     std::map<Ambiente, std::optional<Vista>> entre_pedidos;
 
@@ -1476,8 +1496,8 @@ protected:
     // a tip's race, told as such.
     void cumprida(const Leitura& l) {
         const CorretoraFalsa& f = fake_de(l.ambiente);
-        const auto xs = f.execucoes();
-        if (xs.size() != l.execucoes || f.cancelamentos_perdidos() != l.perdidos) return;
+        const std::size_t n = f.quantas_execucoes();
+        if (n != l.execucoes || f.cancelamentos_perdidos() != l.perdidos) return;
         const Razao rz = razao(f);
         const Saidas s = saidas(f, rz.S);
         const std::int64_t parte = std::abs(rz.S);
@@ -1497,7 +1517,7 @@ protected:
             });
             if (!contada) falhas.push_back("uma ordem do setup reduziu a parte do usuário: " + inv.texto);
         }
-        julgadas = xs.size();
+        julgadas = n;
     }
     std::map<Ambiente, std::size_t> invasoes_julgadas;
 
@@ -1584,7 +1604,7 @@ protected:
             pendente.reset();
             if (leu) {
                 CorretoraFalsa& lida = fake_de(f->ambiente);
-                pendente = Leitura{f->ambiente, lida.execucoes().size(), lida.cancelamentos_perdidos()};
+                pendente = Leitura{f->ambiente, lida.quantas_execucoes(), lida.cancelamentos_perdidos()};
                 if (r().ligado) lido_ligado[f->ambiente] = pendente->execucoes;
             }
         }
@@ -1927,6 +1947,7 @@ TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
         conta_real.preco_de_marca(preco);
         falhas.clear();
         entre_pedidos.clear();
+        execucoes_lidas.clear();
         invasoes_julgadas.clear();
         lido_ligado.clear();
         abrir();

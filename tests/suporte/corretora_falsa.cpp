@@ -763,6 +763,10 @@ std::vector<CorretoraFalsa::Execucao> CorretoraFalsa::execucoes() const {
     return v;
 }
 
+std::size_t CorretoraFalsa::quantas_execucoes() const {
+    std::lock_guard g(estado_->trava);
+    return estado_->negocios.size();
+}
 std::size_t CorretoraFalsa::cancelamentos_perdidos() const {
     std::lock_guard g(estado_->trava);
     return estado_->perdidos;

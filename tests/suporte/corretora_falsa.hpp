@@ -198,6 +198,7 @@ public:
         bool de_stop = false;
     };
     std::vector<Execucao> execucoes() const;
+    std::size_t quantas_execucoes() const;
     // How many cancels were lost so far (see `perder_cancelamento`).
     std::size_t cancelamentos_perdidos() const;
 
