@@ -2,20 +2,13 @@
 
 #include "binance/tempo.hpp"
 #include "coletores.hpp"
+#include "pontas/partes.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace qor::app::pontas {
-
-namespace {
-
-// How far the exchange may put a fill from the tip's own price: the tip was sent rounded to
-// the symbol's tick (0.10 on BTCUSDT), well inside this.
-double folga_de_preco(double ponta) { return std::max(std::abs(ponta) * 1e-5, 0.05); }
-
-}  // namespace
 
 std::uint32_t alavancagem_inteira(double x) {
     return std::uint32_t(

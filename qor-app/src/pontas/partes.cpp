@@ -1,0 +1,153 @@
+#include "pontas/partes.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace qor::app::pontas {
+
+namespace {
+
+// Below a billionth of a bitcoin a part is rounding left by the sums, not a position.
+double limpo(double x) { return std::abs(x) < 1e-9 ? 0.0 : x; }
+
+double sinal(double x) { return x < 0.0 ? -1.0 : 1.0; }
+
+// What of `parte` a fill of signed size `resto` against it takes, never more than the part.
+double tirar(double& parte, double& resto) {
+    if (parte == 0.0 || sinal(parte) == sinal(resto)) return 0.0;
+    const double t = std::min(std::abs(parte), std::abs(resto));
+    parte = limpo(parte + sinal(resto) * t);
+    resto = limpo(resto - sinal(resto) * t);
+    return t;
+}
+
+// How much of `antes` is gone in `depois` (all of it when the part changed sides).
+double encolheu(double antes, double depois) {
+    if (antes == 0.0) return 0.0;
+    if (depois == 0.0 || sinal(depois) != sinal(antes)) return std::abs(antes);
+    return std::max(0.0, std::abs(antes) - std::abs(depois));
+}
+
+// The setup's tip a fill with no known order belongs to: the first order at the tip's side and
+// price from its send on.
+std::optional<std::size_t> ponta_sem_resposta(const data::NegocioFuturos& n, const OrdensDoSetup& d,
+                                              std::vector<std::optional<std::int64_t>>& adotadas) {
+    for (std::size_t i = 0; i < d.sem_resposta.size(); ++i) {
+        if (adotadas[i] && *adotadas[i] == n.id_ordem) return i;
+    }
+    if (std::ranges::any_of(adotadas, [&](const auto& a) { return a && *a == n.id_ordem; })) return std::nullopt;
+    for (std::size_t i = 0; i < d.sem_resposta.size(); ++i) {
+        const PontaSemResposta& p = d.sem_resposta[i];
+        if (adotadas[i] || p.compra != n.comprador || n.hora_ms < p.desde_ms) continue;
+        if (std::abs(n.preco - p.preco) > folga_de_preco(p.preco)) continue;
+        adotadas[i] = n.id_ordem;
+        return i;
+    }
+    return std::nullopt;
+}
+
+struct Apuracao {
+    std::array<double, 4> por_motivo{};
+    std::array<std::size_t, 4> quando{};
+    double valor_entrada = 0.0;
+    double valor_saida = 0.0;
+};
+
+void fechar_contas(TrechoDoSetup& t, const Apuracao& a) {
+    t.preco_entrada = t.entrou > 0.0 ? a.valor_entrada / t.entrou : 0.0;
+    t.preco_saida = t.saiu > 0.0 ? a.valor_saida / t.saiu : 0.0;
+    t.motivo.reset();
+    double maior = 0.0;
+    std::size_t ultimo = 0;
+    for (std::size_t m = 0; m < a.por_motivo.size(); ++m) {
+        const double q = a.por_motivo[m];
+        if (q <= 0.0) continue;
+        if (!t.motivo || q > maior + 1e-9 || (std::abs(q - maior) <= 1e-9 && a.quando[m] > ultimo)) {
+            t.motivo = Motivo(m);
+            maior = q;
+            ultimo = a.quando[m];
+        }
+    }
+    const double s = t.lado == data::Lado::Comprado ? 1.0 : -1.0;
+    t.resultado = (t.preco_saida - t.preco_entrada) * t.saiu * s - t.taxas;
+    if (t.saiu <= 0.0) t.resultado = -t.taxas;
+}
+
+}  // namespace
+
+double folga_de_preco(double ponta) { return std::max(std::abs(ponta) * 1e-5, 0.05); }
+
+Razao repartir_posicao(Partes inicio, std::span<const data::NegocioFuturos> negocios, const OrdensDoSetup& d) {
+    std::vector<const data::NegocioFuturos*> em_ordem;
+    for (const auto& n : negocios) em_ordem.push_back(&n);
+    std::ranges::stable_sort(em_ordem, [](const auto* a, const auto* b) {
+        return a->hora_ms != b->hora_ms ? a->hora_ms < b->hora_ms : a->id < b->id;
+    });
+    std::vector<std::optional<std::int64_t>> adotadas(d.sem_resposta.size());
+    Razao r;
+    r.partes = {limpo(inicio.setup), limpo(inicio.usuario)};
+    // A part of the setup's from before the fills has no entry here: it is followed, not booked.
+    bool com_trecho = false;
+    Apuracao apuracao;
+    for (std::size_t i = 0; i < em_ordem.size(); ++i) {
+        const data::NegocioFuturos& n = *em_ordem[i];
+        std::optional<OrdemDoSetup> dono;
+        if (n.id_ordem != 0) {
+            auto it = std::ranges::find(d.ordens, n.id_ordem, &OrdemDoSetup::id);
+            if (it != d.ordens.end()) dono = *it;
+        }
+        if (!dono && ponta_sem_resposta(n, d, adotadas)) dono = OrdemDoSetup{n.id_ordem, std::nullopt};
+        Lancamento l;
+        l.negocio = n;
+        l.do_setup = dono.has_value();
+        l.antes = r.partes;
+        double& dele = l.do_setup ? r.partes.setup : r.partes.usuario;
+        double& outra = l.do_setup ? r.partes.usuario : r.partes.setup;
+        double resto = limpo(n.comprador ? n.quantidade : -n.quantidade);
+        tirar(dele, resto);
+        tirar(outra, resto);
+        dele = limpo(dele + resto);
+        l.depois = r.partes;
+        l.tirou_do_setup = encolheu(l.antes.setup, l.depois.setup);
+        if (l.do_setup) l.tirou_do_usuario = encolheu(l.antes.usuario, l.depois.usuario);
+        if (l.tirou_do_setup > 0.0) {
+            l.motivo = !l.do_setup ? Motivo::Mao : dono->saida ? *dono->saida : Motivo::Alvo;
+        }
+
+        const double qtd = n.quantidade > 0.0 ? n.quantidade : 1.0;
+        if (l.tirou_do_setup > 0.0 && com_trecho) {
+            TrechoDoSetup& t = r.trechos.back();
+            t.saiu += l.tirou_do_setup;
+            apuracao.valor_saida += l.tirou_do_setup * n.preco;
+            apuracao.por_motivo[std::size_t(*l.motivo)] += l.tirou_do_setup;
+            apuracao.quando[std::size_t(*l.motivo)] = i;
+            t.taxas += n.comissao * l.tirou_do_setup / qtd;
+            if (l.depois.setup == 0.0 || sinal(l.depois.setup) != sinal(l.antes.setup)) t.fim_ms = n.hora_ms;
+            fechar_contas(t, apuracao);
+        }
+        if (l.depois.setup == 0.0) com_trecho = false;
+        const bool novo = l.depois.setup != 0.0 && (l.antes.setup == 0.0 || sinal(l.antes.setup) != sinal(l.depois.setup));
+        const double entrou = novo ? std::abs(l.depois.setup)
+                                   : std::max(0.0, std::abs(l.depois.setup) - std::abs(l.antes.setup));
+        if (novo) {
+            TrechoDoSetup t;
+            t.lado = l.depois.setup > 0.0 ? data::Lado::Comprado : data::Lado::Vendido;
+            t.inicio_ms = n.hora_ms;
+            r.trechos.push_back(t);
+            apuracao = {};
+            com_trecho = true;
+        }
+        if (entrou > 0.0 && com_trecho) {
+            TrechoDoSetup& t = r.trechos.back();
+            t.entrou += entrou;
+            apuracao.valor_entrada += entrou * n.preco;
+            t.taxas += n.comissao * entrou / qtd;
+            fechar_contas(t, apuracao);
+        }
+        r.lancamentos.push_back(std::move(l));
+    }
+    return r;
+}
+
+}  // namespace qor::app::pontas

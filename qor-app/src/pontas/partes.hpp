@@ -1,0 +1,106 @@
+// Whose part of the account's one net BTCUSDT position is whose. The account nets every fill
+// into one position P, whoever sent the order; the real tips setup must still know which part S
+// of it is its own (what its stop and target protect, what its closes take, what its scoreboard
+// books) and which part U is the user's (what it never touches), with S + U = P and S, U never of
+// opposite signs. The split is one fold over the account's fills in the exchange's own order, and
+// every decision of the real instance reads S and U from it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "binance_futuros/conta.hpp"
+#include "pontas/motivo.hpp"
+
+namespace qor::app::pontas {
+
+// How far the exchange may put a fill from a tip's own price: the tip was sent rounded to the
+// symbol's tick (0.10 on BTCUSDT), well inside this.
+double folga_de_preco(double ponta);
+
+// Signed quantities in BTC: above 0 long, below 0 short.
+struct Partes {
+    double setup = 0.0;
+    double usuario = 0.0;
+
+    double posicao() const { return setup + usuario; }
+    bool operator==(const Partes&) const = default;
+};
+
+// One of the setup's orders, by the exchange's order id: an entry tip (no `saida`), or an exit of
+// its trade with the reason its fills leave by ("alvo", "stop", "tempo", "à mão"). A stop is known
+// here by the id of the regular order it became when it triggered.
+struct OrdemDoSetup {
+    std::int64_t id = 0;
+    std::optional<Motivo> saida;
+
+    bool operator==(const OrdemDoSetup&) const = default;
+};
+
+// An entry tip whose send had no known outcome: the exchange may have put it on the book without
+// the app ever learning its id. While it can still fill, the first order at its side and price
+// from `desde_ms` on is taken for it, with all of that order's fills.
+struct PontaSemResposta {
+    bool compra = true;
+    double preco = 0.0;
+    std::uint64_t desde_ms = 0;
+
+    bool operator==(const PontaSemResposta&) const = default;
+};
+
+struct OrdensDoSetup {
+    std::vector<OrdemDoSetup> ordens;
+    std::vector<PontaSemResposta> sem_resposta;
+};
+
+// One fill as the ledger booked it.
+struct Lancamento {
+    data::NegocioFuturos negocio;
+    bool do_setup = false;
+    Partes antes;
+    Partes depois;
+    // How much of the setup's part this fill took away, and why (the filling order's reason; a
+    // fill of the user's, or of a tip of the other side, that takes the setup's part: "à mão" for
+    // the user's, "alvo" for the tip, which rests on the book as a target does).
+    double tirou_do_setup = 0.0;
+    std::optional<Motivo> motivo;
+    // A fill of the setup's that closed part of the user's (a tip filling against U in the race
+    // before its cancel landed): how much.
+    double tirou_do_usuario = 0.0;
+};
+
+// One trade of the setup's: from S leaving 0 to S back at 0 (a fill that flips S ends one and
+// opens the next). Figures from the fills that moved S only.
+struct TrechoDoSetup {
+    data::Lado lado = data::Lado::Comprado;
+    double entrou = 0.0;          // BTC that entered (the trade's quantity)
+    double preco_entrada = 0.0;   // weighted by what entered
+    std::uint64_t inicio_ms = 0;  // its first fill
+    double saiu = 0.0;            // BTC that left so far
+    double preco_saida = 0.0;     // weighted by what left (0 while nothing left)
+    std::optional<std::uint64_t> fim_ms;  // the fill that brought S back to 0
+    // The reason that took the most of it (the later on a tie); none while nothing left.
+    std::optional<Motivo> motivo;
+    double taxas = 0.0;      // commissions, shared by quantity when a fill moved U as well
+    double resultado = 0.0;  // on what left: (exit − entry) × quantity × side, less every fee
+
+    bool aberto() const { return !fim_ms.has_value(); }
+};
+
+struct Razao {
+    Partes partes;
+    std::vector<Lancamento> lancamentos;  // the fills in the exchange's order
+    std::vector<TrechoDoSetup> trechos;   // oldest first; only the last one can be open
+};
+
+// The fold: from `inicio` (a moment both parts were known, usually the setup flat and U = P),
+// every fill in the exchange's order (trade time, then trade id), each the setup's when its order
+// is one of `do_setup`'s, else the user's. A fill on the side of P, or with P = 0, adds to its
+// owner's part; one against P takes first from its owner's part, then from the other, and its
+// rest opens its owner's part on the other side. So an exit of the setup's sized to S never
+// touches U, and a sale by hand takes U first, then S.
+Razao repartir_posicao(Partes inicio, std::span<const data::NegocioFuturos> negocios, const OrdensDoSetup& do_setup);
+
+}  // namespace qor::app::pontas
