@@ -1265,6 +1265,8 @@ protected:
         conta_real.info_futuros(kInfoFuturos);
         servicos.servico = corretora.servico_no_relogio(milliseconds{400}, [this] { return relogio; });
         servicos.servico.real = conta_real.endereco();
+        // The real account's exchange keeps its clock by the walk's too.
+        (void)conta_real.servico_no_relogio(milliseconds{400}, [this] { return relogio; });
         // Every signed request reads the clock first: the moment between two requests of one batch,
         // where a stop lifted while the setup's part is live would be seen.
         servicos.servico.agora = [this, agora = servicos.servico.agora] {
@@ -1275,9 +1277,6 @@ protected:
     static std::uint64_t ms(system_clock::time_point t) {
         return std::uint64_t(duration_cast<milliseconds>(t.time_since_epoch()).count());
     }
-    // The exchange's clock: the walk's, off by this seed's drift (the computer's clock lags or leads
-    // it by up to 2 s). Fills are stamped on it.
-    std::uint64_t hora_da_corretora() const { return std::uint64_t(std::int64_t(ms(relogio)) + desvio_ms); }
     CorretoraFalsa& fake_de(Ambiente a) { return a == Ambiente::Real ? conta_real : corretora; }
     void chaves_de(Ambiente a) {
         app->ajustes.binance_ambiente = a;
@@ -1465,6 +1464,7 @@ protected:
         Ambiente ambiente = Ambiente::Demo;
         std::size_t execucoes = 0;
         std::size_t perdidos = 0;
+        std::size_t a_caminho = 0;
     };
     // The texts the app showed in this step: a notice names what it says (a quantity) only there.
     std::vector<std::string> recados() {
@@ -1497,7 +1497,7 @@ protected:
     void cumprida(const Leitura& l) {
         const CorretoraFalsa& f = fake_de(l.ambiente);
         const std::size_t n = f.quantas_execucoes();
-        if (n != l.execucoes || f.cancelamentos_perdidos() != l.perdidos) return;
+        if (n != l.execucoes || f.cancelamentos_perdidos() != l.perdidos || f.ordens_a_caminho() != l.a_caminho) return;
         const Razao rz = razao(f);
         const Saidas s = saidas(f, rz.S);
         const std::int64_t parte = std::abs(rz.S);
@@ -1604,7 +1604,8 @@ protected:
             pendente.reset();
             if (leu) {
                 CorretoraFalsa& lida = fake_de(f->ambiente);
-                pendente = Leitura{f->ambiente, lida.quantas_execucoes(), lida.cancelamentos_perdidos()};
+                pendente = Leitura{f->ambiente, lida.quantas_execucoes(), lida.cancelamentos_perdidos(),
+                                   lida.ordens_a_caminho()};
                 if (r().ligado) lido_ligado[f->ambiente] = pendente->execucoes;
             }
         }
@@ -1634,25 +1635,14 @@ protected:
     Ambiente destino_permitido = Ambiente::Demo;
 
     // ---- the market ----
-    // The price moves to `para` through every price between: the setup's resting orders it
-    // crosses fill (tips and targets at their price as maker, stops at the price that crossed
-    // them as taker), in both accounts.
+    // The price walks to `para` through every price between, in both accounts: the setup's resting
+    // orders it reaches fill or trigger there, as the exchange moves them.
     void mover_preco(double para) {
         const double passo = para > preco ? 25.0 : -25.0;
         while (std::abs(para - preco) > 1e-9) {
             preco = std::abs(para - preco) < 25.0 ? para : preco + passo;
-            for (CorretoraFalsa* f : {&corretora, &conta_real}) {
-                f->preco_de_marca(preco);
-                for (const auto& o : f->ordens()) {
-                    if (!o.aberta || !o.id_cliente.starts_with("qorp-")) continue;
-                    const bool compra = o.lado == "BUY";
-                    if (o.algo) {
-                        if (compra ? preco >= o.preco : preco <= o.preco) f->disparar_stop(o.id_cliente, preco);
-                    } else if (compra ? preco <= o.preco : preco >= o.preco) {
-                        f->executar_ordem(o.id_cliente);
-                    }
-                }
-            }
+            corretora.mover_mercado(preco);
+            conta_real.mover_mercado(preco);
         }
     }
 
@@ -1726,8 +1716,20 @@ protected:
             return fmt::format("5xx sem JSON em {} {}", m, c);
         }
         if (x < 45) {
-            f.aceitar_sem_responder("POST", sorte(2) ? "/fapi/v1/order" : "/fapi/v1/algoOrder", milliseconds{700});
-            return "tempo esgotado numa ordem (ela entra)";
+            const char* c = sorte(2) ? "/fapi/v1/order" : "/fapi/v1/algoOrder";
+            if (sorte(2)) {
+                f.aceitar_sem_responder("POST", c, milliseconds{700});
+                return fmt::format("tempo esgotado em POST {} (ela entra)", c);
+            }
+            const auto atraso = milliseconds{500 + sorte(5000)};
+            if (sorte(2)) {
+                f.chegar_atrasada(c, atraso, 503, -1001, "Internal error; unable to process your request.");
+            } else {
+                f.chegar_atrasada(c, atraso, 408, -1007,
+                                  "Timeout waiting for response from backend server. Send status unknown; execution "
+                                  "status unknown.");
+            }
+            return fmt::format("POST {} sem desfecho, chega ao livro {} ms depois", c, atraso.count());
         }
         if (x < 48) {
             auto [m, c] = caminho();
@@ -1832,8 +1834,6 @@ protected:
 
     // One reading of the real instance, as after a candle-flow reply, and every batch it leads to.
     void ler(bool forcado = false) {
-        corretora.adiantar_negocios_ate(hora_da_corretora());
-        conta_real.adiantar_negocios_ate(hora_da_corretora());
         app->estado_pontas.candles_real = UltimosCandles{anterior, atual, r().setup.minutos};
         app->conferir_modo_real({}, forcado);
         assentar();
@@ -1842,12 +1842,21 @@ protected:
     // Runs one walk; the failure's text with its seed and steps.
     std::optional<std::string> passear(std::uint64_t semente, int passos) {
         std::mt19937_64 g(semente);
+        // The exchange's clock runs ahead of the computer's (or behind it) by up to 2 s, and stamps
+        // the fills; a stop may trigger in stages, and its look-up may leave out what it executed.
         desvio_ms = std::int64_t(g() % 4001) - 2000;
-        corretora.hora_dos_negocios(hora_da_corretora());
-        conta_real.hora_dos_negocios(hora_da_corretora());
+        const bool etapas = g() % 2 == 0;
+        const bool sem_executada = g() % 2 == 0;
+        for (CorretoraFalsa* f : {&corretora, &conta_real}) {
+            f->defasar_relogio(milliseconds{desvio_ms});
+            f->disparo_em_etapas(etapas);
+            f->algo_sem_executada(sem_executada);
+        }
         std::vector<std::string>& log = passos_dados;
         log.clear();
-        log.push_back(fmt::format("o relógio da corretora está {} ms à frente do computador", desvio_ms));
+        log.push_back(fmt::format("o relógio da corretora está {} ms à frente do computador{}{}", desvio_ms,
+                                  etapas ? ", stops disparam em etapas" : "",
+                                  sem_executada ? ", consulta do stop sem executedQty" : ""));
         chaves_de(Ambiente::Demo);
         pontas::AcoesDaTela ligar;
         ligar.ligar = true;
@@ -1862,9 +1871,6 @@ protected:
             }
             aviso_do_passo = app->aviso;
             log.push_back(evento(g));
-            // The fills of this step happen at its time on the exchange's clock.
-            corretora.adiantar_negocios_ate(hora_da_corretora());
-            conta_real.adiantar_negocios_ate(hora_da_corretora());
             ler();
             log.back() += fmt::format("  → {} | conta {} | {} | desde {}", r().ultimo_recado, r().relato_da_conta,
                                       situacao_das_contas(), r().negocios_desde_ms);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "binance_futuros/cliente_futuros.hpp"
+#include "binance_futuros/comandos.hpp"
 #include "binance_futuros/conta.hpp"
 #include "binance_futuros/ordens.hpp"
 #include "corretora_falsa.hpp"
@@ -359,12 +360,12 @@ TEST(OrdensFuturos, StopDisparadoDizAOrdemEmQueVirou) {
     auto c = cliente(corretora);
     auto p = proteger_posicao(c, "BTCUSDT", filtro(), Lado::Comprado, 0.004, 61000, 59000);
     ASSERT_TRUE(p) << p.error().texto;
-    auto de_pe = consultar_ordem_algo(c, p->stop.id_cliente);
+    auto de_pe = consultar_ordem_algo(c, "BTCUSDT", p->stop.id_cliente);
     ASSERT_TRUE(de_pe) << de_pe.error().texto();
     EXPECT_EQ(de_pe->id, 0);
     EXPECT_EQ(de_pe->situacao, "NEW");
     ASSERT_TRUE(corretora.disparar_stop(p->stop.id_cliente, 59000));
-    auto disparado = consultar_ordem_algo(c, p->stop.id_cliente);
+    auto disparado = consultar_ordem_algo(c, "BTCUSDT", p->stop.id_cliente);
     ASSERT_TRUE(disparado) << disparado.error().texto();
     auto negocios = consultar_negocios_futuros(c, "BTCUSDT", 1800000000000);  // the fake's first trade time
     ASSERT_TRUE(negocios);
@@ -372,9 +373,126 @@ TEST(OrdensFuturos, StopDisparadoDizAOrdemEmQueVirou) {
     EXPECT_EQ(disparado->id, negocios->front().id_ordem);
     EXPECT_NE(disparado->id, p->stop.id);
     EXPECT_EQ(disparado->situacao, "FINISHED");
+    EXPECT_EQ(disparado->desfecho, DesfechoDoStop::Executou);
+    EXPECT_DOUBLE_EQ(disparado->executada, 0.004);
     EXPECT_EQ(disparado->id_cliente, p->stop.id_cliente);
-    EXPECT_EQ(consultar_ordem_algo(c, "qorp-st-404").error().como<ErroDados::Recusado>()->codigo, -2013);
-    EXPECT_FALSE(consultar_ordem_algo(c, "web_alheia"));
+    EXPECT_EQ(consultar_ordem_algo(c, "BTCUSDT", "qorp-st-404").error().como<ErroDados::Recusado>()->codigo, -2013);
+    EXPECT_FALSE(consultar_ordem_algo(c, "BTCUSDT", "web_alheia"));
+}
+
+// The algo-order look-up as the exchange documents it: the id of the order a stop became is a
+// text ("" until it triggers) or a number, every status is told apart, and a FINISHED stop is a
+// fill only when something was executed (its executedQty, or, without one, its order's trades).
+TEST(OrdensFuturos, StopConsultadoNasFormasQueABinanceEscreve) {
+    constexpr const char* kNegociosDaOrdem =
+        R"([{"id":71,"orderId":123456,"time":1700000000000,"price":"59000","qty":"0.1","buyer":false},)"
+        R"({"id":72,"orderId":123456,"time":1700000000001,"price":"58989","qty":0.044,"buyer":false}])";
+    const struct {
+        const char* nome;
+        const char* membros;        // after the status
+        const char* negocios;       // the trades of the order, when they are asked for
+        std::int64_t id;
+        double executada;
+        DesfechoDoStop desfecho;
+    } casos[] = {
+        {"NEW", R"("algoStatus":"NEW","actualOrderId":"")", nullptr, 0, 0, DesfechoDoStop::Pendente},
+        {"TRIGGERING", R"("algoStatus":"TRIGGERING","actualOrderId":"")", nullptr, 0, 0, DesfechoDoStop::Pendente},
+        {"TRIGGERED em texto", R"("algoStatus":"TRIGGERED","actualOrderId":"123456")", nullptr, 123456, 0,
+         DesfechoDoStop::Pendente},
+        {"FINISHED executou 0.144", R"("algoStatus":"FINISHED","actualOrderId":"123456","executedQty":"0.144")",
+         nullptr, 123456, 0.144, DesfechoDoStop::Executou},
+        {"FINISHED com o id em número e nada executado",
+         R"("algoStatus":"FINISHED","actualOrderId":123456,"executedQty":"0")", nullptr, 123456, 0,
+         DesfechoDoStop::SemExecucao},
+        {"FINISHED sem executedQty, os negócios da ordem dizem",
+         R"("algoStatus":"FINISHED","actualOrderId":"123456")", kNegociosDaOrdem, 123456, 0.144,
+         DesfechoDoStop::Executou},
+        {"FINISHED sem executedQty e sem negócio", R"("algoStatus":"FINISHED","actualOrderId":"123456")", "[]",
+         123456, 0, DesfechoDoStop::SemExecucao},
+        {"FINISHED sem ordem em que virou", R"("algoStatus":"FINISHED","actualOrderId":"")", nullptr, 0, 0,
+         DesfechoDoStop::SemExecucao},
+        {"CANCELED", R"("algoStatus":"CANCELED","actualOrderId":"")", nullptr, 0, 0, DesfechoDoStop::SemExecucao},
+        {"EXPIRED", R"("algoStatus":"EXPIRED","actualOrderId":"","executedQty":"0")", nullptr, 0, 0,
+         DesfechoDoStop::SemExecucao},
+        {"REJECTED", R"("algoStatus":"REJECTED","actualOrderId":"")", nullptr, 0, 0, DesfechoDoStop::SemExecucao},
+        {"situação que a Binance não documenta", R"("algoStatus":"PAUSED","actualOrderId":"")", nullptr, 0, 0,
+         DesfechoDoStop::Pendente},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        CorretoraFalsa corretora;
+        corretora.responder_proximo(
+            "GET", "/fapi/v1/algoOrder",
+            {200, {}, fmt::format(R"({{"algoId":9,"clientAlgoId":"qorp-st-1","symbol":"BTCUSDT","side":"SELL",)"
+                                  R"("quantity":"0.144","triggerPrice":"59000.0","actualPrice":"0",{}}})",
+                                  caso.membros),
+             {}});
+        if (caso.negocios) corretora.responder_proximo("GET", "/fapi/v1/userTrades", {200, {}, caso.negocios, {}});
+        auto o = consultar_ordem_algo(cliente(corretora), "BTCUSDT", "qorp-st-1");
+        ASSERT_TRUE(o) << o.error();
+        EXPECT_EQ(o->id, caso.id);
+        EXPECT_NEAR(o->executada, caso.executada, 1e-12);
+        EXPECT_EQ(o->desfecho, caso.desfecho);
+        EXPECT_EQ(o->id_cliente, "qorp-st-1");
+        EXPECT_EQ(corretora.contar("GET", "/fapi/v1/userTrades"), caso.negocios ? 1u : 0u);
+        if (caso.negocios) {
+            EXPECT_EQ(consulta(corretora.pedidos().back()), "symbol=BTCUSDT&orderId=123456&limit=1000");
+        }
+        if (caso.negocios && caso.executada > 0) {
+            EXPECT_NEAR(o->preco_medio, (5900.0 + 0.044 * 58989) / 0.144, 1e-6);
+        }
+    }
+}
+
+// The test exchange moves its stops as the exchange does: a stop already crossed is refused, the
+// price path triggers them, a stop on a flat account ends with nothing executed, and reducing
+// stops expire when the position closes.
+TEST(CorretoraFalsa, StopsComoNaBinance) {
+    CorretoraFalsa corretora;
+    corretora.posicao_futuros(0.004, 60000, 60000);
+    auto c = cliente(corretora);
+    auto cruzado = colocar_stop_futuros(c, "BTCUSDT", filtro(), Lado::Comprado, 0.004, 60500);
+    ASSERT_FALSE(cruzado);
+    EXPECT_EQ(cruzado.error().como<ErroDados::Recusado>()->codigo, -2021);
+
+    auto stop = colocar_stop_futuros(c, "BTCUSDT", filtro(), Lado::Comprado, 0.004, 59000);
+    ASSERT_TRUE(stop) << stop.error();
+    corretora.avancar_relogio(milliseconds{1});  // a client id of its own
+    auto outro = colocar_stop_futuros(c, "BTCUSDT", filtro(), Lado::Comprado, 0.004, 58000);
+    ASSERT_TRUE(outro) << outro.error();
+    corretora.disparo_em_etapas(true);
+    corretora.algo_sem_executada(true);
+    EXPECT_TRUE(corretora.mover_mercado(59500).empty());
+    EXPECT_EQ(corretora.mover_mercado(58990), std::vector<std::string>{stop->id_cliente});
+    EXPECT_EQ(corretora.quantidade_da_posicao(), 0.0);
+    EXPECT_EQ(corretora.ordem(outro->id_cliente)->situacao, "EXPIRED");  // nothing left to reduce
+
+    const std::pair<const char*, DesfechoDoStop> etapas[] = {{"TRIGGERING", DesfechoDoStop::Pendente},
+                                                             {"TRIGGERED", DesfechoDoStop::Pendente},
+                                                             {"FINISHED", DesfechoDoStop::Executou}};
+    for (const auto& [situacao, desfecho] : etapas) {
+        auto o = consultar_ordem_algo(c, "BTCUSDT", stop->id_cliente);
+        ASSERT_TRUE(o) << o.error();
+        EXPECT_EQ(o->situacao, situacao);
+        EXPECT_EQ(o->desfecho, desfecho);
+        EXPECT_EQ(o->id == 0, std::string_view(situacao) == "TRIGGERING");
+    }
+    auto fim = consultar_ordem_algo(c, "BTCUSDT", stop->id_cliente);
+    EXPECT_DOUBLE_EQ(fim->executada, 0.004);
+    EXPECT_DOUBLE_EQ(fim->preco_medio, 58990);
+    auto expirado = consultar_ordem_algo(c, "BTCUSDT", outro->id_cliente);
+    EXPECT_EQ(expirado->desfecho, DesfechoDoStop::SemExecucao);
+
+    // A stop that triggers on a flat account becomes an order with nothing to reduce.
+    corretora.ordem_aberta("qorp-st-7", true, "SELL", 58000);
+    corretora.algo_sem_executada(false);
+    corretora.disparo_em_etapas(false);
+    ASSERT_TRUE(corretora.disparar_stop("qorp-st-7", 57900));
+    auto vazio = consultar_ordem_algo(c, "BTCUSDT", "qorp-st-7");
+    ASSERT_TRUE(vazio) << vazio.error();
+    EXPECT_EQ(vazio->situacao, "FINISHED");
+    EXPECT_NE(vazio->id, 0);
+    EXPECT_EQ(vazio->desfecho, DesfechoDoStop::SemExecucao);
 }
 
 TEST(OrdensFuturos, CancelarSoOQueENosso) {
@@ -474,7 +592,7 @@ TEST(ContaFuturos, RetratoCompletoSoComOQueENosso) {
     EXPECT_EQ(caminhos(corretora),
               (std::vector<std::string>{"GET /fapi/v2/positionRisk", "GET /fapi/v1/openOrders",
                                         "GET /fapi/v1/openAlgoOrders", "GET /fapi/v1/userTrades", "GET /fapi/v2/balance"}));
-    EXPECT_EQ(consulta(corretora.pedidos()[3]), "symbol=BTCUSDT&startTime=1700000001000&endTime=1700604800999&limit=200");
+    EXPECT_EQ(consulta(corretora.pedidos()[3]), "symbol=BTCUSDT&startTime=1700000001000&limit=200");
 
     corretora.esquecer_pedidos();
     auto curta = consultar_conta_futuros(c, "BTCUSDT", 0, false, false);
@@ -547,10 +665,71 @@ TEST(ContaFuturos, NegociosDeMaisDeUmaSemanaEmJanelasDeSeteDias) {
         for (const auto& p : corretora.pedidos()) {
             const auto de = CorretoraFalsa::parametro(p, "startTime");
             const auto ate = CorretoraFalsa::parametro(p, "endTime");
-            if (!de) continue;  // a page by id
-            ASSERT_TRUE(ate);
+            if (!de || !ate) continue;  // a page by id, or the newest window, which the exchange ends
             EXPECT_LE(std::stoull(*ate) - std::stoull(*de), 7 * kDia);
-            EXPECT_LE(std::stoull(*ate), agora);
+        }
+    }
+}
+
+// A test (or a seed of a walk) that starts with `zerar_conta` meets the exchange a new one meets,
+// whatever ran before it: no ids, stamps, waits, clock difference or pause are left over.
+TEST(CorretoraFalsa, ZerarContaNaoDeixaRelogioIdsNemPausas) {
+    FiltroFuturos f = filtro();
+    f.nocional_min = 0;
+    const auto cena = [&](CorretoraFalsa& corretora) {
+        auto c = cliente(corretora);
+        corretora.defasar_relogio(milliseconds{1500});
+        corretora.chegar_atrasada("/fapi/v1/order", milliseconds{2600}, 503, -1001, kInternal);
+        EXPECT_FALSE(enviar_ponta_futuros(c, "BTCUSDT", f, PapelOrdem::PontaCompra, 60000, 0.01));
+        corretora.avancar_relogio(seconds{1});
+        auto abertas = listar_ordens_abertas(c, "BTCUSDT");
+        EXPECT_TRUE(abertas && abertas->size() == 1u);
+        const std::string id = abertas && !abertas->empty() ? abertas->front().id_cliente : "";
+        EXPECT_TRUE(corretora.executar_ordem(id));
+        auto negocios = consultar_negocios_futuros(c, "BTCUSDT", 0);
+        EXPECT_TRUE(negocios && negocios->size() == 1u);
+        const NegocioFuturos n = negocios && !negocios->empty() ? negocios->front() : NegocioFuturos{};
+        return std::tuple{id, corretora.ordem(id).value_or(qor::teste::OrdemGuardada{}).id, n.id, n.hora_ms,
+                          corretora.esperas()};
+    };
+    CorretoraFalsa sozinha;
+    const auto sozinho = cena(sozinha);
+    CorretoraFalsa depois;
+    (void)cena(depois);
+    depois.limitar("GET", "/fapi/v2/balance", 418);
+    EXPECT_FALSE(consultar_saldo_futuros(cliente(depois)));  // a ban left behind
+    depois.zerar_conta();
+    EXPECT_EQ(cena(depois), sozinho);
+}
+
+// The exchange stamps trades on its own clock, which runs ahead of a computer whose clock lags
+// (it takes requests up to its receive window behind it): a fill of the last seconds is read
+// however far back the reading starts, and no window is longer than 7 days.
+TEST(ContaFuturos, JanelaDeNegociosNaoAcabaNoAgoraDoComputador) {
+    constexpr std::uint64_t kDia = 24ull * 3600 * 1000;
+    const std::uint64_t agora = std::uint64_t(duration_cast<milliseconds>(kAgora.time_since_epoch()).count());
+    for (const auto atraso : {milliseconds{1500}, milliseconds{2000}, milliseconds{-1000}}) {
+        for (const std::uint64_t desde : {agora - 60000, agora - 10 * kDia}) {
+            SCOPED_TRACE(fmt::format("relógio {} ms atrás, desde {}", atraso.count(), desde));
+            CorretoraFalsa corretora;
+            auto c = cliente(corretora);
+            corretora.defasar_relogio(atraso);
+            corretora.negocio_a_mao(true, 0.24, 60000.0);  // stamped now by the exchange's clock
+            ASSERT_EQ(corretora.agora_na_corretora_ms(), agora + std::uint64_t(atraso.count()));
+            auto negocios = consultar_negocios_futuros(c, "BTCUSDT", desde);
+            ASSERT_TRUE(negocios) << negocios.error();
+            ASSERT_EQ(negocios->size(), 1u);
+            EXPECT_EQ(negocios->front().hora_ms, agora + std::uint64_t(atraso.count()));
+            const auto pedidos = corretora.pedidos();
+            for (const auto& p : pedidos) {
+                const auto de = CorretoraFalsa::parametro(p, "startTime");
+                const auto ate = CorretoraFalsa::parametro(p, "endTime");
+                if (de && ate) {
+                    EXPECT_LT(std::stoull(*ate) - std::stoull(*de), 7 * kDia);
+                }
+            }
+            // The newest window is asked without an end: the exchange says up to when.
+            EXPECT_FALSE(CorretoraFalsa::parametro(pedidos.back(), "endTime"));
         }
     }
 }
@@ -645,6 +824,62 @@ TEST(DesfechoIncerto, OrdemDeFuturosCom5xxEConsultada) {
     ASSERT_TRUE(protecao) << protecao.error().texto;
     EXPECT_EQ(protecao->stop.situacao, "NEW");
     EXPECT_TRUE(corretora.canceladas().empty());  // the take-profit was not undone for a stop that went in
+}
+
+// An order send the exchange left without an outcome (its backend's time-out -1007, "execution
+// status unknown" -1006, a 5xx with its JSON body) is never said to be refused, even when the
+// look-ups a moment apart do not find it: it may reach the book seconds later, and does.
+TEST(DesfechoIncerto, OrdemDeFuturosSemRespostaNuncaERecusada) {
+    FiltroFuturos f = filtro();
+    f.nocional_min = 0;
+    constexpr const char* kTempoEsgotado =
+        "Timeout waiting for response from backend server. Send status unknown; execution status unknown.";
+    const struct {
+        const char* nome;
+        int status;
+        std::int64_t codigo;
+        const char* msg;
+        const char* motivo;
+    } casos[] = {
+        {"408 com -1007", 408, -1007, kTempoEsgotado, "HTTP 408, código -1007"},
+        {"503 com -1001", 503, -1001, kInternal, "HTTP 503, código -1001"},
+        {"400 com -1006", 400, -1006, kInesperada, "HTTP 400, código -1006"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        CorretoraFalsa corretora;
+        auto c = cliente(corretora);
+        corretora.defasar_relogio(milliseconds{0});
+        corretora.chegar_atrasada("/fapi/v1/order", milliseconds{2600}, caso.status, caso.codigo, caso.msg);
+        auto ponta = enviar_ponta_futuros(c, "BTCUSDT", f, PapelOrdem::PontaCompra, 60000, 0.24);
+        ASSERT_FALSE(ponta);
+        EXPECT_TRUE(desfecho_desconhecido(ponta.error())) << ponta.error();
+        const std::string texto = ponta.error().texto();
+        EXPECT_TRUE(texto.starts_with(kSemResposta)) << texto;
+        EXPECT_NE(texto.find(caso.motivo), std::string::npos) << texto;
+        EXPECT_NE(texto.find("qorp-pc-1700000000000"), std::string::npos) << texto;
+        EXPECT_EQ(texto.find("recusad"), std::string::npos) << texto;
+        EXPECT_EQ(corretora.contar("GET", "/fapi/v1/order"), 2u);  // two look-ups, 2 s apart: -2013 both
+        EXPECT_EQ(corretora.ordens_a_caminho(), 1u);
+        // 2.6 s after the reply the tip is in the book, and a look-up finds it.
+        corretora.avancar_relogio(milliseconds{700});
+        EXPECT_EQ(corretora.ordens_a_caminho(), 0u);
+        auto abertas = listar_ordens_abertas(c, "BTCUSDT");
+        ASSERT_TRUE(abertas) << abertas.error();
+        ASSERT_EQ(abertas->size(), 1u);
+        EXPECT_EQ(abertas->front().id_cliente, "qorp-pc-1700000000000");
+    }
+    {
+        // The same through the batch of commands: the tip is told as unknown, never as refused.
+        CorretoraFalsa corretora;
+        corretora.falhar_no_servidor("POST", "/fapi/v1/order", 503, -1001, kInternal, false);
+        auto r = executar_comando_futuros(cliente(corretora), "BTCUSDT", f,
+                                          {ComandoFuturos{ComandoFuturos::ArmarPontas{60000.0, std::nullopt, 0.24}}});
+        ASSERT_EQ(r.size(), 1u);
+        ASSERT_TRUE(r[0].erro);
+        EXPECT_TRUE(r[0].erro->starts_with(kSemResposta)) << *r[0].erro;
+        EXPECT_NE(r[0].erro->find(kEstadoDesconhecido), std::string::npos) << *r[0].erro;
+    }
 }
 
 // After a 429 or a 418 the host is paused: the next signed requests wait for its Retry-After

@@ -17,7 +17,7 @@ namespace {
 constexpr std::uint64_t kSeteDiasMs = 7ull * 24 * 3600 * 1000;
 
 struct Roteiro {
-    enum class Tipo { Recusar, AtrasarResposta, Bruta, ExecutarERecusar };
+    enum class Tipo { Recusar, AtrasarResposta, Bruta, ExecutarERecusar, ChegarDepois };
     Tipo tipo = Tipo::Recusar;
     RespostaFalsa resposta;
     std::chrono::milliseconds atraso{0};
@@ -70,19 +70,16 @@ RespostaFalsa erro_binance(int status, std::int64_t codigo, std::string_view msg
 }
 
 std::string json_ordem(const OrdemGuardada& o, bool com_situacao = true) {
-    if (o.algo) {
-        return fmt::format(
-            R"({{"algoId":{},"clientAlgoId":"{}","algoType":"CONDITIONAL","orderType":"{}","symbol":"{}","side":"{}",)"
-            R"("quantity":"{}","price":"0","triggerPrice":"{}"{}}})",
-            o.id, o.id_cliente, o.tipo, o.simbolo, o.lado, o.quantidade, o.preco,
-            com_situacao ? fmt::format(R"(,"algoStatus":"{}")", o.situacao) : "");
-    }
     const double medio = o.executada > 0.0 ? o.preco : 0.0;
     return fmt::format(
         R"({{"orderId":{},"symbol":"{}","clientOrderId":"{}","side":"{}","type":"{}","price":"{}","origQty":"{}",)"
         R"("quantity":"{}","executedQty":"{}","avgPrice":"{}","fee":"{}","stopPrice":"0"{}}})",
         o.id, o.simbolo, o.id_cliente, o.lado, o.tipo, o.preco, o.quantidade, o.quantidade, o.executada, medio,
         o.executada > 0.0 ? 0.01 : 0.0, com_situacao ? fmt::format(R"(,"status":"{}")", o.situacao) : "");
+}
+
+bool so_reduz(const OrdemGuardada& o) {
+    return valor(o.parametros, "reduceOnly") == "true" || valor(o.parametros, "closePosition") == "true";
 }
 
 }  // namespace
@@ -129,6 +126,50 @@ struct CorretoraFalsa::Estado {
     std::string peso;
     std::vector<std::chrono::milliseconds> esperas;
     std::chrono::milliseconds esperado{0};
+
+    // ---- the exchange's own clock ----
+    // The clock of the clients of the last `servico` or `servico_no_relogio`, and how far the
+    // exchange's clock runs ahead of theirs. Once `relogio_proprio` is on, every fill is stamped
+    // by the exchange's clock and a request whose timestamp is outside the exchange's window is
+    // refused (-1021).
+    std::function<std::chrono::system_clock::time_point()> base_dos_clientes;
+    std::shared_ptr<std::int64_t> passos_dos_clientes;
+    std::chrono::milliseconds defasagem{0};
+    bool relogio_proprio = false;
+    std::uint64_t ultimo_carimbo = 0;
+    // Called with the lock held.
+    std::uint64_t agora_ms() const {
+        auto t = (base_dos_clientes ? base_dos_clientes() : std::chrono::system_clock::now()) + esperado + defasagem;
+        if (passos_dos_clientes) t += std::chrono::milliseconds{*passos_dos_clientes};
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+        return ms > 0 ? std::uint64_t(ms) : 0;
+    }
+
+    // ---- orders on their way: answered with a 5xx or -1007, in the book only later ----
+    struct ACaminho {
+        std::string caminho;
+        std::map<std::string, std::string> parametros;
+        std::uint64_t chega_ms = 0;
+    };
+    std::vector<ACaminho> a_caminho;
+    // Called with the lock held, before anything else a request or a test sees.
+    void chegar_atrasadas() {
+        if (a_caminho.empty()) return;
+        const std::uint64_t agora = agora_ms();
+        std::vector<ACaminho> ainda;
+        std::vector<ACaminho> chegam;
+        for (auto& a : a_caminho) (a.chega_ms <= agora ? chegam : ainda).push_back(std::move(a));
+        a_caminho = std::move(ainda);
+        for (const auto& a : chegam) (void)nova_ordem(a.caminho, a.parametros);
+    }
+
+    // ---- conditional orders as the exchange moves them ----
+    bool stops_cruzados_recusados = true;   // -2021 for a stop its trigger already crossed
+    bool stops_expiram_sem_posicao = true;  // a reducing stop expires once the position is flat
+    bool algo_sem_executada = false;        // look-ups of an algo order leave out "executedQty"
+    bool disparo_em_etapas = false;         // a triggered stop is seen TRIGGERING, then TRIGGERED
+    std::map<std::string, int> etapas;      // look-ups left before the triggered stop shows its end
+    std::map<std::string, double> preco_do_stop;  // the stop's client id → the price it filled at
 
     // ---- the options account of the structures ----
     // Options orders told to rest "ACCEPTED", by their place among the options orders placed:
@@ -207,11 +248,59 @@ struct CorretoraFalsa::Estado {
             o.aberta = false;
         }
     }
-    std::string com_ordem_real(const OrdemGuardada& o, std::string corpo) const {
-        auto it = o.algo ? ordem_do_stop.find(o.id_cliente) : ordem_do_stop.end();
-        if (it == ordem_do_stop.end() || corpo.empty() || corpo.back() != '}') return corpo;
-        corpo.pop_back();
-        return corpo + fmt::format(R"(,"actualOrderId":{}}})", it->second);
+    // An algo order as the exchange writes it: ids of orders as texts ("" before it triggers),
+    // quantities and prices as texts. Called with the lock held.
+    std::string json_algo(const OrdemGuardada& o, bool com_situacao = true, bool consulta = false) {
+        std::string situacao = o.situacao;
+        std::string real;
+        if (auto it = ordem_do_stop.find(o.id_cliente); it != ordem_do_stop.end()) real = std::to_string(it->second);
+        double feita = o.executada;
+        double preco_real = 0.0;
+        if (auto it = preco_do_stop.find(o.id_cliente); it != preco_do_stop.end()) preco_real = it->second;
+        if (auto it = etapas.find(o.id_cliente); it != etapas.end()) {
+            situacao = it->second >= 2 ? "TRIGGERING" : "TRIGGERED";
+            if (it->second >= 2) {
+                real.clear();
+                feita = 0.0;
+                preco_real = 0.0;
+            }
+            if (consulta && --it->second == 0) etapas.erase(it);
+        }
+        return fmt::format(
+            R"({{"algoId":{},"clientAlgoId":"{}","algoType":"CONDITIONAL","orderType":"{}","symbol":"{}","side":"{}",)"
+            R"("quantity":"{}","price":"0","triggerPrice":"{}","workingType":"MARK_PRICE","reduceOnly":{},)"
+            R"("closePosition":{},"actualOrderId":"{}","actualPrice":"{}"{}{}}})",
+            o.id, o.id_cliente, o.tipo, o.simbolo, o.lado, o.quantidade, o.preco,
+            valor(o.parametros, "reduceOnly") == "true", valor(o.parametros, "closePosition") == "true", real,
+            preco_real, algo_sem_executada ? "" : fmt::format(R"(,"executedQty":"{}")", feita),
+            com_situacao ? fmt::format(R"(,"algoStatus":"{}")", situacao) : "");
+    }
+    std::string json_de(const OrdemGuardada& o, bool com_situacao = true, bool consulta = false) {
+        return o.algo ? json_algo(o, com_situacao, consulta) : json_ordem(o, com_situacao);
+    }
+    // A resting stop triggers at `preco`: it becomes a market order of its own (whose id the stop's
+    // `actualOrderId` gives and its fills carry) that closes what it may. Called with the lock held.
+    void disparar(OrdemGuardada& o, double preco) {
+        o.aberta = false;
+        o.situacao = "FINISHED";
+        // Reducing only, as at the exchange: a stop whose side would add to the position (one left
+        // by a trade of the other side) expires without a fill.
+        const bool reduz = o.lado == "BUY" ? posicao < 0.0 : posicao > 0.0;
+        if (so_reduz(o) && !reduz && posicao != 0.0) {
+            o.situacao = "EXPIRED";
+            return;
+        }
+        // A stop with a quantity reduces only by it; one that closes the position takes it all.
+        // On a flat account the order it becomes has nothing to reduce: it ends with nothing executed.
+        double q = std::abs(posicao);
+        if (valor(o.parametros, "closePosition") != "true") q = std::min(q, o.quantidade);
+        OrdemGuardada feita = o;
+        feita.id = proximo_id++;
+        ordem_do_stop[o.id_cliente] = feita.id;
+        o.executada = q;
+        if (q > 0.0) preco_do_stop[o.id_cliente] = preco;
+        if (disparo_em_etapas) etapas[o.id_cliente] = 2;
+        preencher(feita, q, preco, false);
     }
     const OrdemGuardada* stop_da_ordem(std::int64_t id) const {
         for (const auto& [cliente, real] : ordem_do_stop) {
@@ -242,8 +331,15 @@ struct CorretoraFalsa::Estado {
             posicao = 0.0;
             entrada = 0.0;
         }
-        Negocio n{proximo_negocio++, hora_dos_negocios, o.id};
-        hora_dos_negocios += 1000;
+        std::uint64_t hora = hora_dos_negocios;
+        if (relogio_proprio) {
+            // Stamped by the exchange's clock, never before the trade ahead of it.
+            hora = std::max(ultimo_carimbo, agora_ms());
+            ultimo_carimbo = hora;
+        } else {
+            hora_dos_negocios += 1000;
+        }
+        Negocio n{proximo_negocio++, hora, o.id};
         n.preco = preco;
         n.quantidade = quantidade;
         n.comissao = quantidade * preco * (maker ? 0.0002 : 0.0005);
@@ -251,6 +347,16 @@ struct CorretoraFalsa::Estado {
         n.comprador = sinal > 0.0;
         n.maker = maker;
         negocios.push_back(n);
+        if (posicao == 0.0 && stops_expiram_sem_posicao) {
+            // The exchange cancels the conditional orders that could only reduce a position once
+            // there is none.
+            for (auto& outra : ordens) {
+                if (outra.aberta && outra.algo && outra.simbolo == "BTCUSDT" && so_reduz(outra)) {
+                    outra.aberta = false;
+                    outra.situacao = "EXPIRED";
+                }
+            }
+        }
     }
 
     OrdemGuardada* achar(std::string_view id) {
@@ -278,6 +384,11 @@ struct CorretoraFalsa::Estado {
         const double fracao = fracoes.empty() ? 1.0 : fracoes.front();
         if (!fracoes.empty()) fracoes.pop_front();
         if (o.algo) {
+            const bool cruzado = o.lado == "SELL" ? o.preco >= marca : o.preco <= marca;
+            if (stops_cruzados_recusados && o.tipo == "STOP_MARKET" && cruzado) {
+                --proximo_id;
+                return erro_binance(400, -2021, "Order would immediately trigger.");
+            }
             o.situacao = "NEW";
             o.aberta = true;
         } else if (auto aceita = caminho == "/eapi/v1/order" ? aceitas.find(ordens_de_opcoes) : aceitas.end();
@@ -317,13 +428,13 @@ struct CorretoraFalsa::Estado {
         const bool sem_situacao = proxima_sem_situacao;
         proxima_sem_situacao = false;
         ordens.push_back(o);
-        return json(200, json_ordem(o, !sem_situacao));
+        return json(200, json_de(o, !sem_situacao));
     }
 
     RespostaFalsa consultar(const std::string& id) {
         if (fora_do_livro.erase(id) > 0) return erro_binance(400, -2013, "Order does not exist.");
         amadurecer(id, false);
-        if (const OrdemGuardada* o = achar(id)) return json(200, com_ordem_real(*o, json_ordem(*o)));
+        if (OrdemGuardada* o = achar(id)) return json(200, json_de(*o, true, true));
         return erro_binance(400, -2013, "Order does not exist.");
     }
 
@@ -334,7 +445,7 @@ struct CorretoraFalsa::Estado {
         if (o && o->aberta && cancelamentos_perdidos > 0) {
             --cancelamentos_perdidos;
             ++perdidos;
-            return json(200, json_ordem(*o));
+            return json(200, json_de(*o));
         }
         if (o && o->aberta && !o->algo && valor(o->parametros, "reduceOnly") != "true" && executar_ao_cancelar > 0) {
             --executar_ao_cancelar;
@@ -348,20 +459,22 @@ struct CorretoraFalsa::Estado {
         // The options API spells it the British way.
         o->situacao = o->caminho == "/eapi/v1/order" ? "CANCELLED" : "CANCELED";
         canceladas.push_back(id);
-        return json(200, json_ordem(*o));
+        return json(200, json_de(*o));
     }
 
-    std::string abertas(bool algo) const {
+    std::string abertas(bool algo) {
         std::string lista = "[";
         for (const auto& o : ordens) {
             if (!o.aberta || o.algo != algo) continue;
             if (lista.size() > 1) lista += ',';
-            lista += json_ordem(o);
+            lista += json_de(o);
         }
         return lista + "]";
     }
 
     std::string trades(const std::map<std::string, std::string>& p) const {
+        const bool da_ordem = p.contains("orderId");
+        const auto id_da_ordem = std::int64_t(numero(p, "orderId"));
         const bool por_id = p.contains("fromId");
         const auto desde_id = std::int64_t(numero(p, "fromId"));
         const auto desde_hora = std::uint64_t(numero(p, "startTime"));
@@ -373,7 +486,8 @@ struct CorretoraFalsa::Estado {
         std::size_t n = 0;
         for (const auto& t : negocios) {
             if (n >= limite) break;
-            if (por_id ? t.id < desde_id : (t.hora < desde_hora || t.hora > ate_hora)) continue;
+            if (da_ordem && t.id_ordem != id_da_ordem) continue;
+            if (!da_ordem && (por_id ? t.id < desde_id : (t.hora < desde_hora || t.hora > ate_hora))) continue;
             if (n++ > 0) lista += ',';
             lista += fmt::format(
                 R"({{"id":{},"orderId":{},"time":{},"price":"{}","qty":"{}","commission":"{}",)"
@@ -442,6 +556,19 @@ struct CorretoraFalsa::Estado {
         std::optional<Roteiro> roteiro;
         {
             std::lock_guard g(trava);
+            chegar_atrasadas();
+            if (!publico && relogio_proprio) {
+                // The exchange's window: no more than the receive window behind its clock, no more
+                // than 1 s ahead of it.
+                const double ts = numero(p, "timestamp");
+                const double agora = double(agora_ms());
+                if (ts > agora + 1000.0) {
+                    return erro_binance(400, -1021, "Timestamp for this request was 1000ms ahead of the server's time.");
+                }
+                if (ts + numero(p, "recvWindow") < agora) {
+                    return erro_binance(400, -1021, "Timestamp for this request is outside of the recvWindow.");
+                }
+            }
             auto it = roteiros.find({pedido.metodo, pedido.caminho});
             if (it != roteiros.end() && !it->second.empty()) {
                 roteiro = std::move(it->second.front());
@@ -455,10 +582,15 @@ struct CorretoraFalsa::Estado {
             }
         }
         RespostaFalsa r;
-        if (roteiro && roteiro->tipo == Roteiro::Tipo::ExecutarERecusar) {
+        if (roteiro && roteiro->tipo == Roteiro::Tipo::ChegarDepois && pedido.metodo == "POST") {
+            std::lock_guard g(trava);
+            a_caminho.push_back({pedido.caminho, p, agora_ms() + std::uint64_t(roteiro->atraso.count())});
+            r = roteiro->resposta;
+        } else if (roteiro && roteiro->tipo == Roteiro::Tipo::ExecutarERecusar) {
             (void)executar(pedido, p);
             r = roteiro->resposta;
-        } else if (roteiro && roteiro->tipo != Roteiro::Tipo::AtrasarResposta) {
+        } else if (roteiro && roteiro->tipo != Roteiro::Tipo::AtrasarResposta &&
+                   roteiro->tipo != Roteiro::Tipo::ChegarDepois) {
             r = roteiro->resposta;
         } else {
             r = executar(pedido, p);
@@ -498,6 +630,15 @@ data::ServicoAssinado CorretoraFalsa::servico(std::chrono::milliseconds total,
     s.conexao = std::chrono::seconds{2};
     s.total = total;
     auto e = estado_;
+    {
+        std::lock_guard g(e->trava);
+        if (agora) {
+            e->base_dos_clientes = [t = *agora] { return t; };
+        } else {
+            e->base_dos_clientes = nullptr;
+        }
+        e->passos_dos_clientes = nullptr;
+    }
     if (agora) {
         s.agora = [e, t = *agora] {
             std::lock_guard g(e->trava);
@@ -586,6 +727,7 @@ void CorretoraFalsa::hora_dos_negocios(std::uint64_t ms) {
 }
 bool CorretoraFalsa::executar_ordem(std::string_view id_cliente, std::optional<double> quantidade) {
     std::lock_guard g(estado_->trava);
+    estado_->chegar_atrasadas();
     OrdemGuardada* o = estado_->achar(id_cliente);
     if (!o || !o->aberta || o->algo) return false;
     const double resta = o->quantidade - o->executada;
@@ -604,27 +746,79 @@ bool CorretoraFalsa::executar_ordem(std::string_view id_cliente, std::optional<d
 }
 bool CorretoraFalsa::disparar_stop(std::string_view id_cliente, double preco) {
     std::lock_guard g(estado_->trava);
+    estado_->chegar_atrasadas();
     OrdemGuardada* o = estado_->achar(id_cliente);
     if (!o || !o->aberta || !o->algo) return false;
-    o->aberta = false;
-    o->situacao = "FINISHED";
-    // Reducing only, as at the exchange: a stop whose side would add to the position (one left by a
-    // trade of the other side) ends without a fill.
-    const bool reduz = o->lado == "BUY" ? estado_->posicao < 0.0 : estado_->posicao > 0.0;
-    const bool so_reduz =
-        valor(o->parametros, "reduceOnly") == "true" || valor(o->parametros, "closePosition") == "true";
-    if (so_reduz && !reduz && estado_->posicao != 0.0) {
-        o->situacao = "EXPIRED";
-        return true;
-    }
-    // A stop with a quantity reduces only by it; one that closes the position takes it all.
-    double q = std::abs(estado_->posicao);
-    if (valor(o->parametros, "closePosition") != "true") q = std::min(q, o->quantidade);
-    OrdemGuardada feita = *o;
-    feita.id = estado_->proximo_id++;
-    estado_->ordem_do_stop[o->id_cliente] = feita.id;
-    estado_->preencher(feita, q, preco, false);
+    estado_->disparar(*o, preco);
     return true;
+}
+std::vector<std::string> CorretoraFalsa::mover_mercado(double preco) {
+    std::lock_guard g(estado_->trava);
+    Estado& e = *estado_;
+    e.chegar_atrasadas();
+    e.marca = preco;
+    std::vector<std::string> tocadas;
+    // By index: a fill may expire other orders, never add one.
+    for (std::size_t i = 0; i < e.ordens.size(); ++i) {
+        OrdemGuardada& o = e.ordens[i];
+        if (!o.aberta || o.simbolo != "BTCUSDT" || o.caminho == "/eapi/v1/order") continue;
+        if (o.algo) {
+            if (o.tipo != "STOP_MARKET") continue;
+            if (o.lado == "SELL" ? preco > o.preco : preco < o.preco) continue;
+            e.disparar(o, preco);
+            tocadas.push_back(o.id_cliente);
+            continue;
+        }
+        if (o.tipo != "LIMIT" || (o.lado == "BUY" ? preco > o.preco : preco < o.preco)) continue;
+        double q = o.quantidade - o.executada;
+        if (valor(o.parametros, "reduceOnly") == "true") {
+            q = std::min(q, o.lado == "BUY" ? std::max(0.0, -e.posicao) : std::max(0.0, e.posicao));
+        }
+        if (q <= 0.0) continue;
+        e.preencher(o, q, o.preco, true);
+        o.executada += q;
+        const bool inteira = o.executada >= o.quantidade - 1e-12;
+        o.situacao = inteira ? "FILLED" : "PARTIALLY_FILLED";
+        o.aberta = !inteira;
+        tocadas.push_back(o.id_cliente);
+    }
+    return tocadas;
+}
+void CorretoraFalsa::recusar_stops_cruzados(bool sim) {
+    std::lock_guard g(estado_->trava);
+    estado_->stops_cruzados_recusados = sim;
+}
+void CorretoraFalsa::expirar_stops_sem_posicao(bool sim) {
+    std::lock_guard g(estado_->trava);
+    estado_->stops_expiram_sem_posicao = sim;
+}
+void CorretoraFalsa::algo_sem_executada(bool sim) {
+    std::lock_guard g(estado_->trava);
+    estado_->algo_sem_executada = sim;
+}
+void CorretoraFalsa::disparo_em_etapas(bool sim) {
+    std::lock_guard g(estado_->trava);
+    estado_->disparo_em_etapas = sim;
+}
+void CorretoraFalsa::defasar_relogio(std::chrono::milliseconds diferenca) {
+    std::lock_guard g(estado_->trava);
+    estado_->relogio_proprio = true;
+    estado_->defasagem = diferenca;
+}
+std::uint64_t CorretoraFalsa::agora_na_corretora_ms() const {
+    std::lock_guard g(estado_->trava);
+    return estado_->agora_ms();
+}
+void CorretoraFalsa::chegar_atrasada(std::string caminho, std::chrono::milliseconds atraso, int status,
+                                     std::int64_t codigo, std::string msg) {
+    std::lock_guard g(estado_->trava);
+    estado_->roteiros[{"POST", std::move(caminho)}].push_back(
+        {Roteiro::Tipo::ChegarDepois, erro_binance(status, codigo, msg), atraso});
+}
+std::size_t CorretoraFalsa::ordens_a_caminho() const {
+    std::lock_guard g(estado_->trava);
+    estado_->chegar_atrasadas();
+    return estado_->a_caminho.size();
 }
 void CorretoraFalsa::peso(std::string valor) {
     std::lock_guard g(estado_->trava);
@@ -717,6 +911,7 @@ void CorretoraFalsa::preco_de_marca(double preco) {
 }
 std::vector<std::pair<std::string, double>> CorretoraFalsa::abertas_com_prefixo(std::string_view prefixo) const {
     std::lock_guard g(estado_->trava);
+    estado_->chegar_atrasadas();
     std::vector<std::pair<std::string, double>> v;
     for (const auto& o : estado_->ordens) {
         if (o.aberta && o.id_cliente.starts_with(prefixo)) v.emplace_back(o.id_cliente, o.quantidade - o.executada);
@@ -729,6 +924,11 @@ data::ServicoAssinado CorretoraFalsa::servico_no_relogio(
     data::ServicoAssinado s = servico(total);
     auto e = estado_;
     auto passos = std::make_shared<std::int64_t>(0);
+    {
+        std::lock_guard g(e->trava);
+        e->base_dos_clientes = base;
+        e->passos_dos_clientes = passos;
+    }
     s.agora = [e, base = std::move(base), passos] {
         std::lock_guard g(e->trava);
         return base() + e->esperado + std::chrono::milliseconds{++*passos};
@@ -774,10 +974,12 @@ std::size_t CorretoraFalsa::cancelamentos_perdidos() const {
 
 std::vector<OrdemGuardada> CorretoraFalsa::ordens() const {
     std::lock_guard g(estado_->trava);
+    estado_->chegar_atrasadas();
     return estado_->ordens;
 }
 std::optional<OrdemGuardada> CorretoraFalsa::ordem(std::string_view id_cliente) const {
     std::lock_guard g(estado_->trava);
+    estado_->chegar_atrasadas();
     if (const OrdemGuardada* o = estado_->achar(id_cliente)) return *o;
     return std::nullopt;
 }
@@ -849,19 +1051,45 @@ void CorretoraFalsa::esquecer_roteiros() {
 
 void CorretoraFalsa::zerar_conta() {
     esquecer_roteiros();
+    servidor_.esquecer_pedidos();
     std::lock_guard g(estado_->trava);
     Estado& e = *estado_;
     e.ordens.clear();
     e.canceladas.clear();
     e.negocios.clear();
     e.ordem_do_stop.clear();
+    e.preco_do_stop.clear();
+    e.etapas.clear();
+    e.a_caminho.clear();
     e.posicao = 0.0;
     e.entrada = 0.0;
+    e.marca = 65000.0;
+    e.alavancagem = "5";
     e.invalidas = 0;
+    e.chaves_em_publico = 0;
     e.opcoes_na_conta.clear();
+    e.posicoes_pela_conta = false;
+    e.ordens_de_opcoes = 0;
     e.casa_na_consulta.clear();
     e.fora_do_livro.clear();
     e.vivas_na_chegada.clear();
+    // Nothing of the clocks or the ids of an earlier test changes what this one sees: ids, stamps,
+    // waits and pauses start where a new exchange starts them.
+    e.proximo_id = 1000;
+    e.proximo_negocio = 900000;
+    e.hora_dos_negocios = 1800000000000;
+    e.esperas.clear();
+    e.esperado = std::chrono::milliseconds{0};
+    e.pausas = std::make_shared<data::PausasDaBinance>();
+    e.base_dos_clientes = nullptr;
+    e.passos_dos_clientes = nullptr;
+    e.defasagem = std::chrono::milliseconds{0};
+    e.relogio_proprio = false;
+    e.ultimo_carimbo = 0;
+    e.stops_cruzados_recusados = true;
+    e.stops_expiram_sem_posicao = true;
+    e.algo_sem_executada = false;
+    e.disparo_em_etapas = false;
 }
 
 std::optional<std::string> CorretoraFalsa::parametro(const PedidoGravado& pedido, std::string_view chave) {

@@ -98,10 +98,53 @@ public:
     // An order already at the exchange exactly as given (an options order placed earlier whose
     // answer the client never got, in whatever state it ended), for look-ups by its client id.
     void guardar_ordem(OrdemGuardada ordem);
-    // A resting stop triggers: the whole position is closed at `preco` as taker. As at the
-    // exchange, its fill carries the id of the order the stop became, which a look-up of the
-    // stop answers as `actualOrderId`.
+    // A resting stop triggers: what it may close (its quantity, or the whole position for one
+    // that closes it) is closed at `preco` as taker. As at the exchange, its fill carries the id
+    // of the order the stop became, which a look-up of the stop answers as `actualOrderId` (a
+    // text, "" before the trigger); the stop ends FINISHED with that `executedQty` ("0" on a
+    // flat account), or EXPIRED when its side would add to the position.
     bool disparar_stop(std::string_view id_cliente, double preco);
+    // The market moves to `preco` (the mark price, at which market orders fill): every resting
+    // STOP_MARKET it reaches triggers there (a sell stop at or below its trigger, a buy stop at or
+    // above), and every resting futures LIMIT order it reaches fills whole at its own price as
+    // maker (a reduce-only one up to what the position holds), in the order they were placed.
+    // The client ids of the orders it triggered or filled.
+    std::vector<std::string> mover_mercado(double preco);
+
+    // ---- conditional orders as the exchange moves them (each on unless told otherwise) ----
+    // A STOP_MARKET whose trigger the mark price already crossed is refused -2021 "Order would
+    // immediately trigger." (a sell stop at or above the mark, a buy stop at or below it).
+    void recusar_stops_cruzados(bool sim);
+    // A conditional order that can only reduce (reduce-only or closing the position) expires
+    // ("EXPIRED", off the book) as soon as a fill leaves the position flat.
+    void expirar_stops_sem_posicao(bool sim);
+    // Off by default: look-ups of an algo order leave out "executedQty", so only the trades of
+    // its `actualOrderId` tell what it executed.
+    void algo_sem_executada(bool sim);
+    // Off by default: a stop that triggers is looked up first as TRIGGERING (`actualOrderId` ""),
+    // then as TRIGGERED (the id set), and only from the third look-up as FINISHED; its fill is in
+    // the trades from the trigger on.
+    void disparo_em_etapas(bool sim);
+
+    // ---- the exchange's own clock ----
+    // The exchange's clock runs `diferenca` ahead of the clock of the clients of the last
+    // `servico` or `servico_no_relogio` (negative: behind; their waits move both). From then on
+    // every fill is stamped by the exchange's clock (not by `hora_dos_negocios`), an order sent
+    // with `chegar_atrasada` reaches the book by it, and a signed request whose timestamp is more
+    // than its receive window behind the exchange's clock, or more than 1 s ahead, is refused
+    // -1021, as the exchange does (a client ahead by more than 1 s is refused everything).
+    void defasar_relogio(std::chrono::milliseconds diferenca);
+    // The exchange's time in milliseconds (the clients' clock when no `defasar_relogio` was given).
+    std::uint64_t agora_na_corretora_ms() const;
+    // The next order POSTed to `caminho` is answered `status` with the exchange's JSON error
+    // (`codigo`, `msg`: a 503 with -1001, a 408 with -1007 "Timeout waiting for response from
+    // backend server. Send status unknown; execution status unknown.") and reaches the book only
+    // `atraso` later by the exchange's clock, as if placed then (a market order fills then):
+    // until then look-ups of its client id answer -2013 and cancels -2011.
+    void chegar_atrasada(std::string caminho, std::chrono::milliseconds atraso, int status, std::int64_t codigo,
+                         std::string msg);
+    // Orders sent with `chegar_atrasada` not in the book yet.
+    std::size_t ordens_a_caminho() const;
     // The header "x-mbx-used-weight-1m" of every futures reply; empty sends none.
     void peso(std::string valor);
 
@@ -150,8 +193,12 @@ public:
     // Drops whatever is still scripted for the next requests and cancels: the exchange behaves
     // from now on.
     void esquecer_roteiros();
-    // An empty account again, as a new test finds it: no orders, fills or positions, and nothing
-    // scripted.
+    // An empty account again, as a new test finds it: no orders, fills, positions or orders on
+    // their way, nothing scripted, no request recorded, the mark price 65000 and the leverage 5,
+    // ids and trade stamps from where a new exchange starts them, no waits (the clients' clock
+    // back at its base), no pauses for the clients made from now on, no clock difference, and the
+    // behaviour switches of the conditional orders back to their defaults. The exchange
+    // information, balance and options bodies stay. Make the clients (`servico`...) after it.
     void zerar_conta();
 
     // ---- the tips setup's races: what the market and the user do between two requests ----
@@ -177,7 +224,8 @@ public:
     // moves 1 ms on every reading of it, so two orders of one batch never share a client id.
     data::ServicoAssinado servico_no_relogio(std::chrono::milliseconds total,
                                              std::function<std::chrono::system_clock::time_point()> base) const;
-    // The fills from now on are stamped no earlier than `ms` (never moved back).
+    // The fills from now on are stamped no earlier than `ms` (never moved back); without effect
+    // once the exchange keeps its own clock (`defasar_relogio`).
     void adiantar_negocios_ate(std::uint64_t ms);
     // Moves the clock of the clients of `servico` and `servico_no_relogio` on (a pause ends).
     void avancar_relogio(std::chrono::milliseconds d);

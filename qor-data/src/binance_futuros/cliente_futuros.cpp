@@ -44,6 +44,7 @@ std::expected<ClienteFuturos, ErroDados> ClienteFuturos::novo(Ambiente ambiente,
     if (!c) return std::unexpected(std::move(c.error()));
     c->recusa = recusa_de_futuros;
     c->conta_peso = true;
+    c->ausente_segue_incerta = true;
     return ClienteFuturos{std::move(*c)};
 }
 

@@ -179,7 +179,7 @@ ResultadoComando executar_um(const ClienteFuturos& cliente, std::string_view sim
             } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarOrdens>) {
                 resultado.erro = cancelar_ordens(cliente, simbolo, c.ids_cliente);
             } else if constexpr (std::is_same_v<T, ComandoFuturos::ConferirStop>) {
-                auto r = consultar_ordem_algo(cliente, c.id_cliente);
+                auto r = consultar_ordem_algo(cliente, simbolo, c.id_cliente);
                 if (r) {
                     resultado.ordens.push_back(std::move(*r));
                 } else {

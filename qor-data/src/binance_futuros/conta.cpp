@@ -154,17 +154,21 @@ std::expected<std::vector<NegocioFuturos>, ErroDados> consultar_negocios_futuros
     // months): a trade open longer than a week is read window by window from its entry up to now,
     // so its exit is still found. Empty windows are skipped; the first trade found goes on by id.
     const std::uint64_t agora = milissegundos_utc(cliente.servico.agora());
+    // The exchange stamps trades on its own clock, which may run ahead of this computer's by as
+    // much as it takes a request's timestamp to lag (the receive window). No window ends at this
+    // computer's "now": the newest is asked without an end, and the exchange answers the week
+    // after its start, up to its own now.
+    const std::uint64_t agora_na_binance = agora + kJanelaDeRecepcaoMs;
     std::uint64_t inicio = desde_ms;
     if (agora > kGuardaDeNegociosMs && inicio < agora - kGuardaDeNegociosMs) inicio = agora - kGuardaDeNegociosMs;
-    const auto janela = [&](std::uint64_t de) {
+    bool ultima = false;
+    const auto janela = [&](std::uint64_t de) -> Parametros {
         const std::uint64_t ate = de + kJanelaDeNegociosMs - 1;
-        return de >= agora ? ate : std::min(ate, agora);
+        ultima = ate >= agora_na_binance;
+        if (ultima) return {{"symbol", s}, {"startTime", std::to_string(de)}, {"limit", "200"}};
+        return {{"symbol", s}, {"startTime", std::to_string(de)}, {"endTime", std::to_string(ate)}, {"limit", "200"}};
     };
-    std::uint64_t fim = janela(inicio);
-    Parametros parametros{{"symbol", s},
-                          {"startTime", std::to_string(inicio)},
-                          {"endTime", std::to_string(fim)},
-                          {"limit", "200"}};
+    Parametros parametros = janela(inicio);
     std::optional<std::int64_t> id_anterior;
     for (std::size_t pagina = 0;; ++pagina) {
         if (pagina == kPaginasDeNegocios) {
@@ -184,17 +188,13 @@ std::expected<std::vector<NegocioFuturos>, ErroDados> consultar_negocios_futuros
             if (auto id = inteiro_i64(linha.membro("id"))) ultimo_id = std::max(ultimo_id.value_or(*id), *id);
             if (auto n = ler_negocio_futuros(linha)) negocios.push_back(std::move(*n));
         }
-        if ((*lista)->empty() && !id_anterior && fim < agora) {
-            // Nothing in this week: the next one, up to now.
-            inicio = fim + 1;
-            fim = janela(inicio);
-            parametros = {{"symbol", s},
-                          {"startTime", std::to_string(inicio)},
-                          {"endTime", std::to_string(fim)},
-                          {"limit", "200"}};
+        if ((*lista)->empty() && !id_anterior && !ultima) {
+            // Nothing in this week: the next one.
+            inicio += kJanelaDeNegociosMs;
+            parametros = janela(inicio);
             continue;
         }
-        if (!id_anterior && ultimo_id && (*lista)->size() < kTamanhoDaPagina && fim < agora &&
+        if (!id_anterior && ultimo_id && (*lista)->size() < kTamanhoDaPagina && !ultima &&
             *ultimo_id != std::numeric_limits<std::int64_t>::max()) {
             // A short page of a week that ended before now: what came after it is read by id.
             id_anterior = ultimo_id;
@@ -212,6 +212,24 @@ std::expected<std::vector<NegocioFuturos>, ErroDados> consultar_negocios_futuros
         }
         id_anterior = ultimo_id;
         parametros = {{"symbol", s}, {"fromId", std::to_string(*ultimo_id + 1)}, {"limit", "200"}};
+    }
+    return negocios;
+}
+
+std::expected<std::vector<NegocioFuturos>, ErroDados> consultar_negocios_da_ordem(const ClienteFuturos& cliente,
+                                                                                  std::string_view simbolo,
+                                                                                  std::int64_t id_ordem) {
+    // The exchange's largest page: one order's fills never come near it.
+    auto r = cliente.pedido_assinado(
+        http::Metodo::Get, "/v1/userTrades",
+        {{"symbol", std::string(simbolo)}, {"orderId", std::to_string(id_ordem)}, {"limit", "1000"}});
+    if (!r) return std::unexpected(std::move(r.error()));
+    auto lista = lista_da_resposta(*r, "/v1/userTrades");
+    if (!lista) return std::unexpected(std::move(lista.error()));
+    std::vector<NegocioFuturos> negocios;
+    for (const json::Valor& linha : **lista) {
+        auto n = ler_negocio_futuros(linha);
+        if (n && n->id_ordem == id_ordem) negocios.push_back(std::move(*n));
     }
     return negocios;
 }

@@ -100,11 +100,17 @@ inline constexpr std::size_t kPaginasDeNegocios = 500;
 inline constexpr std::uint64_t kJanelaDeNegociosMs = 7ull * 24 * 3600 * 1000;
 inline constexpr std::uint64_t kGuardaDeNegociosMs = 180ull * 24 * 3600 * 1000;
 
-// The trades since `desde_ms` (read in windows of at most 7 days up to the client's now), every page of them, until a page comes short: a busy day never
-// loses its newest trades to the exchange's 200-trade page. A reply that is not a list fails.
+// The trades since `desde_ms`, read in windows of at most 7 days, the newest without an end (the
+// exchange's clock, not the computer's, says up to when), every page of them, until a page comes
+// short: a busy day never loses its newest trades to the exchange's 200-trade page. A reply that
+// is not a list fails.
 std::expected<std::vector<NegocioFuturos>, ErroDados> consultar_negocios_futuros(const ClienteFuturos& cliente,
                                                                                  std::string_view simbolo,
                                                                                  std::uint64_t desde_ms);
+// The trades of one order (by the exchange's order id) on `simbolo`, as one page.
+std::expected<std::vector<NegocioFuturos>, ErroDados> consultar_negocios_da_ordem(const ClienteFuturos& cliente,
+                                                                                  std::string_view simbolo,
+                                                                                  std::int64_t id_ordem);
 std::expected<SaldoFuturos, ErroDados> consultar_saldo_futuros(const ClienteFuturos& cliente);
 
 // Row readers; a reader that gives no row makes the caller skip that element.

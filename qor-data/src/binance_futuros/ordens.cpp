@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "binance_futuros/conta.hpp"
 #include "fmt.hpp"
 
 namespace qor::data {
@@ -318,16 +320,42 @@ std::expected<void, ErroDados> cancelar_ordem_algo(const ClienteFuturos& cliente
     return {};
 }
 
-std::expected<OrdemFuturos, ErroDados> consultar_ordem_algo(const ClienteFuturos& cliente, std::string_view id_cliente) {
+std::expected<OrdemFuturos, ErroDados> consultar_ordem_algo(const ClienteFuturos& cliente, std::string_view simbolo,
+                                                            std::string_view id_cliente) {
     if (!papel_da_ordem(id_cliente)) {
         return std::unexpected(recusa(fmt::format("{} não é uma ordem do app.", id_cliente)));
     }
     auto r = cliente.pedido_assinado(http::Metodo::Get, "/v1/algoOrder", {{"clientAlgoId", std::string(id_cliente)}});
     if (!r) return std::unexpected(std::move(r.error()));
     OrdemFuturos o = ler_ordem_algo_aceita(*r, id_cliente, 0.0);
-    o.id = inteiro_i64(r->membro("actualOrderId")).value_or(0);
-    o.executada = decimal_ou_zero(r->membro("executedQty"));
+    // The exchange documents the id of the order the stop became as a text, "" until it triggers.
+    o.id = id_em_numero_ou_texto(r->membro("actualOrderId")).value_or(0);
     o.preco_medio = decimal_ou_zero(r->membro("actualPrice"));
+    const json::Valor* executada = r->membro("executedQty");
+    std::optional<double> feita = executada ? numero_finito(*executada) : std::nullopt;
+    const std::string& s = o.situacao;
+    const bool acabou = s == "FINISHED" || s == "CANCELED" || s == "CANCELLED" || s == "EXPIRED" || s == "REJECTED";
+    if (!acabou) {
+        o.executada = feita.value_or(0.0);
+        o.desfecho = DesfechoDoStop::Pendente;
+        return o;
+    }
+    if (!feita && o.id != 0) {
+        // A stop that ended without saying what it executed: the trades of its order tell.
+        auto negocios = consultar_negocios_da_ordem(cliente, simbolo, o.id);
+        if (!negocios) return std::unexpected(std::move(negocios.error()));
+        double quantidade = 0.0;
+        double valor = 0.0;
+        for (const NegocioFuturos& n : *negocios) {
+            quantidade += n.quantidade;
+            valor += n.quantidade * n.preco;
+        }
+        feita = quantidade;
+        if (quantidade > 0.0) o.preco_medio = valor / quantidade;
+    }
+    // Without an order it became, nothing of it could fill.
+    o.executada = std::max(0.0, feita.value_or(0.0));
+    o.desfecho = o.executada > 0.0 ? DesfechoDoStop::Executou : DesfechoDoStop::SemExecucao;
     return o;
 }
 

@@ -45,6 +45,13 @@ std::optional<PapelOrdem> papel_da_ordem(std::string_view id_cliente);
 // "qorp-" + the role's code + "-" + the milliseconds.
 std::string id_cliente_futuros(PapelOrdem papel, std::uint64_t ms);
 
+// Where a stop looked up after it left the book stands, from its algo status and what it executed.
+enum class DesfechoDoStop {
+    Pendente,     // NEW, TRIGGERING, TRIGGERED, or a status the exchange does not document: ask again later
+    Executou,     // it ended (FINISHED...) with a quantity executed under the order it became
+    SemExecucao,  // it ended with nothing executed: FINISHED with 0, CANCELED, EXPIRED, REJECTED
+};
+
 // One order as the exchange accepted it.
 struct OrdemFuturos {
     std::string id_cliente;
@@ -54,6 +61,8 @@ struct OrdemFuturos {
     double preco_medio = 0.0;
     double preco = 0.0;  // limit price, or the trigger of a stop
     PapelOrdem papel = PapelOrdem::PontaCompra;
+    // Only for a stop looked up by `consultar_ordem_algo`.
+    std::optional<DesfechoDoStop> desfecho = std::nullopt;
 
     bool operator==(const OrdemFuturos&) const = default;
 };
@@ -127,10 +136,14 @@ std::expected<void, ErroDados> cancelar_ordem_futuros(const ClienteFuturos& clie
 std::expected<void, ErroDados> cancelar_ordem_algo(const ClienteFuturos& cliente, std::string_view id_cliente);
 
 // A stop of the system as the exchange keeps it after it left the book: its status
-// ("TRIGGERED", "FINISHED", "CANCELED"...), and, once it triggered, the id of the order it became
-// (`actualOrderId`), which is the order id its fills carry in the user trades. The result's `id`
-// is that order id, 0 while there is none.
-std::expected<OrdemFuturos, ErroDados> consultar_ordem_algo(const ClienteFuturos& cliente, std::string_view id_cliente);
+// (`situacao`: "NEW", "TRIGGERING", "TRIGGERED", "FINISHED", "CANCELED", "EXPIRED", "REJECTED"),
+// and, once it triggered, the id of the order it became (`actualOrderId`, a text that is "" until
+// then, or a number), which is the order id its fills carry in the user trades. The result's `id`
+// is that order id, 0 while there is none; `executada` and `preco_medio` what that order did;
+// `desfecho` whether the stop is still pending, executed, or ended without a fill. A stop that
+// ended without saying what it executed is told by the trades of `simbolo` under its order's id.
+std::expected<OrdemFuturos, ErroDados> consultar_ordem_algo(const ClienteFuturos& cliente, std::string_view simbolo,
+                                                            std::string_view id_cliente);
 
 // The highest leverage Binance takes on a USD-M symbol.
 inline constexpr std::uint32_t kAlavancagemMaxima = 125;

@@ -59,6 +59,7 @@ std::string consulta_para_assinar(const Parametros& parametros, std::uint64_t ms
         q += valor;
     }
     if (!q.empty()) q += '&';
+    static_assert(kJanelaDeRecepcaoMs == 5000);
     q += "recvWindow=5000&timestamp=";
     anexar_numero(q, ms);
     return q;
@@ -217,6 +218,16 @@ std::optional<std::int64_t> inteiro_i64(const json::Valor* valor) {
         if (*u <= std::uint64_t(std::numeric_limits<std::int64_t>::max())) return std::int64_t(*u);
     }
     return std::nullopt;
+}
+
+std::optional<std::int64_t> id_em_numero_ou_texto(const json::Valor* valor) {
+    if (auto i = inteiro_i64(valor)) return i;
+    const std::string* t = valor ? valor->como_texto() : nullptr;
+    if (!t || t->empty()) return std::nullopt;
+    std::int64_t v = 0;
+    const auto r = std::from_chars(t->data(), t->data() + t->size(), v);
+    if (r.ec != std::errc{} || r.ptr != t->data() + t->size()) return std::nullopt;
+    return v;
 }
 
 const std::string* texto_do(const json::Valor* valor) { return valor ? valor->como_texto() : nullptr; }

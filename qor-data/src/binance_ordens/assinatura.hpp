@@ -73,6 +73,10 @@ std::string assinar_hmac_sha256(std::string_view segredo, std::string_view mensa
 // Whole milliseconds since 1970-01-01 00:00 UTC, truncated; 0 for an instant before 1970.
 std::uint64_t milissegundos_utc(std::chrono::system_clock::time_point t);
 
+// How far behind the exchange's clock a signed request's timestamp may be (the `recvWindow` every
+// signed query carries); the exchange refuses one more than 1 s ahead of its clock.
+inline constexpr std::uint64_t kJanelaDeRecepcaoMs = 5000;
+
 // The text that is signed: the pairs joined by "&", then the receive window and the timestamp.
 std::string consulta_para_assinar(const Parametros& parametros, std::uint64_t ms);
 
@@ -133,6 +137,9 @@ std::optional<double> numero_finito(const json::Valor& valor);
 double decimal_ou_zero(const json::Valor* valor);
 // A JSON integer that fits 64 signed bits.
 std::optional<std::int64_t> inteiro_i64(const json::Valor* valor);
+// An id the exchange writes either as a JSON integer or as a text of digits (`actualOrderId`,
+// which is "" until there is one): nothing for "" or for anything that is not such an id.
+std::optional<std::int64_t> id_em_numero_ou_texto(const json::Valor* valor);
 // A JSON text member, or nothing.
 const std::string* texto_do(const json::Valor* valor);
 

@@ -16,6 +16,7 @@ using std::chrono::milliseconds;
 std::atomic<std::uint32_t> g_peso_usado{0};
 
 constexpr std::int64_t kBackendSemResposta = -1007;
+constexpr std::int64_t kRespostaInesperada = -1006;
 
 // How long after a first "no such order" the look-up of an order of unclear outcome asks again.
 constexpr milliseconds kEsperaAntesDeDarPorAusente{2000};
@@ -129,10 +130,12 @@ std::expected<json::Valor, ErroDados> ClienteAssinado::enviar_ordem(std::string_
     const auto inicio = servico.agora();
     auto r = enviar(http::Metodo::Post, caminho, parametros);
     std::optional<ErroDados> primeira;
+    std::string sem_resposta;  // what the exchange left unsaid, in words that never say "refused"
     if (!r) {
         // Refused unsent during a pause: nothing reached the exchange.
         if (!r.error().e<ErroDados::Busca>()) return std::unexpected(std::move(r.error()));
         primeira = std::move(r.error());
+        sem_resposta = "a resposta não chegou";
     } else {
         json::Valor corpo = corpo_json(r->corpo);
         if (r->sucesso()) {
@@ -140,15 +143,29 @@ std::expected<json::Valor, ErroDados> ClienteAssinado::enviar_ordem(std::string_
         } else {
             ErroDados::Recusado recusada = recusa(r->status, corpo, r->corpo);
             // A 5xx is "execution status unknown" whatever code its body carries.
-            if (r->status < 500 && recusada.codigo != kBackendSemResposta) return std::unexpected(std::move(recusada));
+            if (r->status < 500 && recusada.codigo != kBackendSemResposta && recusada.codigo != kRespostaInesperada) {
+                return std::unexpected(std::move(recusada));
+            }
+            sem_resposta = recusada.codigo == r->status ? fmt::format("HTTP {}", r->status)
+                                                        : fmt::format("HTTP {}, código {}", r->status, recusada.codigo);
             primeira = ErroDados{std::move(recusada)};
         }
     }
     auto achada = consultar_ordem_incerta(caminho, consulta, inicio);
     if (achada) return achada;
     if (ordem_inexistente(achada.error())) {
+        if (primeira && ausente_segue_incerta) {
+            return std::unexpected(ErroDados::Mensagem{fmt::format(
+                "{} ({}: {}; a consulta ainda não a acha, e ela pode chegar ao livro depois): {}", kSemResposta, id,
+                sem_resposta, kEstadoDesconhecido)});
+        }
         if (primeira) return std::unexpected(std::move(*primeira));
         return std::unexpected(std::move(achada.error()));
+    }
+    if (ausente_segue_incerta) {
+        return std::unexpected(ErroDados::Mensagem{fmt::format(
+            "{} ({}: {}; {}): {}", kSemResposta, id, primeira ? sem_resposta : "resposta sem a situação da ordem",
+            achada.error().texto(), kEstadoDesconhecido)});
     }
     const std::string antes = primeira ? primeira->texto() : std::string("resposta sem a situação da ordem");
     return std::unexpected(ErroDados::Mensagem{fmt::format("a ordem {} ficou sem desfecho claro ({}) e {}: {}", id,

@@ -27,6 +27,11 @@ struct ClienteAssinado {
     std::string prefixo;  // "/eapi/v1" (options), "/fapi" (futures)
     ErroDados::Recusado (*recusa)(int status, const json::Valor& corpo, std::string_view texto) = recusa_da_binance;
     bool conta_peso = false;  // every reply's "x-mbx-used-weight-1m" goes into `peso_usado`
+    // What two "no such order" a moment apart prove of an order whose send had no known outcome.
+    // False (options): that it was not placed; a structure run must decide between its legs at
+    // once. True (futures): nothing, since the exchange may still put it in the book later; the
+    // send fails as unknown (`desfecho_desconhecido`, said as `kSemResposta`), never as refused.
+    bool ausente_segue_incerta = false;
 
     // `Papel` is refused first with `texto_papel`, then a key or secret empty after trimming,
     // then a host of the environment that could carry the key in the clear (not HTTPS, and
@@ -52,11 +57,12 @@ struct ClienteAssinado {
                                                           const Parametros& parametros) const;
 
     // Places an order (POST `caminho`) whose client id is `id`. When the outcome is unclear —
-    // no reply, any 5xx whatever its body says, the backend's own time-out (-1007), or a 2xx
-    // that is not an order with its status — only the exchange's answer decides: the order is
-    // looked up (`consultar_ordem` with `consulta`). An order the exchange says it does not
-    // have, asked twice a moment apart within the look-up's time, gives the first failure back;
-    // one that cannot be looked up fails as unknown (`desfecho_desconhecido`).
+    // no reply, any 5xx whatever its body says, the exchange's "execution status unknown" (-1006)
+    // or its backend's time-out (-1007), or a 2xx that is not an order with its status — only the
+    // exchange's answer decides: the order is looked up (`consultar_ordem` with `consulta`). An
+    // order the exchange says it does not have, asked twice a moment apart within the look-up's
+    // time, gives the first failure back, or fails as unknown with `ausente_segue_incerta`; one
+    // that cannot be looked up fails as unknown (`desfecho_desconhecido`).
     std::expected<json::Valor, ErroDados> enviar_ordem(std::string_view caminho, const Parametros& parametros,
                                                        const Parametros& consulta, std::string_view id) const;
 
@@ -79,6 +85,9 @@ struct ClienteAssinado {
 
 // The text that marks an order whose outcome the exchange could not tell.
 inline constexpr const char* kEstadoDesconhecido = "estado desconhecido — confira na Binance";
+// How a futures order send with no known outcome begins: the exchange did not say, and nothing
+// says it refused.
+inline constexpr const char* kSemResposta = "sem resposta: a Binance não disse se a ordem entrou";
 
 // The failure of an order that may or may not be at the exchange: nothing may be decided on
 // it (no next order of a run, no undoing) until someone looks.
