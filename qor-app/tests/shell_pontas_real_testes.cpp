@@ -1510,9 +1510,10 @@ protected:
                 r().ultimo_recado, r().relato_da_conta));
         }
         auto& julgadas = invasoes_julgadas[l.ambiente];
+        const auto textos = recados();
         for (const auto& inv : rz.invasoes) {
             if (inv.indice < julgadas) continue;
-            const bool contada = inv.ponta && std::any_of(recados().begin(), recados().end(), [&](const std::string& t) {
+            const bool contada = inv.ponta && std::ranges::any_of(textos, [](const std::string& t) {
                 return t.find("que eram seus") != std::string::npos;
             });
             if (!contada) falhas.push_back("uma ordem do setup reduziu a parte do usuário: " + inv.texto);
