@@ -1523,8 +1523,8 @@ protected:
     std::map<Ambiente, std::size_t> invasoes_julgadas;
 
     // Invariant 5: the scoreboard's trades are the walk's own, as far as the app has read each
-    // account while switched on: side, quantity, entry, and once closed the reason and, for a
-    // trade the user held nothing beside, the result.
+    // account: side, quantity, entry, and once closed the reason and, for a trade the user held
+    // nothing beside, the result; while switched on, every trade it read is on the scoreboard.
     void conferir_placar() {
         struct DoRazao {
             Negocio n;
@@ -1560,14 +1560,18 @@ protected:
                 return falha(i, fmt::format("resultado {:.4f} no placar e {:.4f} no razão", *op.resultado, n.resultado));
             }
         }
-        if (ops.size() > ls.size()) return falha(ls.size(), "no placar e não no razão");
+        if (ops.size() > ls.size()) {
+            return falha(ls.size(), fmt::format("no placar e não no razão (lidas {}/{} em demo, {}/{} em real)",
+                                                lido_ligado[Ambiente::Demo], corretora.quantas_execucoes(),
+                                                lido_ligado[Ambiente::Real], conta_real.quantas_execucoes()));
+        }
         if (!r().ligado) return;
         for (std::size_t i = 0; i < ls.size(); ++i) {
             if (i >= ops.size()) return falha(i, "no razão e não no placar");
             if (ls[i].n.fechado && !ops[i].fim) return falha(i, "a parte do setup saiu e o placar a tem aberta");
         }
     }
-    std::map<Ambiente, std::size_t> lido_ligado;  // fills of each account the app read while switched on
+    std::map<Ambiente, std::size_t> lido_ligado;  // fills of each account the app last read
 
     // Serves the app's requests one at a time, as "qor-worker" would, checking each batch: where
     // it went (invariant 2, from the exchanges' own books), and after the app acted on each reading,
@@ -1607,7 +1611,7 @@ protected:
                 CorretoraFalsa& lida = fake_de(f->ambiente);
                 pendente = Leitura{f->ambiente, lida.quantas_execucoes(), lida.cancelamentos_perdidos(),
                                    lida.ordens_a_caminho()};
-                if (r().ligado) lido_ligado[f->ambiente] = pendente->execucoes;
+                lido_ligado[f->ambiente] = pendente->execucoes;
             }
         }
         if (pendente) cumprida(*pendente);
@@ -1979,7 +1983,15 @@ TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
         }
         ASSERT_TRUE(falhas.empty()) << "semente " << semente << " ao assentar: " << falhas.front() << "\n"
                                     << ultimos_passos() << "  fim: " << r().ultimo_recado << " | " << situacao_das_contas();
-        std::cout << "passeio: semente " << semente << ", " << passos << " passos\n";
+        // What the walk went through, so that a walk that never traded is seen for what it is.
+        std::size_t negocios = 0;
+        std::size_t execucoes = 0;
+        for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
+            negocios += razao(fake_de(a)).negocios.size();
+            execucoes += fake_de(a).quantas_execucoes();
+        }
+        std::cout << fmt::format("passeio: semente {}, {} passos, {} execuções, {} operações do setup no razão, {} no placar\n",
+                                 semente, passos, execucoes, negocios, r().operacoes.size());
     }
 }
 
