@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -23,6 +24,8 @@
 #include "pontas/arquivo.hpp"
 #include "pontas/conta_real.hpp"
 #include "pontas/modo_real.hpp"
+#include "pontas/motivo.hpp"
+#include "fmt.hpp"
 #include "pontas_suporte.hpp"
 #include "worker/contas_binance.hpp"
 #include "worker_falso.hpp"
@@ -1258,21 +1261,18 @@ TEST_F(PontasReais, PontaDoOutroLadoQuePassaDaSaidaAbreAOperacaoNova) {
 
 class PasseioDasPontas : public PontasReais {
 protected:
-    struct Conta {
-        CorretoraFalsa* fake;
-        Ambiente ambiente;
-    };
-
     void preparar() {
         conta_real.info_futuros(kInfoFuturos);
-        corretora.hora_dos_negocios(ms(relogio));
-        // The real account's fills are stamped on the walk's clock too: left at the fake's own
-        // start (a date after the walk's), no read window from the walk's "now" would hold them.
-        conta_real.hora_dos_negocios(ms(relogio));
         servicos.servico = corretora.servico_no_relogio(milliseconds{400}, [this] { return relogio; });
         servicos.servico.real = conta_real.endereco();
-        corretora.adiantar_negocios_ate(ms(relogio));
-        conta_real.adiantar_negocios_ate(ms(relogio));
+        // The real account's exchange keeps its clock by the walk's too.
+        (void)conta_real.servico_no_relogio(milliseconds{400}, [this] { return relogio; });
+        // Every signed request reads the clock first: the moment between two requests of one batch,
+        // where a stop lifted while the setup's part is live would be seen.
+        servicos.servico.agora = [this, agora = servicos.servico.agora] {
+            observar_entre_pedidos();
+            return agora();
+        };
     }
     static std::uint64_t ms(system_clock::time_point t) {
         return std::uint64_t(duration_cast<milliseconds>(t.time_since_epoch()).count());
@@ -1283,94 +1283,373 @@ protected:
         app->ajustes.binance_chave = a == Ambiente::Real ? "chave-da-conta-real" : teste::kChaveFalsa;
         app->ajustes.binance_segredo = a == Ambiente::Real ? "segredo-da-conta-real" : teste::kSegredoFalso;
     }
+    const pontas::Carteira& r() { return app->estado_pontas.real; }
 
-    // The setup's own signed quantity in one account, from the fills in the order they came; the
-    // check that none of its reduce-only orders took more than that quantity (the user's part).
-    // One account holds one net position: a fill that takes the net position across zero or below
-    // the setup's part (a tip filling at its cancel against the user's opposite part, a hand sale of
-    // more than the user's own) leaves the setup only what the position still holds on its side.
-    // An order that took the user's part while the app could not act on its account, and had told
-    // the user so (it could not sign for it, its keys unknown after a restart in the other
-    // environment; the exchange refused the cancel, paused the host or failed the reading), is
-    // excused: no request of the app could have moved it.
-    // Which part of one net position is whose is a reading, though: the user's long netted away by a
-    // tip's sale, and then the other tip's buy, leave the user's long (the setup's own fills net to
-    // nothing) or the setup's (by the rule above). `bruto` is the setup's own fills summed; a part is
-    // taken for the setup's only where both readings give it one.
-    struct Replay {
-        double setup = 0.0;
-        double bruto = 0.0;
-        std::optional<std::string> invadiu;
-        std::string invasora;  // the client id of that order
+    // ---- the walk's own ledger of whose part is whose, kept apart from the app's ----
+    // One account holds one net position P = S + U: the setup's part S and the user's U, never of
+    // opposite signs, folded over the account's fills in the exchange's time order from an empty
+    // account. A fill of an order of the setup (its client id) is the setup's, any other the user's.
+    // A fill on P's side, or with P = 0, adds to its owner's part; one against P reduces its owner's
+    // part first, then the other's, and any rest opens its owner's part on the other side.
+    // Quantities in lots of 0.001 BTC, so that no rounding ever decides a part.
+    static std::int64_t lotes(double btc) { return std::llround(btc * 1000.0); }
+    static double btc(std::int64_t l) { return double(l) / 1000.0; }
+    // One trade of the setup, from S leaving zero to S back at zero.
+    struct Negocio {
+        data::Lado lado = data::Lado::Comprado;
+        std::int64_t entrou = 0;  // lots the setup's own fills put in
+        double custo = 0.0;       // their price × quantity
+        double resultado = 0.0;   // the closed part's move, less the fees of every fill that moved S
+        bool puro = true;         // the user held nothing of the account while it lived
+        bool fechado = false;
+        std::string motivo;  // of the fill that closed it: "alvo", "stop", "mercado", "ponta" or "à mão"
+        std::uint64_t inicio_ms = 0;
+        double entrada() const { return entrou > 0 ? custo / btc(entrou) : 0.0; }
     };
-    Replay replay(const CorretoraFalsa& fake) const {
-        Replay r;
-        double posicao = 0.0;
-        for (const auto& x : fake.execucoes()) {
-            const double sinal = x.compra ? 1.0 : -1.0;
-            posicao += sinal * x.quantidade;
-            if (x.id_cliente.starts_with("qorp-")) {
-                if (x.so_reduz && !r.invadiu && !desculpadas.contains(x.id_cliente)) {
-                    const bool reduz = r.setup * sinal < 0.0;
-                    if (!reduz || x.quantidade > std::abs(r.setup) + pontas::kMeioLote) {
-                        r.invadiu = fmt::format("{} {} {} com o setup em {}", x.id_cliente,
-                                                x.compra ? "comprou" : "vendeu", x.quantidade, r.setup);
-                        r.invasora = x.id_cliente;
-                    }
+    // A fill of the setup's that took from the user's part.
+    struct Invasao {
+        std::size_t indice = 0;  // of the fill, in the exchange's order
+        std::string texto;
+        bool ponta = false;  // an entry tip, in the race before its cancel lands
+        std::int64_t lotes = 0;
+    };
+    struct Razao {
+        std::int64_t S = 0;
+        std::int64_t U = 0;
+        std::vector<Negocio> negocios;
+        std::vector<Invasao> invasoes;
+    };
+    static std::string motivo_da_ordem(const CorretoraFalsa::Execucao& x) {
+        if (x.id_cliente.starts_with("qorp-al-")) return "alvo";
+        if (x.id_cliente.starts_with("qorp-st-")) return x.de_stop ? "stop" : "mercado";
+        if (x.id_cliente.starts_with("qorp-")) return "ponta";
+        return "à mão";
+    }
+    // The fills of one account, read again only when it has new ones.
+    const std::vector<CorretoraFalsa::Execucao>& execucoes_de(const CorretoraFalsa& f) {
+        auto& [n, xs] = execucoes_lidas[&f];
+        if (n != f.quantas_execucoes() || xs.size() != n) {
+            xs = f.execucoes();
+            n = xs.size();
+        }
+        return xs;
+    }
+    std::map<const CorretoraFalsa*, std::pair<std::size_t, std::vector<CorretoraFalsa::Execucao>>> execucoes_lidas;
+    Razao razao(const CorretoraFalsa& f, std::size_t ate = std::numeric_limits<std::size_t>::max()) {
+        return razao_de(execucoes_de(f), ate);
+    }
+    // The ledger over the first `ate` fills of an account (all of them by default).
+    static Razao razao_de(std::vector<CorretoraFalsa::Execucao> xs, std::size_t ate) {
+        if (xs.size() > ate) xs.resize(ate);
+        std::stable_sort(xs.begin(), xs.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.hora_ms, a.id) < std::tie(b.hora_ms, b.id);
+        });
+        Razao r;
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const auto& x = xs[i];
+            const std::int64_t d = x.compra ? 1 : -1;
+            const std::int64_t q = lotes(x.quantidade);
+            const double taxa_por_lote = q > 0 ? x.comissao / double(q) : 0.0;
+            const bool do_setup = x.id_cliente.starts_with("qorp-");
+            auto cresce = [&](std::int64_t n) {
+                if (n <= 0) return;
+                if (r.S == 0) {
+                    r.negocios.push_back({});
+                    r.negocios.back().lado = d > 0 ? data::Lado::Comprado : data::Lado::Vendido;
+                    r.negocios.back().inicio_ms = x.hora_ms;
                 }
-                r.setup += sinal * x.quantidade;
-                r.bruto += sinal * x.quantidade;
+                Negocio& t = r.negocios.back();
+                t.entrou += n;
+                t.custo += btc(n) * x.preco;
+                t.resultado -= taxa_por_lote * double(n);
+                r.S += d * n;
+            };
+            auto reduz = [&](std::int64_t n, const std::string& motivo) {
+                if (n <= 0) return;
+                Negocio& t = r.negocios.back();
+                const double s = t.lado == data::Lado::Comprado ? 1.0 : -1.0;
+                t.resultado += (x.preco - t.entrada()) * btc(n) * s - taxa_por_lote * double(n);
+                t.motivo = motivo;
+                r.S += d * n;
+                if (r.S == 0) t.fechado = true;
+            };
+            const std::int64_t P = r.S + r.U;
+            if (P == 0 || (P > 0) == (d > 0)) {
+                if (do_setup) cresce(q);
+                else r.U += d * q;
+            } else if (do_setup) {
+                const std::int64_t a = std::min(q, std::abs(r.S));
+                reduz(a, motivo_da_ordem(x));
+                const std::int64_t b = std::min(q - a, std::abs(r.U));
+                if (b > 0) {
+                    r.U += d * b;
+                    r.invasoes.push_back({i,
+                                          fmt::format("{} {} {} BTC com o setup em {} e o usuário em {}", x.id_cliente,
+                                                      x.compra ? "comprou" : "vendeu", x.quantidade, btc(r.S),
+                                                      btc(r.U - d * b)),
+                                          motivo_da_ordem(x) == "ponta", b});
+                }
+                cresce(q - a - b);
+            } else {
+                const std::int64_t a = std::min(q, std::abs(r.U));
+                r.U += d * a;
+                const std::int64_t b = std::min(q - a, std::abs(r.S));
+                reduz(b, "à mão");
+                r.U += d * (q - a - b);
             }
-            r.setup = std::copysign(na_conta(r.setup, posicao), posicao);
+            if (r.S != 0 && r.U != 0) r.negocios.back().puro = false;
         }
         return r;
     }
 
-    // What of the setup's own quantity the account can still hold: one account keeps one net
-    // position, so a tip that fills against the user's opposite part (the market filling it as its
-    // cancel lands) nets with it, and no reduce-only order can cover more than the position.
-    static double na_conta(double setup, double posicao) {
-        return setup * posicao > 0.0 ? std::min(std::abs(setup), std::abs(posicao)) : 0.0;
+    // The setup's exits resting in one account, in lots: on the side that closes S, and on the other.
+    struct Saidas {
+        std::int64_t stops = 0;
+        std::int64_t alvos = 0;
+        std::int64_t contrarias = 0;
+        std::size_t n_stops = 0;
+    };
+    static Saidas saidas(const CorretoraFalsa& f, std::int64_t S) {
+        Saidas s;
+        for (const auto& o : f.ordens()) {
+            if (!o.aberta || o.simbolo != "BTCUSDT") continue;
+            const bool stop = o.id_cliente.starts_with("qorp-st-");
+            if (!stop && !o.id_cliente.starts_with("qorp-al-")) continue;
+            const std::int64_t resta = lotes(o.quantidade - o.executada);
+            const bool fecha = S != 0 && (o.lado == "SELL") == (S > 0);
+            if (!fecha) s.contrarias += resta;
+            else if (stop) s.stops += resta;
+            else s.alvos += resta;
+            if (stop) ++s.n_stops;
+        }
+        return s;
     }
 
-    // Serves like `servir`, checking where each request goes and what it carries.
-    int servir_conferindo() {
-        int n = 0;
-        while (auto p = pedidos.tentar_receber()) {
-            const auto* f = std::get_if<LerContaDeFuturos>(&*p);
-            if (!f) continue;
-            ++n;
-            for (const auto& c : f->comandos) {
-                const bool abre = std::holds_alternative<data::ComandoFuturos::ArmarPontas>(c.valor);
-                if (abre && !(real().ligado && real().ambiente == f->ambiente && app->ajustes.binance_ambiente == f->ambiente)) {
-                    falhas.push_back(fmt::format("pontas armadas em {} com o setup {} em {} e os Ajustes em {}",
-                                                 texto_ambiente(f->ambiente), real().ligado ? "ligado" : "desligado",
-                                                 real().ambiente ? texto_ambiente(*real().ambiente) : "nenhum",
-                                                 texto_ambiente(app->ajustes.binance_ambiente)));
-                }
-                if (!abre && real().ambiente && *real().ambiente != f->ambiente && pontas::em_jogo(real())) {
-                    falhas.push_back(fmt::format("{} mandado para {} com as ordens do setup em {}",
-                                                 data::rotulo_comando_futuros(c), texto_ambiente(f->ambiente),
-                                                 texto_ambiente(*real().ambiente)));
+    // Invariant 3, between any two requests: no stop of the setup leaves the book while its part is
+    // live and the stops left fall short of it (a stop goes only after the one that replaces it).
+    void observar_entre_pedidos() {
+        for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
+            const CorretoraFalsa& f = fake_de(a);
+            const std::size_t n = f.quantas_execucoes();
+            auto stops = f.abertas_com_prefixo("qorp-st-");
+            auto& antes = entre_pedidos[a];
+            if (antes && antes->execucoes == n && stops.size() < antes->stops.size()) {
+                const std::int64_t S = razao(f).S;
+                const auto fecham = [&](const std::vector<std::pair<std::string, double>>& v) {
+                    std::int64_t l = 0;
+                    for (const auto& [id, q] : v) {
+                        const auto o = f.ordem(id);
+                        if (o && (o->lado == "SELL") == (S > 0)) l += lotes(q);
+                    }
+                    return l;
+                };
+                if (S != 0 && fecham(antes->stops) >= std::abs(S) && fecham(stops) < std::abs(S)) {
+                    falhas.push_back(fmt::format("um stop saiu do livro em {} com {} BTC do setup vivos e só {} BTC de stop",
+                                                 texto_ambiente(a), btc(S), btc(fecham(stops))));
                 }
             }
+            antes = Vista{n, std::move(stops)};
+        }
+    }
+    struct Vista {
+        std::size_t execucoes = 0;
+        std::vector<std::pair<std::string, double>> stops;
+    };
+    std::map<Ambiente, std::optional<Vista>> entre_pedidos;
+
+    // ---- what the app was told by the exchange, and what it must have done about it ----
+    // A reading the app acted on: the account, how many fills it held, how many cancels the
+    // exchange had lost by then.
+    struct Leitura {
+        Ambiente ambiente = Ambiente::Demo;
+        std::size_t execucoes = 0;
+        std::size_t perdidos = 0;
+        std::size_t a_caminho = 0;
+    };
+    // The texts the app showed in this step: a notice names what it says (a quantity) only there.
+    std::vector<std::string> recados() {
+        std::vector<std::string> v = {r().ultimo_recado, r().relato_da_conta};
+        if (app->aviso && app->aviso != aviso_do_passo) v.push_back(*app->aviso);
+        return v;
+    }
+    // Whether a text of this step names this quantity of BTC, in the app's or the label's writing,
+    // and does not call the setup's part the user's.
+    bool nomeia(std::int64_t l) {
+        const std::string ponto = fmt::format("{}", btc(l));
+        std::string virgula = ponto;
+        std::replace(virgula.begin(), virgula.end(), '.', ',');
+        for (const auto& t : recados()) {
+            if (t.find("o app não pôs esta posição") != std::string::npos || t.find("não mexo em nada") != std::string::npos) {
+                continue;
+            }
+            for (const auto& forma : {ponto, virgula, fmt::format("{:.3f}", btc(l)), core::formatar_numero(btc(l), 3),
+                                       core::formatar_numero_enxuto(btc(l), 0, 3)}) {
+                if (t.find(forma + " BTC") != std::string::npos) return true;
+            }
+        }
+        return false;
+    }
+    // Invariants 1 and 4 once the app acted on a reading (sent the batch it decided on it, or
+    // nothing): the setup's exits on the closing side are |S| (targets at most |S|; none on the
+    // other side, none when S is 0), unless the exchange moved since (a fill, a lost cancel) or a
+    // notice of this step names the part; and a fill of the setup's that took the user's part was
+    // a tip's race, told as such.
+    void cumprida(const Leitura& l) {
+        const CorretoraFalsa& f = fake_de(l.ambiente);
+        const std::size_t n = f.quantas_execucoes();
+        if (n != l.execucoes || f.cancelamentos_perdidos() != l.perdidos || f.ordens_a_caminho() != l.a_caminho) return;
+        const Razao rz = razao(f);
+        const Saidas s = saidas(f, rz.S);
+        const std::int64_t parte = std::abs(rz.S);
+        const bool certo = std::abs(s.stops - parte) <= 0 && s.alvos <= parte && s.contrarias == 0;
+        if (!certo && !nomeia(parte)) {
+            falhas.push_back(fmt::format(
+                "em {} a parte do setup é {} BTC e as saídas dele são {} BTC de stop, {} BTC de alvo e {} BTC do outro "
+                "lado, e nenhum aviso diz quanto ficou sem stop ({} | {})",
+                texto_ambiente(l.ambiente), btc(rz.S), btc(s.stops), btc(s.alvos), btc(s.contrarias),
+                r().ultimo_recado, r().relato_da_conta));
+        }
+        auto& julgadas = invasoes_julgadas[l.ambiente];
+        const auto textos = recados();
+        for (const auto& inv : rz.invasoes) {
+            if (inv.indice < julgadas) continue;
+            const bool contada = inv.ponta && std::ranges::any_of(textos, [](const std::string& t) {
+                return t.find("que eram seus") != std::string::npos;
+            });
+            if (!contada) falhas.push_back("uma ordem do setup reduziu a parte do usuário: " + inv.texto);
+        }
+        julgadas = n;
+    }
+    std::map<Ambiente, std::size_t> invasoes_julgadas;
+
+    // Invariant 5: the scoreboard's trades are the walk's own, as far as the app has read each
+    // account: side, quantity, entry, and once closed the reason and, for a trade the user held
+    // nothing beside, the result; while switched on, every trade it read is on the scoreboard.
+    void conferir_placar() {
+        struct DoRazao {
+            Negocio n;
+            Ambiente a;
+        };
+        std::vector<DoRazao> ls;
+        for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
+            for (auto& n : razao(fake_de(a), lido_ligado[a]).negocios) ls.push_back({n, a});
+        }
+        std::stable_sort(ls.begin(), ls.end(), [](const auto& x, const auto& y) { return x.n.inicio_ms < y.n.inicio_ms; });
+        const auto& ops = r().operacoes;
+        auto falha = [&](std::size_t i, const std::string& o_que) {
+            falhas.push_back(fmt::format("placar, operação {}: {}", i + 1, o_que));
+        };
+        for (std::size_t i = 0; i < std::min(ops.size(), ls.size()); ++i) {
+            const auto& op = ops[i];
+            const Negocio& n = ls[i].n;
+            if (op.aberta.lado != n.lado) return falha(i, "o lado não é o do razão");
+            if (lotes(op.aberta.quantidade) != n.entrou) {
+                return falha(i, fmt::format("{} BTC no placar e {} BTC do setup no razão", op.aberta.quantidade,
+                                            btc(n.entrou)));
+            }
+            if (std::abs(op.aberta.preco - n.entrada()) > 0.05) {
+                return falha(i, fmt::format("entrada {} no placar e {} no razão", op.aberta.preco, n.entrada()));
+            }
+            if (op.fim && !n.fechado) return falha(i, fmt::format("fechada no placar e a parte do setup segue aberta"));
+            if (!op.fim || !n.fechado) continue;
+            const std::string motivo = op.motivo ? pontas::texto_do_motivo(*op.motivo) : "";
+            const bool motivo_certo = n.motivo == "ponta" || motivo == n.motivo ||
+                                      (n.motivo == "mercado" && (motivo == "à mão" || motivo == "tempo" || motivo == "stop"));
+            if (!motivo_certo) return falha(i, fmt::format("fechou por {} no placar e por {} no razão", motivo, n.motivo));
+            if (n.puro && op.resultado && std::abs(*op.resultado - n.resultado) > 0.01) {
+                return falha(i, fmt::format("resultado {:.4f} no placar e {:.4f} no razão", *op.resultado, n.resultado));
+            }
+        }
+        if (ops.size() > ls.size()) {
+            return falha(ls.size(), fmt::format("no placar e não no razão (lidas {}/{} em demo, {}/{} em real)",
+                                                lido_ligado[Ambiente::Demo], corretora.quantas_execucoes(),
+                                                lido_ligado[Ambiente::Real], conta_real.quantas_execucoes()));
+        }
+        if (!r().ligado) return;
+        for (std::size_t i = 0; i < ls.size(); ++i) {
+            if (i >= ops.size()) return falha(i, "no razão e não no placar");
+            if (ls[i].n.fechado && !ops[i].fim) return falha(i, "a parte do setup saiu e o placar a tem aberta");
+        }
+    }
+    std::map<Ambiente, std::size_t> lido_ligado;  // fills of each account the app last read
+
+    // Serves the app's requests one at a time, as "qor-worker" would, checking each batch: where
+    // it went (invariant 2, from the exchanges' own books), and after the app acted on each reading,
+    // invariants 1, 4 and 5.
+    void assentar() {
+        std::optional<Leitura> pendente;
+        for (int i = 0; i < 40; ++i) {
+            std::optional<LerContaDeFuturos> f;
+            while (auto p = pedidos.tentar_receber()) {
+                if (auto* x = std::get_if<LerContaDeFuturos>(&*p)) {
+                    f = *x;
+                    break;
+                }
+            }
+            if (!f) break;
+            conferir_destino(*f, pendente ? std::optional(pendente->ambiente) : decisao_da_acao);
+            decisao_da_acao.reset();
+            const std::size_t enviadas[2] = {enviadas_em(corretora), enviadas_em(conta_real)};
             teste::Coletor c;
             atender_conta_futuros(*f, c.saida, servicos);
-            for (auto& r : c.drenar()) EXPECT_TRUE(retornos.enviar(std::move(r)).has_value());
+            bool leu = false;
+            for (auto& x : c.drenar()) {
+                if (std::holds_alternative<SituacaoDeFuturos>(x)) leu = true;
+                EXPECT_TRUE(retornos.enviar(std::move(x)).has_value());
+            }
+            for (int k = 0; k < 2; ++k) {
+                const Ambiente a = k == 0 ? Ambiente::Demo : Ambiente::Real;
+                if (enviadas_em(fake_de(a)) != enviadas[k] && a != destino_permitido) {
+                    falhas.push_back(fmt::format("um pedido chegou a {} e a decisão foi tomada em {}", texto_ambiente(a),
+                                                 texto_ambiente(destino_permitido)));
+                }
+            }
+            app->tratar_eventos_do_worker();
+            if (pendente) cumprida(*pendente);
+            pendente.reset();
+            if (leu) {
+                CorretoraFalsa& lida = fake_de(f->ambiente);
+                pendente = Leitura{f->ambiente, lida.quantas_execucoes(), lida.cancelamentos_perdidos(),
+                                   lida.ordens_a_caminho()};
+                lido_ligado[f->ambiente] = pendente->execucoes;
+            }
         }
+        if (pendente) cumprida(*pendente);
+        conferir_placar();
+    }
+    static std::size_t enviadas_em(const CorretoraFalsa& f) {
+        std::size_t n = 0;
+        for (const auto& p : f.pedidos()) n += p.metodo != "GET";
         return n;
     }
-    // Serves every batch until none is left (a few dozen at most: cancels lost one after another
-    // are each asked again).
-    void assentar() {
-        for (int i = 0; i < 40; ++i) {
-            const int n = servir_conferindo();
-            app->tratar_eventos_do_worker();
-            if (n == 0) break;
+    // Where the orders and cancels of a batch may go: the account of the reading they were decided
+    // on, or the one a click of the user was about. Armed tips go only with the setup on there.
+    void conferir_destino(const LerContaDeFuturos& f, std::optional<Ambiente> decidida) {
+        destino_permitido = decidida.value_or(f.ambiente);
+        for (const auto& c : f.comandos) {
+            const bool abre = std::holds_alternative<data::ComandoFuturos::ArmarPontas>(c.valor);
+            if (abre && !(r().ligado && r().ambiente == f.ambiente && app->ajustes.binance_ambiente == f.ambiente)) {
+                falhas.push_back(fmt::format("pontas armadas em {} com o setup {} em {} e os Ajustes em {}",
+                                             texto_ambiente(f.ambiente), r().ligado ? "ligado" : "desligado",
+                                             r().ambiente ? texto_ambiente(*r().ambiente) : "nenhum",
+                                             texto_ambiente(app->ajustes.binance_ambiente)));
+            }
         }
     }
+    std::optional<Ambiente> decisao_da_acao;
+    Ambiente destino_permitido = Ambiente::Demo;
 
-    const pontas::Carteira& r() { return app->estado_pontas.real; }
+    // ---- the market ----
+    // The price walks to `para` through every price between, in both accounts: the setup's resting
+    // orders it reaches fill or trigger there, as the exchange moves them.
+    void mover_preco(double para) {
+        const double passo = para > preco ? 25.0 : -25.0;
+        while (std::abs(para - preco) > 1e-9) {
+            preco = std::abs(para - preco) < 25.0 ? para : preco + passo;
+            corretora.mover_mercado(preco);
+            conta_real.mover_mercado(preco);
+        }
+    }
 
     // One event of the exchange, the market, the user or the app, drawn from `g`; its line of the log.
     std::string evento(std::mt19937_64& g) {
@@ -1391,67 +1670,80 @@ protected:
             return std::pair{c.substr(0, e), c.substr(e + 1)};
         };
         const int x = sorte(100);
-        if (x < 20) {
-            // A new candle: the one forming closes, and the next one opens near it.
+        if (x < 18) {
+            // A new candle: the price walks to its close through whatever rests on the way, and
+            // the next one opens there.
             const double base = preco;
-            preco = std::clamp(preco + double(sorte(601)) - 300.0, 55000.0, 65000.0);
+            const double alvo = std::clamp(preco + double(sorte(601)) - 300.0, 55000.0, 65000.0);
+            const double extremo = sorte(2) ? std::max(base, alvo) + double(sorte(200)) : std::min(base, alvo) - double(sorte(200));
+            mover_preco(extremo);
+            mover_preco(alvo);
             anterior = atual;
             anterior.abertura = base;
-            anterior.maxima = std::max(base, preco) + 150.0;
-            anterior.minima = std::min(base, preco) - 150.0;
-            anterior.fechamento = preco;
+            anterior.maxima = std::max({base, alvo, extremo});
+            anterior.minima = std::min({base, alvo, extremo});
+            anterior.fechamento = alvo;
             atual.hora += minutes{5};
-            atual.abertura = atual.fechamento = preco;
-            atual.maxima = preco + 5.0;
-            atual.minima = preco - 5.0;
+            atual.abertura = atual.fechamento = alvo;
+            atual.maxima = alvo + 5.0;
+            atual.minima = alvo - 5.0;
             relogio += minutes{5};
-            corretora.preco_de_marca(preco);
-            conta_real.preco_de_marca(preco);
-            return fmt::format("candle novo a {}", preco);
+            return fmt::format("candle novo a {}", alvo);
+        }
+        if (x < 24) {
+            const double para = std::clamp(preco + double(sorte(241)) - 120.0, 55000.0, 65000.0);
+            mover_preco(para);
+            return fmt::format("o preço foi a {}", para);
         }
         if (x < 32) {
+            // The market trades part (or all) of a resting tip.
             auto p = alguma(sorte(2) ? "qorp-pc-" : "qorp-pv-");
             if (!p) return "leitura";
             const bool parte = sorte(3) == 0;
             f.executar_ordem(p->first, parte ? std::optional<double>(0.001 * double(1 + sorte(int(p->second * 1000)))) : std::nullopt);
             return fmt::format("executou {} {}", p->first, parte ? "em parte" : "inteira");
         }
-        if (x < 37) {
-            auto p = alguma("qorp-st-");
-            if (!p) return "leitura";
-            const auto o = f.ordem(p->first);
-            f.disparar_stop(p->first, o->preco);
-            return "disparou o stop " + p->first;
-        }
-        if (x < 42) {
+        if (x < 35) {
             auto p = alguma("qorp-al-");
             if (!p) return "leitura";
             f.executar_ordem(p->first, sorte(2) ? std::nullopt : std::optional<double>(0.001));
             return "executou o alvo " + p->first;
         }
-        if (x < 47) {
+        if (x < 40) {
             auto [m, c] = caminho();
             const bool executar = m != "GET" && sorte(2);
             f.falhar_no_servidor(m, c, 500 + sorte(4), -1001, "Internal error; unable to process your request.", executar);
             return fmt::format("5xx com JSON em {} {}{}", m, c, executar ? " (executada)" : "");
         }
-        if (x < 50) {
+        if (x < 43) {
             auto [m, c] = caminho();
             f.responder_proximo(m, c, {502, {{"Content-Type", "text/html"}}, "<html><body>502 Bad Gateway</body></html>", {}});
             return fmt::format("5xx sem JSON em {} {}", m, c);
         }
-        if (x < 52) {
-            f.aceitar_sem_responder("POST", sorte(2) ? "/fapi/v1/order" : "/fapi/v1/algoOrder", milliseconds{700});
-            return "tempo esgotado numa ordem (ela entra)";
+        if (x < 45) {
+            const char* c = sorte(2) ? "/fapi/v1/order" : "/fapi/v1/algoOrder";
+            if (sorte(2)) {
+                f.aceitar_sem_responder("POST", c, milliseconds{700});
+                return fmt::format("tempo esgotado em POST {} (ela entra)", c);
+            }
+            const auto atraso = milliseconds{500 + sorte(5000)};
+            if (sorte(2)) {
+                f.chegar_atrasada(c, atraso, 503, -1001, "Internal error; unable to process your request.");
+            } else {
+                f.chegar_atrasada(c, atraso, 408, -1007,
+                                  "Timeout waiting for response from backend server. Send status unknown; execution "
+                                  "status unknown.");
+            }
+            return fmt::format("POST {} sem desfecho, chega ao livro {} ms depois", c, atraso.count());
         }
-        if (x < 55) {
+        if (x < 48) {
             auto [m, c] = caminho();
             const bool longa = sorte(3) == 0;
             f.limitar(m, c, sorte(2) ? 429 : 418, longa ? 30 : 2);
             if (longa) pausa_longa = true;
             return fmt::format("limite {} {} Retry-After {}", m, c, longa ? 30 : 2);
         }
-        if (x < 60) {
+        if (x < 53) {
             switch (sorte(3)) {
                 case 0:
                     f.recusar_proximo("POST", "/fapi/v1/algoOrder", -2021, "Order would immediately trigger.");
@@ -1465,44 +1757,49 @@ protected:
                     return "-4016 na próxima ordem";
             }
         }
-        if (x < 63) {
+        if (x < 56) {
             f.perder_cancelamento();
             return "o próximo cancelamento se perde";
         }
-        if (x < 66) {
+        if (x < 59) {
             f.executar_antes_de_cancelar();
             return "a próxima ordem cancelada executa antes";
         }
-        if (x < 70) {
-            // The user trades by hand: buys, or sells back what he bought while the setup has no
-            // trade. (A sale during the setup's trade is no longer read as its exit, by the
-            // deterministic tests; letting the walk play it is still open: it finds faults.)
-            // What the setup holds is read from the exchange, not from the app, which may not have
-            // seen its fill (or its exit) yet.
-            double& meu = a_mao[onde];
-            const double do_setup = na_conta(replay(f).setup, f.quantidade_da_posicao());
-            const bool setup_na_conta = std::abs(do_setup) > pontas::kMeioLote;
-            if (sorte(2) || r().operacao_aberta() || setup_na_conta || meu < 0.001) {
-                const bool vendido =
-                    (r().operacao_aberta() && r().operacao_aberta()->aberta.lado == data::Lado::Vendido) ||
-                    do_setup < -pontas::kMeioLote;
-                if (vendido) return "leitura";
-                const double q = 0.001 * double(1 + sorte(50));
-                f.negocio_a_mao(true, q, preco);
-                meu += q;
-                return fmt::format("o usuário comprou {} à mão", q);
+        if (x < 69) {
+            // The user trades by hand, whatever the setup holds: buys, sells (past zero, going
+            // short), adds to the setup's trade or sells against it, or closes the account flat.
+            const double q = 0.001 * double(1 + sorte(60));
+            const auto aberta = r().operacao_aberta();
+            const bool lado_da_operacao = aberta && aberta->aberta.lado == data::Lado::Comprado;
+            switch (sorte(5)) {
+                case 0:
+                    f.negocio_a_mao(true, q, preco);
+                    return fmt::format("o usuário comprou {} à mão", q);
+                case 1:
+                    f.negocio_a_mao(false, q, preco);
+                    return fmt::format("o usuário vendeu {} à mão", q);
+                case 2: {
+                    const double p = f.quantidade_da_posicao();
+                    if (std::abs(p) < 0.0005) return "leitura";
+                    f.negocio_a_mao(p < 0.0, std::abs(p), preco);
+                    return fmt::format("o usuário zerou a conta à mão ({})", p);
+                }
+                case 3:
+                    if (!aberta) return "leitura";
+                    f.negocio_a_mao(lado_da_operacao, q, preco);
+                    return fmt::format("o usuário aumentou a operação em {} à mão", q);
+                default:
+                    if (!aberta) return "leitura";
+                    f.negocio_a_mao(!lado_da_operacao, q, preco);
+                    return fmt::format("o usuário fez {} contra a operação à mão", q);
             }
-            const double q = meu;
-            f.negocio_a_mao(false, q, preco);
-            meu = 0.0;
-            return fmt::format("o usuário vendeu os seus {} à mão", q);
         }
-        if (x < 73) {
+        if (x < 72) {
             const Ambiente outro = app->ajustes.binance_ambiente == Ambiente::Demo ? Ambiente::Real : Ambiente::Demo;
             chaves_de(outro);
             return fmt::format("Ajustes para {}", texto_ambiente(outro));
         }
-        if (x < 75) {
+        if (x < 74) {
             const Ambiente a = app->ajustes.binance_ambiente;
             pedidos = {};
             app.reset();
@@ -1512,12 +1809,13 @@ protected:
             abrir();
             return "reiniciou o app";
         }
-        if (x < 80) {
+        if (x < 79) {
             pontas::AcoesDaTela acoes;
             const int qual = sorte(3);
             if (qual == 0) acoes.ligar = true;
             if (qual == 1) acoes.desligar = true;
             if (qual == 2) acoes.fechar_a_mercado = true;
+            decisao_da_acao = qual == 0 ? app->ajustes.binance_ambiente : r().ambiente.value_or(app->ajustes.binance_ambiente);
             app->aplicar_acoes_das_pontas(true, acoes, preco, data::agora_brasilia(relogio));
             return qual == 0 ? "Ligar" : qual == 1 ? "Desligar" : "Fechar agora a mercado";
         }
@@ -1525,63 +1823,49 @@ protected:
         return "leitura";
     }
 
-    // The checks after each step; the first failure's text.
-    std::optional<std::string> conferir(bool avisado, bool cego) {
-        if (!falhas.empty()) return falhas.front();
-        for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
-            CorretoraFalsa& f = fake_de(a);
-            if (f.assinaturas_invalidas() > 0) return fmt::format("pedido assinado com a chave errada em {}", texto_ambiente(a));
-            Replay rp = replay(f);
-            while (rp.invadiu && cego) {
-                desculpadas.insert(rp.invasora);
-                rp = replay(f);
-            }
-            if (rp.invadiu) return "uma ordem do setup reduziu a parte do usuário: " + *rp.invadiu;
-            double stops = 0.0;
-            for (const auto& [id, q] : f.abertas_com_prefixo("qorp-st-")) stops += q;
-            const double precisa =
-                std::min(na_conta(rp.setup, f.quantidade_da_posicao()), na_conta(rp.bruto, f.quantidade_da_posicao()));
-            if (precisa > pontas::kMeioLote && stops < precisa - pontas::kMeioLote && !avisado) {
-                return fmt::format("a parte do setup em {} ({} BTC) tem {} BTC de stop e ninguém avisou ({})",
-                                   texto_ambiente(a), rp.setup, stops, r().ultimo_recado);
-            }
-        }
-        return std::nullopt;
-    }
-
     // The setup's part and our resting orders in each account, for the log of a failed walk.
     std::string situacao_das_contas() {
         std::string t;
         for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
             CorretoraFalsa& f = fake_de(a);
-            t += fmt::format("{}: posição {}, do setup {}, ordens", texto_ambiente(a), f.quantidade_da_posicao(),
-                             replay(f).setup);
+            const Razao rz = razao(f);
+            t += fmt::format("{}: posição {}, setup {}, usuário {}, ordens", texto_ambiente(a), f.quantidade_da_posicao(),
+                             btc(rz.S), btc(rz.U));
             for (const auto& [id, q] : f.abertas_com_prefixo("qorp-")) t += fmt::format(" {}({})", id.substr(0, 7), q);
             t += "; ";
         }
         return t;
     }
 
-    // Whether the user was told in this step why something could not be done.
-    bool avisado(const std::optional<std::string>& aviso_antes) {
-        const auto& c = r();
-        if (app->aviso && app->aviso != aviso_antes) return true;
-        if (!c.relato_da_conta.empty()) return true;
-        for (const char* t : {"não mexo em nada", "o app não pôs esta posição", "não assina pedido", "em papel",
-                              "Falta a chave", "Sem os limites", "os limites"}) {
-            if (c.ultimo_recado.find(t) != std::string::npos) return true;
-        }
-        return false;
+    // One reading of the real instance, as after a candle-flow reply, and every batch it leads to.
+    void ler(bool forcado = false) {
+        app->estado_pontas.candles_real = UltimosCandles{anterior, atual, r().setup.minutos};
+        app->conferir_modo_real({}, forcado);
+        assentar();
     }
 
     // Runs one walk; the failure's text with its seed and steps.
     std::optional<std::string> passear(std::uint64_t semente, int passos) {
         std::mt19937_64 g(semente);
+        // The exchange's clock runs ahead of the computer's (or behind it) by up to 2 s, and stamps
+        // the fills; a stop may trigger in stages, and its look-up may leave out what it executed.
+        desvio_ms = std::int64_t(g() % 4001) - 2000;
+        const bool etapas = g() % 2 == 0;
+        const bool sem_executada = g() % 2 == 0;
+        for (CorretoraFalsa* f : {&corretora, &conta_real}) {
+            f->defasar_relogio(milliseconds{desvio_ms});
+            f->disparo_em_etapas(etapas);
+            f->algo_sem_executada(sem_executada);
+        }
         std::vector<std::string>& log = passos_dados;
         log.clear();
+        log.push_back(fmt::format("o relógio da corretora está {} ms à frente do computador{}{}", desvio_ms,
+                                  etapas ? ", stops disparam em etapas" : "",
+                                  sem_executada ? ", consulta do stop sem executedQty" : ""));
         chaves_de(Ambiente::Demo);
         pontas::AcoesDaTela ligar;
         ligar.ligar = true;
+        decisao_da_acao = Ambiente::Demo;
         app->aplicar_acoes_das_pontas(true, ligar, preco, data::agora_brasilia(relogio));
         assentar();
         for (int i = 0; i < passos; ++i) {
@@ -1590,29 +1874,12 @@ protected:
                 conta_real.avancar_relogio(seconds{31});
                 pausa_longa = false;
             }
-            const auto aviso_antes = app->aviso;
-            const auto diz = [](const std::string& t, const char* o) { return t.find(o) != std::string::npos; };
-            const bool cego = diz(r().ultimo_recado, "não assina pedido") ||
-                              diz(r().relato_da_conta, "não consegui cancelar") ||
-                              diz(r().relato_da_conta, "pediu pausa") || diz(r().relato_da_conta, "Não consegui ler");
+            aviso_do_passo = app->aviso;
             log.push_back(evento(g));
-            // The fills of this step happen at its time: after a new candle, never before its open
-            // (the exchange fills a tip at its cancel only once the app saw that candle).
-            corretora.adiantar_negocios_ate(ms(relogio));
-            conta_real.adiantar_negocios_ate(ms(relogio));
-            app->estado_pontas.candles_real = UltimosCandles{anterior, atual, r().setup.minutos};
-            app->conferir_modo_real({}, false);
-            assentar();
-            // Within one reading: a batch that just protected a fill is followed by its reading.
-            app->estado_pontas.candles_real = UltimosCandles{anterior, atual, r().setup.minutos};
-            app->conferir_modo_real({}, false);
-            assentar();
-            log.back() += fmt::format("  → {} | conta {} | {} | pontas {} desde {}", r().ultimo_recado,
-                                      r().relato_da_conta, situacao_das_contas(), r().pontas_enviadas.size(),
-                                      r().negocios_desde_ms);
-            if (auto erro = conferir(avisado(aviso_antes), cego)) {
-                return fmt::format("semente {} passo {}: {}\n{}", semente, i, *erro, ultimos_passos());
-            }
+            ler();
+            log.back() += fmt::format("  → {} | conta {} | {} | desde {}", r().ultimo_recado, r().relato_da_conta,
+                                      situacao_das_contas(), r().negocios_desde_ms);
+            if (!falhas.empty()) return fmt::format("semente {} passo {}: {}\n{}", semente, i, falhas.front(), ultimos_passos());
         }
         return std::nullopt;
     }
@@ -1621,11 +1888,11 @@ protected:
     double preco = 60000.0;
     data::Candle anterior = k1000;
     data::Candle atual = k1005;
-    std::map<Ambiente, double> a_mao;
+    std::int64_t desvio_ms = 0;
+    std::optional<std::string> aviso_do_passo;
     std::vector<std::string> falhas;
     bool pausa_longa = false;
     std::vector<std::string> passos_dados;  // the walk's log, one line per step
-    std::set<std::string> desculpadas;      // see `Replay`
 
     // The last steps of the walk, for a failure found after it.
     std::string ultimos_passos() const {
@@ -1687,39 +1954,44 @@ TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
         // or scripted waits for the next.
         corretora.zerar_conta();
         conta_real.zerar_conta();
-        a_mao.clear();
-        desculpadas.clear();
+        corretora.preco_de_marca(preco);
+        conta_real.preco_de_marca(preco);
+        falhas.clear();
+        entre_pedidos.clear();
+        execucoes_lidas.clear();
+        invasoes_julgadas.clear();
+        lido_ligado.clear();
         abrir();
         preparar();
         const auto erro = passear(semente, passos);
         ASSERT_FALSE(erro) << *erro;
-        // Settling: the exchange calm again, the settings back where the instance's orders are.
+        // Settling: the exchange calm again, the settings back where the instance's orders are, the
+        // setup on, read a few times; then every invariant holds and the scoreboard has every trade.
         corretora.avancar_relogio(seconds{31});
         conta_real.avancar_relogio(seconds{31});
         if (r().ambiente) chaves_de(*r().ambiente);
-        for (int i = 0; i < 8; ++i) {
-            relogio += seconds{1};
-            app->estado_pontas.candles_real = UltimosCandles{anterior, atual, r().setup.minutos};
-            app->conferir_modo_real({}, true);
+        if (!r().ligado) {
+            pontas::AcoesDaTela ligar;
+            ligar.ligar = true;
+            decisao_da_acao = app->ajustes.binance_ambiente;
+            app->aplicar_acoes_das_pontas(true, ligar, preco, data::agora_brasilia(relogio));
             assentar();
         }
-        // The scoreboard agrees with the exchange: an open trade holds the setup's part of the
-        // account it lives in, and no trade open means nothing of the setup there.
-        for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
-            const Replay rp = replay(fake_de(a));
-            const double pos = fake_de(a).quantidade_da_posicao();
-            const double setup = std::min(na_conta(rp.setup, pos), na_conta(rp.bruto, pos));
-            const bool aqui = r().ambiente == a && r().operacao_aberta();
-            if (aqui) {
-                EXPECT_GT(std::max(na_conta(rp.setup, pos), na_conta(rp.bruto, pos)), pontas::kMeioLote)
-                    << "semente " << semente;
-            } else {
-                EXPECT_LE(std::abs(setup), pontas::kMeioLote)
-                    << "semente " << semente << ": " << texto_ambiente(a) << " tem " << setup << " BTC do setup\n"
-                    << ultimos_passos() << "  fim: " << r().ultimo_recado << " | " << situacao_das_contas();
-            }
+        for (int i = 0; i < 8; ++i) {
+            relogio += seconds{1};
+            ler(true);
         }
-        std::cout << "passeio: semente " << semente << ", " << passos << " passos\n";
+        ASSERT_TRUE(falhas.empty()) << "semente " << semente << " ao assentar: " << falhas.front() << "\n"
+                                    << ultimos_passos() << "  fim: " << r().ultimo_recado << " | " << situacao_das_contas();
+        // What the walk went through, so that a walk that never traded is seen for what it is.
+        std::size_t negocios = 0;
+        std::size_t execucoes = 0;
+        for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
+            negocios += razao(fake_de(a)).negocios.size();
+            execucoes += fake_de(a).quantas_execucoes();
+        }
+        std::cout << fmt::format("passeio: semente {}, {} passos, {} execuções, {} operações do setup no razão, {} no placar\n",
+                                 semente, passos, execucoes, negocios, r().operacoes.size());
     }
 }
 

@@ -94,6 +94,7 @@ struct CorretoraFalsa::Estado {
     bool proxima_sem_situacao = false;
     std::size_t executar_ao_cancelar = 0;
     std::size_t cancelamentos_perdidos = 0;
+    std::size_t perdidos = 0;  // cancels lost so far
     std::vector<OrdemGuardada> ordens;
     std::vector<std::string> canceladas;
     std::size_t invalidas = 0;
@@ -443,6 +444,7 @@ struct CorretoraFalsa::Estado {
         if (o) alvo_antes_do_cancelamento(*o);
         if (o && o->aberta && cancelamentos_perdidos > 0) {
             --cancelamentos_perdidos;
+            ++perdidos;
             return json(200, json_de(*o));
         }
         if (o && o->aberta && !o->algo && valor(o->parametros, "reduceOnly") != "true" && executar_ao_cancelar > 0) {
@@ -945,7 +947,7 @@ std::vector<CorretoraFalsa::Execucao> CorretoraFalsa::execucoes() const {
     std::lock_guard g(estado_->trava);
     std::vector<Execucao> v;
     for (const auto& n : estado_->negocios) {
-        Execucao x{{}, n.comprador, n.quantidade, false};
+        Execucao x{{}, n.comprador, n.quantidade, false, n.id, n.hora, n.preco, n.comissao, n.pnl, n.maker, false};
         for (const auto& o : estado_->ordens) {
             if (o.id != n.id_ordem) continue;
             x.id_cliente = o.id_cliente;
@@ -954,10 +956,20 @@ std::vector<CorretoraFalsa::Execucao> CorretoraFalsa::execucoes() const {
         if (const OrdemGuardada* stop = estado_->stop_da_ordem(n.id_ordem)) {
             x.id_cliente = stop->id_cliente;
             x.so_reduz = valor(stop->parametros, "reduceOnly") == "true";
+            x.de_stop = true;
         }
         v.push_back(std::move(x));
     }
     return v;
+}
+
+std::size_t CorretoraFalsa::quantas_execucoes() const {
+    std::lock_guard g(estado_->trava);
+    return estado_->negocios.size();
+}
+std::size_t CorretoraFalsa::cancelamentos_perdidos() const {
+    std::lock_guard g(estado_->trava);
+    return estado_->perdidos;
 }
 
 std::vector<OrdemGuardada> CorretoraFalsa::ordens() const {

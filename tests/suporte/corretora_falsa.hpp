@@ -229,15 +229,26 @@ public:
     void adiantar_negocios_ate(std::uint64_t ms);
     // Moves the clock of the clients of `servico` and `servico_no_relogio` on (a pause ends).
     void avancar_relogio(std::chrono::milliseconds d);
-    // Every BTCUSDT futures fill, in order: the client id of its order, its side and quantity, and
-    // whether the order could only reduce the position.
+    // Every BTCUSDT futures fill, in order: the client id of its order, its side and quantity,
+    // whether the order could only reduce the position, and the trade as the exchange lists it
+    // (its id and time, price, fee, realized result, maker flag; whether a triggered stop made it).
     struct Execucao {
         std::string id_cliente;
         bool compra = false;
         double quantidade = 0.0;
         bool so_reduz = false;
+        std::int64_t id = 0;
+        std::uint64_t hora_ms = 0;
+        double preco = 0.0;
+        double comissao = 0.0;
+        double pnl = 0.0;
+        bool maker = false;
+        bool de_stop = false;
     };
     std::vector<Execucao> execucoes() const;
+    std::size_t quantas_execucoes() const;
+    // How many cancels were lost so far (see `perder_cancelamento`).
+    std::size_t cancelamentos_perdidos() const;
 
     // ---- what it saw ----
     std::vector<OrdemGuardada> ordens() const;  // in arrival order
