@@ -221,6 +221,16 @@ protected:
         }
         yahoo.responder("GET", "/v8/finance/chart/" + ticker + ".SA", {200, {}, teste::resposta_grafico(pontos), {}});
     }
+    // An open C2 signal on PETR4 of `dia`, one call leg.
+    static Operacao operacao_de(year_month_day dia) {
+        Operacao a;
+        a.data = dia;
+        a.ticker = "PETR4";
+        a.criterio = Criterio::C2;
+        a.preco_sinal = 40.0;
+        a.pernas = {{"PETRA400", true, 40.0, kVencimento, 0.9, 100}};
+        return a;
+    }
     void publicar(year_month_day dia, std::vector<teste::LinhaCotahist> linhas) {
         std::vector<std::string> textos;
         for (auto& l : linhas) textos.push_back(l.data(dia));
@@ -294,12 +304,7 @@ TEST_F(PedidosDaLista, FechamentosFechamAsAbertasDoSinalAoProximoPregao) {
                      teste::LinhaCotahist::acao("PETR4", 40.0)});
     publicar(segunda, {teste::LinhaCotahist::opcao("PETRA400", false, 40.0, 1.02, kVencimento),
                        teste::LinhaCotahist::acao("PETR4", 40.8)});
-    Operacao a;
-    a.data = sexta;
-    a.ticker = "PETR4";
-    a.criterio = Criterio::C2;
-    a.preco_sinal = 40.0;
-    a.pernas = {{"PETRA400", true, 40.0, kVencimento, 0.9, 100}};
+    const Operacao a = operacao_de(sexta);
     Operacao sem_pregao = a;  // a signal on a day B3 never published, long ago
     sem_pregao.data = 2024y / March / 1;
     Operacao de_hoje = a;  // a signal of today waits
@@ -401,6 +406,39 @@ TEST_F(PedidosDaLista, ArquivoDoDiaSemCotacaoNaoFechaNada) {
         EXPECT_TRUE(erro->starts_with("Não consegui os fechamentos de 18/03/2024: ")) << *erro;
         EXPECT_EQ(resumo(coletor.drenar()), (std::vector<std::string>{"P:Conferindo os fechamentos na B3..."}));
         EXPECT_FALSE(std::filesystem::exists(cache / data::nome_no_cache(saida, data::kCotahistZip)));
+    }
+}
+
+// A day file that is not that whole day (cut, lines missing, the previous session's file served for this
+// day, a line cut inside) closes no operation: the user reads what is wrong with the day's file, nothing
+// of it is kept, and once B3 serves the whole day the operation closes at that day's prices.
+TEST_F(PedidosDaLista, ArquivoQueNaoEODiaInteiroNaoFechaNada) {
+    const year_month_day sinal = 2024y / March / 15;
+    const year_month_day saida = 2024y / March / 18;
+    const std::vector<teste::LinhaCotahist> do_dia = {teste::LinhaCotahist::opcao("PETRA400", false, 40.0, 1.02, kVencimento),
+                                                      teste::LinhaCotahist::acao("PETR4", 40.8),
+                                                      teste::LinhaCotahist::acao("VALE3", 60.0)};
+    int n = 0;
+    for (const auto& c : teste::dias_que_nao_sao_inteiros(saida, sinal, do_dia)) {
+        SCOPED_TRACE(c.nome);
+        publicar(sinal, {teste::LinhaCotahist::opcao("PETRA400", false, 40.0, 0.84, kVencimento),
+                         teste::LinhaCotahist::acao("PETR4", 40.0)});
+        b3.publicar_cotahist(saida, teste::montar_zip({{"COTAHIST_D18032024.TXT", c.texto}}));
+        const Operacao a = operacao_de(sinal);
+        const auto cache = pasta / std::to_string(n++);
+        for (int vez = 0; vez < 2; ++vez) {  // "Conferir" again: nothing kept, asked again
+            const auto erro = atender(ConferirFechamentos{{a}, cache, 2024y / March / 20});
+            ASSERT_TRUE(erro) << "the operation was closed on a day file that is not the whole day";
+            EXPECT_EQ(*erro, "Não consegui os fechamentos de 18/03/2024: COTAHIST: formato inesperado — " + c.defeito);
+            EXPECT_EQ(resumo(coletor.drenar()), (std::vector<std::string>{"P:Conferindo os fechamentos na B3..."}));
+            EXPECT_FALSE(std::filesystem::exists(cache / data::nome_no_cache(saida, data::kCotahistZip)));
+        }
+        publicar(saida, do_dia);
+        EXPECT_EQ(atender(ConferirFechamentos{{a}, cache, 2024y / March / 20}), std::nullopt);
+        const auto rs = coletor.drenar();
+        const auto& ops = std::get<FechamentosConferidos>(rs.back()).operacoes;
+        ASSERT_EQ(ops.size(), 1u);
+        EXPECT_EQ(ops[0].estado, (simulador::Estado{simulador::Fechada{0.84, false, 1.02, saida, 40.8 / 40.0 - 1.0}}));
     }
 }
 
