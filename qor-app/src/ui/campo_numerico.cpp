@@ -114,7 +114,10 @@ void nota_flutuante(ImGuiID chave, std::string_view texto, Cor cor, const ImVec2
     ImGui::PushStyleColor(ImGuiCol_Text, para_imgui(cor));
     for (const std::string& l : linhas) ImGui::TextUnformatted(l.c_str());
     ImGui::PopStyleColor();
+    // Ended as EndChild ends a child, without its item in the field's window.
+    GImGui->WithinEndChild = true;
     ImGui::End();
+    GImGui->WithinEndChild = false;
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
 }
