@@ -185,7 +185,7 @@ TEST(PontasArquivo, EntradasAceitas) {
              EXPECT_TRUE(c.ligado);
              EXPECT_TRUE(c.operacoes.empty());
          }},
-        {"fração de doze dígitos", R"({"desde": "2026-12-14T09:30:00.123456789999"})",
+        {"fração de nove dígitos", R"({"desde": "2026-12-14T09:30:00.123456789"})",
          [](const Carteira& c) { EXPECT_EQ(c.desde, em(14, 9h, 30min, 123456789ns)); }},
         {"data-hora sem fração", R"({"desde": "2026-12-14T09:30:07"})",
          [](const Carteira& c) { EXPECT_EQ(c.desde, em(14, 9h, 30min, 7s)); }},
@@ -235,6 +235,8 @@ TEST(PontasArquivo, EntradasRecusadas) {
         {"contador negativo", R"({"candles_ambiguos": -1})"},
         {"data-hora com espaço", R"({"desde": "2026-12-14 09:30:00"})"},
         {"data-hora com zona", R"({"desde": "2026-12-14T09:30:00Z"})"},
+        // Not the form the file is written in: another program's file, not QOR's.
+        {"fração de doze dígitos", R"({"desde": "2026-12-14T09:30:00.123456789999"})"},
         {"null em número obrigatório", R"({"ultimo_preco": null})"},
         {"texto onde vai número", R"({"setup": {"capital": "10000"}})"},
         {"ambiente desconhecido", R"({"ambiente": "Teste"})"},

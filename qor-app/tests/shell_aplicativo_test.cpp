@@ -285,8 +285,9 @@ TEST_F(AplicativoTeste, TrocaParaB3AntesDoPrimeiroPregaoRecarrega) {
     clicar("mercado B3");
     EXPECT_EQ(app->status, "Recarregando...");
     const auto v = postados();
-    ASSERT_EQ(v.size(), 1u);
-    EXPECT_EQ(std::get<CarregarPregao>(v[0]).dia, 2024y / March / 15);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_TRUE(std::get<LerRetratoDeOpcoes>(v[0]).soltar);  // the exchange's option feed is let go
+    EXPECT_EQ(std::get<CarregarPregao>(v[1]).dia, 2024y / March / 15);
 }
 
 // A start that could only reach an older session shows it; "Recarregar" then asks for the latest

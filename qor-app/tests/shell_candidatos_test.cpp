@@ -268,6 +268,9 @@ TEST_F(CandidatosNoAplicativo, DuploCliqueMontaUmaLista) {
     gui.clicar_com(c, [&] { quadro(); });
     ASSERT_EQ(tipos(), (std::vector<std::uint32_t>{12}));
     responder(ListaDoDia{lista(kSegunda, kSexta, {operacao(kSegunda, "PETR4")})});
+    // The new list asks for the simulator's closes; they come back at once too.
+    postados();
+    responder(FechamentosConferidos{});
     ASSERT_FALSE(app->status.has_value());
     gui.clicar_com(c, [&] { quadro(); });
     EXPECT_TRUE(tipos().empty());

@@ -104,14 +104,20 @@ void nota_flutuante(ImGuiID chave, std::string_view texto, Cor cor, const ImVec2
     const std::string nome = fmt::format("##recusa_{:08x}", chave);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {pt(6.0f), pt(3.0f)});
     ImGui::PushStyleColor(ImGuiCol_Border, para_imgui(cor));
+    // A child of the field's window that is no item of it: drawn over what follows the field, under any
+    // window above that one (a dialog), and, unlike a window of its own, it leaves ImGui's text log running.
     ImGui::Begin(nome.c_str(), nullptr,
-                 ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
+                 ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_NoDecoration |
+                     ImGuiWindowFlags_NoInputs |
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
     ImGui::PushStyleColor(ImGuiCol_Text, para_imgui(cor));
     for (const std::string& l : linhas) ImGui::TextUnformatted(l.c_str());
     ImGui::PopStyleColor();
+    // Ended as EndChild ends a child, without its item in the field's window.
+    GImGui->WithinEndChild = true;
     ImGui::End();
+    GImGui->WithinEndChild = false;
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
 }
