@@ -193,6 +193,14 @@ TEST(HttpCliente, CabecalhoComQuebraDeLinhaERecusado) {
     const auto r = cliente().enviar({Metodo::Get, "http://127.0.0.1:1/", {}, {{"X-A", "a\r\nb"}}, std::nullopt});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().tipo, Falha::Tipo::Transporte);
+    // A NUL would have the header sent cut there: refused too, and nothing reaches the server.
+    ServidorFalso s;
+    s.responder("GET", "/", RespostaFalsa{200, {}, "ok", {}});
+    const auto nulo =
+        cliente().enviar({Metodo::Get, s.endereco() + "/", {}, {{"X-MBX-APIKEY", std::string("chave\0resto", 11)}}, std::nullopt});
+    ASSERT_FALSE(nulo);
+    EXPECT_EQ(nulo.error().descricao, "cabeçalho HTTP inválido");
+    EXPECT_EQ(s.total_de_pedidos(), 0u);
 }
 
 TEST(HttpCliente, FrasesDeStatusPadrao) {

@@ -22,8 +22,9 @@ struct ServicosCripto {
     std::string fluxo_futuros = "wss://fstream.binance.com";          // USD-M futures streams (options marks too)
     std::string arquivo = "https://data.binance.vision";              // daily trade-tape archives
     std::string deribit = "https://www.deribit.com";                  // Deribit public API
-    // The pauses Binance asked for, per host: public requests keep to them as signed ones do,
-    // since a ban earned by either stops both. The process's own unless a test gives its own.
+    // The pauses the exchanges asked for, per host (Deribit's too): public requests keep to them as
+    // signed ones do, since a ban earned by either stops both, and every path to a host keeps to
+    // the same one. The process's own unless a test gives its own.
     std::shared_ptr<PausasDaBinance> pausas = pausas_da_binance();
 
     friend bool operator==(const ServicosCripto&, const ServicosCripto&) = default;

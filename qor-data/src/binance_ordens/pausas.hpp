@@ -25,7 +25,8 @@ struct PausaDaBinance {
 class PausasDaBinance {
 public:
     // `servico` names the service whose pauses these are in the refusal text, with its article: the
-    // Binance's by default; Deribit and the chart service keep pauses of their own.
+    // Binance's by default. A caller whose host is another service's names it in `recusa` (Deribit keeps
+    // its host in the process's pauses); the chart and the AI services keep records of their own.
     explicit PausasDaBinance(std::string servico = "a Binance") : servico_(std::move(servico)) {}
     // A 429 or 418 from `host`: the pause lasts the reply's Retry-After when it has one (at most
     // `kTetoDoRetryAfter`); else a
