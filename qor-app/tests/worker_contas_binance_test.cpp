@@ -136,14 +136,18 @@ TEST(ContaDeFuturos, SituacaoOuRecadoComOQueFoiFeito) {
         EXPECT_TRUE(s->conta.saldo_usdt);
         // A negative start time is read as the epoch, and the trades as far back as the exchange
         // keeps them (6 months), a week at a time.
+        // The newest week is asked without an end: the exchange's clock says up to when.
         bool viu = false;
+        bool semanas = true;
         for (const auto& p : corretora.pedidos()) {
             if (p.caminho != "/fapi/v1/userTrades" || !CorretoraFalsa::parametro(p, "startTime")) continue;
             const auto de = std::stoull(*CorretoraFalsa::parametro(p, "startTime"));
-            const auto ate = std::stoull(*CorretoraFalsa::parametro(p, "endTime"));
-            viu = de > 0 && ate - de <= data::kJanelaDeNegociosMs;
+            const auto ate = CorretoraFalsa::parametro(p, "endTime");
+            viu = de > 0;
+            semanas = semanas && (!ate || std::stoull(*ate) - de <= data::kJanelaDeNegociosMs);
         }
         EXPECT_TRUE(viu);
+        EXPECT_TRUE(semanas);
     }
     {
         corretora.responder_proximo("GET", "/fapi/v2/positionRisk", {503, {}, "fora", {}});

@@ -450,6 +450,7 @@ TEST(OrdensFuturos, StopConsultadoNasFormasQueABinanceEscreve) {
 TEST(CorretoraFalsa, StopsComoNaBinance) {
     CorretoraFalsa corretora;
     corretora.posicao_futuros(0.004, 60000, 60000);
+    corretora.recusar_stops_cruzados(true);
     auto c = cliente(corretora);
     auto cruzado = colocar_stop_futuros(c, "BTCUSDT", filtro(), Lado::Comprado, 0.004, 60500);
     ASSERT_FALSE(cruzado);

@@ -164,7 +164,7 @@ struct CorretoraFalsa::Estado {
     }
 
     // ---- conditional orders as the exchange moves them ----
-    bool stops_cruzados_recusados = true;   // -2021 for a stop its trigger already crossed
+    bool stops_cruzados_recusados = false;  // -2021 for a stop its trigger already crossed
     bool stops_expiram_sem_posicao = true;  // a reducing stop expires once the position is flat
     bool algo_sem_executada = false;        // look-ups of an algo order leave out "executedQty"
     bool disparo_em_etapas = false;         // a triggered stop is seen TRIGGERING, then TRIGGERED
@@ -1086,7 +1086,7 @@ void CorretoraFalsa::zerar_conta() {
     e.defasagem = std::chrono::milliseconds{0};
     e.relogio_proprio = false;
     e.ultimo_carimbo = 0;
-    e.stops_cruzados_recusados = true;
+    e.stops_cruzados_recusados = false;
     e.stops_expiram_sem_posicao = true;
     e.algo_sem_executada = false;
     e.disparo_em_etapas = false;

@@ -111,12 +111,13 @@ public:
     // The client ids of the orders it triggered or filled.
     std::vector<std::string> mover_mercado(double preco);
 
-    // ---- conditional orders as the exchange moves them (each on unless told otherwise) ----
-    // A STOP_MARKET whose trigger the mark price already crossed is refused -2021 "Order would
-    // immediately trigger." (a sell stop at or above the mark, a buy stop at or below it).
+    // ---- conditional orders as the exchange moves them ----
+    // Off by default (many tests set a mark price apart from their positions): a STOP_MARKET
+    // whose trigger the mark price already crossed is refused -2021 "Order would immediately
+    // trigger." (a sell stop at or above the mark, a buy stop at or below it).
     void recusar_stops_cruzados(bool sim);
-    // A conditional order that can only reduce (reduce-only or closing the position) expires
-    // ("EXPIRED", off the book) as soon as a fill leaves the position flat.
+    // On by default: a conditional order that can only reduce (reduce-only or closing the
+    // position) expires ("EXPIRED", off the book) as soon as a fill leaves the position flat.
     void expirar_stops_sem_posicao(bool sim);
     // Off by default: look-ups of an algo order leave out "executedQty", so only the trades of
     // its `actualOrderId` tell what it executed.
