@@ -285,7 +285,7 @@ TEST_F(CandidatosNoAplicativo, ListaRecusadaEFalhaAoGravarViramAviso) {
     iniciar();
     pregao_de(kSexta);
     postados();
-    responder(ListaDoDia{lista(kSegunda, kSexta, {operacao(kSegunda, "PETR4")})});
+    responder(ListaDoDia{lista(kSegunda, kSexta, {})});
     responder(ListaDoDia{lista(kSegunda, 2024y / March / 14, {operacao(kSegunda, "VALE3")})});
     EXPECT_EQ(app->aviso,
               "Esta rodada usou um pregão mais velho que o da lista já guardada; a lista do dia ficou como estava.");
