@@ -271,6 +271,27 @@ TEST_F(CargaDeSessao, ArquivoQueNaoEODiaInteiroNaoEPregaoNemFicaNoCache) {
     }
 }
 
+// The header holds the day the file was generated: one B3 writes after midnight carries the next day, and
+// the file, whose quotes are all of the session asked, is that session.
+TEST_F(CargaDeSessao, ArquivoGeradoDepoisDaMeiaNoiteEOPregao) {
+    const auto d = 2024y / March / 15;
+    std::vector<std::string> linhas;
+    for (LinhaCotahist l : {LinhaCotahist::acao("PETR4", 38.5), LinhaCotahist::opcao("PETRD400", false, 40, 1.2, kVenc),
+                            LinhaCotahist::opcao("PETRP350", true, 35, 0.8, kVenc)}) {
+        linhas.push_back(l.data(d));
+    }
+    std::string texto = teste::arquivo_cotahist(linhas);
+    texto.replace(23, 8, "20240316");
+    publicar_dia(2024y / March / 14);
+    b3.publicar_bdi(d, {pagina_bdi()});
+    b3.publicar_posicoes(d, posicoes());
+    b3.publicar_cotahist(d, teste::montar_zip({{"COTAHIST_D15032024.TXT", texto}}));
+    const auto r = buscar_dia_b3(d, 6, opcoes, ao_pular);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->series_do_ativo("PETR4")->size(), 2u);
+    EXPECT_TRUE(pulados.empty());
+}
+
 // Such a file already in the cache (kept by an older version) is not taken as the day either: it is
 // removed and the day asked of B3 again.
 TEST_F(CargaDeSessao, ArquivoQueNaoEODiaInteiroJaNoCacheEBaixadoDeNovo) {

@@ -126,6 +126,9 @@ std::vector<DiaQueNaoEInteiro> dias_que_nao_sao_inteiros(std::chrono::year_month
     // The second quote line cut to 200 bytes, the trailer still counting every line.
     std::string com_linha_cortada = inteiro;
     com_linha_cortada.erase(2 * linha + 200, 45);
+    // The day's header over the quotes of the session before.
+    std::string cabecalho_do_dia = arquivo_cotahist(do_anterior);
+    cabecalho_do_dia.replace(0, 245, inteiro.substr(0, 245));
 
     return {
         {"cortado no meio de uma linha, sem rodapé", inteiro.substr(0, 2 * linha + 100),
@@ -136,6 +139,8 @@ std::vector<DiaQueNaoEInteiro> dias_que_nao_sao_inteiros(std::chrono::year_month
          "a B3 mandou o arquivo do pregão de " + data(anterior) + " no lugar do de " + data(dia)},
         {"uma linha de cotação cortada num arquivo inteiro", std::move(com_linha_cortada),
          o_arquivo + " veio com a linha 3 cortada (200 bytes em vez de 245)"},
+        {"o cabeçalho do dia sobre as cotações do pregão anterior", std::move(cabecalho_do_dia),
+         "a B3 mandou o arquivo do pregão de " + data(anterior) + " no lugar do de " + data(dia)},
     };
 }
 

@@ -199,7 +199,7 @@ std::expected<std::string, ErroDados> abrir_cotahist_zip(std::string_view arquiv
 namespace {
 
 // What keeps a day's quotes file from being that whole session, or nothing when it is whole: a header
-// (record type 00) generated on the day asked, then quote lines (01), then a trailer (99) counting every
+// (record type 00) generated no earlier than the day asked, then quote lines (01) of that session, then a trailer (99) counting every
 // line with itself and the header, each line of the layout's 245 bytes. A file cut in transit, one with
 // lines missing, another day's file served under this day's address or a line cut inside would each be
 // read as the session and close the simulator's operations at prices that are not the day's.
@@ -226,16 +226,27 @@ std::optional<std::string> defeito_do_arquivo_do_dia(std::string_view conteudo, 
         } else if (lidas == 1) {
             if (!linha.starts_with("00")) {
                 defeito = o_arquivo + " não começa pelo cabeçalho";
-            } else if (linha.substr(23, 8) != data) {
-                const auto outro = ler_data_compacta(linha.substr(23, 8));
-                defeito = outro ? "a B3 mandou o arquivo do pregão de " + texto_data_brasileira(*outro) +
-                                      " no lugar do de " + texto_data_brasileira(dia)
-                                : o_arquivo + " traz no cabeçalho uma data que não é a do pregão";
+            } else if (const auto gerado = ler_data_compacta(linha.substr(23, 8)); !gerado) {
+                defeito = o_arquivo + " traz no cabeçalho uma data que não é a do pregão";
+            } else if (*gerado < dia) {
+                // Generated before the session it is served for: an older day's file.
+                defeito = "a B3 mandou o arquivo do pregão de " + texto_data_brasileira(*gerado) + " no lugar do de " +
+                          texto_data_brasileira(dia);
             }
         } else if (linha.starts_with("99")) {
             tem_rodape = true;
             contadas = campo_inteiro(linha, 32, 11);
-        } else if (!linha.starts_with("01")) {
+        } else if (linha.starts_with("01")) {
+            // The header holds the day the file was generated, which need not be the session's if B3 writes it
+            // after midnight; each quote's own session date is what says whose day this is.
+            if (linha.substr(2, 8) != data) {
+                const auto outro = ler_data_compacta(linha.substr(2, 8));
+                defeito = outro ? "a B3 mandou o arquivo do pregão de " + texto_data_brasileira(*outro) +
+                                      " no lugar do de " + texto_data_brasileira(dia)
+                                : fmt::format("{} tem na linha {} uma data de pregão que não se lê", o_arquivo,
+                                              core::formatar_numero(double(lidas), 0));
+            }
+        } else {
             defeito = fmt::format("{} tem na linha {} um registro que não é cotação, cabeçalho nem rodapé", o_arquivo,
                                   core::formatar_numero(double(lidas), 0));
         }
