@@ -169,5 +169,36 @@ TEST(JanelaReal, FontesMontadasUmaVezNaEscalaPedidaESemOsDadosDeEntrada) {
     EXPECT_TRUE(atlas.ConfigData.empty());
 }
 
+// A frame whose picture is the one on the screen (a timer ran the program's timed work and nothing shown
+// changed) is not rasterised again; a changed picture, or a frame asked for its pixels, is.
+TEST(JanelaReal, QuadroIgualAoDaTelaNaoEApresentadoDeNovo) {
+    if (!teste::ha_tela()) {
+        GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
+    }
+    OpcoesDaJanela opcoes;
+    opcoes.maximizada = false;
+    opcoes.largura_minima = 100;
+    opcoes.altura_minima = 100;
+    auto aberta = JanelaPrincipal::abrir(opcoes);
+    ASSERT_TRUE(aberta) << aberta.error();
+    JanelaPrincipal& j = **aberta;
+    const char* texto = "Opções — 0,5";
+    const auto desenhar = [&texto] { ImGui::TextUnformatted(texto); };
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(j.passo(desenhar, false));
+    const std::uint64_t antes = j.quadros_apresentados();
+    EXPECT_GE(antes, 1u);
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(j.passo(desenhar, false));
+    EXPECT_EQ(j.quadros_apresentados(), antes);
+
+    texto = "Opções — 0,6";
+    ASSERT_TRUE(j.passo(desenhar, false));
+    EXPECT_EQ(j.quadros_apresentados(), antes + 1);
+
+    j.pedir_captura();
+    ASSERT_TRUE(j.passo(desenhar, false));
+    EXPECT_EQ(j.quadros_apresentados(), antes + 2);
+    EXPECT_TRUE(j.tomar_captura());
+}
+
 }  // namespace
 }  // namespace qor::app::ui

@@ -51,6 +51,12 @@ std::expected<std::unique_ptr<JanelaPrincipal>, std::string> JanelaPrincipal::ab
     j->titulo_ = opcoes.titulo;
     j->fundo_ = opcoes.fundo;
     glfwSetWindowSizeLimits(j->janela_, opcoes.largura_minima, opcoes.altura_minima, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    // The window system lost what the window showed (uncovered, restored): the next frame is presented even when
+    // its picture is the one last presented.
+    glfwSetWindowUserPointer(j->janela_, j.get());
+    glfwSetWindowRefreshCallback(j->janela_, [](GLFWwindow* w) {
+        static_cast<JanelaPrincipal*>(glfwGetWindowUserPointer(w))->tela_suja_ = true;
+    });
     glfwMakeContextCurrent(j->janela_);
     glfwSwapInterval(1);
 
@@ -182,13 +188,23 @@ bool JanelaPrincipal::passo(const std::function<void()>& desenhar, bool esperar)
     int w = 0;
     int h = 0;
     glfwGetFramebufferSize(janela_, &w, &h);
+    const std::uint64_t marca = marca_do_desenho(ImGui::GetDrawData());
+    if (assentamento_.outro_quadro(marca)) {
+        quadros_extras_ = std::max(quadros_extras_, 1);
+    }
+    // A frame that only ran the program's timed work (a live snapshot asked every second) and draws exactly what
+    // the screen already shows is not rasterised again: on a software renderer that is most of an idle
+    // window's cost.
+    if (!tela_suja_ && !captura_pedida_ && na_tela_ == std::tuple{marca, w, h}) {
+        return true;
+    }
     glViewport(0, 0, w, h);
     glClearColor(fundo_.x, fundo_.y, fundo_.z, fundo_.w);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    if (assentamento_.outro_quadro(marca_do_desenho(ImGui::GetDrawData()))) {
-        quadros_extras_ = std::max(quadros_extras_, 1);
-    }
+    na_tela_ = std::tuple{marca, w, h};
+    tela_suja_ = false;
+    ++apresentados_;
     if (captura_pedida_) {
         captura_pedida_ = false;
         captura_ = ler_framebuffer(w, h);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,8 @@ public:
     // The next drawn frame is read back; `tomar_captura` hands it over once.
     void pedir_captura() { captura_pedida_ = true; }
     std::optional<Imagem> tomar_captura();
+    // Frames rasterised and put on the screen so far (a frame whose picture is already there is not).
+    std::uint64_t quadros_apresentados() const { return apresentados_; }
 
     GLFWwindow* glfw() const { return janela_; }
     bool fechada() const;
@@ -80,6 +83,10 @@ private:
     std::optional<float> escala_montada_;  // the zoom the atlas was last built at
     int quadros_extras_ = 2;
     Assentamento assentamento_;
+    // What the screen shows: the picture's mark and the framebuffer's size when it was last presented.
+    std::optional<std::tuple<std::uint64_t, int, int>> na_tela_;
+    bool tela_suja_ = true;
+    std::uint64_t apresentados_ = 0;
     bool captura_pedida_ = false;
     std::optional<Imagem> captura_;
 };
