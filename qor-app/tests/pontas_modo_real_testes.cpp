@@ -688,16 +688,27 @@ TEST(PontasModoReal, AOperacaoNaoCresceAlemDaParteDoSetup) {
 // A stop of the trade looked up and found at its end with no order of its own (finished with nothing
 // executed, cancelled, expired, refused) is no longer watched: it is not asked again at every reading.
 TEST(PontasModoReal, StopConferidoNoFimSemOrdemNaoEConferidoDeNovo) {
-    for (const char* situacao : {"FINISHED", "CANCELED", "EXPIRED", "REJECTED"}) {
+    using data::DesfechoDoStop;
+    const struct {
+        const char* situacao;
+        DesfechoDoStop desfecho;
+        bool conferido_de_novo;
+    } casos[] = {
+        {"FINISHED", DesfechoDoStop::SemExecucao, false}, {"CANCELED", DesfechoDoStop::SemExecucao, false},
+        {"EXPIRED", DesfechoDoStop::SemExecucao, false},  {"REJECTED", DesfechoDoStop::SemExecucao, false},
+        {"TRIGGERING", DesfechoDoStop::Pendente, true},   {"NEW", DesfechoDoStop::Pendente, true},
+    };
+    for (const auto& k : casos) {
         Carteira c = lido_antes();
         c.operacoes.push_back(aberta(Lado::Comprado, 60000.0, 0.01));
         c.stops_da_operacao = {"qorp-st-1"};
         data::OrdemFuturos o;
         o.id_cliente = "qorp-st-1";
-        o.situacao = situacao;
+        o.situacao = k.situacao;
+        o.desfecho = k.desfecho;
         o.papel = PapelOrdem::Stop;
         anotar_resultados(c, {{"conferir o stop qorp-st-1", {o}, std::nullopt}});
-        EXPECT_TRUE(c.stops_da_operacao.empty()) << situacao;
+        EXPECT_EQ(c.stops_da_operacao.empty(), !k.conferido_de_novo) << k.situacao;
     }
 }
 

@@ -132,6 +132,15 @@ TEST(JanelaReal, PainelDemoSobXvfbViraPng) {
     EXPECT_TRUE(tem_acento);
 }
 
+// A window that is not maximised and may be made small: what the tests of the frame driver open.
+OpcoesDaJanela janela_pequena() {
+    OpcoesDaJanela opcoes;
+    opcoes.maximizada = false;
+    opcoes.largura_minima = 100;
+    opcoes.altura_minima = 100;
+    return opcoes;
+}
+
 // The fonts are rasterised once, on the first frame, at the zoom set by then (the settings' one, never first
 // at 1.0); once the texture is made the atlas keeps neither the font files nor its CPU pixels, and a new zoom
 // builds again from the files.
@@ -139,11 +148,7 @@ TEST(JanelaReal, FontesMontadasUmaVezNaEscalaPedidaESemOsDadosDeEntrada) {
     if (!teste::ha_tela()) {
         GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
     }
-    OpcoesDaJanela opcoes;
-    opcoes.maximizada = false;
-    opcoes.largura_minima = 100;
-    opcoes.altura_minima = 100;
-    auto aberta = JanelaPrincipal::abrir(opcoes);
+    auto aberta = JanelaPrincipal::abrir(janela_pequena());
     ASSERT_TRUE(aberta) << aberta.error();
     JanelaPrincipal& j = **aberta;
     EXPECT_FALSE(j.estado().fontes_carregadas) << "fontes montadas antes da escala dos ajustes";
@@ -175,11 +180,7 @@ TEST(JanelaReal, QuadroIgualAoDaTelaNaoEApresentadoDeNovo) {
     if (!teste::ha_tela()) {
         GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
     }
-    OpcoesDaJanela opcoes;
-    opcoes.maximizada = false;
-    opcoes.largura_minima = 100;
-    opcoes.altura_minima = 100;
-    auto aberta = JanelaPrincipal::abrir(opcoes);
+    auto aberta = JanelaPrincipal::abrir(janela_pequena());
     ASSERT_TRUE(aberta) << aberta.error();
     JanelaPrincipal& j = **aberta;
     const char* texto = "Opções — 0,5";

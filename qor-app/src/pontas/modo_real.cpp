@@ -712,10 +712,9 @@ void anotar_saidas(Carteira& c, const data::ResultadoComando& r) {
         if (o.id != 0) {
             lembrar_saida(c, o.id);
             std::erase(c.stops_da_operacao, id_cliente);
-        } else if (o.situacao == "CANCELED" || o.situacao == "CANCELLED" || o.situacao == "EXPIRED" ||
-                   o.situacao == "REJECTED" || o.situacao == "FINISHED") {
-            // A final status with no order behind it: asking again would only say the same. A
-            // stop that finished with nothing executed never filled.
+        } else if (o.desfecho && *o.desfecho != data::DesfechoDoStop::Pendente) {
+            // Ended with no order behind it: asking again would only say the same. A stop that
+            // finished with nothing executed never filled.
             std::erase(c.stops_da_operacao, id_cliente);
         }
         return;

@@ -65,6 +65,12 @@ void nota_sob_o_campo(std::string_view texto, Cor cor, float largura) {
 }
 
 // The frame of a field that is not being edited: the theme's frame and the text at its left. True on a click.
+// The item just added was reached by the keyboard (Tab, or activated through navigation) rather than the mouse.
+bool alcancado_pelo_teclado(ImGuiID chave) {
+    return (GImGui->LastItemData.StatusFlags & ImGuiItemStatusFlags_FocusedByTabbing) != 0 ||
+           GImGui->NavActivateInputId == chave;
+}
+
 bool moldura_clicavel(const char* id, std::string_view texto, float largura) {
     ImGuiWindow* janela = ImGui::GetCurrentWindow();
     if (janela->SkipItems) return false;
@@ -75,8 +81,7 @@ bool moldura_clicavel(const char* id, std::string_view texto, float largura) {
     ImGui::ItemSize(caixa, estilo.FramePadding.y);
     // A stop of the keyboard's Tab, like every text field: reached so, it opens its typing.
     if (!ImGui::ItemAdd(caixa, chave, nullptr, ImGuiItemFlags_Inputable)) return false;
-    const bool por_tab = (GImGui->LastItemData.StatusFlags & ImGuiItemStatusFlags_FocusedByTabbing) != 0 ||
-                         GImGui->NavActivateInputId == chave;
+    const bool por_tab = alcancado_pelo_teclado(chave);
     bool sobre = false;
     bool segurado = false;
     const bool clicou = ImGui::ButtonBehavior(caixa, chave, &sobre, &segurado) || por_tab;
@@ -262,8 +267,7 @@ RespostaDoNumero campo_numerico(const char* id, double& valor, const FormaDoNume
             const ImGuiIO& io = ImGui::GetIO();
             pediu_texto = (ImGui::IsItemDeactivated() && !ImGui::IsItemDeactivatedAfterEdit() &&
                            io.MouseDragMaxDistanceSqr[0] < io.MouseDragThreshold * io.MouseDragThreshold) ||
-                          (GImGui->LastItemData.StatusFlags & ImGuiItemStatusFlags_FocusedByTabbing) != 0 ||
-                          GImGui->NavActivateInputId == chave;
+                          alcancado_pelo_teclado(chave);
             if (r.arrastando) e.ajuste.clear();
         } else {
             pediu_texto = moldura_clicavel(id_do_campo.c_str(), mostrado, largura);
@@ -285,13 +289,10 @@ RespostaDoNumero campo_numerico(const char* id, double& valor, const FormaDoNume
         ImGui::SetNextItemWidth(largura);
         const bool confirmou = ImGui::InputText(id_do_texto.c_str(), &e.texto,
                                                 ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
-        // Tab leaves the field as a click elsewhere does: what was typed is taken, and the keyboard goes on to
-        // the next field.
-        const bool tab = ImGui::IsItemActive() && !ImGui::GetIO().KeyCtrl &&
-                         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), false);
         if (ImGui::IsItemActive()) e.pedir_foco = false;
         campo = GImGui->LastItemData;
-        const bool saiu = ImGui::IsItemDeactivated() || tab;
+        // Tab leaves the field as a click elsewhere does: ImGui moves the focus on, and what was typed is taken.
+        const bool saiu = ImGui::IsItemDeactivated();
         if (saiu && !confirmou && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
             // Escape: the typing is dropped, the value stays, nothing is marked.
             e.editando = false;
