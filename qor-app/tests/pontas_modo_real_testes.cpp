@@ -186,9 +186,10 @@ TEST(PontasModoReal, SoAPontaDoSetupViraOperacaoDoPlacar) {
     cf.ordens.push_back(ordem(PapelOrdem::PontaVenda));
     cf.negocios = {negocio(5000, 59700.0, 0.01, true, true, 0.12)};
     auto cmds = c.passo_real(cf, kAnterior, kAtual, kAgora);
+    // The protection goes first: a cancel that fails never holds it back.
     ASSERT_EQ(cmds.size(), 2u);
-    EXPECT_TRUE(e<ComandoFuturos::CancelarPontas>(cmds[0]));
-    const auto& p = std::get<ComandoFuturos::Proteger>(cmds[1].valor);
+    EXPECT_TRUE(e<ComandoFuturos::CancelarPontas>(cmds[1]));
+    const auto& p = std::get<ComandoFuturos::Proteger>(cmds[0].valor);
     EXPECT_EQ(p.quantidade, 0.01);
     EXPECT_NEAR(p.alvo, 59700.0 * 1.0025, 1e-6);
     EXPECT_NEAR(p.stop, 59700.0 * (1 - 0.0069), 1e-6);
@@ -202,19 +203,23 @@ TEST(PontasModoReal, SoAPontaDoSetupViraOperacaoDoPlacar) {
     EXPECT_FALSE(c.no_livro);
     EXPECT_EQ(c.ultimo_recado, "comprado 0,010 BTC a 59.700,00 na Binance. Alvo 59.849,25, stop 59.288,07.");
 
-    // The same position bought by hand at market, while the tip still rests: not ours.
+    // The same position bought by hand at market, while the tip still rests: not ours, and the
+    // tip leaves the book, since filled it would trade on the user's position.
     Carteira mao = lido_antes();
     mao.no_livro = armadas_de_antes();
     mao.candle_lido = DataHora{kAtual.hora};
     data::ContaFuturos manual = conta(0.01, 60020.0);
     manual.ordens.push_back(ordem(PapelOrdem::PontaCompra));
     manual.negocios = {negocio(5000, 60020.0, 0.01, true, false, 0.3)};
-    EXPECT_TRUE(mao.passo_real(manual, kAnterior, kAtual, kAgora).empty());
+    const auto a_mao = mao.passo_real(manual, kAnterior, kAtual, kAgora);
+    ASSERT_EQ(a_mao.size(), 1u);
+    EXPECT_TRUE(e<ComandoFuturos::CancelarTudo>(a_mao[0]));
     EXPECT_TRUE(mao.operacoes.empty());
     EXPECT_TRUE(mao.no_livro);
     EXPECT_EQ(mao.ultimo_recado,
               "A conta está comprado 0,010 BTC a 60.020,00, e o app não pôs esta posição. Nada foi gravado no placar: "
-              "resolva na Binance antes de continuar.");
+              "resolva na Binance antes de continuar. O setup não arma pontas enquanto houver posição sua na conta. "
+              "As pontas do setup saem do livro: executadas, elas mexeriam na sua posição.");
 
     // A short of 0.01 while only a buy tip was armed.
     Carteira so_compra = lido_antes();
@@ -226,11 +231,18 @@ TEST(PontasModoReal, SoAPontaDoSetupViraOperacaoDoPlacar) {
 }
 
 TEST(PontasModoReal, PosicaoComOperacaoAberta) {
-    // Scoreboard short, account long: nothing is touched.
+    // Scoreboard short, account long, and no fill to say how: the short is no longer in the
+    // account, so it is booked closed at the price of now, saying that its exit was not read;
+    // the long is the user's, and nothing is sent over it.
     Carteira lados = lido_antes();
     lados.operacoes.push_back(aberta(Lado::Vendido, 60300.0));
     EXPECT_TRUE(lados.passo_real(conta(0.01, 60300.0), kAnterior, kAtual, kAgora).empty());
-    EXPECT_EQ(lados.ultimo_recado, "O placar diz vendido e a conta diz comprado: não mexo em nada até isso bater.");
+    ASSERT_EQ(lados.operacoes.size(), 1u);
+    EXPECT_FALSE(lados.operacoes[0].em_aberto());
+    EXPECT_FALSE(lados.operacoes[0].apurado);
+    EXPECT_NE(lados.ultimo_recado.find("o extrato da conta ainda não trouxe o negócio de saída"), std::string::npos);
+    EXPECT_NE(lados.ultimo_recado.find("A posição que ficou na Binance (0,010 BTC) não é do setup"), std::string::npos)
+        << lados.ultimo_recado;
 
     // Only the stop rests: the target goes back alone, the stop stays where it is.
     Carteira sem_alvo = lido_antes();
@@ -289,12 +301,14 @@ TEST(PontasModoReal, PontaDoOutroLadoQuePassaDaSaidaAbreAOperacaoNova) {
     EXPECT_NEAR(nova.aberta.quantidade, 0.005, 1e-12);
     EXPECT_NEAR(nova.aberta.preco, 60300.0, 1e-9);
     EXPECT_NEAR(*nova.taxas, 0.06, 1e-9);
-    ASSERT_EQ(cmds.size(), 2u);
+    ASSERT_EQ(cmds.size(), 3u);
     const auto& proteger = std::get<ComandoFuturos::Proteger>(cmds[0].valor);
     EXPECT_EQ(proteger.lado, Lado::Vendido);
     EXPECT_NEAR(proteger.quantidade, 0.005, 1e-12);
     EXPECT_EQ(std::get<ComandoFuturos::CancelarOrdens>(cmds[1].valor).ids_cliente,
               (std::vector<std::string>{"qorp-st-1", "qorp-al-1"}));
+    // and the tips of the candle, whether listed or not.
+    EXPECT_TRUE(e<ComandoFuturos::CancelarPontas>(cmds[2]));
     EXPECT_NE(c.ultimo_recado.find("A ponta de venda passou da saída e abriu uma operação nova"), std::string::npos)
         << c.ultimo_recado;
 
@@ -310,7 +324,7 @@ TEST(PontasModoReal, PontaDoOutroLadoQuePassaDaSaidaAbreAOperacaoNova) {
     c.passo_real(cresceu, kAnterior, kAtual, kAgora);
     ASSERT_TRUE(c.operacao_aberta());
     EXPECT_NEAR(c.operacao_aberta()->aberta.quantidade, 0.025, 1e-12) << c.ultimo_recado;
-    EXPECT_NEAR(*c.parte_lida, 0.025, 1e-12);
+    EXPECT_NEAR(c.partes_lidas->setup, -0.025, 1e-12);
 }
 
 // The pair of the candle before filled on both sides as its cancels went out (no longer counted
@@ -350,14 +364,22 @@ TEST(PontasModoReal, SaidaNaContaLancadaNoPlacar) {
         bool apurado;
         const char* recado;
     };
-    const std::vector<NegocioFuturos> alvo = {negocio(1000, 100.0, 0.01, true, true, 0.1),
-                                              negocio(2000, 100.0, 0.004, false, true, 0.2, 0.3),
-                                              negocio(2001, 110.0, 0.006, false, true, 0.3, 0.6)};
+    // The entry is the buy tip's (order 11); the exit, the target's (21) or the close's (22).
+    const auto da_ordem = [](NegocioFuturos n, std::int64_t id_ordem, std::int64_t id) {
+        n.id_ordem = id_ordem;
+        n.id = id;
+        return n;
+    };
+    const NegocioFuturos entrada = da_ordem(negocio(1000, 100.0, 0.01, true, true, 0.1), 11, 1);
+    const std::vector<NegocioFuturos> alvo = {entrada, da_ordem(negocio(2000, 100.0, 0.004, false, true, 0.2, 0.3), 21, 2),
+                                              da_ordem(negocio(2001, 110.0, 0.006, false, true, 0.3, 0.6), 21, 3)};
+    std::vector<NegocioFuturos> a_mao = alvo;
+    for (std::size_t i = 1; i < a_mao.size(); ++i) a_mao[i].id_ordem = 22;
     const Caso casos[] = {
         {"alvo executado", alvo, std::nullopt, Motivo::Alvo, 106.0, true,
-         "Fechou por alvo a 106,00 na Binance: +0,30 USDT, com 0,60 de taxa."},
-        {"fechada à mão", alvo, Motivo::Mao, Motivo::Mao, 106.0, true, nullptr},
-        {"sem o negócio de saída ainda", {negocio(1000, 100.0, 0.01, true, true, 0.1)}, std::nullopt, Motivo::Stop,
+         "Fechou por alvo a 106,00 na Binance: -0,54 USDT, com 0,60 de taxa."},
+        {"fechada à mão", a_mao, Motivo::Mao, Motivo::Mao, 106.0, true, nullptr},
+        {"sem o negócio de saída ainda", {entrada}, std::nullopt, Motivo::Stop,
          121.0, false,
          "Fechou por stop a 121,00 na Binance: -0,10 USDT, com 0,10 de taxa. (o extrato da conta ainda não trouxe o "
          "negócio de saída)"},
@@ -367,6 +389,10 @@ TEST(PontasModoReal, SaidaNaContaLancadaNoPlacar) {
         cart.ultimo_preco = 0;
         cart.operacoes.push_back(aberta(Lado::Comprado, 100.0));
         cart.motivo_pedido = c.pedido;
+        cart.pontas_enviadas = {{11, "qorp-pc-1"}};
+        cart.saidas_da_operacao = {21, 22};
+        cart.alvos_da_operacao = {21};
+        cart.fechamentos_da_operacao = {22};
         data::ContaFuturos cf = conta();
         cf.posicao.preco_marca = 120.0;
         cf.negocios = c.negocios;
@@ -381,7 +407,9 @@ TEST(PontasModoReal, SaidaNaContaLancadaNoPlacar) {
         EXPECT_EQ(o.apurado, c.apurado) << c.nome;
         EXPECT_EQ(o.fim, kAgora);
         EXPECT_FALSE(cart.motivo_pedido);
-        EXPECT_EQ(cart.negocios_desde_ms, c.negocios.back().hora_ms + 1) << c.nome;
+        // The next readings start after the last fill read, the setup flat there.
+        EXPECT_EQ(cart.negocios_desde_ms, c.negocios.back().hora_ms) << c.nome;
+        EXPECT_EQ(cart.negocios_desde_id, c.negocios.back().id) << c.nome;
         if (c.recado) {
             EXPECT_EQ(cart.ultimo_recado, c.recado) << c.nome;
         }
@@ -416,7 +444,7 @@ TEST(PontasModoReal, DesligadoSoCuidaDoQueEDeleNaCorretora) {
     vendida.negocios = {negocio(5000, 60300.0, 0.01, false, true, 0.12)};
     cmds = pontas::conferir_sem_candles(corrida, vendida, kAgora);
     ASSERT_EQ(cmds.size(), 2u);
-    EXPECT_TRUE(e<ComandoFuturos::Proteger>(cmds[1]));
+    EXPECT_TRUE(e<ComandoFuturos::Proteger>(cmds[0]));
     EXPECT_EQ(corrida.operacoes.size(), 1u);
     EXPECT_FALSE(corrida.ligado);
 }
@@ -431,15 +459,16 @@ TEST(PontasModoReal, PosicaoCrescidaAMaoFicaComAParteDoUsuario) {
     };
     {
         // A stop that closes the whole position (listed without a quantity) is not the setup's
-        // protection of a grown position: it is put back for the trade's quantity.
+        // protection of a grown position: one of the trade's quantity goes in, then it leaves.
         Carteira c = lido_antes();
         c.operacoes.push_back(aberta(Lado::Comprado, 60000.0, 0.01));
         data::ContaFuturos cf = conta(0.03, 60100.0);
         cf.ordens = {ordem_de(PapelOrdem::Alvo, 0.01), ordem_de(PapelOrdem::Stop, 0.0)};
         auto cmds = c.passo_real(cf, kAnterior, kAtual, kAgora);
         ASSERT_EQ(cmds.size(), 2u);
-        EXPECT_TRUE(e<ComandoFuturos::CancelarTudo>(cmds[0]));
-        EXPECT_EQ(std::get<ComandoFuturos::Proteger>(cmds[1].valor).quantidade, 0.01);
+        EXPECT_EQ(std::get<ComandoFuturos::ColocarStop>(cmds[0].valor).quantidade, 0.01);
+        EXPECT_EQ(std::get<ComandoFuturos::CancelarOrdens>(cmds[1].valor).ids_cliente,
+                  std::vector<std::string>{"qorp-st-1"});
         EXPECT_NE(c.ultimo_recado.find("0,020 BTC além dos 0,010 do setup são seus"), std::string::npos)
             << c.ultimo_recado;
     }
@@ -459,12 +488,14 @@ TEST(PontasModoReal, PosicaoCrescidaAMaoFicaComAParteDoUsuario) {
         EXPECT_TRUE(e<ComandoFuturos::CancelarTudo>(cmds[2]));
     }
     {
-        // The setup's stop filled (0.01 sold as taker); 0.02 of the user's stay.
+        // The setup's stop filled (0.01 sold as taker, by the order it became); 0.02 of the user's stay.
         Carteira c = lido_antes();
         c.operacoes.push_back(aberta(Lado::Comprado, 60000.0, 0.01));
+        c.saidas_da_operacao = {31};
         data::ContaFuturos cf = conta(0.02, 60100.0);
         cf.ordens = {ordem_de(PapelOrdem::Alvo, 0.01)};
         cf.negocios = {negocio(6000, 59586.0, 0.01, false, false, 0.3, -4.14)};
+        cf.negocios[0].id_ordem = 31;
         auto cmds = c.passo_real(cf, kAnterior, kAtual, kAgora);
         ASSERT_EQ(cmds.size(), 1u);
         EXPECT_TRUE(e<ComandoFuturos::CancelarTudo>(cmds[0]));
@@ -565,7 +596,12 @@ TEST(PontasModoReal, SoOAlvoVoltaQuandoOStopEstaDePe) {
         // A stop for part of the trade stands; the rest gets its own protection, none is lifted.
         {"stop de outra quantidade", 0.01, {ordem_de(PapelOrdem::Stop, 0.004)},
          {"proteger 0,006 BTC comprado: alvo 60.150,00, stop 59.586,00"}},
-        {"posição crescida e stop da posição inteira", 0.03, {ordem_de(PapelOrdem::Stop, 0.0)}, {cancelar_tudo, proteger}},
+        // A stop of the whole position would take the user's part too: one of the part goes in
+        // first, and only then the old one leaves.
+        {"posição crescida e stop da posição inteira",
+         0.03,
+         {ordem_de(PapelOrdem::Stop, 0.0)},
+         {"trocar o stop por um de 0,010 BTC comprado em 59.586,00", "cancelar qorp-st-1"}},
         {"posição crescida e stop do setup", 0.03, {ordem_de(PapelOrdem::Stop, 0.01)}, {so_o_alvo}},
         {"sem stop, com alvo", 0.01, {ordem_de(PapelOrdem::Alvo, 0.01)}, {cancelar_tudo, proteger}},
         {"sem nada", 0.01, {}, {proteger}},
@@ -588,10 +624,11 @@ TEST(PontasModoReal, SoOAlvoVoltaQuandoOStopEstaDePe) {
          0.03,
          {ordem_de(PapelOrdem::Stop, 0.01), ordem_de(PapelOrdem::Alvo, 0.015)},
          {"cancelar qorp-al-1"}},
-        // A stop and a target left by a short trade buy: they cover nothing of a long and leave.
+        // A stop and a target left by a short trade buy: they cover nothing of a long and leave,
+        // once the long's own protection is in.
         {"stop e alvo do outro lado", 0.01, {comprando(ordem_de(PapelOrdem::Stop, 0.01), "qorp-st-2"),
                                              comprando(ordem_de(PapelOrdem::Alvo, 0.01), "qorp-al-2")},
-         {cancelar_tudo, proteger}},
+         {proteger, "cancelar qorp-st-2, qorp-al-2"}},
         {"stop do outro lado ao lado do stop certo",
          0.01,
          {ordem_de(PapelOrdem::Stop, 0.01), ordem_de(PapelOrdem::Alvo, 0.01),

@@ -665,15 +665,12 @@ TEST_F(PontasReais, RestoDaPontaQueExecutouAntesDoCancelamentoEProtegido) {
     EXPECT_NE(real().ultimo_recado.find("os dois no livro"), std::string::npos) << real().ultimo_recado;
 }
 
-// A tip that fills on top of a position the user opened by hand: the setup's 0.24 is booked and
-// protected for its own quantity, the other tip leaves the book, the user's 0.05 is never touched.
+// A tip that fills on top of a position the user opened by hand between two readings: the setup's
+// 0.24 is booked and protected for its own quantity, the other tip leaves the book, the user's 0.05
+// is never touched.
 TEST_F(PontasReais, PontaQueExecutaSobrePosicaoAMaoEDoSetup) {
     armado();
     corretora.negocio_a_mao(true, 0.05, 60020.0);
-    candles(k1000, k1005);
-    ate_assentar();
-    EXPECT_TRUE(real().operacoes.empty());
-    EXPECT_NE(real().ultimo_recado.find("o app não pôs esta posição"), std::string::npos);
     ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
     candles(k1000, k1005);
     ate_assentar();
@@ -1100,17 +1097,30 @@ TEST_F(PontasReais, AsDuasPontasEntreDuasLeituras) {
 }
 
 // The user buys by hand while both tips rest: the sell tip would, filled, sell the user's own
-// long (one account, one net position), and the setup's exit could not give it back. It leaves
-// the book; the buy tip, on the user's side, stays.
+// long (one account, one net position), and the buy tip would add the setup's part to it. Both
+// leave the book, the tab says why, and no tip is armed while the user's position stands; once
+// the user closes it, the next candle arms again.
 TEST_F(PontasReais, PontaContraAPosicaoAMaoSaiDoLivro) {
     armado();
     corretora.negocio_a_mao(true, 0.005, 60020.0);
     candles(k1000, k1005);
     ate_assentar();
     EXPECT_FALSE(aberta("qorp-pv-"));
-    EXPECT_TRUE(aberta("qorp-pc-"));
+    EXPECT_FALSE(aberta("qorp-pc-"));
     EXPECT_NE(real().ultimo_recado.find("o app não pôs esta posição"), std::string::npos) << real().ultimo_recado;
+    EXPECT_NE(real().ultimo_recado.find("O setup não arma pontas enquanto houver posição sua na conta."),
+              std::string::npos)
+        << real().ultimo_recado;
     EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.005, 1e-9);
+    const data::Candle k1010 = candle(10, 60005, 60300, 59700, 60000);
+    const data::Candle k1015 = candle(15, 60000, 60300, 59700, 60000);
+    candles(k1005, k1010);
+    ate_assentar();
+    EXPECT_FALSE(aberta("qorp-"));
+    corretora.negocio_a_mao(false, 0.005, 60010.0);
+    candles(k1010, k1015);
+    ate_assentar();
+    EXPECT_TRUE(aberta("qorp-pc-")) << real().ultimo_recado;
 }
 
 // ---- a seeded random walk of the exchange against the real instance ----

@@ -62,6 +62,10 @@ const auto kPontaEnviada = estado::registro<PontaEnviada>("struct PontaEnviada",
                                                           estado::campo("id", &PontaEnviada::id),
                                                           estado::campo("id_cliente", &PontaEnviada::id_cliente));
 
+const auto kPontaSemResposta = estado::registro<PontaSemResposta>(
+    "struct PontaSemResposta", js::todos_os_campos(3), estado::campo("compra", &PontaSemResposta::compra),
+    estado::campo("preco", &PontaSemResposta::preco), estado::campo("desde_ms", &PontaSemResposta::desde_ms));
+
 // The first stored number that could not be read back, described for the user.
 std::optional<std::string> numero_invalido(const Carteira& c) {
     const Setup& s = c.setup;
@@ -70,6 +74,9 @@ std::optional<std::string> numero_invalido(const Carteira& c) {
         if (!std::isfinite(v)) return std::string("um parâmetro do setup não é um número válido");
     }
     if (!std::isfinite(c.ultimo_preco)) return std::string("o último preço lido não é um número válido");
+    for (const auto& p : c.pontas_sem_resposta) {
+        if (!std::isfinite(p.preco)) return std::string("uma ponta sem resposta tem um preço inválido");
+    }
     if (c.no_livro && !(std::isfinite(c.no_livro->maxima) && std::isfinite(c.no_livro->minima) &&
                         estado::finito(c.no_livro->compra) && estado::finito(c.no_livro->venda))) {
         return std::string("as pontas no livro têm um número inválido");
@@ -101,7 +108,12 @@ const auto kArquivo = estado::arquivo<Carteira>(
         estado::campo_se_houver("stops_da_operacao", &Carteira::stops_da_operacao, estado::lista(estado::Texto{})),
         estado::campo_se_houver("alvos_da_operacao", &Carteira::alvos_da_operacao, estado::lista(estado::I64{})),
         estado::campo_se_houver("ordens_no_livro", &Carteira::ordens_no_livro, estado::lista(estado::Texto{})),
-        estado::campo_se_houver("entrada_da_anterior", &Carteira::entrada_da_anterior, estado::Numero{})),
+        estado::campo_se_houver("entrada_da_anterior", &Carteira::entrada_da_anterior, estado::Numero{}),
+        estado::campo_se_houver("negocios_desde_id", &Carteira::negocios_desde_id, estado::I64{}),
+        estado::campo_se_houver("fechamentos_da_operacao", &Carteira::fechamentos_da_operacao,
+                                estado::lista(estado::I64{})),
+        estado::campo_se_houver("pontas_sem_resposta", &Carteira::pontas_sem_resposta,
+                                estado::lista(kPontaSemResposta))),
     numero_invalido);
 
 }  // namespace
@@ -122,7 +134,8 @@ bool mesmo_registro_gravado(const Carteira& a, const Carteira& b) {
            a.pontas_enviadas == b.pontas_enviadas && a.saidas_da_operacao == b.saidas_da_operacao &&
            a.alvos_da_operacao == b.alvos_da_operacao &&
            a.stops_da_operacao == b.stops_da_operacao && a.ordens_no_livro == b.ordens_no_livro &&
-           a.entrada_da_anterior == b.entrada_da_anterior;
+           a.entrada_da_anterior == b.entrada_da_anterior && a.negocios_desde_id == b.negocios_desde_id &&
+           a.fechamentos_da_operacao == b.fechamentos_da_operacao && a.pontas_sem_resposta == b.pontas_sem_resposta;
 }
 
 std::filesystem::path caminho_das_pontas(bool modo_real) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "binance_futuros/comandos.hpp"
@@ -17,6 +18,7 @@
 #include "candle.hpp"
 #include "json/data_hora.hpp"
 #include "pontas/motivo.hpp"
+#include "pontas/partes.hpp"
 
 namespace qor::app::pontas {
 
@@ -109,7 +111,7 @@ struct Operacao {
     std::int64_t minutos(DataHora agora) const;
 };
 
-// One instance of the setup. The fields up to `entrada_da_anterior` are stored; the rest live in
+// One instance of the setup. The fields up to `pontas_sem_resposta` are stored; the rest live in
 // memory only and start empty on every load.
 struct Carteira {
     Setup setup;
@@ -123,7 +125,12 @@ struct Carteira {
     // Real mode: the tips this instance placed on the exchange book and still counts as
     // resting. Stored, so a restart still knows a later fill is its own.
     std::optional<Armadas> no_livro;
+    // Real mode: the last moment the setup was known flat on the account (its part S was 0 and
+    // everything there was the user's). The account's fills after it, in the exchange's order,
+    // say whose part of the position is whose; the reading asks for them from here. A fill at
+    // that very millisecond counts when its trade id is above `negocios_desde_id` (0: all of them).
     std::uint64_t negocios_desde_ms = 0;
+    std::int64_t negocios_desde_id = 0;
     // Real mode: the Binance environment the user's consent was given under. The tips on the
     // book, the open trade and every order of the instance live there, and only readings of it
     // drive the instance. Absent in files written before it was kept, until the next switch-on.
@@ -142,15 +149,21 @@ struct Carteira {
     // Of those exits, the ones that are its targets: a fill of one is the target's, maker or not
     // (a target placed past the market fills at once). Written only when not empty, as above.
     std::vector<std::int64_t> alvos_da_operacao;
+    // Of those exits, the closes at market: a fill of one leaves for the reason the close was
+    // asked for ("tempo" or "à mão"). Written only when not empty, as above.
+    std::vector<std::int64_t> fechamentos_da_operacao;
     // Real mode: the client ids of our orders that the last reading of the instance's environment
     // listed. A target or stop left by a trade that ended, or a tip whose cancel was lost, keeps
     // that environment watched (and its cancel asked again) after a switch of the settings, until
     // a reading lists none. Written only when not empty, as above.
     std::vector<std::string> ordens_no_livro;
-    // Real mode: of the open trade's first fills, the quantity that closed the trade before it (a
-    // tip that filled past that trade's exit opened this one with its rest); its growth is read
-    // net of it. Written only when not zero.
+    // Kept in files of older versions, read and never used. Written only when not zero.
     double entrada_da_anterior = 0.0;
+    // Real mode: entry tips whose send had no known outcome (no reply, and no look-up found them):
+    // the exchange may still put one on the book, so a fill at its side and price is the setup's
+    // until the listing shows it, or its candle's tips were replaced and a reading lists no tip.
+    // Written only when not empty, as above.
+    std::vector<PontaSemResposta> pontas_sem_resposta;
 
     bool modo_real = false;
     std::optional<Armadas> armadas;    // simulation: the pair armed for the current candle
@@ -159,15 +172,14 @@ struct Carteira {
     double minima_lida = 0.0;
     std::optional<Motivo> motivo_pedido;  // real mode: exit reason of a close already asked for
     std::string relato_da_conta;          // real mode: report of the last account request
-    // Real mode: the open trade's part still in the account at the last reading (its quantity
-    // less what its own exits took), what a close at market may take and no more.
-    std::optional<double> parte_lida;
+    // Real mode: the setup's part and the user's of the account's position at the last reading
+    // (none: not read since start). A close at market takes the setup's part and no more.
+    std::optional<Partes> partes_lidas;
     // Real mode: the account's signed position at the last reading of the instance's environment;
     // a close at market goes only while the account still holds it (none: not read since start).
     std::optional<double> posicao_lida;
-    // Real mode: the account held, at the last reading, a part of the user's own besides the
-    // open trade's. A close then takes the targets off first.
-    bool com_parte_do_usuario = false;
+    // Real mode: the newest fill (time, trade id) a step has already told about.
+    std::pair<std::uint64_t, std::int64_t> negocio_visto{};
     // Real mode: `no_livro` holds a pair asked for in the batch on its way. Its reply keeps in
     // `no_livro` only the tips the exchange accepted; a batch that never sent the pair (held back
     // by a failed cancel) leaves nothing counted as resting.

@@ -1,6 +1,6 @@
-// What the real tips setup reads out of one futures-account reading: which of its orders
-// rest, whether a position is one its own tip opened, and how a position that ended is booked.
-// Plain functions of the reading, so the step that decides stays readable.
+// What the real tips setup reads out of one futures-account reading: which of its orders rest,
+// and the leverage and times it sends. Plain functions of the reading, so the step that decides
+// stays readable.
 #pragma once
 
 #include <chrono>
@@ -31,45 +31,6 @@ struct OrdensNossas {
     bool protecao() const { return alvo || stop; }
 };
 OrdensNossas ordens_nossas(const std::vector<data::OrdemAberta>& ordens);
-
-// The fills of one of the setup's entry tips, as the account's trades show them.
-struct EntradaNaConta {
-    double quantidade = 0.0;
-    std::uint64_t inicio_ms = 0;  // the first fill
-    double taxas = 0.0;
-    double preco = 0.0;  // quantity-weighted
-};
-
-// The setup's own entry fills on side `lado` (buys for `Comprado`, sells for `Vendido`) at or
-// after `desde_ms`: the trades of orders the setup knows as its tips (`ids`, by exchange order
-// id), and, for an order it never saw, the maker fills at the price of its tip resting at
-// `ponta` (the exchange holds it to its tick). Whatever else the account holds: a position
-// opened or grown by hand is never taken for the setup's, and the setup's fill on top of it is
-// still its own. None without such a fill.
-std::optional<EntradaNaConta> entrada_da_ponta(const std::vector<data::NegocioFuturos>& negocios, data::Lado lado,
-                                               std::optional<double> ponta, const std::vector<std::int64_t>& ids,
-                                               std::uint64_t desde_ms = 0);
-
-// How a position that is gone from the account is booked.
-struct SaidaNaConta {
-    double preco = 0.0;
-    bool negocios_de_saida = false;  // the exit trades are in the reading
-    bool todos_maker = false;        // every exit trade rested on the book (the target)
-    double quantidade = 0.0;         // the exit trades' total quantity
-    double taxas = 0.0;              // commissions of the trade's trades
-    double pnl = 0.0;                // their realized result
-    std::optional<std::uint64_t> ultimo_ms;  // the latest trade of the reading
-};
-
-// From the reading's trades at or after `inicio_ms`: the exit trades are the sells of a long
-// and the buys of a short; the exit price is their quantity-weighted average (the entry price
-// when they add up to nothing), or with none the larger of `preco_marca` and `ultimo_preco`
-// (the other one when one of them is not a number).
-// With `so_estas`, only the trades of those exchange order ids count (the setup's own orders):
-// what the user trades by hand on the same account is neither the exit nor in the result.
-SaidaNaConta apurar_saida(const std::vector<data::NegocioFuturos>& negocios, std::uint64_t inicio_ms, data::Lado lado,
-                          double preco_entrada, double preco_marca, double ultimo_preco,
-                          const std::vector<std::int64_t>* so_estas = nullptr);
 
 // A naive time on the fixed UTC−3 clock as Unix milliseconds (0 before 1970).
 std::uint64_t ms_unix_de_brasilia(std::chrono::local_time<std::chrono::nanoseconds> quando);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "binance_ordens/cliente_assinado.hpp"
@@ -21,9 +22,19 @@ using data::ComandoFuturos;
 using namespace std::chrono;
 
 Lado lado_da_posicao(double posicao) { return posicao < 0.0 ? Lado::Vendido : Lado::Comprado; }
+double sinal_do(Lado lado) { return lado == Lado::Comprado ? 1.0 : -1.0; }
 
 // How many tips are kept: a few candles' worth, enough for any fill a reading still lists.
 constexpr std::size_t kPontasGuardadas = 16;
+
+// The order id the ledger gives the entry of an open trade that the reading's fills no longer
+// hold (a trade kept from before the fills asked for): no order of the exchange has it.
+constexpr std::int64_t kEntradaAnterior = std::numeric_limits<std::int64_t>::min();
+
+template <class V, class T>
+bool tem(const V& v, const T& x) {
+    return std::ranges::find(v, x) != v.end();
+}
 
 void lembrar_ponta(Carteira& c, std::int64_t id, const std::string& id_cliente) {
     if (id == 0) return;
@@ -33,36 +44,40 @@ void lembrar_ponta(Carteira& c, std::int64_t id, const std::string& id_cliente) 
     if (v.size() > kPontasGuardadas) v.erase(v.begin());
 }
 
+// The tips the listing shows: their ids are known from now on, and a tip of that side whose send
+// had no answer is the one listed.
 void lembrar_pontas(Carteira& c, const std::vector<data::OrdemAberta>& ordens) {
     for (const auto& o : ordens) {
-        if (o.papel == data::PapelOrdem::PontaCompra || o.papel == data::PapelOrdem::PontaVenda) {
-            lembrar_ponta(c, o.id, o.id_cliente);
+        const bool compra = o.papel == data::PapelOrdem::PontaCompra;
+        if (!compra && o.papel != data::PapelOrdem::PontaVenda) continue;
+        lembrar_ponta(c, o.id, o.id_cliente);
+        if (o.id != 0) {
+            std::erase_if(c.pontas_sem_resposta, [&](const PontaSemResposta& p) {
+                return p.compra == compra && std::abs(p.preco - o.preco) <= folga_de_preco(p.preco);
+            });
         }
     }
 }
 
-std::vector<std::int64_t> ids_das_pontas(const Carteira& c) {
-    std::vector<std::int64_t> v;
-    for (const auto& p : c.pontas_enviadas) v.push_back(p.id);
-    return v;
-}
-
 // The open trade's own exits: the order ids whose fills close it, and its stops to watch.
 void lembrar_saida(Carteira& c, std::int64_t id) {
-    if (id == 0 || std::ranges::find(c.saidas_da_operacao, id) != c.saidas_da_operacao.end()) return;
+    if (id == 0 || tem(c.saidas_da_operacao, id)) return;
     c.saidas_da_operacao.push_back(id);
 }
 
 void lembrar_stop(Carteira& c, const std::string& id_cliente) {
-    if (id_cliente.empty() || std::ranges::find(c.stops_da_operacao, id_cliente) != c.stops_da_operacao.end()) return;
+    if (id_cliente.empty() || tem(c.stops_da_operacao, id_cliente)) return;
     c.stops_da_operacao.push_back(id_cliente);
 }
 
 void lembrar_alvo(Carteira& c, std::int64_t id) {
     lembrar_saida(c, id);
-    if (id != 0 && std::ranges::find(c.alvos_da_operacao, id) == c.alvos_da_operacao.end()) {
-        c.alvos_da_operacao.push_back(id);
-    }
+    if (id != 0 && !tem(c.alvos_da_operacao, id)) c.alvos_da_operacao.push_back(id);
+}
+
+void lembrar_fechamento(Carteira& c, std::int64_t id) {
+    lembrar_saida(c, id);
+    if (id != 0 && !tem(c.fechamentos_da_operacao, id)) c.fechamentos_da_operacao.push_back(id);
 }
 
 void lembrar_saidas(Carteira& c, const std::vector<data::OrdemAberta>& ordens) {
@@ -84,58 +99,84 @@ std::vector<std::string> stops_sumidos(const Carteira& c, const std::vector<data
     return v;
 }
 
-// Whether the open trade's exits are known by their orders. A trade opened by a version that did
-// not keep them is read as before: every exit trade since its entry is its exit.
-bool saidas_conhecidas(const Carteira& c) { return !c.saidas_da_operacao.empty() || !c.stops_da_operacao.empty(); }
-
-// The order ids whose fills are the setup's: its tips and the open trade's exits.
-std::vector<std::int64_t> ids_do_setup(const Carteira& c) {
-    std::vector<std::int64_t> v = ids_das_pontas(c);
-    v.insert(v.end(), c.saidas_da_operacao.begin(), c.saidas_da_operacao.end());
-    return v;
-}
-
 void esquecer_saidas(Carteira& c) {
     c.saidas_da_operacao.clear();
     c.stops_da_operacao.clear();
     c.alvos_da_operacao.clear();
-    c.entrada_da_anterior = 0.0;
-    c.com_parte_do_usuario = false;
+    c.fechamentos_da_operacao.clear();
 }
 
-// The split of the account between the open trade and the user, folded over the fills since the
-// trade's first one: before it the setup held nothing there, and the account's position then (the
-// one now less those fills) was the user's. The trade's orders are its tips, its targets, and its
-// other exits (its stops, as the orders they became, and the closes at market, whose reason is
-// the one asked for).
-Razao razao_da_operacao(const Carteira& c, const data::ContaFuturos& conta, const Operacao& op) {
-    std::vector<data::NegocioFuturos> desde;
-    double movido = 0.0;
-    for (const auto& n : conta.negocios) {
-        if (n.hora_ms < op.inicio_ms) continue;
-        desde.push_back(n);
-        movido += n.comprador ? n.quantidade : -n.quantidade;
-    }
+// A fill after the moment the setup was last known flat.
+bool depois_do_marco(const Carteira& c, const data::NegocioFuturos& n) {
+    return n.hora_ms > c.negocios_desde_ms || (n.hora_ms == c.negocios_desde_ms && n.id > c.negocios_desde_id);
+}
+
+// The setup's orders as the ledger knows them: its tips (by id, and by side and price those
+// whose send had no answer and the pair resting now), and the open trade's exits with the reason
+// each leaves by.
+OrdensDoSetup ordens_do_setup(const Carteira& c) {
     OrdensDoSetup d;
     for (const auto& p : c.pontas_enviadas) d.ordens.push_back({p.id, std::nullopt});
     for (std::int64_t id : c.saidas_da_operacao) {
-        const bool alvo = std::ranges::find(c.alvos_da_operacao, id) != c.alvos_da_operacao.end();
-        d.ordens.push_back({id, alvo ? Motivo::Alvo : c.motivo_pedido.value_or(Motivo::Stop)});
+        Motivo m = Motivo::Stop;
+        if (tem(c.alvos_da_operacao, id)) m = Motivo::Alvo;
+        if (tem(c.fechamentos_da_operacao, id)) m = c.motivo_pedido.value_or(Motivo::Mao);
+        d.ordens.push_back({id, m});
     }
-    return repartir_posicao({0.0, conta.posicao.quantidade - movido}, desde, d);
+    d.sem_resposta = c.pontas_sem_resposta;
+    // The pair resting now, from the moment its fills are read.
+    if (c.no_livro) {
+        if (c.no_livro->compra) d.sem_resposta.push_back({true, *c.no_livro->compra, c.negocios_desde_ms});
+        if (c.no_livro->venda) d.sem_resposta.push_back({false, *c.no_livro->venda, c.negocios_desde_ms});
+    }
+    return d;
 }
 
-// The open trade's own figures from that split: its first trade, when the fills show it.
-std::optional<TrechoDoSetup> trecho_da_operacao(const Carteira& c, const data::ContaFuturos& conta,
-                                                const Operacao& op) {
-    Razao r = razao_da_operacao(c, conta, op);
-    if (r.trechos.empty() || r.trechos.front().lado != op.aberta.lado) return std::nullopt;
-    return r.trechos.front();
+// The ledger of one reading: the account's fills since the setup was last known flat, folded
+// from there (the setup flat, the account's position then, the one now less those fills, all
+// the user's). An open trade whose entry the fills no longer hold (kept from before they were
+// asked for) enters the fold as a fill of its own at its first fill's time.
+Razao razao_da_conta(const Carteira& c, const data::ContaFuturos& conta) {
+    std::vector<data::NegocioFuturos> desde;
+    for (const auto& n : conta.negocios) {
+        if (depois_do_marco(c, n)) desde.push_back(n);
+    }
+    OrdensDoSetup d = ordens_do_setup(c);
+    const auto dobrar = [&](const std::vector<data::NegocioFuturos>& negocios) {
+        double movido = 0.0;
+        for (const auto& n : negocios) movido += n.comprador ? n.quantidade : -n.quantidade;
+        return repartir_posicao({0.0, conta.posicao.quantidade - movido}, negocios, d);
+    };
+    Razao r = dobrar(desde);
+    const Operacao* op = c.operacao_aberta();
+    if (!op || std::ranges::any_of(r.trechos, [&](const TrechoDoSetup& t) { return t.inicio_ms == op->inicio_ms; }) ||
+        std::ranges::any_of(desde, [&](const data::NegocioFuturos& n) { return n.hora_ms == op->inicio_ms; })) {
+        return r;
+    }
+    // What of it the account can still hold: the position before the fills read, on its side,
+    // up to its quantity. The rest left by fills the reading does not hold.
+    double antes = conta.posicao.quantidade;
+    for (const auto& n : desde) antes -= n.comprador ? n.quantidade : -n.quantidade;
+    const double s = sinal_do(op->aberta.lado);
+    const double parte = std::clamp(s * antes, 0.0, op->aberta.quantidade);
+    if (parte <= kMeioLote) return r;
+    data::NegocioFuturos entrada;
+    entrada.id = kEntradaAnterior;
+    entrada.id_ordem = kEntradaAnterior;
+    entrada.hora_ms = op->inicio_ms;
+    entrada.preco = op->aberta.preco;
+    entrada.quantidade = parte;
+    entrada.comissao = op->taxas.value_or(0.0) * parte / op->aberta.quantidade;
+    entrada.comprador = op->aberta.lado == Lado::Comprado;
+    entrada.maker = true;
+    desde.push_back(entrada);
+    d.ordens.push_back({kEntradaAnterior, std::nullopt});
+    return dobrar(desde);
 }
 
 // Our orders of role `papel` on the side that closes a position of `lado`: the quantity they
 // cover and their client ids. A stop listed without a quantity closes the whole position: it
-// covers the trade only while the position is the trade's alone.
+// covers the setup's part only while the position is the setup's alone.
 struct Cobertura {
     double quantidade = 0.0;
     std::vector<std::string> ids;
@@ -147,7 +188,7 @@ Cobertura cobertura(const std::vector<data::OrdemAberta>& ordens, data::PapelOrd
     Cobertura c;
     for (const auto& o : ordens) {
         if (o.papel != papel || o.vende != (lado == Lado::Comprado)) continue;
-        const double q = o.quantidade > 0.0 ? o.quantidade : (so_dele ? parte : 0.0);
+        const double q = o.quantidade > 0.0 ? o.quantidade : (so_dele ? parte : std::numeric_limits<double>::infinity());
         c.quantidade += q;
         c.ids.push_back(o.id_cliente);
         if (!c.da_parte && std::abs(q - parte) <= kMeioLote) c.da_parte = o.id_cliente;
@@ -167,150 +208,198 @@ std::vector<std::string> do_outro_lado(const std::vector<data::OrdemAberta>& ord
     return v;
 }
 
-std::vector<ComandoFuturos> saida_na_conta(Carteira& c, const data::ContaFuturos& conta, Operacao& op,
-                                           const OrdensNossas& nossas, DataHora agora);
-std::vector<ComandoFuturos> posicao_sem_operacao(Carteira& c, const data::ContaFuturos& conta, DataHora agora);
-
-// The account holds the other side of the open trade, and the setup's own orders explain it: a
-// tip of the other side filled past the trade (the market reached it as its cancel went out),
-// closing the trade and opening the other side with the rest. The trade is booked closed by that
-// fill, and the rest is a new trade of the setup's, protected at once; the old trade's target and
-// stop, on the wrong side now, leave after the new stop is in. Nothing without such fills.
-std::optional<std::vector<ComandoFuturos>> virada_pela_ponta(Carteira& c, const data::ContaFuturos& conta,
-                                                             Operacao& op, const OrdensNossas& nossas, DataHora agora) {
-    const Aberta& a = op.aberta;
-    const std::vector<std::int64_t> do_setup = ids_do_setup(c);
-    const SaidaNaConta s = apurar_saida(conta.negocios, op.inicio_ms, a.lado, a.preco, conta.posicao.preco_marca,
-                                        c.ultimo_preco, &do_setup);
-    if (!s.negocios_de_saida || s.quantidade < a.quantidade + kMeioLote) return std::nullopt;
-    const Lado novo = lado_da_posicao(conta.posicao.quantidade);
-    const std::optional<EntradaNaConta> e =
-        entrada_da_ponta(conta.negocios, novo, std::nullopt, ids_das_pontas(c), op.inicio_ms);
-    if (!e) return std::nullopt;
-    const std::size_t velha = std::size_t(&op - c.operacoes.data());
-    const Lado lado_velho = a.lado;
-    // The old trade's exits other than these fills took the rest of it; these closed what was left.
-    const double a_fechar = a.quantidade - (s.quantidade - e->quantidade);
-    saida_na_conta(c, conta, op, nossas, agora);
-    const std::string saida = c.ultimo_recado;
-    // The new trade's entry is read from the crossing tip's first fill, which is in both trades;
-    // the old trade's own entry, before it, is not the new one's. The readings go on from there.
-    c.negocios_desde_ms = e->inicio_ms;
-    std::vector<ComandoFuturos> comandos = posicao_sem_operacao(c, conta, agora);
-    Operacao* nova = c.operacao_aberta();
-    if (!nova) return comandos;
-    // What of those fills closed the old trade (what it still held when they came) is not the new
-    // one's, now or when more of its side fills.
-    c.entrada_da_anterior = std::clamp(a_fechar, 0.0, e->quantidade);
-    // The crossing fill's fee is shared by quantity between the trade it closed and the one it opened.
-    const double parte_da_taxa = e->taxas * std::min(1.0, nova->aberta.quantidade / e->quantidade);
-    nova->taxas = parte_da_taxa;
-    Operacao& fechada = c.operacoes[velha];
-    if (fechada.taxas) *fechada.taxas -= parte_da_taxa;
-    if (fechada.resultado) *fechada.resultado += parte_da_taxa;
-    const char* ponta = novo == Lado::Comprado ? "compra" : "venda";
-    nova->porque = fmt::format("A ponta de {} do setup executou a {} além da saída da operação {}: o que passou dela "
-                               "abriu esta operação.",
-                               ponta, texto_do_preco(e->preco), lado_velho == Lado::Comprado ? "comprada" : "vendida");
-    c.ultimo_recado = fmt::format("{} A ponta de {} passou da saída e abriu uma operação nova: {}", saida, ponta,
-                                  c.ultimo_recado);
-    // The new stop goes in first; then everything of ours listed before it leaves: the old
-    // trade's exits (on the wrong side now) and the tips.
-    std::vector<std::string> velhas;
-    for (const auto& o : conta.ordens) {
-        if (o.papel) velhas.push_back(o.id_cliente);
-    }
-    std::erase_if(comandos, [](const ComandoFuturos& x) { return !std::holds_alternative<ComandoFuturos::Proteger>(x.valor); });
-    if (!velhas.empty()) comandos.push_back({ComandoFuturos::CancelarOrdens{std::move(velhas)}});
-    return comandos;
-}
-
-// A stop of the open trade left the book, and the account shows an exit no order of the setup
-// explains: it may be the stop's fill (under the id of the order the stop became) or a trade by
-// hand. The stop is looked up before anything is sent over the position or the exit is booked.
-// Stops gone without such a fill were cancelled (by the setup, or by hand) and are forgotten.
-std::optional<ComandoFuturos> conferir_stop_sumido(Carteira& c, const data::ContaFuturos& conta, const Operacao& op) {
+// A stop of the open trade left the book, and the ledger shows the setup's part taken by a fill
+// of no order of the setup's: it may be the stop's (under the id of the order the stop became)
+// or a sale by hand. The stop is looked up before anything is sent or booked.
+std::optional<ComandoFuturos> conferir_stop_sumido(Carteira& c, const data::ContaFuturos& conta, const Razao& r) {
     const std::vector<std::string> sumidos = stops_sumidos(c, conta.ordens);
     if (sumidos.empty()) return std::nullopt;
-    const Aberta& a = op.aberta;
-    const std::vector<std::int64_t> do_setup = ids_do_setup(c);
-    const SaidaNaConta nossa = apurar_saida(conta.negocios, op.inicio_ms, a.lado, a.preco, conta.posicao.preco_marca,
-                                            c.ultimo_preco, &do_setup);
-    const SaidaNaConta todas =
-        apurar_saida(conta.negocios, op.inicio_ms, a.lado, a.preco, conta.posicao.preco_marca, c.ultimo_preco);
-    const double sem_dono =
-        (todas.negocios_de_saida ? todas.quantidade : 0.0) - (nossa.negocios_de_saida ? nossa.quantidade : 0.0);
-    if (sem_dono > kMeioLote) {
-        c.ultimo_recado = fmt::format(
-            "O stop do setup saiu do livro e a conta mostra uma saída de {} BTC que o app ainda não ligou a ele: "
-            "conferindo na Binance se foi o stop que executou.",
-            texto_da_quantidade(sem_dono));
-        return ComandoFuturos{ComandoFuturos::ConferirStop{sumidos.front()}};
+    double sem_dono = 0.0;
+    for (const auto& l : r.lancamentos) {
+        if (!l.do_setup) sem_dono += l.tirou_do_setup;
     }
-    for (const auto& id : sumidos) std::erase(c.stops_da_operacao, id);
-    return std::nullopt;
+    if (sem_dono <= kMeioLote) return std::nullopt;
+    c.ultimo_recado = fmt::format(
+        "O stop do setup saiu do livro e a conta mostra uma saída de {} BTC que o app ainda não ligou a ele: "
+        "conferindo na Binance se foi o stop que executou.",
+        texto_da_quantidade(sem_dono));
+    return ComandoFuturos{ComandoFuturos::ConferirStop{sumidos.front()}};
 }
 
-// A position and an open trade of the same side: the trade's own fills, its exit, the time
-// limit, then the protection. Every order acts on the trade's own part: what the account holds
-// besides it is the user's and is never protected, closed or booked here.
-std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::ContaFuturos& conta, Operacao& op,
-                                                   const OrdensNossas& nossas, DataHora agora) {
-    Aberta& a = op.aberta;
-    const Lado na_conta = lado_da_posicao(conta.posicao.quantidade);
-    if (na_conta != a.lado) {
-        if (auto virada = virada_pela_ponta(c, conta, op, nossas, agora)) return std::move(*virada);
-        c.ultimo_recado = fmt::format("O placar diz {} e a conta diz {}: não mexo em nada até isso bater.",
-                                      texto_do_lado(a.lado), texto_do_lado(na_conta));
-        return {};
+// The trade of the scoreboard a trade of the ledger is: the same first fill and side.
+Operacao* operacao_do_trecho(Carteira& c, const TrechoDoSetup& t) {
+    for (auto it = c.operacoes.rbegin(); it != c.operacoes.rend(); ++it) {
+        if (it->inicio_ms == t.inicio_ms && it->aberta.lado == t.lado) return &*it;
     }
-    const double na_conta_qtd = std::abs(conta.posicao.quantidade);
-    // The rest of a partly filled tip that filled before its cancel landed is the trade's too:
-    // it grows by it, at the tip's own price, and gets its protection.
-    std::string cresceu;
-    // A trade opened by the rest of a fill that closed the trade before it counts that fill net of
-    // what closed the other.
-    // What the setup's own fills gave it, never what they took from a position of the user's
-    // (a tip that filled against a short of the user's closed that first: only its rest is the
-    // setup's).
-    const std::optional<TrechoDoSetup> trecho = trecho_da_operacao(c, conta, op);
-    if (auto e = entrada_da_ponta(conta.negocios, a.lado, a.preco, ids_das_pontas(c), op.inicio_ms);
-        e && e->quantidade - c.entrada_da_anterior > a.quantidade + kMeioLote &&
-        (!trecho || trecho->entrou > a.quantidade + kMeioLote)) {
-        const double q = trecho ? std::min(trecho->entrou, e->quantidade - c.entrada_da_anterior)
-                                : e->quantidade - c.entrada_da_anterior;
-        cresceu = fmt::format(" A ponta executou mais {} BTC depois da entrada: a operação passou a {} BTC.",
-                              texto_da_quantidade(q - a.quantidade), texto_da_quantidade(q));
-        a.preco = e->preco;
-        a.quantidade = q;
-        op.taxas = e->taxas * (q / e->quantidade);
+    return nullptr;
+}
+
+// A trade of the ledger not on the scoreboard yet: a tip of the setup's filled.
+Operacao& abrir_do_trecho(Carteira& c, const TrechoDoSetup& t, const TrechoDoSetup* virou, DataHora agora) {
+    const double s = sinal_do(t.lado);
+    Operacao o;
+    o.aberta = {agora, t.lado, t.preco_entrada, t.entrou, t.preco_entrada * (1.0 - s * c.setup.stop_pct / 100.0),
+                t.preco_entrada * (1.0 + s * c.setup.alvo_pct / 100.0)};
+    const char* ponta = t.lado == Lado::Comprado ? "compra" : "venda";
+    if (virou) {
+        o.candle = c.candle_lido.value_or(agora);
+        o.porque = fmt::format("A ponta de {} do setup executou a {} além da saída da operação {}: o que passou dela "
+                               "abriu esta operação.",
+                               ponta, texto_do_preco(t.preco_entrada), virou->lado == Lado::Comprado ? "comprada" : "vendida");
+    } else if (c.no_livro) {
+        o.candle = c.no_livro->candle;
+        o.maxima = c.no_livro->maxima;
+        o.minima = c.no_livro->minima;
+        o.porque = fmt::format("Executou na Binance a ordem da {} do candle de {} ({}).",
+                               t.lado == Lado::Comprado ? "mínima" : "máxima", data::texto_dia_mes_hora(c.no_livro->candle),
+                               texto_do_preco(t.preco_entrada));
+    } else {
+        // A tip of an earlier candle, no longer counted as resting, filled late.
+        o.candle = c.candle_lido.value_or(agora);
+        o.porque = fmt::format("Executou na Binance o resto de uma ponta do setup de um candle anterior ({}).",
+                               texto_do_preco(t.preco_entrada));
     }
-    // The trade's part has left when the fills of its own exit orders cover its quantity (its
-    // target or stop filled, or its close at market went out): what stays in the account is the
-    // user's. A trade the user makes by hand meanwhile is never one of them.
-    const std::vector<std::int64_t> do_setup = ids_do_setup(c);
-    const SaidaNaConta s = apurar_saida(conta.negocios, op.inicio_ms, a.lado, a.preco, conta.posicao.preco_marca,
-                                        c.ultimo_preco, saidas_conhecidas(c) ? &do_setup : nullptr);
-    const double saiu = s.negocios_de_saida ? s.quantidade : 0.0;
-    if (s.negocios_de_saida && a.quantidade - saiu <= kMeioLote) {
-        c.parte_lida.reset();
-        auto comandos = saida_na_conta(c, conta, op, nossas, agora);
-        c.ultimo_recado += fmt::format(" A posição que ficou na Binance ({} BTC) não é do setup, e ele não mexe nela.",
-                                       texto_da_quantidade(na_conta_qtd));
-        return comandos;
+    o.apurado = true;
+    o.inicio_ms = t.inicio_ms;
+    o.taxas = t.taxas;
+    c.operacoes.push_back(std::move(o));
+    return c.operacoes.back();
+}
+
+// What one reading changed on the scoreboard.
+struct Placar {
+    std::string fechou;     // the exits booked, for the user
+    std::string cresceu;    // the open trade grew by a late fill of its tip
+    bool abriu = false;     // a trade opened
+    bool virou = false;     // it opened from a fill that closed the trade before it
+};
+
+// The scoreboard follows the ledger: every trade of the setup's the fills show is a trade, with
+// the quantity, entry, exit reason and result of the fills that moved the setup's part.
+Placar acompanhar(Carteira& c, const Razao& r, DataHora agora) {
+    Placar p;
+    const TrechoDoSetup* anterior = nullptr;
+    for (const TrechoDoSetup& t : r.trechos) {
+        const TrechoDoSetup* virou = anterior && anterior->fim_ms == t.inicio_ms ? anterior : nullptr;
+        anterior = &t;
+        Operacao* o = operacao_do_trecho(c, t);
+        if (o && !o->em_aberto()) continue;  // booked already
+        if (!o) {
+            // Only the last trade of the list can be open: one left open that the fills no longer
+            // show as the setup's is over.
+            if (Operacao* velha = c.operacao_aberta()) {
+                velha->fim = agora;
+                velha->motivo = velha->motivo.value_or(Motivo::Mao);
+                velha->preco_saida = velha->aberta.preco;
+                velha->resultado = 0.0;
+            }
+            o = &abrir_do_trecho(c, t, virou, agora);
+            p.abriu = true;
+            p.virou = virou != nullptr;
+        } else if (t.entrou > o->aberta.quantidade + kMeioLote) {
+            p.cresceu = fmt::format(" A ponta executou mais {} BTC depois da entrada: a operação passou a {} BTC.",
+                                    texto_da_quantidade(t.entrou - o->aberta.quantidade), texto_da_quantidade(t.entrou));
+        }
+        Aberta& a = o->aberta;
+        a.quantidade = t.entrou;
+        if (t.preco_entrada > 0.0) a.preco = t.preco_entrada;
+        o->taxas = t.taxas;
+        o->apurado = true;
+        if (t.aberto()) continue;
+        o->fim = agora;
+        o->preco_saida = t.preco_saida;
+        o->motivo = t.motivo.value_or(Motivo::Stop);
+        o->resultado = t.resultado;
+        if (!p.fechou.empty()) p.fechou += " ";
+        p.fechou += fmt::format("Fechou por {} a {} na Binance: {} USDT, com {} de taxa.", texto_do_motivo(*o->motivo),
+                                texto_do_preco(t.preco_saida), core::formatar_com_sinal(t.resultado, 2),
+                                core::formatar_numero(t.taxas, 2));
     }
-    if (auto conferir = conferir_stop_sumido(c, conta, op)) return {std::move(*conferir)};
-    // What the account holds below the setup's part was sold by hand: the rest is the setup's.
-    const double parte = std::min(a.quantidade - saiu, na_conta_qtd);
-    c.parte_lida = parte;
-    const bool so_dele = na_conta_qtd <= parte + kMeioLote;
-    c.com_parte_do_usuario = !so_dele;
-    const std::string de_quem =
-        so_dele ? cresceu
-                : cresceu + fmt::format(" A posição na Binance tem {} BTC: {} BTC além dos {} do setup são seus, e o "
-                                        "setup não mexe neles.",
-                                        texto_da_quantidade(na_conta_qtd), texto_da_quantidade(na_conta_qtd - parte),
-                                        texto_da_quantidade(parte));
+    return p;
+}
+
+// An open trade the fills no longer show as the setup's (its part left by fills the reading does
+// not hold): it is booked closed at the price of now, and says so.
+std::string fechar_sem_negocios(Carteira& c, const data::ContaFuturos& conta, const Razao& r, Operacao& op,
+                                DataHora agora) {
+    // The fees are those of the setup's own fills read since its entry.
+    double taxas = 0.0;
+    bool lidas = false;
+    for (const auto& l : r.lancamentos) {
+        if (!l.do_setup || l.negocio.hora_ms < op.inicio_ms || l.negocio.id_ordem == kEntradaAnterior) continue;
+        taxas += l.negocio.comissao;
+        lidas = true;
+    }
+    if (!lidas) taxas = op.taxas.value_or(0.0);
+    const double marca = conta.posicao.preco_marca;
+    double x = std::isnan(marca) ? c.ultimo_preco : std::isnan(c.ultimo_preco) ? marca : std::max(marca, c.ultimo_preco);
+    if (!(x > 0.0)) x = op.aberta.preco;
+    const Motivo motivo = c.motivo_pedido.value_or(Motivo::Stop);
+    op.fim = agora;
+    op.preco_saida = x;
+    op.motivo = motivo;
+    // Only what the fills read say is booked: the fees.
+    op.taxas = taxas;
+    op.resultado = -taxas;
+    op.apurado = false;
+    return fmt::format("Fechou por {} a {} na Binance: {} USDT, com {} de taxa. (o extrato da conta ainda não trouxe o "
+                       "negócio de saída)",
+                       texto_do_motivo(motivo), texto_do_preco(x), core::formatar_com_sinal(*op.resultado, 2),
+                       core::formatar_numero(op.taxas.value_or(0.0), 2));
+}
+
+// The fills of this reading not told before in which a tip of the setup's closed part of the
+// user's position (it filled against it before its cancel landed): what the user must know.
+std::string corrida_contra_o_usuario(Carteira& c, const Razao& r) {
+    std::string texto;
+    for (const auto& l : r.lancamentos) {
+        const std::pair<std::uint64_t, std::int64_t> chave{l.negocio.hora_ms, l.negocio.id};
+        if (chave <= c.negocio_visto) continue;
+        if (!l.do_setup || l.tirou_do_usuario <= kMeioLote) continue;
+        texto += fmt::format(" A ponta de {} do setup executou contra a posição sua antes de sair do livro e fechou "
+                             "também {} BTC que eram seus.",
+                             l.negocio.comprador ? "compra" : "venda", texto_da_quantidade(l.tirou_do_usuario));
+    }
+    for (const auto& l : r.lancamentos) c.negocio_visto = std::max(c.negocio_visto, {l.negocio.hora_ms, l.negocio.id});
+    return texto;
+}
+
+// With the setup's part back at 0 and nothing of it in doubt, the fills read so far are done
+// with: the next readings start after the last one, and the closed trade's exits are forgotten.
+void avancar_marco(Carteira& c, const Razao& r) {
+    if (r.partes.setup != 0.0 || r.lancamentos.empty() || c.operacao_aberta()) return;
+    // A tip adopted by its side and price is known by its id from now on.
+    for (const auto& l : r.lancamentos) {
+        if (l.do_setup && l.negocio.id_ordem != kEntradaAnterior &&
+            std::ranges::none_of(c.pontas_enviadas, [&](const PontaEnviada& p) { return p.id == l.negocio.id_ordem; }) &&
+            !tem(c.saidas_da_operacao, l.negocio.id_ordem)) {
+            lembrar_ponta(c, l.negocio.id_ordem, {});
+        }
+    }
+    const data::NegocioFuturos& ultimo = r.lancamentos.back().negocio;
+    c.negocios_desde_ms = ultimo.hora_ms;
+    c.negocios_desde_id = ultimo.id;
+    esquecer_saidas(c);
+}
+
+// What the account holds besides the setup's part, for the user; nothing when it holds none.
+std::string de_quem_abriu(const Partes& partes) {
+    if (std::abs(partes.usuario) <= kMeioLote) return {};
+    return fmt::format(" A posição na Binance tem {} BTC: {} BTC além dos {} do setup são seus, e o setup não mexe neles.",
+                       texto_da_quantidade(std::abs(partes.posicao())), texto_da_quantidade(std::abs(partes.usuario)),
+                       texto_da_quantidade(std::abs(partes.setup)));
+}
+
+// The setup's part is open: its trade's protection, sized to that part, the time limit, and
+// nothing on the wrong side. What the account holds besides it is the user's and is never
+// protected, closed or booked here.
+std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFuturos& conta, Operacao& op,
+                                             const Partes& partes, const OrdensNossas& nossas, const std::string& antes,
+                                             DataHora agora) {
+    const Aberta& a = op.aberta;
+    const double parte = std::abs(partes.setup);
+    const bool so_dele = std::abs(partes.usuario) <= kMeioLote;
+    const std::string de_quem = antes + de_quem_abriu(partes);
     if (c.setup.minutos_maximos > 0 && op.minutos(agora) >= c.setup.minutos_maximos && !c.motivo_pedido) {
         c.motivo_pedido = Motivo::Tempo;
         c.ultimo_recado = "Tempo máximo em posição: fechando a mercado." + de_quem;
@@ -332,7 +421,8 @@ std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::Cont
     const auto grandes = [&](const char* qual, const Cobertura& cob) {
         c.ultimo_recado =
             fmt::format("{} a {}: o {} no livro fecha {} BTC, mais que os {} BTC do setup; trocando por um {} de {} BTC.",
-                        texto_do_lado(a.lado), texto_do_preco(a.preco), qual, texto_da_quantidade(cob.quantidade),
+                        texto_do_lado(a.lado), texto_do_preco(a.preco), qual,
+                        std::isfinite(cob.quantidade) ? texto_da_quantidade(cob.quantidade) : std::string("a posição toda"),
                         texto_da_quantidade(parte), qual, texto_da_quantidade(parte)) +
             de_quem;
         std::vector<std::string> sair = cob.ids;
@@ -385,211 +475,27 @@ std::vector<ComandoFuturos> com_posicao_e_operacao(Carteira& c, const data::Cont
         comandos.push_back({ComandoFuturos::ColocarAlvo{falta_alvo, a.alvo, a.lado}});
         return comandos;
     }
-    if (tem_stop) {
-        // A stop covers part of the trade (it grew after it was protected): the rest gets its
-        // own stop and target, and the standing ones stay.
-        comandos.push_back({ComandoFuturos::Proteger{falta_stop, a.alvo, a.stop, a.lado}});
+    if (tem_stop || !contrarias.empty()) {
+        // A stop covers part of the setup's part (it grew after it was protected), or the exits on
+        // the book are a closed trade's, on the wrong side: the rest gets its own stop and target
+        // first, and what must leave leaves after it, so the part is never bare.
+        const double falta_alvo_aqui = std::max(0.0, std::min(falta_stop, falta_alvo));
+        if (falta_alvo_aqui > kMeioLote) {
+            comandos.push_back({ComandoFuturos::Proteger{falta_stop, a.alvo, a.stop, a.lado}});
+        } else {
+            comandos.push_back({ComandoFuturos::ColocarStop{falta_stop, a.stop, a.lado}});
+        }
         if (nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarPontas{}});
         if (!contrarias.empty()) comandos.push_back({ComandoFuturos::CancelarOrdens{contrarias}});
         return comandos;
     }
+    // No stop of the part stands: what of ours is listed goes, and the whole protection goes in.
     if (nossas.protecao()) comandos.push_back({ComandoFuturos::CancelarTudo{}});
     comandos.push_back({ComandoFuturos::Proteger{parte, a.alvo, a.stop, a.lado}});
     // Without a target or stop to cancel, tips left over are cancelled after the protection
     // is in, so that a failed cancel never holds the protection back.
     if (!nossas.protecao() && nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarPontas{}});
     return comandos;
-}
-
-// A position and no trade open: the instance's own tip filled, or someone else's position.
-std::vector<ComandoFuturos> posicao_sem_operacao(Carteira& c, const data::ContaFuturos& conta, DataHora agora) {
-    const double posicao = conta.posicao.quantidade;
-    const Lado lado = lado_da_posicao(posicao);
-    std::optional<double> ponta;
-    if (c.no_livro) ponta = lado == Lado::Vendido ? c.no_livro->venda : c.no_livro->compra;
-    // Only fills of the instance's own tips make a trade: a position opened or grown by hand on
-    // the same account is never protected, closed or booked here, and a fill of the setup's tip
-    // on top of it is the setup's, for its own quantity.
-    // A fill of any tip the setup placed is its own, whether or not it still counts that tip as
-    // resting (the rest of an old tip whose cancel failed fills after the trade it opened ended).
-    // Fills before `negocios_desde_ms` belong to trades already booked.
-    const std::vector<std::int64_t> ids = ids_das_pontas(c);
-    const std::optional<EntradaNaConta> entrada = entrada_da_ponta(conta.negocios, lado, ponta, ids, c.negocios_desde_ms);
-    if (!entrada) {
-        c.ultimo_recado = fmt::format(
-            "A conta está {} {} BTC a {}, e o app não pôs esta posição. Nada foi gravado no placar: resolva na "
-            "Binance antes de continuar.",
-            texto_do_lado(lado), texto_da_quantidade(std::abs(posicao)), texto_do_preco(conta.posicao.preco_entrada));
-        // A target or stop of ours still listed belongs to a trade already gone (its cancel was
-        // lost): left there, it would act on the user's own position.
-        const OrdensNossas nossas = ordens_nossas(conta.ordens);
-        if (nossas.protecao()) return {{ComandoFuturos::CancelarTudo{}}};
-        // A tip of ours on the other side would trade against the user's position: filled, it
-        // would close the user's part (one account holds one net position) and leave the setup's
-        // exit, reducing only, unable to give it back. It leaves the book; the same side stays.
-        const bool contra = lado == Lado::Comprado ? nossas.ponta_venda : nossas.ponta_compra;
-        if (contra) {
-            c.ultimo_recado += fmt::format(" A ponta de {} do setup saiu do livro: executada, ela fecharia a sua posição.",
-                                           lado == Lado::Comprado ? "venda" : "compra");
-            return {{ComandoFuturos::CancelarPontas{lado == Lado::Comprado ? data::PapelOrdem::PontaVenda
-                                                                           : data::PapelOrdem::PontaCompra}}};
-        }
-        return {};
-    }
-    // Both tips filled between two readings: the other one's fills took part of this side's
-    // back. The trade holds this side's fills, and the other tip's order counts among its exits,
-    // so what it still holds is what the account shows.
-    // The same holds for a tip of the other side that is no longer counted as resting (the pair
-    // of the candle before, both filled as their cancels went out): what they took back is not in
-    // the account, and a position the user opened meanwhile is not the setup's.
-    const Lado outro = lado == Lado::Comprado ? Lado::Vendido : Lado::Comprado;
-    std::vector<std::int64_t> da_outra;
-    double outra_q = 0.0;
-    std::uint64_t inicio_ms = entrada->inicio_ms;
-    for (const auto& n : conta.negocios) {
-        const bool dela = n.hora_ms >= c.negocios_desde_ms && (n.comprador == (outro == Lado::Comprado)) &&
-                          std::ranges::find(ids, n.id_ordem) != ids.end();
-        if (!dela) continue;
-        outra_q += n.quantidade;
-        inicio_ms = std::min(inicio_ms, n.hora_ms);
-        if (std::ranges::find(da_outra, n.id_ordem) == da_outra.end()) da_outra.push_back(n.id_ordem);
-    }
-    const double na_conta = std::abs(posicao);
-    const double q = da_outra.empty() ? std::min(entrada->quantidade, na_conta) : entrada->quantidade;
-    // What the setup still holds: its side's fills less what the other tip took back.
-    const double do_setup = std::max(0.0, q - outra_q);
-    const bool so_dele = na_conta <= do_setup + kMeioLote;
-    const double preco = so_dele ? conta.posicao.preco_entrada : entrada->preco;
-    const double s = lado == Lado::Comprado ? 1.0 : -1.0;
-    const double alvo = preco * (1.0 + s * c.setup.alvo_pct / 100.0);
-    const double stop = preco * (1.0 - s * c.setup.stop_pct / 100.0);
-    c.ultimo_recado = fmt::format("{} {} BTC a {} na Binance. Alvo {}, stop {}.", texto_do_lado(lado),
-                                  texto_da_quantidade(q), texto_do_preco(preco), texto_do_preco(alvo), texto_do_preco(stop));
-    if (!so_dele) {
-        c.ultimo_recado += fmt::format(" A posição na Binance tem {} BTC: {} BTC além dos {} do setup são seus, e o "
-                                       "setup não mexe neles.",
-                                       texto_da_quantidade(na_conta), texto_da_quantidade(na_conta - do_setup),
-                                       texto_da_quantidade(do_setup));
-    }
-    Operacao o;
-    o.aberta = {agora, lado, preco, q, stop, alvo};
-    if (c.no_livro) {
-        o.candle = c.no_livro->candle;
-        o.maxima = c.no_livro->maxima;
-        o.minima = c.no_livro->minima;
-        o.porque = fmt::format("Executou na Binance a ordem da {} do candle de {} ({}).",
-                               lado == Lado::Comprado ? "mínima" : "máxima",
-                               data::texto_dia_mes_hora(c.no_livro->candle), texto_do_preco(preco));
-    } else {
-        // A tip of an earlier candle, no longer counted as resting, filled late.
-        o.candle = c.candle_lido.value_or(agora);
-        o.porque = fmt::format("Executou na Binance o resto de uma ponta do setup de um candle anterior ({}).",
-                               texto_do_preco(preco));
-    }
-    o.apurado = true;
-    o.inicio_ms = inicio_ms;
-    o.taxas = entrada->taxas;
-    c.operacoes.push_back(std::move(o));
-    c.no_livro.reset();
-    esquecer_saidas(c);
-    for (std::int64_t id : da_outra) lembrar_saida(c, id);
-    const double protegida = std::min(do_setup, na_conta);
-    if (protegida <= kMeioLote) {
-        // The tips took back all they gave: the trade ends at the next reading, and the position
-        // left is the user's, which nothing here protects or closes.
-        c.parte_lida = 0.0;
-        c.ultimo_recado = fmt::format("As duas pontas do setup executaram e se desfizeram: a posição de {} BTC na "
-                                      "Binance é sua, e o setup não mexe nela.",
-                                      texto_da_quantidade(na_conta));
-        return {{ComandoFuturos::CancelarPontas{}}};
-    }
-    c.parte_lida = protegida;
-    return {{ComandoFuturos::CancelarPontas{}}, {ComandoFuturos::Proteger{protegida, alvo, stop, lado}}};
-}
-
-// Flat with no trade open, and both tips filled between two readings for one quantity: the
-// round trip is booked as one trade, entered by the tip that filled first and left by the other
-// (a maker fill, booked as the target is). False when the trades show no such pair.
-bool ida_e_volta(Carteira& c, const data::ContaFuturos& conta, DataHora agora) {
-    const Armadas& armadas = *c.no_livro;
-    if (!armadas.compra || !armadas.venda) return false;
-    const std::vector<std::int64_t> ids = ids_das_pontas(c);
-    const auto compra = entrada_da_ponta(conta.negocios, Lado::Comprado, armadas.compra, ids, c.negocios_desde_ms);
-    const auto venda = entrada_da_ponta(conta.negocios, Lado::Vendido, armadas.venda, ids, c.negocios_desde_ms);
-    if (!compra || !venda || std::abs(compra->quantidade - venda->quantidade) > kMeioLote) return false;
-    const bool comprou_antes = compra->inicio_ms <= venda->inicio_ms;
-    const Lado lado = comprou_antes ? Lado::Comprado : Lado::Vendido;
-    const EntradaNaConta& e = comprou_antes ? *compra : *venda;
-    const EntradaNaConta& x = comprou_antes ? *venda : *compra;
-    const double sinal = lado == Lado::Comprado ? 1.0 : -1.0;
-    const double taxas = e.taxas + x.taxas;
-    const double resultado = (x.preco - e.preco) * sinal * e.quantidade - taxas;
-    Operacao o;
-    o.aberta = {agora, lado, e.preco, e.quantidade, e.preco * (1.0 - sinal * c.setup.stop_pct / 100.0),
-                e.preco * (1.0 + sinal * c.setup.alvo_pct / 100.0)};
-    o.candle = armadas.candle;
-    o.maxima = armadas.maxima;
-    o.minima = armadas.minima;
-    o.porque = fmt::format("As duas pontas do candle de {} executaram na Binance entre duas leituras: entrada a {}, "
-                           "saída pela outra ponta a {}.",
-                           data::texto_dia_mes_hora(armadas.candle), texto_do_preco(e.preco), texto_do_preco(x.preco));
-    o.fim = agora;
-    o.preco_saida = x.preco;
-    o.motivo = Motivo::Alvo;
-    o.resultado = resultado;
-    o.apurado = true;
-    o.inicio_ms = e.inicio_ms;
-    o.taxas = taxas;
-    c.operacoes.push_back(std::move(o));
-    c.no_livro.reset();
-    for (const auto& n : conta.negocios) c.negocios_desde_ms = std::max(c.negocios_desde_ms, n.hora_ms + 1);
-    c.ultimo_recado = fmt::format(
-        "As duas pontas executaram entre duas leituras: {} {} BTC a {} e saída pela outra ponta a {}, {} USDT com {} de "
-        "taxa.",
-        texto_do_lado(lado), texto_da_quantidade(e.quantidade), texto_do_preco(e.preco), texto_do_preco(x.preco),
-        core::formatar_com_sinal(resultado, 2), core::formatar_numero(taxas, 2));
-    return true;
-}
-
-// No position and a trade open: the position ended at the exchange.
-std::vector<ComandoFuturos> saida_na_conta(Carteira& c, const data::ContaFuturos& conta, Operacao& op,
-                                           const OrdensNossas& nossas, DataHora agora) {
-    // Booked from the fills of the setup's own orders when they show the exit; else from every
-    // trade since the entry (an exit whose order the setup never learned).
-    const std::vector<std::int64_t> do_setup = ids_do_setup(c);
-    SaidaNaConta s = apurar_saida(conta.negocios, op.inicio_ms, op.aberta.lado, op.aberta.preco,
-                                  conta.posicao.preco_marca, c.ultimo_preco, &do_setup);
-    if (!s.negocios_de_saida) {
-        s = apurar_saida(conta.negocios, op.inicio_ms, op.aberta.lado, op.aberta.preco, conta.posicao.preco_marca,
-                         c.ultimo_preco);
-    }
-    Motivo motivo = s.negocios_de_saida && s.todos_maker ? Motivo::Alvo : Motivo::Stop;
-    // With the trade's exits known, the reason is the order that took its part: a sale by hand
-    // is "à mão" and a target that filled at once past the market is still the target. A trade
-    // kept by a version that did not know them is read as before.
-    if (saidas_conhecidas(c)) {
-        if (auto t = trecho_da_operacao(c, conta, op); t && t->motivo) motivo = *t->motivo;
-    }
-    if (c.motivo_pedido) motivo = *c.motivo_pedido;
-    c.motivo_pedido.reset();
-    c.parte_lida.reset();
-    const double resultado = s.pnl - s.taxas;
-    op.fim = agora;
-    op.preco_saida = s.preco;
-    op.motivo = motivo;
-    op.resultado = resultado;
-    op.taxas = s.taxas;
-    op.apurado = s.negocios_de_saida;
-    c.no_livro.reset();
-    esquecer_saidas(c);
-    if (s.ultimo_ms) c.negocios_desde_ms = *s.ultimo_ms + 1;
-    c.ultimo_recado = fmt::format("Fechou por {} a {} na Binance: {} USDT, com {} de taxa.", texto_do_motivo(motivo),
-                                  texto_do_preco(s.preco), core::formatar_com_sinal(resultado, 2),
-                                  core::formatar_numero(s.taxas, 2));
-    if (!s.negocios_de_saida) c.ultimo_recado += " (o extrato da conta ainda não trouxe o negócio de saída)";
-    // Protection left over, and an entry tip whose cancel was lost, go with the trade.
-    if (nossas.protecao() || nossas.alguma_ponta()) return {{ComandoFuturos::CancelarTudo{}}};
-    return {};
 }
 
 // Flat and switched off: whatever of ours is still on the book goes, and the tips are
@@ -604,10 +510,43 @@ std::vector<ComandoFuturos> desligado_sem_posicao(Carteira& c, const OrdensNossa
     return {};
 }
 
+// The user's part alone is open: the setup arms nothing while it is there, and its own orders
+// leave the book (a tip filled would trade against it, a target or stop left by a trade that
+// ended would act on it).
+std::vector<ComandoFuturos> posicao_do_usuario(Carteira& c, const data::ContaFuturos& conta, const Partes& partes,
+                                               const OrdensNossas& nossas, const std::string& antes) {
+    const Lado lado = lado_da_posicao(partes.usuario);
+    c.ultimo_recado = antes + (antes.empty() ? "" : " ");
+    if (antes.empty()) {
+        c.ultimo_recado += fmt::format(
+            "A conta está {} {} BTC a {}, e o app não pôs esta posição. Nada foi gravado no placar: resolva na "
+            "Binance antes de continuar.",
+            texto_do_lado(lado), texto_da_quantidade(std::abs(partes.usuario)), texto_do_preco(conta.posicao.preco_entrada));
+    } else {
+        c.ultimo_recado += fmt::format("A posição que ficou na Binance ({} BTC) não é do setup, e ele não mexe nela.",
+                                       texto_da_quantidade(std::abs(partes.usuario)));
+    }
+    c.ultimo_recado += " O setup não arma pontas enquanto houver posição sua na conta.";
+    if (!nossas.alguma_ponta() && !nossas.protecao()) {
+        c.no_livro.reset();
+        return {};
+    }
+    if (nossas.alguma_ponta()) c.ultimo_recado += " As pontas do setup saem do livro: executadas, elas mexeriam na sua posição.";
+    return {{ComandoFuturos::CancelarTudo{}}};
+}
+
 struct Candles {
     const data::Candle* anterior = nullptr;
     const data::Candle* atual = nullptr;
 };
+
+// Tips whose send had no answer stop counting once their candle's tips were replaced and the
+// book lists no tip of ours: nothing of them can fill any more.
+void esquecer_sem_resposta(Carteira& c, const OrdensNossas& nossas) {
+    if (nossas.alguma_ponta()) return;
+    const std::uint64_t atual = c.no_livro ? ms_unix_de_brasilia(c.no_livro->candle) : std::numeric_limits<std::uint64_t>::max();
+    std::erase_if(c.pontas_sem_resposta, [&](const PontaSemResposta& p) { return p.desde_ms < atual; });
+}
 
 std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, Candles candles, DataHora agora) {
     if (candles.atual) c.ultimo_preco = candles.atual->fechamento;
@@ -616,26 +555,77 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
     lembrar_saidas(c, conta.ordens);
     c.ordens_no_livro.clear();
     for (const auto& o : conta.ordens) c.ordens_no_livro.push_back(o.id_cliente);
-    Operacao* op = c.operacao_aberta();
     const OrdensNossas nossas = ordens_nossas(conta.ordens);
-    const bool posicao = conta.posicao.quantidade != 0.0;
-    // Switched off, a position that a tip of the setup's filled (its cancel lost to the market)
-    // is still the setup's own: it is booked and protected like any other.
-    const bool da_ponta = posicao && !op &&
-                          entrada_da_ponta(conta.negocios, lado_da_posicao(conta.posicao.quantidade), std::nullopt,
-                                           ids_das_pontas(c), c.negocios_desde_ms);
-    if (!c.ligado && !em_jogo(c) && !nossas.alguma_ponta() && !nossas.protecao() && !da_ponta) {
+    const Razao razao = razao_da_conta(c, conta);
+    const Partes& partes = razao.partes;
+    if (!c.ligado && !em_jogo(c) && !nossas.alguma_ponta() && !nossas.protecao() && razao.trechos.empty()) {
+        c.partes_lidas = partes;
         c.ultimo_recado = "Desligado.";
         return {};
     }
-    // What is already at the exchange is watched whatever the parameters say: the open trade
-    // keeps its protection and its exit is booked.
-    if (posicao && op) return com_posicao_e_operacao(c, conta, *op, nossas, agora);
-    if (!posicao && op) {
-        if (auto conferir = conferir_stop_sumido(c, conta, *op)) return {std::move(*conferir)};
-        return saida_na_conta(c, conta, *op, nossas, agora);
+    if (c.operacao_aberta()) {
+        if (auto conferir = conferir_stop_sumido(c, conta, razao)) return {std::move(*conferir)};
     }
-    if (!posicao && !c.ligado) return desligado_sem_posicao(c, nossas);
+    c.partes_lidas = partes;
+    Placar placar = acompanhar(c, razao, agora);
+    std::string corrida = corrida_contra_o_usuario(c, razao);
+    Operacao* op = c.operacao_aberta();
+    if (op && std::ranges::none_of(razao.trechos, [&](const TrechoDoSetup& t) {
+            return t.inicio_ms == op->inicio_ms && t.lado == op->aberta.lado;
+        })) {
+        placar.fechou += (placar.fechou.empty() ? "" : " ") + fechar_sem_negocios(c, conta, razao, *op, agora);
+        // Without the exit's fills the split of this reading is not known: nothing is told of it.
+        corrida.clear();
+        op = nullptr;
+    }
+    if (op) {
+        // The setup's part is open: its tip filled, it grew, or it is being watched.
+        std::string antes = placar.fechou.empty() ? std::string() : placar.fechou + " ";
+        if (placar.abriu) {
+            c.no_livro.reset();
+            if (placar.virou) {
+                antes += fmt::format("A ponta de {} passou da saída e abriu uma operação nova: ",
+                                     op->aberta.lado == Lado::Comprado ? "compra" : "venda");
+            }
+        }
+        std::vector<ComandoFuturos> comandos =
+            proteger_a_parte(c, conta, *op, partes, nossas, placar.cresceu + corrida, agora);
+        if (placar.abriu) {
+            const Aberta& a = op->aberta;
+            c.ultimo_recado = fmt::format("{} {} BTC a {} na Binance. Alvo {}, stop {}.", texto_do_lado(a.lado),
+                                          texto_da_quantidade(a.quantidade), texto_do_preco(a.preco),
+                                          texto_do_preco(a.alvo), texto_do_preco(a.stop)) +
+                              corrida + de_quem_abriu(partes);
+        }
+        if (!antes.empty()) c.ultimo_recado = antes + c.ultimo_recado;
+        // A trade just opened: the tips of its candle leave (the other one, or the rest of this
+        // one, would trade against it), whether or not the listing still shows them.
+        if (placar.abriu &&
+            std::ranges::none_of(comandos, [](const ComandoFuturos& x) {
+                return std::holds_alternative<ComandoFuturos::CancelarPontas>(x.valor) ||
+                       std::holds_alternative<ComandoFuturos::CancelarTudo>(x.valor);
+            })) {
+            comandos.push_back({ComandoFuturos::CancelarPontas{}});
+        }
+        return comandos;
+    }
+    if (!placar.fechou.empty()) {
+        // The setup's part left: the trade is booked, and what is left of ours goes with it.
+        c.motivo_pedido.reset();
+        c.no_livro.reset();
+        avancar_marco(c, razao);
+        if (std::abs(partes.usuario) > kMeioLote) {
+            auto comandos = posicao_do_usuario(c, conta, partes, nossas, placar.fechou + corrida);
+            return comandos;
+        }
+        c.ultimo_recado = placar.fechou + corrida;
+        if (nossas.protecao() || nossas.alguma_ponta()) return {{ComandoFuturos::CancelarTudo{}}};
+        return {};
+    }
+    avancar_marco(c, razao);
+    esquecer_sem_resposta(c, nossas);
+    if (std::abs(partes.usuario) > kMeioLote) return posicao_do_usuario(c, conta, partes, nossas, corrida);
+    if (!c.ligado) return desligado_sem_posicao(c, nossas);
     if (auto erro = c.setup.validar()) {
         c.ultimo_recado = *erro;
         return {};
@@ -650,9 +640,6 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
         c.minima_lida = candles.atual->minima;
         c.candle_lido = aberto;
     }
-    if (posicao) return posicao_sem_operacao(c, conta, agora);
-    if (c.no_livro) ida_e_volta(c, conta, agora);
-
     std::vector<ComandoFuturos> comandos;
     if (!conta.ordens.empty() && !nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarTudo{}});
     std::uint32_t l = alavancagem_inteira(c.setup.alavancagem_maxima);
@@ -686,11 +673,13 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
 
 }  // namespace
 
-bool em_jogo(const Carteira& c) { return c.operacao_aberta() || c.no_livro || !c.ordens_no_livro.empty(); }
+bool em_jogo(const Carteira& c) {
+    return c.operacao_aberta() || c.no_livro || !c.ordens_no_livro.empty() || !c.pontas_sem_resposta.empty();
+}
 
 const char* o_que_esta_em_jogo(const Carteira& c) {
     if (c.operacao_aberta()) return "uma operação aberta";
-    if (c.no_livro) return "pontas no livro";
+    if (c.no_livro || !c.pontas_sem_resposta.empty()) return "pontas no livro";
     return c.ordens_no_livro.empty() ? nullptr : "ordens no livro";
 }
 
@@ -726,7 +715,7 @@ void anotar_saidas(Carteira& c, const data::ResultadoComando& r) {
         if (!fechamentos && o.papel == data::PapelOrdem::Alvo) {
             lembrar_alvo(c, o.id);
         } else if (fechamentos) {
-            lembrar_saida(c, o.id);
+            lembrar_fechamento(c, o.id);
         } else if (o.papel == data::PapelOrdem::Stop) {
             lembrar_stop(c, o.id_cliente);
         }
@@ -751,6 +740,22 @@ std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data
                 compra = compra || o.papel == data::PapelOrdem::PontaCompra;
                 venda = venda || o.papel == data::PapelOrdem::PontaVenda;
             }
+        }
+        // A side whose send had no answer is followed by its price until the listing shows it.
+        for (const auto& r : resultados) {
+            if (!r.rotulo.starts_with("armar ") || !r.erro || r.erro->find(data::kEstadoDesconhecido) == std::string::npos) {
+                continue;
+            }
+            const std::uint64_t desde = ms_unix_de_brasilia(c.no_livro->candle);
+            const auto sem = [&](bool lado_compra, const std::optional<double>& preco) {
+                if (!preco) return;
+                const data::PapelOrdem papel = lado_compra ? data::PapelOrdem::PontaCompra : data::PapelOrdem::PontaVenda;
+                if (std::ranges::any_of(r.ordens, [&](const data::OrdemFuturos& o) { return o.papel == papel; })) return;
+                PontaSemResposta p{lado_compra, *preco, desde};
+                if (!tem(c.pontas_sem_resposta, p)) c.pontas_sem_resposta.push_back(p);
+            };
+            sem(true, c.no_livro->compra);
+            sem(false, c.no_livro->venda);
         }
         if (!compra) c.no_livro->compra.reset();
         if (!venda) c.no_livro->venda.reset();

@@ -116,13 +116,15 @@ Razao repartir_posicao(Partes inicio, std::span<const data::NegocioFuturos> nego
         }
 
         const double qtd = n.quantidade > 0.0 ? n.quantidade : 1.0;
+        // A fill's fee, shared by quantity when it moved both parts.
+        const auto taxa = [&](double q) { return q >= qtd ? n.comissao : n.comissao * q / qtd; };
         if (l.tirou_do_setup > 0.0 && com_trecho) {
             TrechoDoSetup& t = r.trechos.back();
             t.saiu += l.tirou_do_setup;
             apuracao.valor_saida += l.tirou_do_setup * n.preco;
             apuracao.por_motivo[std::size_t(*l.motivo)] += l.tirou_do_setup;
             apuracao.quando[std::size_t(*l.motivo)] = i;
-            t.taxas += n.comissao * l.tirou_do_setup / qtd;
+            t.taxas += taxa(l.tirou_do_setup);
             if (l.depois.setup == 0.0 || sinal(l.depois.setup) != sinal(l.antes.setup)) t.fim_ms = n.hora_ms;
             fechar_contas(t, apuracao);
         }
@@ -142,7 +144,7 @@ Razao repartir_posicao(Partes inicio, std::span<const data::NegocioFuturos> nego
             TrechoDoSetup& t = r.trechos.back();
             t.entrou += entrou;
             apuracao.valor_entrada += entrou * n.preco;
-            t.taxas += n.comissao * entrou / qtd;
+            t.taxas += taxa(entrou);
             fechar_contas(t, apuracao);
         }
         r.lancamentos.push_back(std::move(l));

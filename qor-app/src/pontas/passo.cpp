@@ -7,6 +7,7 @@
 
 #include "datas.hpp"
 #include "fmt.hpp"
+#include "pontas/conta_real.hpp"
 
 namespace qor::app::pontas {
 
@@ -16,11 +17,11 @@ namespace {
 
 constexpr double kLote = 0.001;
 
-// What a close at market of the open trade may take: its quantity, or less when the last
-// reading showed part of it already gone by its own exits (never the user's own part).
+// What a close at market of the open trade may take: the setup's part at the last reading
+// (never the user's own part), or the trade's quantity before any reading.
 double parte_da_operacao(const Carteira& c) {
     const double q = c.operacao_aberta()->aberta.quantidade;
-    return c.parte_lida ? std::min(q, *c.parte_lida) : q;
+    return c.partes_lidas ? std::abs(c.partes_lidas->setup) : q;
 }
 
 // The close at market of the open trade's part, asked by the user: it goes only while the
@@ -33,7 +34,7 @@ data::ComandoFuturos::FecharAMercado fechamento(const Carteira& c) {
 // With a part of the user's in the account, the targets leave before the close: one that fills
 // meanwhile stops the run, instead of the close (reducing only) taking the user's part.
 std::vector<data::ComandoFuturos> alvos_antes_do_fechamento(const Carteira& c) {
-    if (!c.com_parte_do_usuario) return {};
+    if (!c.partes_lidas || std::abs(c.partes_lidas->usuario) <= kMeioLote) return {};
     return {{data::ComandoFuturos::CancelarAlvo{}}};
 }
 
