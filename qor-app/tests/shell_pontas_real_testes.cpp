@@ -1426,7 +1426,7 @@ protected:
             auto p = alguma(sorte(2) ? "qorp-pc-" : "qorp-pv-");
             if (!p) return "leitura";
             const bool parte = sorte(3) == 0;
-            f.executar_ordem(p->first, parte ? std::optional<double>(0.001 * double(1 + sorte(int(p->second * 1000)))) : std::nullopt);
+            f.executar_ordem(p->first, parte ? std::optional<double>(0.001 * double(1 + sorte(std::max(1, int(std::lround(p->second * 1000)))))) : std::nullopt);
             return fmt::format("executou {} {}", p->first, parte ? "em parte" : "inteira");
         }
         if (x < 37) {
@@ -1986,7 +1986,11 @@ protected:
         const Saidas s = saidas(f, rz.S);
         const std::int64_t parte = std::abs(rz.S);
         const bool certo = std::abs(s.stops - parte) <= 0 && s.alvos <= parte && s.contrarias == 0;
-        if (!certo && !nomeia(parte)) {
+        // Told: a notice names the setup's part left bare, or the exits left beyond it (a cancel
+        // the exchange refused).
+        const bool dito = nomeia(parte) || (s.stops > parte && nomeia(s.stops - parte)) ||
+                          (s.contrarias > 0 && nomeia(s.contrarias)) || (s.alvos > parte && nomeia(s.alvos - parte));
+        if (!certo && !dito) {
             falhas.push_back(fmt::format(
                 "em {} a parte do setup é {} BTC e as saídas dele são {} BTC de stop, {} BTC de alvo e {} BTC do outro "
                 "lado, e nenhum aviso diz quanto ficou sem stop ({} | {})",
@@ -2184,7 +2188,7 @@ protected:
             auto p = alguma(sorte(2) ? "qorp-pc-" : "qorp-pv-");
             if (!p) return "leitura";
             const bool parte = sorte(3) == 0;
-            f.executar_ordem(p->first, parte ? std::optional<double>(0.001 * double(1 + sorte(int(p->second * 1000)))) : std::nullopt);
+            f.executar_ordem(p->first, parte ? std::optional<double>(0.001 * double(1 + sorte(std::max(1, int(std::lround(p->second * 1000)))))) : std::nullopt);
             return fmt::format("executou {} {}", p->first, parte ? "em parte" : "inteira");
         }
         if (x < 35) {

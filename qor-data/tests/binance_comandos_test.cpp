@@ -150,8 +150,9 @@ TEST(ComandosFuturos, CancelarTudoSoONosso) {
     auto falhas = executar_comando_futuros(cliente(outra), "BTCUSDT", filtro(), {{ComandoFuturos::CancelarTudo{}}});
     EXPECT_EQ(resumo(falhas), (std::vector<std::string>{
                                   "cancelar tudo o que é nosso[0]: recusado (0): não consegui cancelar 2 ordem(ns) "
-                                  "nossa(s): recusado (-1000): a Binance recusou o pedido; recusado (-1001): a Binance recusou o "
-                                  "pedido"}));
+                                  "nossa(s): o alvo de 0,010 BTC segue no livro (recusado (-1000): a Binance recusou o "
+                                  "pedido); a ponta de compra de 0,010 BTC segue no livro (recusado (-1001): a Binance "
+                                  "recusou o pedido)"}));
 }
 
 TEST(ComandosFuturos, CacheDosFiltros) {

@@ -178,8 +178,11 @@ struct Carteira {
     // Real mode: the account's signed position at the last reading of the instance's environment;
     // a close at market goes only while the account still holds it (none: not read since start).
     std::optional<double> posicao_lida;
-    // Real mode: the newest fill (time, trade id) a step has already told about.
+    // Real mode: the newest fill (time, trade id) a step has already told about, and what the
+    // open trade's tips took of the user's position in the race before their cancel landed, said
+    // again at every reading while that trade lasts.
     std::pair<std::uint64_t, std::int64_t> negocio_visto{};
+    std::string corrida_contada;
     // Real mode: `no_livro` holds a pair asked for in the batch on its way. Its reply keeps in
     // `no_livro` only the tips the exchange accepted; a batch that never sent the pair (held back
     // by a failed cancel) leaves nothing counted as resting.

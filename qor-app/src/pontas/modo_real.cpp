@@ -210,8 +210,11 @@ std::vector<std::string> do_outro_lado(const std::vector<data::OrdemAberta>& ord
 
 // A stop of the open trade left the book, and the ledger shows the setup's part taken by a fill
 // of no order of the setup's: it may be the stop's (under the id of the order the stop became)
-// or a sale by hand. The stop is looked up before anything is sent or booked.
-std::optional<ComandoFuturos> conferir_stop_sumido(Carteira& c, const data::ContaFuturos& conta, const Razao& r) {
+// or a sale by hand. The stop is looked up before anything is booked, and the targets leave with
+// the look-up: if the stop filled, one left on the book would act on what the account holds
+// besides; if it did not, the next reading puts the protection back.
+std::optional<std::vector<ComandoFuturos>> conferir_stop_sumido(Carteira& c, const data::ContaFuturos& conta,
+                                                                const Razao& r) {
     const std::vector<std::string> sumidos = stops_sumidos(c, conta.ordens);
     if (sumidos.empty()) return std::nullopt;
     double sem_dono = 0.0;
@@ -223,7 +226,13 @@ std::optional<ComandoFuturos> conferir_stop_sumido(Carteira& c, const data::Cont
         "O stop do setup saiu do livro e a conta mostra uma saída de {} BTC que o app ainda não ligou a ele: "
         "conferindo na Binance se foi o stop que executou.",
         texto_da_quantidade(sem_dono));
-    return ComandoFuturos{ComandoFuturos::ConferirStop{sumidos.front()}};
+    std::vector<ComandoFuturos> comandos = {{ComandoFuturos::ConferirStop{sumidos.front()}}};
+    std::vector<std::string> alvos;
+    for (const auto& o : conta.ordens) {
+        if (o.papel == data::PapelOrdem::Alvo) alvos.push_back(o.id_cliente);
+    }
+    if (!alvos.empty()) comandos.push_back({ComandoFuturos::CancelarOrdens{std::move(alvos)}});
+    return comandos;
 }
 
 // The trade of the scoreboard a trade of the ledger is: the same first fill and side.
@@ -379,6 +388,7 @@ void avancar_marco(Carteira& c, const Razao& r) {
     const data::NegocioFuturos& ultimo = r.lancamentos.back().negocio;
     c.negocios_desde_ms = ultimo.hora_ms;
     c.negocios_desde_id = ultimo.id;
+    c.corrida_contada.clear();
     esquecer_saidas(c);
 }
 
@@ -564,7 +574,7 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
         return {};
     }
     if (c.operacao_aberta()) {
-        if (auto conferir = conferir_stop_sumido(c, conta, razao)) return {std::move(*conferir)};
+        if (auto conferir = conferir_stop_sumido(c, conta, razao)) return std::move(*conferir);
     }
     c.partes_lidas = partes;
     Placar placar = acompanhar(c, razao, agora);
@@ -579,7 +589,11 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
         op = nullptr;
     }
     if (op) {
-        // The setup's part is open: its tip filled, it grew, or it is being watched.
+        // The setup's part is open: its tip filled, it grew, or it is being watched. What its tips
+        // took of the user's is said for as long as it lasts.
+        if (placar.abriu) c.corrida_contada.clear();
+        c.corrida_contada += corrida;
+        corrida = c.corrida_contada;
         std::string antes = placar.fechou.empty() ? std::string() : placar.fechou + " ";
         if (placar.abriu) {
             c.no_livro.reset();

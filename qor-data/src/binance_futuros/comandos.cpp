@@ -28,14 +28,26 @@ bool ja_foi(const ErroDados& e) {
     return r && r->codigo == kOrdemNaoExiste;
 }
 
-// Cancels each row in the listing's order; the texts of the failures that matter.
+// An order of ours as a failure names it: what it is and how much it closes or opens.
+std::string nome_da_ordem(const OrdemAberta& o) {
+    const char* qual = "a ordem";
+    if (o.papel == PapelOrdem::PontaCompra) qual = "a ponta de compra";
+    if (o.papel == PapelOrdem::PontaVenda) qual = "a ponta de venda";
+    if (o.papel == PapelOrdem::Alvo) qual = "o alvo";
+    if (o.papel == PapelOrdem::Stop) qual = "o stop";
+    if (!(o.quantidade > 0.0)) return fmt::format("{} da posição inteira", qual);
+    return fmt::format("{} de {} BTC", qual, btc(o.quantidade));
+}
+
+// Cancels each row in the listing's order; the texts of the failures that matter, each naming
+// the order that stays on the book.
 std::vector<std::string> cancelar_linhas(const ClienteFuturos& cliente, std::string_view simbolo,
                                          const std::vector<OrdemAberta>& linhas) {
     std::vector<std::string> falhas;
     for (const OrdemAberta& o : linhas) {
         auto r = o.algo ? cancelar_ordem_algo(cliente, o.id_cliente)
                         : cancelar_ordem_futuros(cliente, simbolo, o.id_cliente);
-        if (!r && !ja_foi(r.error())) falhas.push_back(r.error().texto());
+        if (!r && !ja_foi(r.error())) falhas.push_back(fmt::format("{} segue no livro ({})", nome_da_ordem(o), r.error().texto()));
     }
     return falhas;
 }
