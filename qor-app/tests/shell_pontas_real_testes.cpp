@@ -1123,6 +1123,150 @@ TEST_F(PontasReais, PontaContraAPosicaoAMaoSaiDoLivro) {
     EXPECT_TRUE(aberta("qorp-pc-")) << real().ultimo_recado;
 }
 
+// ---- whose part of the one net position is whose, against the exchange's own forms ----
+
+// The stop triggers while the user holds 0.05 of his own. Its fill comes under the id of the order
+// the stop became, which only a look-up of the stop gives (`actualOrderId`, a text, "" until the
+// trigger is done). The stop is looked up until it ends, never again after, and the exit is
+// booked "stop" with the user's 0.05 left alone; "Fechar agora a mercado" then sends nothing.
+TEST_F(PontasReais, StopDisparadoEConferidoAteOFimELancado) {
+    protegida();
+    corretora.negocio_a_mao(true, 0.05, 60010.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    corretora.disparo_em_etapas(true);
+    ASSERT_TRUE(corretora.disparar_stop(aberta("qorp-st-")->id_cliente, 59288.0));
+    corretora.esquecer_pedidos();
+    for (int i = 0; i < 6; ++i) {
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    const pontas::Operacao& o = real().operacoes.back();
+    ASSERT_TRUE(o.fim) << real().ultimo_recado;
+    EXPECT_EQ(o.motivo, pontas::Motivo::Stop);
+    EXPECT_NEAR(o.aberta.quantidade, 0.24, 1e-9);
+    EXPECT_EQ(o.preco_saida, 59288.0);
+    EXPECT_LE(corretora.contar("GET", "/fapi/v1/algoOrder"), 3u);  // TRIGGERING, TRIGGERED, then it is known
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+    EXPECT_FALSE(aberta("qorp-"));
+    corretora.esquecer_pedidos();
+    pontas::AcoesDaTela fechar;
+    fechar.fechar_a_mercado = true;
+    app->aplicar_acoes_das_pontas(true, fechar, 60005.0, data::agora_brasilia(relogio));
+    ate_assentar();
+    EXPECT_TRUE(ordens_enviadas().empty());
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+}
+
+// The exchange's clock runs 1.5 s ahead of the computer's (inside the receive window): the buy
+// tip's fill is stamped after the computer's "now", and the reading still finds it. The 0.24 is
+// the setup's at once and gets its stop in that reading, never called the user's.
+TEST_F(PontasReais, RelogioAtrasadoAindaAchaAExecucaoDaPonta) {
+    corretora.defasar_relogio(milliseconds{1500});
+    armado();
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_TRUE(real().operacao_aberta()) << real().ultimo_recado;
+    EXPECT_NEAR(real().operacao_aberta()->aberta.quantidade, 0.24, 1e-9);
+    EXPECT_NEAR(coberto("qorp-st-"), 0.24, 1e-9);
+    EXPECT_EQ(real().ultimo_recado.find("o app não pôs"), std::string::npos) << real().ultimo_recado;
+}
+
+// The buy tip's send is answered 408 -1007 ("execution status unknown"), its look-ups -2013, and
+// it reaches the book 2.6 s later, where the market fills it before any listing shows it. It was
+// the setup's all along: the tab says "sem resposta", never "recusado"; the fill is booked and
+// protected; "Desligar" closes it as the setup's trade.
+TEST_F(PontasReais, PontaSemRespostaQueChegaDepoisEDoSetup) {
+    ligar();
+    candles(k0955, k1000);
+    ate_assentar();
+    corretora.chegar_atrasada("/fapi/v1/order", milliseconds{2600}, 408, -1007,
+                              "Timeout waiting for response from backend server. Send status unknown; execution "
+                              "status unknown.");
+    candles(k1000, k1005);
+    ate_assentar();
+    const std::string dito = real().ultimo_recado + " | " + real().relato_da_conta + " | " + app->aviso.value_or("");
+    EXPECT_EQ(dito.find("recusado (-1007)"), std::string::npos) << dito;
+    EXPECT_NE(dito.find("sem resposta"), std::string::npos) << dito;
+    EXPECT_FALSE(aberta("qorp-pc-"));
+    corretora.avancar_relogio(seconds{3});
+    corretora.mover_mercado(59700.0);
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.24, 1e-9);
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_TRUE(real().operacao_aberta()) << real().ultimo_recado;
+    EXPECT_NEAR(real().operacao_aberta()->aberta.quantidade, 0.24, 1e-9);
+    EXPECT_NEAR(coberto("qorp-st-"), 0.24, 1e-9);
+    pontas::AcoesDaTela desligar;
+    desligar.desligar = true;
+    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
+    ate_assentar();
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.0, 1e-9);
+    ASSERT_TRUE(real().operacoes.back().fim);
+    EXPECT_FALSE(aberta("qorp-"));
+}
+
+// The user is short 0.038 by hand and the buy tip fills 0.24 before any reading: 0.038 of the fill
+// closes the user's short (the race before the tip's cancel) and the setup's part is the 0.202
+// left. The trade is 0.202 and stays so, its stop and target cover 0.202, and the tab tells of
+// the race. The user then buys 0.05 by hand: the stop that triggers sells the setup's 0.202 only.
+TEST_F(PontasReais, PontaQueFechaAVendaAMaoSoDaAoSetupORestante) {
+    armado();
+    corretora.negocio_a_mao(false, 0.038, 60010.0);
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_TRUE(real().operacao_aberta()) << real().ultimo_recado;
+    EXPECT_NEAR(real().operacao_aberta()->aberta.quantidade, 0.202, 1e-9);
+    EXPECT_NE(real().ultimo_recado.find("fechou também 0,038 BTC que eram seus"), std::string::npos)
+        << real().ultimo_recado;
+    EXPECT_NEAR(coberto("qorp-st-"), 0.202, 1e-9);
+    EXPECT_NEAR(coberto("qorp-al-"), 0.202, 1e-9);
+    for (int i = 0; i < 3; ++i) {
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    EXPECT_NEAR(real().operacao_aberta()->aberta.quantidade, 0.202, 1e-9);
+    corretora.negocio_a_mao(true, 0.05, 60020.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_NEAR(coberto("qorp-st-"), 0.202, 1e-9);
+    ASSERT_TRUE(corretora.disparar_stop(aberta("qorp-st-")->id_cliente, 59288.0));
+    for (int i = 0; i < 3; ++i) {
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+    const pontas::Operacao& o = real().operacoes.back();
+    ASSERT_TRUE(o.fim) << real().ultimo_recado;
+    EXPECT_EQ(o.motivo, pontas::Motivo::Stop);
+    EXPECT_NEAR(o.aberta.quantidade, 0.202, 1e-9);
+}
+
+// The user sells the whole position by hand, the setup's 0.24 and his own 0.05: the trade leaves
+// "à mão" at the user's price, never "stop", and the setup's stop and target leave the book.
+TEST_F(PontasReais, VendaAMaoDeTudoELancadaAMao) {
+    protegida();
+    corretora.negocio_a_mao(true, 0.05, 60010.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    corretora.negocio_a_mao(false, 0.29, 60020.0);
+    for (int i = 0; i < 2; ++i) {
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    const pontas::Operacao& o = real().operacoes.back();
+    ASSERT_TRUE(o.fim) << real().ultimo_recado;
+    EXPECT_EQ(o.motivo, pontas::Motivo::Mao);
+    EXPECT_EQ(o.preco_saida, 60020.0);
+    EXPECT_NE(real().ultimo_recado.find("Fechou por à mão"), std::string::npos) << real().ultimo_recado;
+    EXPECT_FALSE(aberta("qorp-"));
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.0, 1e-9);
+}
+
 // ---- a seeded random walk of the exchange against the real instance ----
 //
 // Fills now, later or in parts, 5xx with and without a JSON body, time-outs, 429/418 with
