@@ -1940,6 +1940,7 @@ protected:
         std::string texto;
         bool ponta = false;  // an entry tip, in the race before its cancel lands
         std::int64_t lotes = 0;
+        std::string cliente;  // the order's client id
     };
     struct Razao {
         std::int64_t S = 0;
@@ -2015,7 +2016,7 @@ protected:
                                           fmt::format("{} {} {} BTC com o setup em {} e o usuário em {}", x.id_cliente,
                                                       x.compra ? "comprou" : "vendeu", x.quantidade, btc(r.S),
                                                       btc(r.U - d * b)),
-                                          motivo_da_ordem(x) == "ponta", b});
+                                          motivo_da_ordem(x) == "ponta", b, x.id_cliente});
                 }
                 cresce(q - a - b);
             } else {
@@ -2148,7 +2149,16 @@ protected:
             const bool contada = inv.ponta && std::ranges::any_of(textos, [](const std::string& t) {
                 return t.find("que eram seus") != std::string::npos;
             });
-            if (!contada) falhas.push_back("uma ordem do setup reduziu a parte do usuário: " + inv.texto);
+            // An order the app tried to cancel, which the exchange refused to, told as staying.
+            const char* nome = inv.cliente.starts_with("qorp-al-")   ? "o alvo d"
+                               : inv.cliente.starts_with("qorp-st-") ? "o stop d"
+                               : inv.cliente.starts_with("qorp-pc-") ? "a ponta de compra"
+                                                                     : "a ponta de venda";
+            const bool recusada = std::ranges::any_of(textos, [&](const std::string& t) {
+                const auto i = t.find(nome);
+                return i != std::string::npos && t.find("segue no livro", i) != std::string::npos;
+            });
+            if (!contada && !recusada) falhas.push_back("uma ordem do setup reduziu a parte do usuário: " + inv.texto);
         }
         julgadas = n;
     }

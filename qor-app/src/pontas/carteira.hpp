@@ -183,6 +183,12 @@ struct Carteira {
     // again at every reading while that trade lasts.
     std::pair<std::uint64_t, std::int64_t> negocio_visto{};
     std::string corrida_contada;
+    // Real mode: when the first reading after the newest tip without an answer was read (0: none
+    // since), the start of the wait for it to reach the book.
+    std::uint64_t sem_resposta_desde_ms = 0;
+    // Real mode: a target of the open trade was sent without a known outcome: it may still reach
+    // the book, so no other goes in meanwhile (0 until the first reading after it, then its time).
+    std::optional<std::uint64_t> alvo_sem_resposta;
     // Real mode: `no_livro` holds a pair asked for in the batch on its way. Its reply keeps in
     // `no_livro` only the tips the exchange accepted; a batch that never sent the pair (held back
     // by a failed cancel) leaves nothing counted as resting.

@@ -377,14 +377,6 @@ std::string corrida_contra_o_usuario(Carteira& c, const Razao& r) {
 // with: the next readings start after the last one, and the closed trade's exits are forgotten.
 void avancar_marco(Carteira& c, const Razao& r) {
     if (r.partes.setup != 0.0 || r.lancamentos.empty() || c.operacao_aberta()) return;
-    // A tip adopted by its side and price is known by its id from now on.
-    for (const auto& l : r.lancamentos) {
-        if (l.do_setup && l.negocio.id_ordem != kEntradaAnterior &&
-            std::ranges::none_of(c.pontas_enviadas, [&](const PontaEnviada& p) { return p.id == l.negocio.id_ordem; }) &&
-            !tem(c.saidas_da_operacao, l.negocio.id_ordem)) {
-            lembrar_ponta(c, l.negocio.id_ordem, {});
-        }
-    }
     const data::NegocioFuturos& ultimo = r.lancamentos.back().negocio;
     c.negocios_desde_ms = ultimo.hora_ms;
     c.negocios_desde_id = ultimo.id;
@@ -459,6 +451,10 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
         return {{ComandoFuturos::CancelarOrdens{grandes("alvo", alvos)}}};
     }
     std::vector<ComandoFuturos> comandos;
+    // A target sent without an answer may still reach the book: none other goes in until it shows
+    // or the wait for it ends (the stop holds the part meanwhile).
+    if (falta_alvo <= kMeioLote) c.alvo_sem_resposta.reset();
+    const bool alvo_a_caminho = c.alvo_sem_resposta.has_value();
     if (falta_stop <= kMeioLote && falta_alvo <= kMeioLote) {
         c.ultimo_recado = fmt::format("{} a {} na Binance, alvo em {} ({}% daqui), stop em {}, os dois no livro.",
                                       texto_do_lado(a.lado), texto_do_preco(a.preco), texto_do_preco(a.alvo),
@@ -475,6 +471,15 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
     const char* falta = falta_stop <= kMeioLote ? "sem alvo" : falta_alvo <= kMeioLote ? "sem stop" : "sem alvo e sem stop";
     c.ultimo_recado =
         fmt::format("{} a {}, {} no livro: repondo a proteção.", texto_do_lado(a.lado), texto_do_preco(a.preco), falta) + de_quem;
+    if (falta_stop <= kMeioLote && alvo_a_caminho) {
+        c.ultimo_recado = fmt::format("{} a {}, stop no livro; o alvo mandado ficou sem resposta da Binance: espero ele "
+                                      "aparecer no livro antes de pôr outro.",
+                                      texto_do_lado(a.lado), texto_do_preco(a.preco)) +
+                          de_quem;
+        if (nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarPontas{}});
+        if (!contrarias.empty()) comandos.push_back({ComandoFuturos::CancelarOrdens{contrarias}});
+        return comandos;
+    }
     if (falta_stop <= kMeioLote) {
         // Only the target is missing (refused, say, by the price band): it goes in alone. The
         // standing stop is never cancelled to be placed again, which would leave the position
@@ -490,7 +495,7 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
         // the book are a closed trade's, on the wrong side: the rest gets its own stop and target
         // first, and what must leave leaves after it, so the part is never bare.
         const double falta_alvo_aqui = std::max(0.0, std::min(falta_stop, falta_alvo));
-        if (falta_alvo_aqui > kMeioLote) {
+        if (falta_alvo_aqui > kMeioLote && !alvo_a_caminho) {
             comandos.push_back({ComandoFuturos::Proteger{falta_stop, a.alvo, a.stop, a.lado}});
         } else {
             comandos.push_back({ComandoFuturos::ColocarStop{falta_stop, a.stop, a.lado}});
@@ -501,7 +506,11 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
     }
     // No stop of the part stands: what of ours is listed goes, and the whole protection goes in.
     if (nossas.protecao()) comandos.push_back({ComandoFuturos::CancelarTudo{}});
-    comandos.push_back({ComandoFuturos::Proteger{parte, a.alvo, a.stop, a.lado}});
+    if (alvo_a_caminho) {
+        comandos.push_back({ComandoFuturos::ColocarStop{parte, a.stop, a.lado}});
+    } else {
+        comandos.push_back({ComandoFuturos::Proteger{parte, a.alvo, a.stop, a.lado}});
+    }
     // Without a target or stop to cancel, tips left over are cancelled after the protection
     // is in, so that a failed cancel never holds the protection back.
     if (!nossas.protecao() && nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarPontas{}});
@@ -550,12 +559,33 @@ struct Candles {
     const data::Candle* atual = nullptr;
 };
 
-// Tips whose send had no answer stop counting once their candle's tips were replaced and the
-// book lists no tip of ours: nothing of them can fill any more.
-void esquecer_sem_resposta(Carteira& c, const OrdensNossas& nossas) {
-    if (nossas.alguma_ponta()) return;
-    const std::uint64_t atual = c.no_livro ? ms_unix_de_brasilia(c.no_livro->candle) : std::numeric_limits<std::uint64_t>::max();
-    std::erase_if(c.pontas_sem_resposta, [&](const PontaSemResposta& p) { return p.desde_ms < atual; });
+// How long after its send a tip without an answer may still reach the book.
+constexpr std::uint64_t kChegadaTardiaMs = 120'000;
+
+// A tip whose send had no answer and that the ledger found filled is known by its order id from
+// now on. One that never showed stops counting once a reading well after its send lists no tip of
+// ours: nothing of it can fill any more.
+void acertar_sem_resposta(Carteira& c, const Razao& r, const OrdensNossas& nossas, DataHora agora) {
+    const OrdensDoSetup d = ordens_do_setup(c);
+    for (const auto& l : r.lancamentos) {
+        const std::int64_t id = l.negocio.id_ordem;
+        if (!l.do_setup || id == kEntradaAnterior || std::ranges::find(d.ordens, id, &OrdemDoSetup::id) != d.ordens.end()) {
+            continue;
+        }
+        lembrar_ponta(c, id, {});
+        std::erase_if(c.pontas_sem_resposta, [&](const PontaSemResposta& p) {
+            return p.compra == l.negocio.comprador && std::abs(p.preco - l.negocio.preco) <= folga_de_preco(p.preco);
+        });
+    }
+    const std::uint64_t agora_ms = ms_unix_de_brasilia(agora);
+    if (c.pontas_sem_resposta.empty()) {
+        c.sem_resposta_desde_ms = 0;
+        return;
+    }
+    if (c.sem_resposta_desde_ms == 0) c.sem_resposta_desde_ms = agora_ms;
+    if (nossas.alguma_ponta() || agora_ms < c.sem_resposta_desde_ms + kChegadaTardiaMs) return;
+    c.pontas_sem_resposta.clear();
+    c.sem_resposta_desde_ms = 0;
 }
 
 std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, Candles candles, DataHora agora) {
@@ -577,6 +607,12 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
         if (auto conferir = conferir_stop_sumido(c, conta, razao)) return std::move(*conferir);
     }
     c.partes_lidas = partes;
+    acertar_sem_resposta(c, razao, nossas, agora);
+    if (c.alvo_sem_resposta) {
+        const std::uint64_t agora_ms = ms_unix_de_brasilia(agora);
+        if (*c.alvo_sem_resposta == 0) c.alvo_sem_resposta = agora_ms;
+        if (agora_ms >= *c.alvo_sem_resposta + kChegadaTardiaMs || !c.operacao_aberta()) c.alvo_sem_resposta.reset();
+    }
     Placar placar = acompanhar(c, razao, agora);
     std::string corrida = corrida_contra_o_usuario(c, razao);
     Operacao* op = c.operacao_aberta();
@@ -637,7 +673,6 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
         return {};
     }
     avancar_marco(c, razao);
-    esquecer_sem_resposta(c, nossas);
     if (std::abs(partes.usuario) > kMeioLote) return posicao_do_usuario(c, conta, partes, nossas, corrida);
     if (!c.ligado) return desligado_sem_posicao(c, nossas);
     if (auto erro = c.setup.validar()) {
@@ -760,13 +795,15 @@ std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data
             if (!r.rotulo.starts_with("armar ") || !r.erro || r.erro->find(data::kEstadoDesconhecido) == std::string::npos) {
                 continue;
             }
-            const std::uint64_t desde = ms_unix_de_brasilia(c.no_livro->candle);
+            const std::uint64_t desde = c.negocios_desde_ms;
             const auto sem = [&](bool lado_compra, const std::optional<double>& preco) {
                 if (!preco) return;
                 const data::PapelOrdem papel = lado_compra ? data::PapelOrdem::PontaCompra : data::PapelOrdem::PontaVenda;
                 if (std::ranges::any_of(r.ordens, [&](const data::OrdemFuturos& o) { return o.papel == papel; })) return;
                 PontaSemResposta p{lado_compra, *preco, desde};
-                if (!tem(c.pontas_sem_resposta, p)) c.pontas_sem_resposta.push_back(p);
+                if (tem(c.pontas_sem_resposta, p)) return;
+                c.pontas_sem_resposta.push_back(p);
+                c.sem_resposta_desde_ms = 0;
             };
             sem(true, c.no_livro->compra);
             sem(false, c.no_livro->venda);
@@ -782,6 +819,11 @@ std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data
             }
         }
         anotar_saidas(c, r);
+        const bool do_alvo = r.rotulo.starts_with("proteger ") || r.rotulo.starts_with("pôr só o alvo");
+        if (do_alvo && r.erro && r.erro->find("o alvo não entrou") != std::string::npos &&
+            r.erro->find(data::kEstadoDesconhecido) != std::string::npos) {
+            c.alvo_sem_resposta = 0;
+        }
         // A target no longer on the book when the close was to follow: the close did not go.
         const bool alvo_fora = r.erro && r.rotulo == "cancelar o alvo";
         if (!alvo_fora && (!r.erro || !r.rotulo.starts_with("fechar ") || !r.ordens.empty())) continue;
