@@ -12,6 +12,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <cctype>
 #include <random>
 #include <set>
 #include <thread>
@@ -537,12 +538,15 @@ TEST_F(PontasReais, OperacaoAbertaSoNoAmbienteEmQueAbriu) {
 
 // The target refused while the stop went in: the readings that follow put the target back
 // alone, whatever form the refusal took, and never cancel the standing stop to place it again
-// (which would leave the position bare for a request, or for good if the new stop failed).
+// (which would leave the position bare for a request, or for good if the new stop failed). A
+// target sent without an answer may still reach the book: none other goes in until it shows or
+// two minutes passed, which the tab says.
 struct AlvoQueNaoEntrou {
     const char* nome;
     std::function<void(CorretoraFalsa&)> recusar;  // the next target only
     bool entrou = false;  // the exchange did place it, though its reply was lost or an error
     milliseconds total{5000};  // the whole-request time-out of the client
+    bool sem_resposta = false;  // its outcome was not known: the app waits for it
 };
 
 void PrintTo(const AlvoQueNaoEntrou& caso, std::ostream* os) { *os << caso.nome; }
@@ -569,6 +573,14 @@ TEST_P(AlvoRecusado, VoltaSozinhoESemTocarNoStop) {
     app->tratar_eventos_do_worker();
     ate_assentar();
     servicos.servico.total = seconds{5};
+    if (caso.sem_resposta && !caso.entrou) {
+        candles(k1000, k1005);
+        ate_assentar();
+        EXPECT_EQ(ordens_enviadas(), std::vector<std::string>{"POST /fapi/v1/order qorp-al"});
+        EXPECT_NE(real().ultimo_recado.find("espero ele aparecer no livro antes de pôr outro"), std::string::npos)
+            << real().ultimo_recado;
+        relogio += minutes{3};
+    }
     // The next candle readings until the target is on the book, and one more after it.
     for (int i = 0; i < 2; ++i) {
         candles(k1000, k1005);
@@ -596,7 +608,8 @@ INSTANTIATE_TEST_SUITE_P(
                              c.falhar_no_servidor("POST", "/fapi/v1/order", 500, -1001,
                                                   "Internal error; unable to process your request. Please try again.",
                                                   false);
-                         }},
+                         },
+                         false, milliseconds{5000}, true},
         AlvoQueNaoEntrou{"erro_503_mas_entrou",
                          [](CorretoraFalsa& c) {
                              c.falhar_no_servidor("POST", "/fapi/v1/order", 503, -1001,
@@ -615,7 +628,7 @@ INSTANTIATE_TEST_SUITE_P(
                          [](CorretoraFalsa& c) {
                              c.responder_proximo("POST", "/fapi/v1/order", {200, {}, "{}", seconds{3}});
                          },
-                         false, milliseconds{800}},
+                         false, milliseconds{800}, true},
         AlvoQueNaoEntrou{"tempo_esgotado_mas_entrou",
                          [](CorretoraFalsa& c) { c.aceitar_sem_responder("POST", "/fapi/v1/order", seconds{3}); }, true,
                          milliseconds{800}}),
@@ -1640,12 +1653,29 @@ protected:
         std::size_t execucoes = 0;
         std::size_t perdidos = 0;
         std::size_t a_caminho = 0;
+        std::vector<std::string> ditos;  // what the app said once it had taken the reading
     };
     // The texts the app showed in this step: a notice names what it says (a quantity) only there.
+    // While a reading is judged, what the app said on taking it counts too.
     std::vector<std::string> recados() {
         std::vector<std::string> v = {r().ultimo_recado, r().relato_da_conta};
         if (app->aviso && app->aviso != aviso_do_passo) v.push_back(*app->aviso);
+        v.insert(v.end(), ditos_da_leitura.begin(), ditos_da_leitura.end());
         return v;
+    }
+    std::vector<std::string> ditos_da_leitura;
+    // The client ids of the orders the app told it sent without an answer ("sem resposta: …").
+    std::set<std::string> sem_resposta_ditas;
+    void anotar_sem_resposta() {
+        for (const auto& t : recados()) {
+            for (auto i = t.find("sem resposta"); i != std::string::npos; i = t.find("sem resposta", i + 1)) {
+                const auto j = t.find("qorp-", i);
+                if (j == std::string::npos) break;
+                auto k = j + 5;
+                while (k < t.size() && (std::isalnum(static_cast<unsigned char>(t[k])) || t[k] == '-')) ++k;
+                sem_resposta_ditas.insert(t.substr(j, k - j));
+            }
+        }
     }
     // Whether a text of this step names this quantity of BTC, in the app's or the label's writing,
     // and does not call the setup's part the user's.
@@ -1671,6 +1701,11 @@ protected:
     // a tip's race, told as such.
     void cumprida(const Leitura& l) {
         const CorretoraFalsa& f = fake_de(l.ambiente);
+        ditos_da_leitura = l.ditos;
+        struct Esquecer {
+            std::vector<std::string>& v;
+            ~Esquecer() { v.clear(); }
+        } esquecer{ditos_da_leitura};
         const std::size_t n = f.quantas_execucoes();
         if (n != l.execucoes || f.cancelamentos_perdidos() != l.perdidos || f.ordens_a_caminho() != l.a_caminho) return;
         const Razao rz = razao(f);
@@ -1704,7 +1739,11 @@ protected:
                 const auto i = t.find(nome);
                 return i != std::string::npos && t.find("segue no livro", i) != std::string::npos;
             });
-            if (!contada && !recusada) falhas.push_back("uma ordem do setup reduziu a parte do usuário: " + inv.texto);
+            // An order the app told it sent without an answer, which may reach the book later.
+            const bool incerta = sem_resposta_ditas.contains(inv.cliente);
+            if (!contada && !recusada && !incerta) {
+                falhas.push_back("uma ordem do setup reduziu a parte do usuário: " + inv.texto);
+            }
         }
         julgadas = n;
     }
@@ -1766,6 +1805,9 @@ protected:
     // invariants 1, 4 and 5.
     void assentar() {
         std::optional<Leitura> pendente;
+        // A reading is judged once the batch decided on it was served: one still on its way when
+        // the step ends (the app goes on asking, a cancel lost again and again) is not.
+        bool servido = false;
         for (int i = 0; i < 40; ++i) {
             std::optional<LerContaDeFuturos> f;
             while (auto p = pedidos.tentar_receber()) {
@@ -1774,7 +1816,10 @@ protected:
                     break;
                 }
             }
-            if (!f) break;
+            if (!f) {
+                servido = true;
+                break;
+            }
             conferir_destino(*f, pendente ? std::optional(pendente->ambiente) : decisao_da_acao);
             decisao_da_acao.reset();
             const std::size_t enviadas[2] = {enviadas_em(corretora), enviadas_em(conta_real)};
@@ -1793,16 +1838,17 @@ protected:
                 }
             }
             app->tratar_eventos_do_worker();
+            anotar_sem_resposta();
             if (pendente) cumprida(*pendente);
             pendente.reset();
             if (leu) {
                 CorretoraFalsa& lida = fake_de(f->ambiente);
                 pendente = Leitura{f->ambiente, lida.quantas_execucoes(), lida.cancelamentos_perdidos(),
-                                   lida.ordens_a_caminho()};
+                                   lida.ordens_a_caminho(), recados()};
                 lido_ligado[f->ambiente] = pendente->execucoes;
             }
         }
-        if (pendente) cumprida(*pendente);
+        if (pendente && servido) cumprida(*pendente);
         conferir_placar();
     }
     static std::size_t enviadas_em(const CorretoraFalsa& f) {
@@ -2129,6 +2175,7 @@ TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
         execucoes_lidas.clear();
         invasoes_julgadas.clear();
         lido_ligado.clear();
+        sem_resposta_ditas.clear();
         abrir();
         preparar();
         const auto erro = passear(semente, passos);

@@ -359,11 +359,16 @@ struct CorretoraFalsa::Estado {
         }
     }
 
+    // As at the exchange, a client id names the open order that has it; with none open, the
+    // latest order that had it.
     OrdemGuardada* achar(std::string_view id) {
+        OrdemGuardada* achada = nullptr;
         for (auto& o : ordens) {
-            if (o.id_cliente == id) return &o;
+            if (o.id_cliente != id) continue;
+            if (o.aberta) return &o;
+            achada = &o;
         }
-        return nullptr;
+        return achada;
     }
 
     // Called with the lock held.
