@@ -290,6 +290,44 @@ TEST(ComandosFuturos, CancelarOAlvoAntesDoFechamento) {
     EXPECT_NEAR(outra.quantidade_da_posicao(), 0.005, 1e-12);
 }
 
+// A protection carries the position it was decided on too: its stop refused (the market already
+// past it), the close at market that follows goes only while the account holds that position. When
+// the setup's part left meanwhile (its other stop fired) and the user's 0.005 is what is left, nothing
+// is closed, and the text says why.
+TEST(ComandosFuturos, StopRecusadoSoFechaAPosicaoDaLeitura) {
+    const struct {
+        const char* nome;
+        double na_conta;
+        std::optional<double> lida;
+        bool fecha;
+    } casos[] = {
+        {"a mesma", 0.009, 0.009, true},
+        {"sem conferência", 0.009, std::nullopt, true},
+        {"a parte do setup já saiu", 0.005, 0.009, false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        CorretoraFalsa corretora;
+        corretora.posicao_futuros(caso.na_conta, 60000);
+        auto c = *ClienteFuturos::novo(Ambiente::Demo, kChaveFalsa, kSegredoFalso,
+                                       corretora.servico_no_relogio(seconds{5}, [] { return kAgora; }));
+        corretora.recusar_proximo("POST", "/fapi/v1/algoOrder", -2021, "Order would immediately trigger.");
+        ComandoFuturos::Proteger proteger{0.004, 61000, 59000, Lado::Comprado, caso.lida};
+        auto rs = executar_comando_futuros(c, "BTCUSDT", filtro(), {{proteger}});
+        ASSERT_EQ(rs.size(), 1u);
+        ASSERT_TRUE(rs[0].erro);
+        if (caso.fecha) {
+            EXPECT_NEAR(corretora.quantidade_da_posicao(), caso.na_conta - 0.004, 1e-12);
+            EXPECT_NE(rs[0].erro->find("fechei a posição a mercado"), std::string::npos) << *rs[0].erro;
+            continue;
+        }
+        EXPECT_NEAR(corretora.quantidade_da_posicao(), caso.na_conta, 1e-12);
+        EXPECT_NE(rs[0].erro->find("nada foi fechado: a posição na Binance (0,005 BTC) não é mais a da última leitura"),
+                  std::string::npos)
+            << *rs[0].erro;
+    }
+}
+
 // A close carries the position it was decided on: when the account holds another one (the setup's
 // part left by its target while the app could not read, and the user then bought by hand), the close
 // does not go, the stop stays, and nothing after it in the batch runs. Never read: it waits too.

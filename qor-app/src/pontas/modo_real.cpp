@@ -496,7 +496,7 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
         // first, and what must leave leaves after it, so the part is never bare.
         const double falta_alvo_aqui = std::max(0.0, std::min(falta_stop, falta_alvo));
         if (falta_alvo_aqui > kMeioLote && !alvo_a_caminho) {
-            comandos.push_back({ComandoFuturos::Proteger{falta_stop, a.alvo, a.stop, a.lado}});
+            comandos.push_back({ComandoFuturos::Proteger{falta_stop, a.alvo, a.stop, a.lado, conta.posicao.quantidade}});
         } else {
             comandos.push_back({ComandoFuturos::ColocarStop{falta_stop, a.stop, a.lado}});
         }
@@ -509,7 +509,7 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
     if (alvo_a_caminho) {
         comandos.push_back({ComandoFuturos::ColocarStop{parte, a.stop, a.lado}});
     } else {
-        comandos.push_back({ComandoFuturos::Proteger{parte, a.alvo, a.stop, a.lado}});
+        comandos.push_back({ComandoFuturos::Proteger{parte, a.alvo, a.stop, a.lado, conta.posicao.quantidade}});
     }
     // Without a target or stop to cancel, tips left over are cancelled after the protection
     // is in, so that a failed cancel never holds the protection back.

@@ -149,7 +149,8 @@ ResultadoComando executar_um(const ClienteFuturos& cliente, std::string_view sim
             } else if constexpr (std::is_same_v<T, ComandoFuturos::ArmarPontas>) {
                 armar(cliente, simbolo, filtro, c, resultado);
             } else if constexpr (std::is_same_v<T, ComandoFuturos::Proteger>) {
-                auto r = proteger_posicao(cliente, simbolo, filtro, c.lado, c.quantidade, c.alvo, c.stop);
+                auto r = proteger_posicao(cliente, simbolo, filtro, c.lado, c.quantidade, c.alvo, c.stop,
+                                          [&] { return posicao_mudou(cliente, simbolo, filtro, c.se_a_posicao_for); });
                 if (r) {
                     if (r->alvo) resultado.ordens.push_back(std::move(*r->alvo));
                     resultado.ordens.push_back(std::move(r->stop));

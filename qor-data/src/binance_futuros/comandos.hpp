@@ -39,6 +39,11 @@ struct ComandoFuturos {
         double alvo = 0.0;
         double stop = 0.0;
         Lado lado = Lado::Comprado;
+        // The account's signed position the protection was decided on. A stop refused is followed
+        // by a close at market only while the account still holds that position (as for
+        // `FecharAMercado`): a part that left meanwhile (its stop fired) is not closed again out of
+        // what is left, which would be the user's.
+        std::optional<double> se_a_posicao_for = std::nullopt;
         bool operator==(const Proteger&) const = default;
     };
     struct FecharAMercado {

@@ -259,9 +259,9 @@ std::expected<OrdemFuturos, ErroDados> colocar_stop_futuros(const ClienteFuturos
     return ler_ordem_algo_aceita(*r, id_stop, preco_stop);
 }
 
-std::expected<Protecao, FalhaDeProtecao> proteger_posicao(const ClienteFuturos& cliente, std::string_view simbolo,
-                                                          const FiltroFuturos& filtro, Lado lado, double quantidade,
-                                                          double alvo, double stop) {
+std::expected<Protecao, FalhaDeProtecao> proteger_posicao(
+    const ClienteFuturos& cliente, std::string_view simbolo, const FiltroFuturos& filtro, Lado lado, double quantidade,
+    double alvo, double stop, const std::function<std::optional<std::string>()>& nao_fechar) {
     const double q = arredondar_ao_passo(quantidade, filtro.passo, false);
 
     // The stop goes in first: it is what protects the position. A take-profit refused by a rate
@@ -274,6 +274,10 @@ std::expected<Protecao, FalhaDeProtecao> proteger_posicao(const ClienteFuturos& 
         // close fails the user must hear that the position has no stop. No take-profit is sent.
         FalhaDeProtecao falha{std::move(r_stop.error()), std::nullopt, {}};
         const std::string recusa = fmt::format("o stop não entrou ({})", falha.erro.texto());
+        if (auto porque = nao_fechar ? nao_fechar() : std::nullopt) {
+            falha.texto = fmt::format("{}; nada foi fechado: {}", recusa, *porque);
+            return std::unexpected(std::move(falha));
+        }
         auto fechamento = fechar_a_mercado_futuros(cliente, simbolo, filtro, lado, q);
         if (fechamento) {
             falha.fechamento = std::move(*fechamento);

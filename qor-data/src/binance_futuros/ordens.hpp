@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -124,10 +125,11 @@ struct FalhaDeProtecao {
 
 // The stop (conditional STOP_MARKET at the mark price, reduce-only with `quantidade`: never the
 // whole position, which may hold more than the setup's own part), then the take-profit (LIMIT
-// GTC reduce-only).
-std::expected<Protecao, FalhaDeProtecao> proteger_posicao(const ClienteFuturos& cliente, std::string_view simbolo,
-                                                          const FiltroFuturos& filtro, Lado lado, double quantidade,
-                                                          double alvo, double stop);
+// GTC reduce-only). A refused stop is followed by a close at market of `quantidade`, unless
+// `nao_fechar` (asked right before it) gives a reason not to.
+std::expected<Protecao, FalhaDeProtecao> proteger_posicao(
+    const ClienteFuturos& cliente, std::string_view simbolo, const FiltroFuturos& filtro, Lado lado, double quantidade,
+    double alvo, double stop, const std::function<std::optional<std::string>()>& nao_fechar = {});
 
 // Cancels one of the system's orders (or algo orders) by client id; an id without the
 // system's mark is refused and nothing is sent.
