@@ -31,6 +31,12 @@ ClienteFuturos cliente(const CorretoraFalsa& c) {
     return std::move(*r);
 }
 
+// A client on a clock that moves on every reading: the orders of one batch never share a client id.
+ClienteFuturos cliente_no_relogio(const CorretoraFalsa& f) {
+    return *ClienteFuturos::novo(Ambiente::Demo, kChaveFalsa, kSegredoFalso,
+                                 f.servico_no_relogio(seconds{5}, [] { return kAgora; }));
+}
+
 ComandoFuturos armar(std::optional<double> compra, std::optional<double> venda, double q = 0.003) {
     return {ComandoFuturos::ArmarPontas{compra, venda, q}};
 }
@@ -261,12 +267,7 @@ TEST(PedidoFuturos, LeituraQueFalhaNaoEscondeOsComandos) {
 TEST(ComandosFuturos, CancelarOAlvoAntesDoFechamento) {
     CorretoraFalsa corretora;
     corretora.posicao_futuros(0.009, 60000);
-    // A clock that moves on every reading: the orders of one batch never share a client id.
-    auto novo = [](const CorretoraFalsa& f) {
-        return *ClienteFuturos::novo(Ambiente::Demo, kChaveFalsa, kSegredoFalso,
-                                     f.servico_no_relogio(seconds{5}, [] { return kAgora; }));
-    };
-    auto c = novo(corretora);
+    auto c = cliente_no_relogio(corretora);
     auto p = proteger_posicao(c, "BTCUSDT", filtro(), Lado::Comprado, 0.004, 61000, 59000);
     ASSERT_TRUE(p) << p.error().texto;
     const std::vector<ComandoFuturos> fechar = {{ComandoFuturos::CancelarAlvo{}},
@@ -281,7 +282,7 @@ TEST(ComandosFuturos, CancelarOAlvoAntesDoFechamento) {
 
     CorretoraFalsa outra;
     outra.posicao_futuros(0.009, 60000);
-    auto c2 = novo(outra);
+    auto c2 = cliente_no_relogio(outra);
     auto p2 = proteger_posicao(c2, "BTCUSDT", filtro(), Lado::Comprado, 0.004, 61000, 59000);
     ASSERT_TRUE(p2);
     rs = executar_comando_futuros(c2, "BTCUSDT", filtro(), fechar);
@@ -309,8 +310,7 @@ TEST(ComandosFuturos, StopRecusadoSoFechaAPosicaoDaLeitura) {
         SCOPED_TRACE(caso.nome);
         CorretoraFalsa corretora;
         corretora.posicao_futuros(caso.na_conta, 60000);
-        auto c = *ClienteFuturos::novo(Ambiente::Demo, kChaveFalsa, kSegredoFalso,
-                                       corretora.servico_no_relogio(seconds{5}, [] { return kAgora; }));
+        auto c = cliente_no_relogio(corretora);
         corretora.recusar_proximo("POST", "/fapi/v1/algoOrder", -2021, "Order would immediately trigger.");
         ComandoFuturos::Proteger proteger{0.004, 61000, 59000, Lado::Comprado, caso.lida};
         auto rs = executar_comando_futuros(c, "BTCUSDT", filtro(), {{proteger}});
@@ -348,8 +348,7 @@ TEST(ComandosFuturos, FechamentoSoComAPosicaoDaUltimaLeitura) {
         SCOPED_TRACE(caso.nome);
         CorretoraFalsa corretora;
         corretora.posicao_futuros(caso.na_conta, 60000);
-        auto c = *ClienteFuturos::novo(Ambiente::Demo, kChaveFalsa, kSegredoFalso,
-                                       corretora.servico_no_relogio(seconds{5}, [] { return kAgora; }));
+        auto c = cliente_no_relogio(corretora);
         auto p = proteger_posicao(c, "BTCUSDT", filtro(), Lado::Comprado, 0.004, 61000, 59000);
         ASSERT_TRUE(p) << p.error().texto;
         const std::vector<ComandoFuturos> fechar = {{ComandoFuturos::FecharAMercado{0.004, Lado::Comprado, caso.lida}},
