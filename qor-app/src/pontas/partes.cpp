@@ -1,7 +1,6 @@
 #include "pontas/partes.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace qor::app::pontas {
@@ -48,8 +47,7 @@ std::optional<std::size_t> ponta_sem_resposta(const data::NegocioFuturos& n, con
 }
 
 struct Apuracao {
-    std::array<double, 4> por_motivo{};
-    std::array<std::size_t, 4> quando{};
+    std::optional<Motivo> ultimo;  // of the latest fill that took from the setup's part
     double valor_entrada = 0.0;
     double valor_saida = 0.0;
 };
@@ -57,18 +55,7 @@ struct Apuracao {
 void fechar_contas(TrechoDoSetup& t, const Apuracao& a) {
     t.preco_entrada = t.entrou > 0.0 ? a.valor_entrada / t.entrou : 0.0;
     t.preco_saida = t.saiu > 0.0 ? a.valor_saida / t.saiu : 0.0;
-    t.motivo.reset();
-    double maior = 0.0;
-    std::size_t ultimo = 0;
-    for (std::size_t m = 0; m < a.por_motivo.size(); ++m) {
-        const double q = a.por_motivo[m];
-        if (q <= 0.0) continue;
-        if (!t.motivo || q > maior + 1e-9 || (std::abs(q - maior) <= 1e-9 && a.quando[m] > ultimo)) {
-            t.motivo = Motivo(m);
-            maior = q;
-            ultimo = a.quando[m];
-        }
-    }
+    t.motivo = a.ultimo;
     const double s = t.lado == data::Lado::Comprado ? 1.0 : -1.0;
     t.resultado = (t.preco_saida - t.preco_entrada) * t.saiu * s - t.taxas;
     if (t.saiu <= 0.0) t.resultado = -t.taxas;
@@ -122,8 +109,7 @@ Razao repartir_posicao(Partes inicio, std::span<const data::NegocioFuturos> nego
             TrechoDoSetup& t = r.trechos.back();
             t.saiu += l.tirou_do_setup;
             apuracao.valor_saida += l.tirou_do_setup * n.preco;
-            apuracao.por_motivo[std::size_t(*l.motivo)] += l.tirou_do_setup;
-            apuracao.quando[std::size_t(*l.motivo)] = i;
+            apuracao.ultimo = l.motivo;
             t.taxas += taxa(l.tirou_do_setup);
             if (l.depois.setup == 0.0 || sinal(l.depois.setup) != sinal(l.antes.setup)) t.fim_ms = n.hora_ms;
             fechar_contas(t, apuracao);

@@ -81,7 +81,8 @@ struct TrechoDoSetup {
     double saiu = 0.0;            // BTC that left so far
     double preco_saida = 0.0;     // weighted by what left (0 while nothing left)
     std::optional<std::uint64_t> fim_ms;  // the fill that brought S back to 0
-    // The reason that took the most of it (the later on a tie); none while nothing left.
+    // The reason of the fill that closed it (while open, of the latest that took from it); none
+    // while nothing left.
     std::optional<Motivo> motivo;
     double taxas = 0.0;      // commissions, shared by quantity when a fill moved U as well
     double resultado = 0.0;  // on what left: (exit − entry) × quantity × side, less every fee
