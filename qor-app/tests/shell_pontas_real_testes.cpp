@@ -1415,7 +1415,7 @@ TEST_F(PontasReais, PontaDoOutroLadoQuePassaDaSaidaAbreAOperacaoNova) {
 }
 
 std::vector<std::uint64_t> sementes_do_passeio() {
-    std::vector<std::uint64_t> v = {1, 2, 3};
+    std::vector<std::uint64_t> v = {1, 2, 3, 4, 5, 6};
     if (const char* s = std::getenv("QOR_PASSEIO_SEMENTES"); s && *s) {
         const std::string t(s);
         if (t.find(',') != std::string::npos) {
@@ -1793,9 +1793,11 @@ protected:
                                                 lido_ligado[Ambiente::Real], conta_real.quantas_execucoes()));
         }
         if (!r().ligado) return;
+        // A stop being looked up holds the booking of the exit until the exchange says whose it was.
+        const bool conferindo = r().ultimo_recado.find("conferindo na Binance") != std::string::npos;
         for (std::size_t i = 0; i < ls.size(); ++i) {
             if (i >= ops.size()) return falha(i, "no razão e não no placar");
-            if (ls[i].n.fechado && !ops[i].fim) return falha(i, "a parte do setup saiu e o placar a tem aberta");
+            if (ls[i].n.fechado && !ops[i].fim && !conferindo) return falha(i, "a parte do setup saiu e o placar a tem aberta");
         }
     }
     std::map<Ambiente, std::size_t> lido_ligado;  // fills of each account the app last read
@@ -2140,7 +2142,7 @@ protected:
 
 
 TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
-    int passos = 400;
+    int passos = 1000;
     if (const char* p = std::getenv("QOR_PASSEIO_PASSOS"); p && *p) passos = std::stoi(p);
     const system_clock::time_point inicio = relogio;
     std::unique_ptr<data::CacheDeFiltrosFuturos> limites;

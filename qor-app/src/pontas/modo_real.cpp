@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -756,6 +757,21 @@ void anotar_saidas(Carteira& c, const data::ResultadoComando& r) {
             std::erase(c.stops_da_operacao, id_cliente);
         }
         return;
+    }
+    // A stop sent without an answer may reach the book later and fill under an order id only its
+    // look-up gives: it is watched as any stop of the trade. Its client id is in the failure.
+    const bool com_stop = r.rotulo.starts_with("proteger ") || r.rotulo.starts_with("trocar o stop");
+    if (com_stop && r.erro && r.erro->find(data::kEstadoDesconhecido) != std::string::npos) {
+        // Only the stop's own failure: the close at market that follows a refused stop is no stop.
+        std::string_view do_stop = *r.erro;
+        for (const char* fim : {" e não consegui fechar", "; para a posição", "; nada foi fechado"}) {
+            do_stop = do_stop.substr(0, do_stop.find(fim));
+        }
+        for (auto i = do_stop.find("qorp-st-"); i != std::string_view::npos; i = do_stop.find("qorp-st-", i + 1)) {
+            auto j = i + 8;
+            while (j < do_stop.size() && std::isdigit(static_cast<unsigned char>(do_stop[j]))) ++j;
+            lembrar_stop(c, std::string(do_stop.substr(i, j - i)));
+        }
     }
     // A stop refused ends in a close at market: every order of that result is a close.
     const bool fechamentos = r.rotulo.starts_with("fechar ") ||
