@@ -1140,8 +1140,9 @@ TEST_F(PontasReais, PontaContraAPosicaoAMaoSaiDoLivro) {
 
 // The stop triggers while the user holds 0.05 of his own. Its fill comes under the id of the order
 // the stop became, which only a look-up of the stop gives (`actualOrderId`, a text, "" until the
-// trigger is done). The stop is looked up until it ends, never again after, and the exit is
-// booked "stop" with the user's 0.05 left alone; "Fechar agora a mercado" then sends nothing.
+// trigger is done). The target leaves with the first look-up; the stop is looked up until it ends,
+// never again after, and the exit is booked "stop" with the user's 0.05 left alone; "Fechar agora
+// a mercado" then sends nothing.
 TEST_F(PontasReais, StopDisparadoEConferidoAteOFimELancado) {
     protegida();
     corretora.negocio_a_mao(true, 0.05, 60010.0);
@@ -1150,6 +1151,15 @@ TEST_F(PontasReais, StopDisparadoEConferidoAteOFimELancado) {
     corretora.disparo_em_etapas(true);
     ASSERT_TRUE(corretora.disparar_stop(aberta("qorp-st-")->id_cliente, 59288.0));
     corretora.esquecer_pedidos();
+    // The reading that shows the exit; the look-up goes with the target taken off, before the
+    // exchange even says the stop filled.
+    candles(k1000, k1005);
+    ASSERT_EQ(servir(), 1);
+    app->tratar_eventos_do_worker();
+    ASSERT_EQ(servir(), 1);
+    EXPECT_EQ(corretora.contar("GET", "/fapi/v1/algoOrder"), 1u);
+    EXPECT_FALSE(aberta("qorp-al-"));
+    app->tratar_eventos_do_worker();
     for (int i = 0; i < 6; ++i) {
         candles(k1000, k1005);
         ate_assentar();
