@@ -12,9 +12,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
-#include <cctype>
 #include <random>
-#include <set>
 #include <thread>
 
 #include "ambiente_qor.hpp"
@@ -1509,7 +1507,6 @@ protected:
         std::string texto;
         bool ponta = false;  // an entry tip, in the race before its cancel lands
         std::int64_t lotes = 0;
-        std::string cliente;  // the order's client id
     };
     struct Razao {
         std::int64_t S = 0;
@@ -1585,7 +1582,7 @@ protected:
                                           fmt::format("{} {} {} BTC com o setup em {} e o usuário em {}", x.id_cliente,
                                                       x.compra ? "comprou" : "vendeu", x.quantidade, btc(r.S),
                                                       btc(r.U - d * b)),
-                                          motivo_da_ordem(x) == "ponta", b, x.id_cliente});
+                                          motivo_da_ordem(x) == "ponta", b});
                 }
                 cresce(q - a - b);
             } else {
@@ -1674,19 +1671,6 @@ protected:
         return v;
     }
     std::vector<std::string> ditos_da_leitura;
-    // The client ids of the orders the app told it sent without an answer ("sem resposta: …").
-    std::set<std::string> sem_resposta_ditas;
-    void anotar_sem_resposta() {
-        for (const auto& t : recados()) {
-            for (auto i = t.find("sem resposta"); i != std::string::npos; i = t.find("sem resposta", i + 1)) {
-                const auto j = t.find("qorp-", i);
-                if (j == std::string::npos) break;
-                auto k = j + 5;
-                while (k < t.size() && (std::isalnum(static_cast<unsigned char>(t[k])) || t[k] == '-')) ++k;
-                sem_resposta_ditas.insert(t.substr(j, k - j));
-            }
-        }
-    }
     // Whether a text of this step names this quantity of BTC, in the app's or the label's writing,
     // and does not call the setup's part the user's.
     bool nomeia(std::int64_t l) {
@@ -1722,8 +1706,8 @@ protected:
         const Saidas s = saidas(f, rz.S);
         const std::int64_t parte = std::abs(rz.S);
         const bool certo = std::abs(s.stops - parte) <= 0 && s.alvos <= parte && s.contrarias == 0;
-        // Told: a notice names the setup's part left bare, or the exits left beyond it (a cancel
-        // the exchange refused).
+        // Told: a notice names the setup's part left bare, or the exits left beyond it, which the
+        // exchange refused to cancel.
         const bool dito = nomeia(parte) || (s.stops > parte && nomeia(s.stops - parte)) ||
                           (s.contrarias > 0 && nomeia(s.contrarias)) || (s.alvos > parte && nomeia(s.alvos - parte));
         if (!certo && !dito) {
@@ -1740,20 +1724,7 @@ protected:
             const bool contada = inv.ponta && std::ranges::any_of(textos, [](const std::string& t) {
                 return t.find("que eram seus") != std::string::npos;
             });
-            // An order the app tried to cancel, which the exchange refused to, told as staying.
-            const char* nome = inv.cliente.starts_with("qorp-al-")   ? "o alvo d"
-                               : inv.cliente.starts_with("qorp-st-") ? "o stop d"
-                               : inv.cliente.starts_with("qorp-pc-") ? "a ponta de compra"
-                                                                     : "a ponta de venda";
-            const bool recusada = std::ranges::any_of(textos, [&](const std::string& t) {
-                const auto i = t.find(nome);
-                return i != std::string::npos && t.find("segue no livro", i) != std::string::npos;
-            });
-            // An order the app told it sent without an answer, which may reach the book later.
-            const bool incerta = sem_resposta_ditas.contains(inv.cliente);
-            if (!contada && !recusada && !incerta) {
-                falhas.push_back("uma ordem do setup reduziu a parte do usuário: " + inv.texto);
-            }
+            if (!contada) falhas.push_back("uma ordem do setup reduziu a parte do usuário: " + inv.texto);
         }
         julgadas = n;
     }
@@ -1803,11 +1774,9 @@ protected:
                                                 lido_ligado[Ambiente::Real], conta_real.quantas_execucoes()));
         }
         if (!r().ligado) return;
-        // A stop being looked up holds the booking of the exit until the exchange says whose it was.
-        const bool conferindo = r().ultimo_recado.find("conferindo na Binance") != std::string::npos;
         for (std::size_t i = 0; i < ls.size(); ++i) {
             if (i >= ops.size()) return falha(i, "no razão e não no placar");
-            if (ls[i].n.fechado && !ops[i].fim && !conferindo) return falha(i, "a parte do setup saiu e o placar a tem aberta");
+            if (ls[i].n.fechado && !ops[i].fim) return falha(i, "a parte do setup saiu e o placar a tem aberta");
         }
     }
     std::map<Ambiente, std::size_t> lido_ligado;  // fills of each account the app last read
@@ -1850,7 +1819,6 @@ protected:
                 }
             }
             app->tratar_eventos_do_worker();
-            anotar_sem_resposta();
             if (pendente) cumprida(*pendente);
             pendente.reset();
             if (leu) {
@@ -2187,7 +2155,6 @@ TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
         execucoes_lidas.clear();
         invasoes_julgadas.clear();
         lido_ligado.clear();
-        sem_resposta_ditas.clear();
         abrir();
         preparar();
         const auto erro = passear(semente, passos);

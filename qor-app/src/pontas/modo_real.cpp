@@ -567,13 +567,9 @@ constexpr std::uint64_t kChegadaTardiaMs = 120'000;
 // now on. One that never showed stops counting once a reading well after its send lists no tip of
 // ours: nothing of it can fill any more.
 void acertar_sem_resposta(Carteira& c, const Razao& r, const OrdensNossas& nossas, DataHora agora) {
-    const OrdensDoSetup d = ordens_do_setup(c);
     for (const auto& l : r.lancamentos) {
-        const std::int64_t id = l.negocio.id_ordem;
-        if (!l.do_setup || id == kEntradaAnterior || std::ranges::find(d.ordens, id, &OrdemDoSetup::id) != d.ordens.end()) {
-            continue;
-        }
-        lembrar_ponta(c, id, {});
+        if (!l.pelo_preco) continue;
+        lembrar_ponta(c, l.negocio.id_ordem, {});
         std::erase_if(c.pontas_sem_resposta, [&](const PontaSemResposta& p) {
             return p.compra == l.negocio.comprador && std::abs(p.preco - l.negocio.preco) <= folga_de_preco(p.preco);
         });

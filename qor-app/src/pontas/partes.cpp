@@ -84,10 +84,12 @@ Razao repartir_posicao(Partes inicio, std::span<const data::NegocioFuturos> nego
             auto it = std::ranges::find(d.ordens, n.id_ordem, &OrdemDoSetup::id);
             if (it != d.ordens.end()) dono = *it;
         }
-        if (!dono && ponta_sem_resposta(n, d, adotadas)) dono = OrdemDoSetup{n.id_ordem, std::nullopt};
+        const bool pelo_preco = !dono && ponta_sem_resposta(n, d, adotadas);
+        if (pelo_preco) dono = OrdemDoSetup{n.id_ordem, std::nullopt};
         Lancamento l;
         l.negocio = n;
         l.do_setup = dono.has_value();
+        l.pelo_preco = pelo_preco;
         l.antes = r.partes;
         double& dele = l.do_setup ? r.partes.setup : r.partes.usuario;
         double& outra = l.do_setup ? r.partes.usuario : r.partes.setup;

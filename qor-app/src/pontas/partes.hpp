@@ -59,6 +59,7 @@ struct OrdensDoSetup {
 struct Lancamento {
     data::NegocioFuturos negocio;
     bool do_setup = false;
+    bool pelo_preco = false;  // the setup's as a tip without an answer, by its side and price
     Partes antes;
     Partes depois;
     // How much of the setup's part this fill took away, and why (the filling order's reason; a
