@@ -1654,39 +1654,50 @@ protected:
 
     // ---- what the app was told by the exchange, and what it must have done about it ----
     // A reading the app acted on: the account, how many fills it held, how many cancels the
-    // exchange had lost by then.
+    // exchange had lost and how many late orders had reached the book by then.
     struct Leitura {
         Ambiente ambiente = Ambiente::Demo;
         std::size_t execucoes = 0;
         std::size_t perdidos = 0;
-        std::size_t a_caminho = 0;
-        std::vector<std::string> ditos;  // what the app said once it had taken the reading
+        std::size_t chegadas = 0;  // orders that reached the book late
+        std::vector<std::string> ditos;   // what the app said once it had taken the reading
+        std::vector<std::string> falhas;  // of it, the failures of the commands it had sent
     };
-    // The texts the app showed in this step: a notice names what it says (a quantity) only there.
-    // While a reading is judged, what the app said on taking it counts too.
-    std::vector<std::string> recados() {
-        std::vector<std::string> v = {r().ultimo_recado, r().relato_da_conta};
+    // What the app showed in this step: the tab's line, and the failures of the last batch (the
+    // account line, "command: error" each, and a notice). While a reading is judged, what the app
+    // said on taking it counts too.
+    std::vector<std::string> falhas_ditas() {
+        std::vector<std::string> v = {r().relato_da_conta};
         if (app->aviso && app->aviso != aviso_do_passo) v.push_back(*app->aviso);
+        v.insert(v.end(), falhas_da_leitura.begin(), falhas_da_leitura.end());
+        return v;
+    }
+    std::vector<std::string> recados() {
+        std::vector<std::string> v = falhas_ditas();
+        v.push_back(r().ultimo_recado);
         v.insert(v.end(), ditos_da_leitura.begin(), ditos_da_leitura.end());
         return v;
     }
     std::vector<std::string> ditos_da_leitura;
-    // Whether a text of this step names this quantity of BTC, in the app's or the label's writing,
-    // and does not call the setup's part the user's.
-    bool nomeia(std::int64_t l) {
+    std::vector<std::string> falhas_da_leitura;
+    // Whether a failure the app told in this step names this quantity of BTC, in the app's or the
+    // label's writing: the command that was to protect it, and why it did not.
+    bool falha_nomeia(std::int64_t l) {
         const std::string ponto = fmt::format("{}", btc(l));
         std::string virgula = ponto;
         std::replace(virgula.begin(), virgula.end(), '.', ',');
-        for (const auto& t : recados()) {
-            if (t.find("o app não pôs esta posição") != std::string::npos || t.find("não mexo em nada") != std::string::npos) {
-                continue;
-            }
+        for (const auto& t : falhas_ditas()) {
             for (const auto& forma : {ponto, virgula, fmt::format("{:.3f}", btc(l)), core::formatar_numero(btc(l), 3),
                                        core::formatar_numero_enxuto(btc(l), 0, 3)}) {
                 if (t.find(forma + " BTC") != std::string::npos) return true;
             }
         }
         return false;
+    }
+    // Whether a failure the app told in this step says that an order of ours stays on the book:
+    // the exchange refused its cancel.
+    bool falha_diz_que_ficou() {
+        return std::ranges::any_of(falhas_ditas(), [](const std::string& t) { return t.find("segue no livro") != std::string::npos; });
     }
     // Invariants 1 and 4 once the app acted on a reading (sent the batch it decided on it, or
     // nothing): the setup's exits on the closing side are |S| (targets at most |S|; none on the
@@ -1696,20 +1707,39 @@ protected:
     void cumprida(const Leitura& l) {
         const CorretoraFalsa& f = fake_de(l.ambiente);
         ditos_da_leitura = l.ditos;
+        falhas_da_leitura = l.falhas;
         struct Esquecer {
             std::vector<std::string>& v;
-            ~Esquecer() { v.clear(); }
-        } esquecer{ditos_da_leitura};
+            std::vector<std::string>& w;
+            ~Esquecer() {
+                v.clear();
+                w.clear();
+            }
+        } esquecer{ditos_da_leitura, falhas_da_leitura};
+        // Invariant 4 looks at the fills this reading held, by what the app said on taking it
+        // (whatever the exchange did after it).
+        auto& julgadas = invasoes_julgadas[l.ambiente];
+        const auto textos = recados();
+        for (const auto& inv : razao(f, l.execucoes).invasoes) {
+            if (inv.indice < julgadas) continue;
+            const bool contada = inv.ponta && std::ranges::any_of(textos, [](const std::string& t) {
+                return t.find("que eram seus") != std::string::npos;
+            });
+            if (!contada) falhas.push_back("uma ordem do setup reduziu a parte do usuário: " + inv.texto);
+        }
+        julgadas = std::max(julgadas, l.execucoes);
         const std::size_t n = f.quantas_execucoes();
-        if (n != l.execucoes || f.cancelamentos_perdidos() != l.perdidos || f.ordens_a_caminho() != l.a_caminho) return;
+        if (n != l.execucoes || f.cancelamentos_perdidos() != l.perdidos || f.ordens_chegadas() != l.chegadas) return;
         const Razao rz = razao(f);
         const Saidas s = saidas(f, rz.S);
         const std::int64_t parte = std::abs(rz.S);
         const bool certo = std::abs(s.stops - parte) <= 0 && s.alvos <= parte && s.contrarias == 0;
-        // Told: a notice names the setup's part left bare, or the exits left beyond it, which the
-        // exchange refused to cancel.
-        const bool dito = nomeia(parte) || (s.stops > parte && nomeia(s.stops - parte)) ||
-                          (s.contrarias > 0 && nomeia(s.contrarias)) || (s.alvos > parte && nomeia(s.alvos - parte));
+        // Told: a failed command names the part it left bare (the stop refused, a pause), and exits
+        // beyond the part stay only where the exchange refused their cancel. What the tab's line
+        // says of it excuses nothing.
+        const bool nua = s.stops < parte;
+        const bool sobra = s.stops > parte || s.alvos > parte || s.contrarias > 0;
+        const bool dito = (!nua || falha_nomeia(parte - s.stops) || falha_nomeia(parte)) && (!sobra || falha_diz_que_ficou());
         if (!certo && !dito) {
             falhas.push_back(fmt::format(
                 "em {} a parte do setup é {} BTC e as saídas dele são {} BTC de stop, {} BTC de alvo e {} BTC do outro "
@@ -1717,16 +1747,6 @@ protected:
                 texto_ambiente(l.ambiente), btc(rz.S), btc(s.stops), btc(s.alvos), btc(s.contrarias),
                 r().ultimo_recado, r().relato_da_conta));
         }
-        auto& julgadas = invasoes_julgadas[l.ambiente];
-        const auto textos = recados();
-        for (const auto& inv : rz.invasoes) {
-            if (inv.indice < julgadas) continue;
-            const bool contada = inv.ponta && std::ranges::any_of(textos, [](const std::string& t) {
-                return t.find("que eram seus") != std::string::npos;
-            });
-            if (!contada) falhas.push_back("uma ordem do setup reduziu a parte do usuário: " + inv.texto);
-        }
-        julgadas = n;
     }
     std::map<Ambiente, std::size_t> invasoes_julgadas;
 
@@ -1802,6 +1822,9 @@ protected:
                 break;
             }
             conferir_destino(*f, pendente ? std::optional(pendente->ambiente) : decisao_da_acao);
+            std::string lote = fmt::format(" [{}:", texto_ambiente(f->ambiente));
+            for (const auto& c : f->comandos) lote += " " + data::rotulo_comando_futuros(c) + ";";
+            lotes_do_passo += lote + " ler]";
             decisao_da_acao.reset();
             const std::size_t enviadas[2] = {enviadas_em(corretora), enviadas_em(conta_real)};
             teste::Coletor c;
@@ -1824,7 +1847,7 @@ protected:
             if (leu) {
                 CorretoraFalsa& lida = fake_de(f->ambiente);
                 pendente = Leitura{f->ambiente, lida.quantas_execucoes(), lida.cancelamentos_perdidos(),
-                                   lida.ordens_a_caminho(), recados()};
+                                   lida.ordens_chegadas(), recados(), falhas_ditas()};
                 lido_ligado[f->ambiente] = pendente->execucoes;
             }
         }
@@ -1985,7 +2008,10 @@ protected:
             const double q = 0.001 * double(1 + sorte(60));
             const auto aberta = r().operacao_aberta();
             const bool lado_da_operacao = aberta && aberta->aberta.lado == data::Lado::Comprado;
-            switch (sorte(5)) {
+            // A position of the user's keeps the setup from arming: he closes it as often as he opens one.
+            int jogada = sorte(6);
+            if (jogada == 5) jogada = 2;
+            switch (jogada) {
                 case 0:
                     f.negocio_a_mao(true, q, preco);
                     return fmt::format("o usuário comprou {} à mão", q);
@@ -2025,7 +2051,8 @@ protected:
         }
         if (x < 79) {
             pontas::AcoesDaTela acoes;
-            const int qual = sorte(3);
+            // "Ligar" as often as the other two together, so that the setup is on most of the walk.
+            const int qual = std::max(0, sorte(4) - 1);
             if (qual == 0) acoes.ligar = true;
             if (qual == 1) acoes.desligar = true;
             if (qual == 2) acoes.fechar_a_mercado = true;
@@ -2063,7 +2090,9 @@ protected:
         std::mt19937_64 g(semente);
         // The exchange's clock runs ahead of the computer's (or behind it) by up to 2 s, and stamps
         // the fills; a stop may trigger in stages, and its look-up may leave out what it executed.
-        desvio_ms = std::int64_t(g() % 4001) - 2000;
+        // A computer more than 1 s ahead of the exchange has every signed request refused (-1021),
+        // and the walk would only see that: one seed in sixteen.
+        desvio_ms = g() % 16 == 0 ? -1001 - std::int64_t(g() % 1000) : std::int64_t(g() % 3001) - 1000;
         const bool etapas = g() % 2 == 0;
         const bool sem_executada = g() % 2 == 0;
         for (CorretoraFalsa* f : {&corretora, &conta_real}) {
@@ -2091,8 +2120,9 @@ protected:
             aviso_do_passo = app->aviso;
             log.push_back(evento(g));
             ler();
-            log.back() += fmt::format("  → {} | conta {} | {} | desde {}", r().ultimo_recado, r().relato_da_conta,
-                                      situacao_das_contas(), r().negocios_desde_ms);
+            log.back() += fmt::format("  → {} | conta {} | {} | desde {} | lotes{}", r().ultimo_recado, r().relato_da_conta,
+                                      situacao_das_contas(), r().negocios_desde_ms, lotes_do_passo);
+            lotes_do_passo.clear();
             if (!falhas.empty()) return fmt::format("semente {} passo {}: {}\n{}", semente, i, falhas.front(), ultimos_passos());
         }
         return std::nullopt;
@@ -2107,6 +2137,7 @@ protected:
     std::vector<std::string> falhas;
     bool pausa_longa = false;
     std::vector<std::string> passos_dados;  // the walk's log, one line per step
+    std::string lotes_do_passo;             // the batches served in the step, for its line
 
     // The last steps of the walk, for a failure found after it.
     std::string ultimos_passos() const {

@@ -122,6 +122,14 @@ TEST(ComandosFuturos, Execucao) {
          {{ComandoFuturos::ColocarAlvo{0.003, 62000, Lado::Comprado}}, armar(60000, 61000)},
          {"pôr só o alvo de 0,003 BTC comprado em 62.000,00[0]: o alvo não entrou (recusado (-2022): `reduceOnly` "
           "recusada: não há posição para reduzir); o stop está no livro"}},
+        // A look-up that fails changes nothing on the book: the target's cancel after it still goes.
+        {"conferência do stop que falha, o alvo sai mesmo assim",
+         [](CorretoraFalsa& c) {
+             c.ordem_aberta("qorp-al-1");
+             c.recusar_proximo("GET", "/fapi/v1/algoOrder", -2013, "Order does not exist.");
+         },
+         {{ComandoFuturos::ConferirStop{"qorp-st-7"}}, {ComandoFuturos::CancelarOrdens{{"qorp-al-1"}}}},
+         {"conferir o stop qorp-st-7[0]: recusado (-2013): a Binance recusou o pedido", "cancelar qorp-al-1[0]"}},
         {"alavancagem recusada",
          [](CorretoraFalsa&) {},
          {{ComandoFuturos::Alavancagem{0}}, {ComandoFuturos::CancelarTudo{}}},

@@ -152,6 +152,7 @@ struct CorretoraFalsa::Estado {
         std::uint64_t chega_ms = 0;
     };
     std::vector<ACaminho> a_caminho;
+    std::size_t chegadas = 0;  // of them, those that reached the book
     // Called with the lock held, before anything else a request or a test sees.
     void chegar_atrasadas() {
         if (a_caminho.empty()) return;
@@ -160,6 +161,7 @@ struct CorretoraFalsa::Estado {
         std::vector<ACaminho> chegam;
         for (auto& a : a_caminho) (a.chega_ms <= agora ? chegam : ainda).push_back(std::move(a));
         a_caminho = std::move(ainda);
+        chegadas += chegam.size();
         for (const auto& a : chegam) (void)nova_ordem(a.caminho, a.parametros);
     }
 
@@ -825,6 +827,11 @@ std::size_t CorretoraFalsa::ordens_a_caminho() const {
     estado_->chegar_atrasadas();
     return estado_->a_caminho.size();
 }
+std::size_t CorretoraFalsa::ordens_chegadas() const {
+    std::lock_guard g(estado_->trava);
+    estado_->chegar_atrasadas();
+    return estado_->chegadas;
+}
 void CorretoraFalsa::peso(std::string valor) {
     std::lock_guard g(estado_->trava);
     estado_->peso = std::move(valor);
@@ -1066,6 +1073,7 @@ void CorretoraFalsa::zerar_conta() {
     e.preco_do_stop.clear();
     e.etapas.clear();
     e.a_caminho.clear();
+    e.chegadas = 0;
     e.posicao = 0.0;
     e.entrada = 0.0;
     e.marca = 65000.0;

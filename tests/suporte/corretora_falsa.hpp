@@ -146,6 +146,8 @@ public:
                          std::string msg);
     // Orders sent with `chegar_atrasada` not in the book yet.
     std::size_t ordens_a_caminho() const;
+    // How many of them reached the book so far.
+    std::size_t ordens_chegadas() const;
     // The header "x-mbx-used-weight-1m" of every futures reply; empty sends none.
     void peso(std::string valor);
 

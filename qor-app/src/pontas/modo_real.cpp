@@ -440,6 +440,13 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
         // refused new stop leaves the old one standing. One of the part that already stands
         // (placed at an earlier reading whose cancel failed) stays, and no new one is added.
         std::vector<std::string> sair = grandes("stop", stops);
+        if (alvos.quantidade > parte + kMeioLote) {
+            // Targets beyond the part leave with the stops (one of the part stays): the next
+            // reading puts one of the part back.
+            for (const auto& id : alvos.ids) {
+                if (id != alvos.da_parte) sair.push_back(id);
+            }
+        }
         if (stops.da_parte) return {{ComandoFuturos::CancelarOrdens{std::move(sair)}}};
         return {{ComandoFuturos::ColocarStop{parte, a.stop, a.lado}}, {ComandoFuturos::CancelarOrdens{std::move(sair)}}};
     }

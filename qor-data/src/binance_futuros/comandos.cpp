@@ -284,6 +284,9 @@ std::vector<ResultadoComando> executar_comando_futuros(const ClienteFuturos& cli
         resultados.push_back(executar_um(cliente, simbolo, filtro, c));
         const ResultadoComando& r = resultados.back();
         if (!r.erro || !r.ordens.empty()) continue;
+        // A look-up changes nothing on the book: what it could not learn is asked again at the
+        // next reading, and the batch goes on.
+        if (std::holds_alternative<ComandoFuturos::ConferirStop>(c.valor)) continue;
         const bool cancelamento = std::holds_alternative<ComandoFuturos::CancelarPontas>(c.valor) ||
                                   std::holds_alternative<ComandoFuturos::CancelarTudo>(c.valor) ||
                                   std::holds_alternative<ComandoFuturos::CancelarAlvo>(c.valor) ||
