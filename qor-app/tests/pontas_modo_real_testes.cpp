@@ -737,6 +737,24 @@ TEST(PontasModoReal, AOperacaoNaoCresceAlemDaParteDoSetup) {
 
 // A stop of the trade looked up and found at its end with no order of its own (finished with nothing
 // executed, cancelled, expired, refused) is no longer watched: it is not asked again at every reading.
+// The stop left the book and the account shows an exit no order explains: no new stop goes in
+// before the look-up answers (if the old one filled, it would close the user's part), and the tab
+// says how much of the setup's part is bare meanwhile.
+TEST(PontasModoReal, StopSumidoEmConferenciaDizOQueFicaSemStop) {
+    Carteira c = lido_antes();
+    c.operacoes.push_back(aberta(Lado::Comprado, 60000.0, 0.01));
+    c.stops_da_operacao = {"qorp-st-9"};
+    data::ContaFuturos cf = conta(0.006, 60000.0);
+    cf.negocios = {negocio(6000, 59900.0, 0.004, false, false, 0.1)};
+    cf.negocios[0].id_ordem = 77;
+    auto cmds = c.passo_real(cf, kAnterior, kAtual, kAgora);
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_EQ(std::get<ComandoFuturos::ConferirStop>(cmds[0].valor).id_cliente, "qorp-st-9");
+    EXPECT_NE(c.ultimo_recado.find("saída de 0,004 BTC"), std::string::npos) << c.ultimo_recado;
+    EXPECT_NE(c.ultimo_recado.find("Até a resposta, 0,006 BTC do setup ficam sem stop."), std::string::npos)
+        << c.ultimo_recado;
+}
+
 TEST(PontasModoReal, StopConferidoNoFimSemOrdemNaoEConferidoDeNovo) {
     using data::DesfechoDoStop;
     const struct {

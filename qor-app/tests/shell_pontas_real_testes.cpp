@@ -1682,22 +1682,32 @@ protected:
     std::vector<std::string> falhas_da_leitura;
     // Whether a failure the app told in this step names this quantity of BTC, in the app's or the
     // label's writing: the command that was to protect it, and why it did not.
+    // Or the tab's line says that much of the setup's part is bare while it waits for an answer.
     bool falha_nomeia(std::int64_t l) {
         const std::string ponto = fmt::format("{}", btc(l));
         std::string virgula = ponto;
         std::replace(virgula.begin(), virgula.end(), '.', ',');
+        const auto formas = {ponto, virgula, fmt::format("{:.3f}", btc(l)), core::formatar_numero(btc(l), 3),
+                             core::formatar_numero_enxuto(btc(l), 0, 3)};
         for (const auto& t : falhas_ditas()) {
-            for (const auto& forma : {ponto, virgula, fmt::format("{:.3f}", btc(l)), core::formatar_numero(btc(l), 3),
-                                       core::formatar_numero_enxuto(btc(l), 0, 3)}) {
+            for (const auto& forma : formas) {
                 if (t.find(forma + " BTC") != std::string::npos) return true;
+            }
+        }
+        for (const auto& t : recados()) {
+            for (const auto& forma : formas) {
+                if (t.find(forma + " BTC do setup ficam sem stop") != std::string::npos) return true;
             }
         }
         return false;
     }
     // Whether a failure the app told in this step says that an order of ours stays on the book:
-    // the exchange refused its cancel.
+    // the exchange refused its cancel, or refused the smaller stop that was to replace it.
     bool falha_diz_que_ficou() {
-        return std::ranges::any_of(falhas_ditas(), [](const std::string& t) { return t.find("segue no livro") != std::string::npos; });
+        return std::ranges::any_of(falhas_ditas(), [](const std::string& t) {
+            return t.find("segue no livro") != std::string::npos ||
+                   t.find("o stop que estava no livro continua") != std::string::npos;
+        });
     }
     // Invariants 1 and 4 once the app acted on a reading (sent the batch it decided on it, or
     // nothing): the setup's exits on the closing side are |S| (targets at most |S|; none on the
@@ -2225,26 +2235,48 @@ TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
 // Switched off while the exchange does not answer the symbol's limits: nothing leaves, and the tab
 // says so instead of "Desligando: cancelando…" for as long as it stays; the tips go at the first
 // reading that works, as it says.
-TEST_F(PontasReais, DesligarSemOsLimitesDizQueNadaSaiuEOQueFicaPendente) {
+struct DesligarQueNaoChega {
+    const char* nome;
+    bool sem_limites;  // the symbol's limits cannot be read; otherwise the computer's clock is 1,5 s
+                       // ahead of the exchange's, and every signed request is refused (-1021)
+    const char* dito;
+};
+class DesligarSemResposta : public PontasReais, public ::testing::WithParamInterface<DesligarQueNaoChega> {};
+
+TEST_P(DesligarSemResposta, DizQueNadaSaiuEOQueFicaPendente) {
+    const DesligarQueNaoChega& c = GetParam();
     armado();
     data::CacheDeFiltrosFuturos sem_limites;
-    servicos.cache = &sem_limites;
-    corretora.info_futuros(R"({"symbols":[]})");
+    if (c.sem_limites) {
+        servicos.cache = &sem_limites;
+        corretora.info_futuros(R"({"symbols":[]})");
+    } else {
+        corretora.defasar_relogio(milliseconds{-1500});
+    }
     pontas::AcoesDaTela desligar;
     desligar.desligar = true;
     app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
     ate_assentar();
     EXPECT_TRUE(aberta("qorp-pc-"));
     EXPECT_EQ(real().ultimo_recado.find("Desligando"), std::string::npos) << real().ultimo_recado;
-    EXPECT_NE(real().ultimo_recado.find("nada foi enviado à Binance"), std::string::npos) << real().ultimo_recado;
-    // The limits are back: the next reading cancels the tips.
+    EXPECT_NE(real().ultimo_recado.find(c.dito), std::string::npos) << real().ultimo_recado;
+    EXPECT_NE(real().ultimo_recado.find("o app segue tentando"), std::string::npos) << real().ultimo_recado;
+    // The exchange answers again: the next reading cancels the tips.
     corretora.info_futuros(kInfoFuturos);
     servicos.cache = &cache;
+    corretora.defasar_relogio(milliseconds{0});
     candles(k1000, k1005);
     ate_assentar();
     EXPECT_FALSE(aberta("qorp-pc-"));
     EXPECT_FALSE(aberta("qorp-pv-"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Falhas, DesligarSemResposta,
+                         ::testing::Values(DesligarQueNaoChega{"sem_limites", true,
+                                                               "nada foi enviado à Binance: sem os limites do BTCUSDT"},
+                                           DesligarQueNaoChega{"relogio_adiantado", false,
+                                                               "a Binance não fez o que foi pedido"}),
+                         [](const auto& i) { return std::string(i.param.nome); });
 
 // Restarted with nothing of the setup stored anywhere and the settings on the other account: a
 // switch-off never says that the setup has orders resting in the account it last acted in.

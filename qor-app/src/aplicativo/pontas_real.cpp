@@ -246,15 +246,25 @@ void Aplicativo::receber(RecadoDeFuturos r) {
     }
     if (auto a = pontas::anotar_resultados(estado_pontas.real, resultados)) aviso = std::move(*a);
     pontas::Carteira& real = estado_pontas.real;
-    if (r.limites_de_novo_em && r.resultados.empty() && !real.ligado && real.ultimo_recado.starts_with("Desligando")) {
-        // The switch-off's batch never left: the tab must not go on saying it is cancelling and
-        // closing. What stays pending is what the readings that go on will do once the limits come.
+    const bool nada_saiu = r.resultados.empty();
+    const bool recusado = std::ranges::any_of(r.resultados, [](const data::ResultadoComando& x) { return x.erro.has_value(); });
+    if ((nada_saiu || recusado) && contas.comandos_em_espera.empty() && !real.ligado &&
+        real.ultimo_recado.starts_with("Desligando")) {
+        // The switch-off's batch never left (and none waits to go), or the exchange refused it:
+        // the tab must not go on saying it is cancelling and closing. What stays pending is what the readings that go on
+        // will do once one gets through.
+        const std::string o_que = nada_saiu && r.limites_de_novo_em
+                                      ? "nada foi enviado à Binance: sem os limites do BTCUSDT."
+                                  : nada_saiu ? "nada foi enviado à Binance (o motivo está na linha da conta)."
+                                              : "a Binance não fez o que foi pedido (o motivo está na linha da conta).";
         real.ultimo_recado = fmt::format(
-            "Desligado, mas nada foi enviado à Binance: sem os limites do BTCUSDT. {}As ordens do setup que ficaram "
-            "no livro são canceladas na primeira leitura da conta que der certo; o app segue tentando.",
+            "Desligado, mas {} {}{}", o_que,
             real.operacao_aberta() ? "A posição não foi zerada e segue com o stop do setup: peça \"Fechar agora a "
                                      "mercado\" quando quiser. "
-                                   : "");
+                                   : "",
+            pontas::em_jogo(real) ? "As ordens do setup que ficaram no livro são canceladas na primeira leitura da conta "
+                                    "que der certo; o app segue tentando."
+                                  : "");
     }
     real.relato_da_conta = contas.aplicar(std::move(r), steady_clock::now());
     soltar_comandos_em_espera({}, ajustes.binance_ambiente);

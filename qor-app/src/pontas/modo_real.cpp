@@ -227,6 +227,17 @@ std::optional<std::vector<ComandoFuturos>> conferir_stop_sumido(Carteira& c, con
         "O stop do setup saiu do livro e a conta mostra uma saída de {} BTC que o app ainda não ligou a ele: "
         "conferindo na Binance se foi o stop que executou.",
         texto_da_quantidade(sem_dono));
+    // No new stop goes in before the answer: if the old one filled, the setup holds nothing and a
+    // new stop would close the user's part. What is bare meanwhile is said.
+    double de_pe = 0.0;
+    for (const auto& o : conta.ordens) {
+        if (o.papel != data::PapelOrdem::Stop || o.vende != (r.partes.setup > 0.0)) continue;
+        de_pe += o.quantidade > 0.0 ? o.quantidade : std::numeric_limits<double>::infinity();
+    }
+    const double nua = std::abs(r.partes.setup) - de_pe;
+    if (nua > kMeioLote) {
+        c.ultimo_recado += fmt::format(" Até a resposta, {} BTC do setup ficam sem stop.", texto_da_quantidade(nua));
+    }
     std::vector<ComandoFuturos> comandos = {{ComandoFuturos::ConferirStop{sumidos.front()}}};
     std::vector<std::string> alvos;
     for (const auto& o : conta.ordens) {
