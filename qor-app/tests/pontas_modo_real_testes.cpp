@@ -301,12 +301,14 @@ TEST(PontasModoReal, PontaDoOutroLadoQuePassaDaSaidaAbreAOperacaoNova) {
     EXPECT_NEAR(nova.aberta.quantidade, 0.005, 1e-12);
     EXPECT_NEAR(nova.aberta.preco, 60300.0, 1e-9);
     EXPECT_NEAR(*nova.taxas, 0.06, 1e-9);
+    // The long's exits, on the wrong side now, leave first (a refused protection stops its batch),
+    // then the short's protection goes in,
     ASSERT_EQ(cmds.size(), 3u);
-    const auto& proteger = std::get<ComandoFuturos::Proteger>(cmds[0].valor);
+    EXPECT_EQ(std::get<ComandoFuturos::CancelarOrdens>(cmds[0].valor).ids_cliente,
+              (std::vector<std::string>{"qorp-st-1", "qorp-al-1"}));
+    const auto& proteger = std::get<ComandoFuturos::Proteger>(cmds[1].valor);
     EXPECT_EQ(proteger.lado, Lado::Vendido);
     EXPECT_NEAR(proteger.quantidade, 0.005, 1e-12);
-    EXPECT_EQ(std::get<ComandoFuturos::CancelarOrdens>(cmds[1].valor).ids_cliente,
-              (std::vector<std::string>{"qorp-st-1", "qorp-al-1"}));
     // and the tips of the candle, whether listed or not.
     EXPECT_TRUE(e<ComandoFuturos::CancelarPontas>(cmds[2]));
     EXPECT_NE(c.ultimo_recado.find("A ponta de venda passou da saída e abriu uma operação nova"), std::string::npos)
@@ -637,11 +639,12 @@ TEST(PontasModoReal, SoOAlvoVoltaQuandoOStopEstaDePe) {
          0.03,
          {ordem_de(PapelOrdem::Stop, 0.01), ordem_de(PapelOrdem::Alvo, 0.015)},
          {"cancelar qorp-al-1"}},
-        // A stop and a target left by a short trade buy: they cover nothing of a long and leave,
-        // once the long's own protection is in.
+        // A stop and a target left by a short trade buy: they cover nothing of a long and leave
+        // first, so that a refused protection (which stops the batch) never keeps them; a failed
+        // cancel of theirs does not hold the protection back.
         {"stop e alvo do outro lado", 0.01, {comprando(ordem_de(PapelOrdem::Stop, 0.01), "qorp-st-2"),
                                              comprando(ordem_de(PapelOrdem::Alvo, 0.01), "qorp-al-2")},
-         {proteger, "cancelar qorp-st-2, qorp-al-2"}},
+         {"cancelar qorp-st-2, qorp-al-2", proteger}},
         {"stop do outro lado ao lado do stop certo",
          0.01,
          {ordem_de(PapelOrdem::Stop, 0.01), ordem_de(PapelOrdem::Alvo, 0.01),
@@ -737,22 +740,43 @@ TEST(PontasModoReal, AOperacaoNaoCresceAlemDaParteDoSetup) {
 
 // A stop of the trade looked up and found at its end with no order of its own (finished with nothing
 // executed, cancelled, expired, refused) is no longer watched: it is not asked again at every reading.
-// The stop left the book and the account shows an exit no order explains: no new stop goes in
-// before the look-up answers (if the old one filled, it would close the user's part), and the tab
-// says how much of the setup's part is bare meanwhile.
-TEST(PontasModoReal, StopSumidoEmConferenciaDizOQueFicaSemStop) {
-    Carteira c = lido_antes();
-    c.operacoes.push_back(aberta(Lado::Comprado, 60000.0, 0.01));
-    c.stops_da_operacao = {"qorp-st-9"};
-    data::ContaFuturos cf = conta(0.006, 60000.0);
-    cf.negocios = {negocio(6000, 59900.0, 0.004, false, false, 0.1)};
-    cf.negocios[0].id_ordem = 77;
-    auto cmds = c.passo_real(cf, kAnterior, kAtual, kAgora);
-    ASSERT_EQ(cmds.size(), 1u);
-    EXPECT_EQ(std::get<ComandoFuturos::ConferirStop>(cmds[0].valor).id_cliente, "qorp-st-9");
-    EXPECT_NE(c.ultimo_recado.find("saída de 0,004 BTC"), std::string::npos) << c.ultimo_recado;
-    EXPECT_NE(c.ultimo_recado.find("Até a resposta, 0,006 BTC do setup ficam sem stop."), std::string::npos)
-        << c.ultimo_recado;
+// The stop left the book and the account shows an exit no order explains. With a part of the
+// user's in the account the two readings of it (the stop's exit or a sale by hand) leave different
+// parts to the setup: no new stop goes in before the look-up answers (if the old one filled, it
+// would close the user's part), and the tab says how much is bare meanwhile. With nothing of the
+// user's, the part is the same either way: it is protected, and the look-up goes along.
+TEST(PontasModoReal, StopSumidoEmConferencia) {
+    const struct {
+        const char* nome;
+        double posicao;  // after the sale of 0.004 by no order of ours
+        double parte;    // of the setup's, counting the sale as by hand
+        bool segura;
+    } casos[] = {
+        {"com 0,003 do usuário", 0.009, 0.009, true},
+        {"só do setup", 0.006, 0.006, false},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        Carteira c = lido_antes();
+        c.operacoes.push_back(aberta(Lado::Comprado, 60000.0, 0.01));
+        c.stops_da_operacao = {"qorp-st-9"};
+        data::ContaFuturos cf = conta(k.posicao, 60000.0);
+        cf.negocios = {negocio(6000, 59900.0, 0.004, false, false, 0.1)};
+        cf.negocios[0].id_ordem = 77;
+        auto cmds = c.passo_real(cf, kAnterior, kAtual, kAgora);
+        ASSERT_FALSE(cmds.empty());
+        EXPECT_EQ(std::get<ComandoFuturos::ConferirStop>(cmds.back().valor).id_cliente, "qorp-st-9");
+        if (k.segura) {
+            EXPECT_EQ(cmds.size(), 1u);
+            // Of the sale, 0.003 is the user's part and 0.001 the setup's.
+            EXPECT_NE(c.ultimo_recado.find("saída de 0,001 BTC"), std::string::npos) << c.ultimo_recado;
+            EXPECT_NE(c.ultimo_recado.find("Até a resposta, 0,009 BTC do setup ficam sem stop."), std::string::npos)
+                << c.ultimo_recado;
+        } else {
+            ASSERT_EQ(cmds.size(), 2u);
+            EXPECT_EQ(std::get<ComandoFuturos::Proteger>(cmds[0].valor).quantidade, k.parte);
+        }
+    }
 }
 
 TEST(PontasModoReal, StopConferidoNoFimSemOrdemNaoEConferidoDeNovo) {

@@ -214,21 +214,36 @@ std::vector<std::string> do_outro_lado(const std::vector<data::OrdemAberta>& ord
 // or a sale by hand. The stop is looked up before anything is booked, and the targets leave with
 // the look-up: if the stop filled, one left on the book would act on what the account holds
 // besides; if it did not, the next reading puts the protection back.
-std::optional<std::vector<ComandoFuturos>> conferir_stop_sumido(Carteira& c, const data::ContaFuturos& conta,
-                                                                const Razao& r) {
+// Where nothing was the user's when those fills came, the setup's part is the same whoever they
+// were (a stop's exit and a sale by hand both take it from S), and the trade goes on: the part keeps
+// its protection, and only the look-up goes along (`so_consulta`), for the reason it books.
+struct Conferencia {
+    std::vector<ComandoFuturos> comandos;
+    bool so_consulta = false;
+};
+
+std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFuturos& conta, const Razao& r) {
     const std::vector<std::string> sumidos = stops_sumidos(c, conta.ordens);
     if (sumidos.empty()) return std::nullopt;
     double sem_dono = 0.0;
+    bool parte_certa = std::abs(r.partes.setup) > kMeioLote;
     for (const auto& l : r.lancamentos) {
-        if (!l.do_setup) sem_dono += l.tirou_do_setup;
+        if (l.do_setup || l.tirou_do_setup <= 0.0) continue;
+        sem_dono += l.tirou_do_setup;
+        if (std::abs(l.antes.usuario) > kMeioLote) parte_certa = false;
     }
     if (sem_dono <= kMeioLote) return std::nullopt;
+    // Every stop that left is looked up at once: one answer settles the reading.
+    std::vector<ComandoFuturos> comandos;
+    for (const auto& id : sumidos) comandos.push_back({ComandoFuturos::ConferirStop{id}});
+    if (parte_certa) return Conferencia{std::move(comandos), true};
     c.ultimo_recado = fmt::format(
         "O stop do setup saiu do livro e a conta mostra uma saída de {} BTC que o app ainda não ligou a ele: "
         "conferindo na Binance se foi o stop que executou.",
         texto_da_quantidade(sem_dono));
-    // No new stop goes in before the answer: if the old one filled, the setup holds nothing and a
-    // new stop would close the user's part. What is bare meanwhile is said.
+    // No stop goes in or out before the answer: if the old one filled, the setup holds less than
+    // the ledger says and a new stop would close the user's part. What is bare, or covered beyond
+    // the part, meanwhile is said.
     double de_pe = 0.0;
     for (const auto& o : conta.ordens) {
         if (o.papel != data::PapelOrdem::Stop || o.vende != (r.partes.setup > 0.0)) continue;
@@ -237,14 +252,16 @@ std::optional<std::vector<ComandoFuturos>> conferir_stop_sumido(Carteira& c, con
     const double nua = std::abs(r.partes.setup) - de_pe;
     if (nua > kMeioLote) {
         c.ultimo_recado += fmt::format(" Até a resposta, {} BTC do setup ficam sem stop.", texto_da_quantidade(nua));
+    } else if (-nua > kMeioLote && std::isfinite(de_pe)) {
+        c.ultimo_recado += fmt::format(" Até a resposta, o stop no livro fecha {} BTC, mais que os {} BTC do setup.",
+                                       texto_da_quantidade(de_pe), texto_da_quantidade(std::abs(r.partes.setup)));
     }
-    std::vector<ComandoFuturos> comandos = {{ComandoFuturos::ConferirStop{sumidos.front()}}};
     std::vector<std::string> alvos;
     for (const auto& o : conta.ordens) {
         if (o.papel == data::PapelOrdem::Alvo) alvos.push_back(o.id_cliente);
     }
     if (!alvos.empty()) comandos.push_back({ComandoFuturos::CancelarOrdens{std::move(alvos)}});
-    return comandos;
+    return Conferencia{std::move(comandos), false};
 }
 
 // The trade of the scoreboard a trade of the ledger is: the same first fill and side.
@@ -441,9 +458,12 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
             de_quem;
         std::vector<std::string> sair = cob.ids;
         if (cob.da_parte) std::erase(sair, *cob.da_parte);
-        sair.insert(sair.end(), contrarias.begin(), contrarias.end());
         return sair;
     };
+    // Exits on the wrong side protect nothing: they leave first, so that a refused protection after
+    // them (which stops its batch) never keeps them on the book.
+    std::vector<ComandoFuturos> comandos;
+    if (!contrarias.empty()) comandos.push_back({ComandoFuturos::CancelarOrdens{contrarias}});
     if (stops.quantidade > parte + kMeioLote) {
         // The stops close more than the setup's part (its target filled in part, or part was sold
         // by hand): triggered, they would take what the account holds besides it. A stop of the
@@ -458,8 +478,9 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
                 if (id != alvos.da_parte) sair.push_back(id);
             }
         }
-        if (stops.da_parte) return {{ComandoFuturos::CancelarOrdens{std::move(sair)}}};
-        return {{ComandoFuturos::ColocarStop{parte, a.stop, a.lado}}, {ComandoFuturos::CancelarOrdens{std::move(sair)}}};
+        if (!stops.da_parte) comandos.push_back({ComandoFuturos::ColocarStop{parte, a.stop, a.lado}});
+        comandos.push_back({ComandoFuturos::CancelarOrdens{std::move(sair)}});
+        return comandos;
     }
     const double falta_stop = parte - stops.quantidade;
     const double falta_alvo = parte - alvos.quantidade;
@@ -467,9 +488,9 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
         // The targets close more than the setup's part (a stop of part of it filled, or part was
         // sold by hand): filled, they would take the user's. They leave (one of the part stays),
         // and the next reading puts one of the part back; the stop holds the position meanwhile.
-        return {{ComandoFuturos::CancelarOrdens{grandes("alvo", alvos)}}};
+        comandos.push_back({ComandoFuturos::CancelarOrdens{grandes("alvo", alvos)}});
+        return comandos;
     }
-    std::vector<ComandoFuturos> comandos;
     // A target sent without an answer may still reach the book: none other goes in until it shows
     // or the wait for it ends (the stop holds the part meanwhile).
     if (falta_alvo <= kMeioLote) c.alvo_sem_resposta.reset();
@@ -483,7 +504,6 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
         // An entry tip of ours still resting (its cancel was lost) would trade against the
         // position: it goes now, with any exit of ours on the wrong side.
         if (nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarPontas{}});
-        if (!contrarias.empty()) comandos.push_back({ComandoFuturos::CancelarOrdens{contrarias}});
         return comandos;
     }
     const bool tem_stop = falta_stop < parte - kMeioLote;
@@ -496,7 +516,6 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
                                       texto_do_lado(a.lado), texto_do_preco(a.preco)) +
                           de_quem;
         if (nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarPontas{}});
-        if (!contrarias.empty()) comandos.push_back({ComandoFuturos::CancelarOrdens{contrarias}});
         return comandos;
     }
     if (falta_stop <= kMeioLote) {
@@ -505,7 +524,6 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
         // bare for a request and for good if the new stop were refused. A leftover entry tip
         // goes first: it could add to the position, while the stop already holds it.
         if (nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarPontas{}});
-        if (!contrarias.empty()) comandos.push_back({ComandoFuturos::CancelarOrdens{contrarias}});
         comandos.push_back({ComandoFuturos::ColocarAlvo{falta_alvo, a.alvo, a.lado}});
         return comandos;
     }
@@ -520,7 +538,6 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
             comandos.push_back({ComandoFuturos::ColocarStop{falta_stop, a.stop, a.lado}});
         }
         if (nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarPontas{}});
-        if (!contrarias.empty()) comandos.push_back({ComandoFuturos::CancelarOrdens{contrarias}});
         return comandos;
     }
     // No stop of the part stands: what of ours is listed goes, and the whole protection goes in.
@@ -618,8 +635,12 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
         c.ultimo_recado = "Desligado.";
         return {};
     }
+    std::vector<ComandoFuturos> consulta;
     if (c.operacao_aberta()) {
-        if (auto conferir = conferir_stop_sumido(c, conta, razao)) return std::move(*conferir);
+        if (auto conferir = conferir_stop_sumido(c, conta, razao)) {
+            if (!conferir->so_consulta) return std::move(conferir->comandos);
+            consulta = std::move(conferir->comandos);
+        }
     }
     c.partes_lidas = partes;
     acertar_sem_resposta(c, razao, nossas, agora);
@@ -672,6 +693,8 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
             })) {
             comandos.push_back({ComandoFuturos::CancelarPontas{}});
         }
+        // The look-up goes last: it changes nothing on the book.
+        comandos.insert(comandos.end(), consulta.begin(), consulta.end());
         return comandos;
     }
     if (!placar.fechou.empty()) {
