@@ -137,7 +137,7 @@ TEST(PontasModoReal, ContaSemPosicaoCasosDoCandle) {
     meia.setup.alavancagem_maxima = 2.5;
     Carteira pouca = lido_antes();
     pouca.setup.alavancagem_maxima = 0.4;
-    const std::size_t CP = 0, CT = 1, AP = 2, AL = 5;
+    const std::size_t CP = 0, CT = 1, AP = 2, AL = 5, CO = 10;
     const Caso casos[] = {
         {"primeira leitura depois de abrir", real_ligado(), conta(), kAnterior, kAtual, {},
          "Primeira leitura depois de abrir: o setup arma no candle que vem."},
@@ -151,6 +151,12 @@ TEST(PontasModoReal, ContaSemPosicaoCasosDoCandle) {
          "Nem o lote mínimo cabe no risco do setup: nenhuma ordem foi enviada."},
         {"mesmo candle, pontas no livro", armada, com_ordens(conta(), {PapelOrdem::PontaCompra}), kAnterior, kAtual, {},
          nullptr},
+        // A stop left by a trade that ended (its cancel refused) beside the tips resting now goes
+        // alone: it would act on what comes next.
+        {"mesmo candle, pontas no livro e um stop que sobrou", armada,
+         com_ordens(conta(), {PapelOrdem::PontaCompra, PapelOrdem::Stop}), kAnterior, kAtual, {CO}, nullptr},
+        {"candle novo, pontas no livro e um alvo que sobrou", lido_antes(),
+         com_ordens(conta(), {PapelOrdem::PontaCompra, PapelOrdem::Alvo}), kAnterior, kAtual, {CO, CP, AP}, nullptr, 1},
         {"mesmo candle, as pontas saíram do livro", armada, conta(), kAnterior, kAtual, {},
          "Nenhuma ponta ficou no livro neste candle."},
         {"alavancagem 2,5 vira 3", meia, conta(0, 0, 1.0), kAnterior, kAtual, {AL, AP}},

@@ -729,6 +729,16 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
     }
     std::vector<ComandoFuturos> comandos;
     if (!conta.ordens.empty() && !nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarTudo{}});
+    if (nossas.alguma_ponta() && nossas.protecao()) {
+        // A stop or target left by a trade that ended (its cancel lost or refused) beside the tips
+        // resting now: it closes nothing of the setup's and would act on what comes next. It goes
+        // alone; the tips stay.
+        std::vector<std::string> saidas;
+        for (const auto& o : conta.ordens) {
+            if (o.papel == data::PapelOrdem::Stop || o.papel == data::PapelOrdem::Alvo) saidas.push_back(o.id_cliente);
+        }
+        comandos.push_back({ComandoFuturos::CancelarOrdens{std::move(saidas)}});
+    }
     std::uint32_t l = alavancagem_inteira(c.setup.alavancagem_maxima);
     if (conta.posicao.alavancagem > 0.0) {
         l = std::max<std::uint32_t>(l, 1);
