@@ -64,6 +64,7 @@ TEST(ComandosFuturos, Rotulos) {
         {{ComandoFuturos::FecharAMercado{0.004, Lado::Comprado}}, "fechar 0,004 BTC comprado a mercado"},
         {{ComandoFuturos::Alavancagem{5}}, "alavancagem 5×"},
         {{ComandoFuturos::ConferirStop{"qorp-st-7"}}, "conferir o stop qorp-st-7"},
+        {{ComandoFuturos::ConferirFechamento{"qorp-st-8"}}, "conferir o fechamento qorp-st-8"},
         {{ComandoFuturos::CancelarAlvo{}}, "cancelar o alvo"},
     };
     for (const auto& [c, texto] : casos) EXPECT_EQ(rotulo_comando_futuros(c), texto);

@@ -164,6 +164,10 @@ struct Carteira {
     // until the listing shows it, or its candle's tips were replaced and a reading lists no tip.
     // Written only when not empty, as above.
     std::vector<PontaSemResposta> pontas_sem_resposta;
+    // Real mode: closes at market of ours sent without a known outcome (their client ids). One may
+    // still reach the book and fill: it is looked up at every reading until it is seen to end or
+    // a wait passes, and no other close goes meanwhile. Written only when not empty, as above.
+    std::vector<std::string> fechamentos_sem_resposta;
 
     bool modo_real = false;
     std::optional<Armadas> armadas;    // simulation: the pair armed for the current candle
@@ -189,6 +193,11 @@ struct Carteira {
     // Real mode: a target of the open trade was sent without a known outcome: it may still reach
     // the book, so no other goes in meanwhile (0 until the first reading after it, then its time).
     std::optional<std::uint64_t> alvo_sem_resposta;
+    // Real mode: the time of the first reading after the newest close without an answer (0: none
+    // since), the start of the wait for it.
+    std::uint64_t fechamento_sem_resposta_desde_ms = 0;
+    // Real mode: the last look-up of those closes found one the exchange does not know (yet).
+    bool fechamento_nao_achado = false;
     // Real mode: `no_livro` holds a pair asked for in the batch on its way. Its reply keeps in
     // `no_livro` only the tips the exchange accepted; a batch that never sent the pair (held back
     // by a failed cancel) leaves nothing counted as resting.

@@ -394,6 +394,13 @@ std::string corrida_contra_o_usuario(Carteira& c, const Razao& r) {
         const std::pair<std::uint64_t, std::int64_t> chave{l.negocio.hora_ms, l.negocio.id};
         if (chave <= c.negocio_visto) continue;
         if (!l.do_setup || l.tirou_do_usuario <= kMeioLote) continue;
+        if (tem(c.fechamentos_da_operacao, l.negocio.id_ordem)) {
+            // A close sent without an answer that reached the book after the part had left.
+            texto += fmt::format(" O fechamento a mercado que ficou sem resposta da Binance chegou ao livro depois que a "
+                                 "parte do setup já tinha saído e fechou também {} BTC que eram seus.",
+                                 texto_da_quantidade(l.tirou_do_usuario));
+            continue;
+        }
         texto += fmt::format(" A ponta de {} do setup executou contra a posição sua antes de sair do livro e fechou "
                              "também {} BTC que eram seus.",
                              l.negocio.comprador ? "compra" : "venda", texto_da_quantidade(l.tirou_do_usuario));
@@ -431,7 +438,8 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
     const double parte = std::abs(partes.setup);
     const bool so_dele = std::abs(partes.usuario) <= kMeioLote;
     const std::string de_quem = antes + de_quem_abriu(partes);
-    if (c.setup.minutos_maximos > 0 && op.minutos(agora) >= c.setup.minutos_maximos && !c.motivo_pedido) {
+    if (c.setup.minutos_maximos > 0 && op.minutos(agora) >= c.setup.minutos_maximos && !c.motivo_pedido &&
+        c.fechamentos_sem_resposta.empty()) {
         c.motivo_pedido = Motivo::Tempo;
         c.ultimo_recado = "Tempo máximo em posição: fechando a mercado." + de_quem;
         // The close goes first and what is left is cancelled after it: a close that is refused
@@ -494,7 +502,20 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
     // A target sent without an answer may still reach the book: none other goes in until it shows
     // or the wait for it ends (the stop holds the part meanwhile).
     if (falta_alvo <= kMeioLote) c.alvo_sem_resposta.reset();
-    const bool alvo_a_caminho = c.alvo_sem_resposta.has_value();
+    // A close of the part sent without an answer may still reach the book: once it fills, a target
+    // left there would act on what the account holds besides. The targets leave, none goes in, and
+    // the stop holds the part until that close is seen to end.
+    const bool fechamento_a_caminho = !c.fechamentos_sem_resposta.empty();
+    if (fechamento_a_caminho && falta_stop <= kMeioLote) {
+        c.ultimo_recado = fmt::format("{} a {}, stop no livro; o fechamento a mercado mandado antes ficou sem resposta "
+                                      "da Binance e ainda pode chegar ao livro: nenhum alvo fica até ele aparecer.",
+                                      texto_do_lado(a.lado), texto_do_preco(a.preco)) +
+                          de_quem;
+        if (!alvos.ids.empty()) comandos.push_back({ComandoFuturos::CancelarOrdens{alvos.ids}});
+        if (nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarPontas{}});
+        return comandos;
+    }
+    const bool alvo_a_caminho = c.alvo_sem_resposta.has_value() || fechamento_a_caminho;
     if (falta_stop <= kMeioLote && falta_alvo <= kMeioLote) {
         c.ultimo_recado = fmt::format("{} a {} na Binance, alvo em {} ({}% daqui), stop em {}, os dois no livro.",
                                       texto_do_lado(a.lado), texto_do_preco(a.preco), texto_do_preco(a.alvo),
@@ -620,7 +641,8 @@ void acertar_sem_resposta(Carteira& c, const Razao& r, const OrdensNossas& nossa
     c.sem_resposta_desde_ms = 0;
 }
 
-std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, Candles candles, DataHora agora) {
+std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos& conta, Candles candles,
+                                           DataHora agora) {
     if (candles.atual) c.ultimo_preco = candles.atual->fechamento;
     c.posicao_lida = conta.posicao.quantidade;
     lembrar_pontas(c, conta.ordens);
@@ -768,19 +790,88 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
     return comandos;
 }
 
+// A close without an answer is looked up at every reading, first in the batch (a look-up changes
+// nothing on the book), until it is seen to end; one never seen is forgotten once the wait for a
+// late arrival passes.
+std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, Candles candles, DataHora agora) {
+    if (!c.fechamentos_sem_resposta.empty()) {
+        const std::uint64_t agora_ms = ms_unix_de_brasilia(agora);
+        if (c.fechamento_sem_resposta_desde_ms == 0) c.fechamento_sem_resposta_desde_ms = agora_ms;
+        // Forgotten only once a look-up made after the wait still did not find it: a late fill of
+        // it read after a long pause is still known as the setup's.
+        if (agora_ms >= c.fechamento_sem_resposta_desde_ms + kChegadaTardiaMs && c.fechamento_nao_achado) {
+            c.fechamentos_sem_resposta.clear();
+        }
+    }
+    c.fechamento_nao_achado = false;
+    std::vector<ComandoFuturos> comandos;
+    for (const auto& id : c.fechamentos_sem_resposta) comandos.push_back({ComandoFuturos::ConferirFechamento{id}});
+    auto do_setup = passo_do_setup(c, conta, candles, agora);
+    comandos.insert(comandos.end(), std::make_move_iterator(do_setup.begin()), std::make_move_iterator(do_setup.end()));
+    return comandos;
+}
+
 }  // namespace
 
 bool em_jogo(const Carteira& c) {
-    return c.operacao_aberta() || c.no_livro || !c.ordens_no_livro.empty() || !c.pontas_sem_resposta.empty();
+    return c.operacao_aberta() || c.no_livro || !c.ordens_no_livro.empty() || !c.pontas_sem_resposta.empty() ||
+           !c.fechamentos_sem_resposta.empty();
 }
 
 const char* o_que_esta_em_jogo(const Carteira& c) {
     if (c.operacao_aberta()) return "uma operação aberta";
     if (c.no_livro || !c.pontas_sem_resposta.empty()) return "pontas no livro";
+    if (!c.fechamentos_sem_resposta.empty()) return "um fechamento a mercado sem resposta";
     return c.ordens_no_livro.empty() ? nullptr : "ordens no livro";
 }
 
 namespace {
+
+// The client ids of our stops and closes ("qorp-st-" and digits) a failure names.
+std::vector<std::string> ids_de_stop_e_fechamento(std::string_view texto) {
+    std::vector<std::string> ids;
+    for (auto i = texto.find("qorp-st-"); i != std::string_view::npos; i = texto.find("qorp-st-", i + 1)) {
+        auto j = i + 8;
+        while (j < texto.size() && std::isdigit(static_cast<unsigned char>(texto[j]))) ++j;
+        if (j > i + 8) ids.emplace_back(texto.substr(i, j - i));
+    }
+    return ids;
+}
+
+// A close at market sent without an answer (alone, or after a refused stop) is followed by its
+// client id, which the failure names; its look-up tells the order id its fills carry, and its end.
+void anotar_fechamento(Carteira& c, const data::ResultadoComando& r) {
+    if (r.rotulo.starts_with("conferir o fechamento ")) {
+        const std::string id_cliente = r.rotulo.substr(std::string_view("conferir o fechamento ").size());
+        if (r.ordens.empty()) {
+            if (r.erro && r.erro->find("-2013") != std::string::npos) c.fechamento_nao_achado = true;
+            return;
+        }
+        const data::OrdemFuturos& o = r.ordens.front();
+        if (o.id != 0) lembrar_fechamento(c, o.id);
+        const std::string& s = o.situacao;
+        if (s == "FILLED" || s == "CANCELED" || s == "EXPIRED" || s == "REJECTED" || s == "EXPIRED_IN_MATCH") {
+            std::erase(c.fechamentos_sem_resposta, id_cliente);
+        }
+        return;
+    }
+    if (!r.erro || r.erro->find(data::kEstadoDesconhecido) == std::string::npos) return;
+    std::string_view do_fechamento;
+    if (r.rotulo.starts_with("fechar ")) {
+        do_fechamento = *r.erro;
+    } else if (r.rotulo.starts_with("proteger ")) {
+        const auto i = r.erro->find(" e não consegui fechar");
+        if (i == std::string::npos) return;
+        do_fechamento = std::string_view(*r.erro).substr(i);
+    } else {
+        return;
+    }
+    for (const std::string& id : ids_de_stop_e_fechamento(do_fechamento)) {
+        if (tem(c.fechamentos_sem_resposta, id)) continue;
+        c.fechamentos_sem_resposta.push_back(id);
+        c.fechamento_sem_resposta_desde_ms = 0;
+    }
+}
 
 // The exits of the open trade a batch placed or looked up: its targets and closes by their order
 // ids, its stops by their client ids until they end, and a stop that triggered by the id of the
@@ -814,11 +905,7 @@ void anotar_saidas(Carteira& c, const data::ResultadoComando& r) {
         for (const char* fim : {" e não consegui fechar", "; para a posição", "; nada foi fechado"}) {
             do_stop = do_stop.substr(0, do_stop.find(fim));
         }
-        for (auto i = do_stop.find("qorp-st-"); i != std::string_view::npos; i = do_stop.find("qorp-st-", i + 1)) {
-            auto j = i + 8;
-            while (j < do_stop.size() && std::isdigit(static_cast<unsigned char>(do_stop[j]))) ++j;
-            lembrar_stop(c, std::string(do_stop.substr(i, j - i)));
-        }
+        for (const std::string& id : ids_de_stop_e_fechamento(do_stop)) lembrar_stop(c, id);
     }
     // A stop refused ends in a close at market: every order of that result is a close.
     const bool fechamentos = r.rotulo.starts_with("fechar ") ||
@@ -882,6 +969,7 @@ std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data
             }
         }
         anotar_saidas(c, r);
+        anotar_fechamento(c, r);
         const bool do_alvo = r.rotulo.starts_with("proteger ") || r.rotulo.starts_with("pôr só o alvo");
         if (do_alvo && r.erro && r.erro->find("o alvo não entrou") != std::string::npos &&
             r.erro->find(data::kEstadoDesconhecido) != std::string::npos) {

@@ -38,6 +38,10 @@ std::vector<data::ComandoFuturos> alvos_antes_do_fechamento(const Carteira& c) {
     return {{data::ComandoFuturos::CancelarAlvo{}}};
 }
 
+constexpr const char* kFechamentoSemResposta =
+    "O fechamento a mercado mandado antes ficou sem resposta da Binance e ainda pode chegar ao livro: nenhum outro "
+    "vai até ela dizer o que houve com ele. O stop segue no livro.";
+
 // A price moved against the position by the slippage, as every exit at market is.
 double contra(Lado lado, double preco, double escorregada_pct) {
     const double e = escorregada_pct / 100.0;
@@ -229,6 +233,12 @@ std::vector<data::ComandoFuturos> Carteira::fechar_a_mao(double preco, DataHora 
     const Operacao* o = operacao_aberta();
     if (modo_real) {
         if (!o) return {};
+        if (!fechamentos_sem_resposta.empty()) {
+            // The close sent before may still reach the book: another would take what the
+            // account holds besides the setup's part once the first fills.
+            ultimo_recado = kFechamentoSemResposta;
+            return {};
+        }
         motivo_pedido = Motivo::Mao;
         ultimo_recado = "Fechando a mercado na Binance.";
         // The close first, then what is left of ours: a refused close leaves the stop standing.
@@ -246,6 +256,12 @@ std::vector<data::ComandoFuturos> Carteira::desligar(double preco, DataHora agor
     armadas.reset();
     if (modo_real) {
         std::vector<data::ComandoFuturos> comandos;
+        if (operacao_aberta() && !fechamentos_sem_resposta.empty()) {
+            // A close sent before may still reach the book: nothing else is closed, and the stop
+            // stays with the trade until the readings that go on see that close end.
+            ultimo_recado = std::string("Desligado. ") + kFechamentoSemResposta;
+            return {{data::ComandoFuturos::CancelarPontas{}}};
+        }
         if (operacao_aberta()) {
             // The close first: the stop is cancelled only once the close went out.
             motivo_pedido = Motivo::Mao;

@@ -191,6 +191,13 @@ ResultadoComando executar_um(const ClienteFuturos& cliente, std::string_view sim
                 }
             } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarOrdens>) {
                 resultado.erro = cancelar_ordens(cliente, simbolo, c.ids_cliente);
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::ConferirFechamento>) {
+                auto r = consultar_ordem_futuros(cliente, simbolo, c.id_cliente);
+                if (r) {
+                    resultado.ordens.push_back(std::move(*r));
+                } else {
+                    resultado.erro = r.error().texto();
+                }
             } else if constexpr (std::is_same_v<T, ComandoFuturos::ConferirStop>) {
                 auto r = consultar_ordem_algo(cliente, simbolo, c.id_cliente);
                 if (r) {
@@ -254,6 +261,8 @@ std::string rotulo_comando_futuros(const ComandoFuturos& comando) {
                 return fmt::format("fechar {} BTC {} a mercado", btc(c.quantidade), nome_do_lado(c.lado));
             } else if constexpr (std::is_same_v<T, ComandoFuturos::ConferirStop>) {
                 return fmt::format("conferir o stop {}", c.id_cliente);
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::ConferirFechamento>) {
+                return fmt::format("conferir o fechamento {}", c.id_cliente);
             } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarAlvo>) {
                 return "cancelar o alvo";
             } else if constexpr (std::is_same_v<T, ComandoFuturos::ColocarStop>) {
@@ -286,7 +295,10 @@ std::vector<ResultadoComando> executar_comando_futuros(const ClienteFuturos& cli
         if (!r.erro || !r.ordens.empty()) continue;
         // A look-up changes nothing on the book: what it could not learn is asked again at the
         // next reading, and the batch goes on.
-        if (std::holds_alternative<ComandoFuturos::ConferirStop>(c.valor)) continue;
+        if (std::holds_alternative<ComandoFuturos::ConferirStop>(c.valor) ||
+            std::holds_alternative<ComandoFuturos::ConferirFechamento>(c.valor)) {
+            continue;
+        }
         const bool cancelamento = std::holds_alternative<ComandoFuturos::CancelarPontas>(c.valor) ||
                                   std::holds_alternative<ComandoFuturos::CancelarTudo>(c.valor) ||
                                   std::holds_alternative<ComandoFuturos::CancelarAlvo>(c.valor) ||

@@ -90,13 +90,19 @@ struct ComandoFuturos {
         Lado lado = Lado::Comprado;
         bool operator==(const ColocarStop&) const = default;
     };
+    // A close at market of ours sent without an answer: looked up by its client id until it ends,
+    // so that its fills (should it reach the book late) are known as the setup's.
+    struct ConferirFechamento {
+        std::string id_cliente;
+        bool operator==(const ConferirFechamento&) const = default;
+    };
     // These of our orders (by client id) leave the book; one already gone counts as cancelled.
     struct CancelarOrdens {
         std::vector<std::string> ids_cliente;
         bool operator==(const CancelarOrdens&) const = default;
     };
     std::variant<CancelarPontas, CancelarTudo, ArmarPontas, Proteger, FecharAMercado, Alavancagem, ColocarAlvo,
-                 ConferirStop, CancelarAlvo, ColocarStop, CancelarOrdens>
+                 ConferirStop, CancelarAlvo, ColocarStop, CancelarOrdens, ConferirFechamento>
         valor;
 
     bool operator==(const ComandoFuturos&) const = default;

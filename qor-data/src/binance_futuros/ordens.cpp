@@ -324,6 +324,16 @@ std::expected<void, ErroDados> cancelar_ordem_algo(const ClienteFuturos& cliente
     return {};
 }
 
+std::expected<OrdemFuturos, ErroDados> consultar_ordem_futuros(const ClienteFuturos& cliente, std::string_view simbolo,
+                                                               std::string_view id_cliente) {
+    const auto papel = papel_da_ordem(id_cliente);
+    if (!papel) return std::unexpected(recusa(fmt::format("{} não é uma ordem do app.", id_cliente)));
+    auto r = cliente.pedido_assinado(http::Metodo::Get, "/v1/order",
+                                     {{"symbol", std::string(simbolo)}, {"origClientOrderId", std::string(id_cliente)}});
+    if (!r) return std::unexpected(std::move(r.error()));
+    return ler_ordem_futuros(*r, *papel, id_cliente, 0.0);
+}
+
 std::expected<OrdemFuturos, ErroDados> consultar_ordem_algo(const ClienteFuturos& cliente, std::string_view simbolo,
                                                             std::string_view id_cliente) {
     if (!papel_da_ordem(id_cliente)) {

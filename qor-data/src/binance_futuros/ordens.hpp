@@ -137,6 +137,11 @@ std::expected<void, ErroDados> cancelar_ordem_futuros(const ClienteFuturos& clie
                                                       std::string_view id_cliente);
 std::expected<void, ErroDados> cancelar_ordem_algo(const ClienteFuturos& cliente, std::string_view id_cliente);
 
+// A plain order of the app's (a close at market sent without an answer) by its client id: its
+// status, what it executed and its order id, under which its fills show.
+std::expected<OrdemFuturos, ErroDados> consultar_ordem_futuros(const ClienteFuturos& cliente, std::string_view simbolo,
+                                                               std::string_view id_cliente);
+
 // A stop of the system as the exchange keeps it after it left the book: its status
 // (`situacao`: "NEW", "TRIGGERING", "TRIGGERED", "FINISHED", "CANCELED", "EXPIRED", "REJECTED"),
 // and, once it triggered, the id of the order it became (`actualOrderId`, a text that is "" until
