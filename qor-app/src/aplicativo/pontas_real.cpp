@@ -24,6 +24,14 @@ namespace {
 // What was cut waits for the next candle reading, which decides again from the account;
 // what comes before it (a stop for a position that just opened) goes now.
 void sem_o_que_falhou(const std::vector<data::ResultadoComando>& resultados, std::vector<ComandoFuturos>& comandos) {
+    // A look-up the exchange just refused (it does not know the order yet) waits for the next
+    // reading, and only it: what comes after it still goes.
+    std::erase_if(comandos, [&](const ComandoFuturos& c) {
+        const bool consulta = std::holds_alternative<ComandoFuturos::ConferirStop>(c.valor) ||
+                              std::holds_alternative<ComandoFuturos::ConferirFechamento>(c.valor);
+        const std::string rotulo = data::rotulo_comando_futuros(c);
+        return consulta && std::ranges::any_of(resultados, [&](const auto& r) { return r.erro && r.rotulo == rotulo; });
+    });
     for (auto it = comandos.begin(); it != comandos.end(); ++it) {
         const std::string rotulo = data::rotulo_comando_futuros(*it);
         const bool falhou = std::ranges::any_of(resultados, [&](const auto& r) { return r.erro && r.rotulo == rotulo; });

@@ -226,12 +226,15 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
     const std::vector<std::string> sumidos = stops_sumidos(c, conta.ordens);
     if (sumidos.empty()) return std::nullopt;
     double sem_dono = 0.0;
-    bool parte_certa = std::abs(r.partes.setup) > kMeioLote;
+    bool do_usuario = false;
     for (const auto& l : r.lancamentos) {
         if (l.do_setup || l.tirou_do_setup <= 0.0) continue;
         sem_dono += l.tirou_do_setup;
-        if (std::abs(l.antes.usuario) > kMeioLote) parte_certa = false;
+        if (std::abs(l.antes.usuario) > kMeioLote) do_usuario = true;
     }
+    const bool parte_certa = std::abs(r.partes.setup) > kMeioLote && !do_usuario;
+    // The part is gone whoever sold: only the reason waits for the answer, and no exit of ours stays.
+    const bool zerada = std::abs(r.partes.setup) <= kMeioLote && !do_usuario;
     if (sem_dono <= kMeioLote) return std::nullopt;
     // Every stop that left is looked up at once: one answer settles the reading.
     std::vector<ComandoFuturos> comandos;
@@ -250,7 +253,9 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
         de_pe += o.quantidade > 0.0 ? o.quantidade : std::numeric_limits<double>::infinity();
     }
     const double nua = std::abs(r.partes.setup) - de_pe;
-    if (nua > kMeioLote) {
+    if (zerada) {
+        // Nothing to say of the book: what of ours is on it leaves below.
+    } else if (nua > kMeioLote) {
         c.ultimo_recado += fmt::format(" Até a resposta, {} BTC do setup ficam sem stop.", texto_da_quantidade(nua));
     } else if (-nua > kMeioLote && std::isfinite(de_pe)) {
         c.ultimo_recado += fmt::format(" Até a resposta, o stop no livro fecha {} BTC, mais que os {} BTC do setup.",
@@ -258,7 +263,9 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
     }
     std::vector<std::string> alvos;
     for (const auto& o : conta.ordens) {
-        if (o.papel == data::PapelOrdem::Alvo) alvos.push_back(o.id_cliente);
+        if (o.papel == data::PapelOrdem::Alvo || (zerada && o.papel == data::PapelOrdem::Stop)) {
+            alvos.push_back(o.id_cliente);
+        }
     }
     if (!alvos.empty()) comandos.push_back({ComandoFuturos::CancelarOrdens{std::move(alvos)}});
     return Conferencia{std::move(comandos), false};
