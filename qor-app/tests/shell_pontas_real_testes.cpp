@@ -1749,17 +1749,12 @@ protected:
         return false;
     }
     // Whether a failure the app told in this step says that an order of ours stays on the book:
-    // the exchange refused its cancel, or refused the smaller stop that was to replace it; or the
-    // tab's line says the stop stays until a look-up answers.
+    // the exchange refused its cancel, or refused the smaller stop that was to replace it.
     bool falha_diz_que_ficou() {
-        return std::ranges::any_of(falhas_ditas(),
-                                   [](const std::string& t) {
-                                       return t.find("segue no livro") != std::string::npos ||
-                                              t.find("o stop que estava no livro continua") != std::string::npos;
-                                   }) ||
-               std::ranges::any_of(recados(), [](const std::string& t) {
-                   return t.find("Até a resposta, o stop no livro fecha") != std::string::npos;
-               });
+        return std::ranges::any_of(falhas_ditas(), [](const std::string& t) {
+            return t.find("segue no livro") != std::string::npos ||
+                   t.find("o stop que estava no livro continua") != std::string::npos;
+        });
     }
     // Invariants 1 and 4 once the app acted on a reading (sent the batch it decided on it, or
     // nothing): the setup's exits on the closing side are |S| (targets at most |S|; none on the

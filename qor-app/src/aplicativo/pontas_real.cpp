@@ -24,18 +24,19 @@ namespace {
 // What was cut waits for the next candle reading, which decides again from the account;
 // what comes before it (a stop for a position that just opened) goes now.
 void sem_o_que_falhou(const std::vector<data::ResultadoComando>& resultados, std::vector<ComandoFuturos>& comandos) {
+    const auto falhou = [&](const ComandoFuturos& c) {
+        const std::string rotulo = data::rotulo_comando_futuros(c);
+        return std::ranges::any_of(resultados, [&](const auto& r) { return r.erro && r.rotulo == rotulo; });
+    };
     // A look-up the exchange just refused (it does not know the order yet) waits for the next
     // reading, and only it: what comes after it still goes.
     std::erase_if(comandos, [&](const ComandoFuturos& c) {
         const bool consulta = std::holds_alternative<ComandoFuturos::ConferirStop>(c.valor) ||
                               std::holds_alternative<ComandoFuturos::ConferirFechamento>(c.valor);
-        const std::string rotulo = data::rotulo_comando_futuros(c);
-        return consulta && std::ranges::any_of(resultados, [&](const auto& r) { return r.erro && r.rotulo == rotulo; });
+        return consulta && falhou(c);
     });
     for (auto it = comandos.begin(); it != comandos.end(); ++it) {
-        const std::string rotulo = data::rotulo_comando_futuros(*it);
-        const bool falhou = std::ranges::any_of(resultados, [&](const auto& r) { return r.erro && r.rotulo == rotulo; });
-        if (falhou) {
+        if (falhou(*it)) {
             comandos.erase(it, comandos.end());
             return;
         }
@@ -258,9 +259,9 @@ void Aplicativo::receber(RecadoDeFuturos r) {
     const bool recusado = std::ranges::any_of(r.resultados, [](const data::ResultadoComando& x) { return x.erro.has_value(); });
     if ((nada_saiu || recusado) && contas.comandos_em_espera.empty() && !real.ligado &&
         real.ultimo_recado.starts_with("Desligando")) {
-        // The switch-off's batch never left (and none waits to go), or the exchange refused it:
-        // the tab must not go on saying it is cancelling and closing. What stays pending is what the readings that go on
-        // will do once one gets through.
+        // The switch-off's batch never left (and none waits to go), or the exchange refused it: the
+        // tab must not go on saying it is cancelling and closing. What stays pending is what the
+        // readings that go on will do once one gets through.
         const std::string o_que = nada_saiu && r.limites_de_novo_em
                                       ? "nada foi enviado à Binance: sem os limites do BTCUSDT."
                                   : nada_saiu ? "nada foi enviado à Binance (o motivo está na linha da conta)."

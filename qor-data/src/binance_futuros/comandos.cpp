@@ -191,15 +191,11 @@ ResultadoComando executar_um(const ClienteFuturos& cliente, std::string_view sim
                 }
             } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarOrdens>) {
                 resultado.erro = cancelar_ordens(cliente, simbolo, c.ids_cliente);
-            } else if constexpr (std::is_same_v<T, ComandoFuturos::ConferirFechamento>) {
-                auto r = consultar_ordem_futuros(cliente, simbolo, c.id_cliente);
-                if (r) {
-                    resultado.ordens.push_back(std::move(*r));
-                } else {
-                    resultado.erro = r.error().texto();
-                }
-            } else if constexpr (std::is_same_v<T, ComandoFuturos::ConferirStop>) {
-                auto r = consultar_ordem_algo(cliente, simbolo, c.id_cliente);
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::ConferirFechamento> ||
+                                 std::is_same_v<T, ComandoFuturos::ConferirStop>) {
+                auto r = std::is_same_v<T, ComandoFuturos::ConferirStop>
+                             ? consultar_ordem_algo(cliente, simbolo, c.id_cliente)
+                             : consultar_ordem_futuros(cliente, simbolo, c.id_cliente);
                 if (r) {
                     resultado.ordens.push_back(std::move(*r));
                 } else {
