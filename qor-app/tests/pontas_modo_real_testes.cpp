@@ -481,17 +481,20 @@ TEST(PontasModoReal, PosicaoCrescidaAMaoFicaComAParteDoUsuario) {
             << c.ultimo_recado;
     }
     {
-        // A target as large as the stop that leaves goes with it, in the same batch: filled, it
-        // would sell the user's part. The next reading puts one of the part back.
+        // A target as large as the stop that leaves goes in the same batch, before the new stop:
+        // filled, it would sell the user's part, and a refused stop (which ends the batch) must
+        // not keep it on the book. The next reading puts one of the part back.
         Carteira c = lido_antes();
         c.operacoes.push_back(aberta(Lado::Comprado, 60000.0, 0.01));
         data::ContaFuturos cf = conta(0.03, 60100.0);
         cf.ordens = {ordem_de(PapelOrdem::Alvo, 0.02), ordem_de(PapelOrdem::Stop, 0.02)};
         auto cmds = c.passo_real(cf, kAnterior, kAtual, kAgora);
-        ASSERT_EQ(cmds.size(), 2u);
-        EXPECT_EQ(std::get<ComandoFuturos::ColocarStop>(cmds[0].valor).quantidade, 0.01);
-        EXPECT_EQ(std::get<ComandoFuturos::CancelarOrdens>(cmds[1].valor).ids_cliente,
-                  (std::vector<std::string>{"qorp-st-1", "qorp-al-1"}));
+        ASSERT_EQ(cmds.size(), 3u);
+        EXPECT_EQ(std::get<ComandoFuturos::CancelarOrdens>(cmds[0].valor).ids_cliente,
+                  std::vector<std::string>{"qorp-al-1"});
+        EXPECT_EQ(std::get<ComandoFuturos::ColocarStop>(cmds[1].valor).quantidade, 0.01);
+        EXPECT_EQ(std::get<ComandoFuturos::CancelarOrdens>(cmds[2].valor).ids_cliente,
+                  std::vector<std::string>{"qorp-st-1"});
     }
     {
         Carteira c = lido_antes();

@@ -1239,18 +1239,33 @@ TEST_F(PontasReais, FechamentoSemRespostaNaoMandaOutro) {
     EXPECT_TRUE(real().fechamentos_sem_resposta.empty());
 }
 
-TEST_F(PontasReais, PontaSemRespostaQueChegaDepoisEDoSetup) {
+// The buy tip's send has no answer; the sell tip beside it is answered (taken, or refused by the
+// price band): the buy is still followed, whatever became of the sell.
+struct VendaAoLadoDaPontaSemResposta {
+    const char* nome;
+    bool recusada;
+};
+class PontaSemResposta : public PontasReais, public ::testing::WithParamInterface<VendaAoLadoDaPontaSemResposta> {};
+
+TEST_P(PontaSemResposta, QueChegaDepoisEDoSetup) {
     ligar();
     candles(k0955, k1000);
     ate_assentar();
     corretora.chegar_atrasada("/fapi/v1/order", milliseconds{2600}, 408, -1007,
                               "Timeout waiting for response from backend server. Send status unknown; execution "
                               "status unknown.");
+    if (GetParam().recusada) {
+        corretora.recusar_proximo("POST", "/fapi/v1/order", -4131,
+                                  "The counterparty's best price does not meet the PERCENT_PRICE filter limit.");
+    }
     candles(k1000, k1005);
     ate_assentar();
     const std::string dito = real().ultimo_recado + " | " + real().relato_da_conta + " | " + app->aviso.value_or("");
     EXPECT_EQ(dito.find("recusado (-1007)"), std::string::npos) << dito;
     EXPECT_NE(dito.find("sem resposta"), std::string::npos) << dito;
+    if (GetParam().recusada) {
+        EXPECT_NE(dito.find("-4131"), std::string::npos) << dito;
+    }
     EXPECT_FALSE(aberta("qorp-pc-"));
     corretora.avancar_relogio(seconds{3});
     corretora.mover_mercado(59700.0);
@@ -1270,6 +1285,10 @@ TEST_F(PontasReais, PontaSemRespostaQueChegaDepoisEDoSetup) {
     ASSERT_TRUE(real().operacoes.back().fim);
     EXPECT_FALSE(aberta("qorp-"));
 }
+INSTANTIATE_TEST_SUITE_P(PontasReais, PontaSemResposta,
+                         ::testing::Values(VendaAoLadoDaPontaSemResposta{"venda_no_livro", false},
+                                           VendaAoLadoDaPontaSemResposta{"venda_recusada", true}),
+                         [](const auto& i) { return std::string(i.param.nome); });
 
 // The user is short 0.038 by hand and the buy tip fills 0.24 before any reading: 0.038 of the fill
 // closes the user's short (the race before the tip's cancel) and the setup's part is the 0.202
@@ -1884,6 +1903,9 @@ protected:
             lotes_do_passo += lote + " ler]";
             decisao_da_acao.reset();
             const std::size_t enviadas[2] = {enviadas_em(corretora), enviadas_em(conta_real)};
+            // An order that reaches the book while the batch is served may come before or after
+            // its listing: the count from before the batch makes such a reading one not judged.
+            const std::size_t chegadas_antes = fake_de(f->ambiente).ordens_chegadas();
             teste::Coletor c;
             atender_conta_futuros(*f, c.saida, servicos);
             bool leu = false;
@@ -1904,7 +1926,7 @@ protected:
             if (leu) {
                 CorretoraFalsa& lida = fake_de(f->ambiente);
                 pendente = Leitura{f->ambiente, lida.quantas_execucoes(), lida.cancelamentos_perdidos(),
-                                   lida.ordens_chegadas(), recados(), falhas_ditas()};
+                                   chegadas_antes, recados(), falhas_ditas()};
                 lido_ligado[f->ambiente] = pendente->execucoes;
             }
         }

@@ -98,12 +98,21 @@ TEST(ComandosFuturos, Execucao) {
          {armar(60000, 61000), {ComandoFuturos::Alavancagem{3}}},
          {"armar 0,003 BTC: compra em 60.000,00 e venda em 61.000,00[1]: uma das pontas não entrou: " + margem,
           "alavancagem 3×[0]"}},
-        {"as duas recusadas: fica a da venda e a lista para",
+        {"as duas recusadas: cada uma diz por quê, e a lista para",
          [](CorretoraFalsa& c) {
              c.recusar_proximo("POST", "/fapi/v1/order", -4164, "Order's notional must be no smaller than 100");
              c.recusar_proximo("POST", "/fapi/v1/order", -2019, "Margin is insufficient.");
          },
          {armar(60000, 61000), {ComandoFuturos::Alavancagem{3}}},
+         {"armar 0,003 BTC: compra em 60.000,00 e venda em 61.000,00[0]: a compra: recusado (-4164): a ordem não "
+          "alcança o nocional mínimo que a Binance exige no símbolo; a venda: " +
+          margem}},
+        {"as duas recusadas pelo mesmo motivo: dito uma vez",
+         [](CorretoraFalsa& c) {
+             c.recusar_proximo("POST", "/fapi/v1/order", -2019, "Margin is insufficient.");
+             c.recusar_proximo("POST", "/fapi/v1/order", -2019, "Margin is insufficient.");
+         },
+         {armar(60000, 61000)},
          {"armar 0,003 BTC: compra em 60.000,00 e venda em 61.000,00[0]: " + margem}},
         {"armar nada", [](CorretoraFalsa&) {}, {armar(std::nullopt, std::nullopt)}, {"armar nada[0]"}},
         // A refused target still lets the stop in: the command placed an order, so the list goes on.

@@ -172,9 +172,9 @@ void Aplicativo::enviar_lote_de_futuros(std::vector<ComandoFuturos> comandos, bo
         comandos, [](const ComandoFuturos& c) { return std::holds_alternative<ComandoFuturos::FecharAMercado>(c.valor); });
     const bool ler_saldo = hora_de_ler_a_conta(contas.saldo_futuros_lido_em, steady_clock::now(), pedido);
     // Orders of ours listed at the last reading may have filled since, counted as resting or
-    // not (a tip whose cancel failed): their fills are read to be booked and protected.
-    const bool ler_negocios =
-        pedido || real.operacao_aberta() || real.no_livro.has_value() || !real.ordens_no_livro.empty();
+    // not (a tip whose cancel failed), and so may those sent without an answer: their fills are
+    // read to be booked and protected.
+    const bool ler_negocios = pedido || pontas::em_jogo(real);
     enviar_pedido(LerContaDeFuturos{std::move(chave), std::move(segredo), std::move(comandos),
                                     std::int64_t(std::min<std::uint64_t>(real.negocios_desde_ms, INT64_MAX)),
                                     ler_negocios, ler_saldo, destino});

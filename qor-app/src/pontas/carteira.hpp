@@ -168,6 +168,11 @@ struct Carteira {
     // still reach the book and fill: it is looked up at every reading until it is seen to end or
     // a wait passes, and no other close goes meanwhile. Written only when not empty, as above.
     std::vector<std::string> fechamentos_sem_resposta;
+    // Real mode: stops of ours sent without a known outcome (their client ids), kept after their
+    // trade ends: one may still reach the book, and with nothing of the setup's left it would act
+    // on the user's position. Looked up at every reading until found or a wait passes, and the
+    // account stays watched meanwhile. Written only when not empty, as above.
+    std::vector<std::string> stops_sem_resposta;
 
     bool modo_real = false;
     std::optional<Armadas> armadas;    // simulation: the pair armed for the current candle
@@ -198,6 +203,9 @@ struct Carteira {
     std::uint64_t fechamento_sem_resposta_desde_ms = 0;
     // Real mode: the last look-up of those closes found one the exchange does not know (yet).
     bool fechamento_nao_achado = false;
+    // Real mode: the same two for the stops without an answer.
+    std::uint64_t stop_sem_resposta_desde_ms = 0;
+    bool stop_nao_achado = false;
     // Real mode: `no_livro` holds a pair asked for in the batch on its way. Its reply keeps in
     // `no_livro` only the tips the exchange accepted; a batch that never sent the pair (held back
     // by a failed cancel) leaves nothing counted as resting.

@@ -234,7 +234,10 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
     }
     const bool parte_certa = std::abs(r.partes.setup) > kMeioLote && !do_usuario;
     // The part is gone whoever sold: only the reason waits for the answer, and no exit of ours stays.
-    const bool zerada = std::abs(r.partes.setup) <= kMeioLote && !do_usuario;
+    // Read as the user's, those fills took his part first and the setup's after it, so with nothing
+    // of the setup's left they went past it; read as the stop's, they took the setup's first. Either
+    // way nothing of the setup's is left, whatever the user held.
+    const bool zerada = std::abs(r.partes.setup) <= kMeioLote;
     if (sem_dono <= kMeioLote) return std::nullopt;
     // Every stop that left is looked up at once: one answer settles the reading.
     std::vector<ComandoFuturos> comandos;
@@ -487,11 +490,14 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
         // (placed at an earlier reading whose cancel failed) stays, and no new one is added.
         std::vector<std::string> sair = grandes("stop", stops);
         if (alvos.quantidade > parte + kMeioLote) {
-            // Targets beyond the part leave with the stops (one of the part stays): the next
-            // reading puts one of the part back.
+            // Targets beyond the part leave first (one of the part stays): a target protects
+            // nothing, so its cancel waits for no stop, and a refused new stop leaves none of
+            // them to fill on the user's part. The next reading puts one of the part back.
+            std::vector<std::string> alvos_fora;
             for (const auto& id : alvos.ids) {
-                if (id != alvos.da_parte) sair.push_back(id);
+                if (id != alvos.da_parte) alvos_fora.push_back(id);
             }
+            comandos.push_back({ComandoFuturos::CancelarOrdens{std::move(alvos_fora)}});
         }
         if (!stops.da_parte) comandos.push_back({ComandoFuturos::ColocarStop{parte, a.stop, a.lado}});
         comandos.push_back({ComandoFuturos::CancelarOrdens{std::move(sair)}});
@@ -797,23 +803,34 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
     return comandos;
 }
 
-// A close without an answer is looked up at every reading, first in the batch (a look-up changes
-// nothing on the book), until it is seen to end; one never seen is forgotten once the wait for a
-// late arrival passes.
-std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, Candles candles, DataHora agora) {
-    if (!c.fechamentos_sem_resposta.empty()) {
+// Orders of ours sent without an answer wait for a late arrival from the first reading after the
+// newest of them. They are forgotten only once a look-up made after the wait still did not find
+// one: a late fill read after a long pause is still known as the setup's.
+void esperar_sem_resposta(std::vector<std::string>& ids, std::uint64_t& desde_ms, bool& nao_achado, DataHora agora) {
+    if (!ids.empty()) {
         const std::uint64_t agora_ms = ms_unix_de_brasilia(agora);
-        if (c.fechamento_sem_resposta_desde_ms == 0) c.fechamento_sem_resposta_desde_ms = agora_ms;
-        // Forgotten only once a look-up made after the wait still did not find it: a late fill of
-        // it read after a long pause is still known as the setup's.
-        if (agora_ms >= c.fechamento_sem_resposta_desde_ms + kChegadaTardiaMs && c.fechamento_nao_achado) {
-            c.fechamentos_sem_resposta.clear();
-        }
+        if (desde_ms == 0) desde_ms = agora_ms;
+        if (agora_ms >= desde_ms + kChegadaTardiaMs && nao_achado) ids.clear();
     }
-    c.fechamento_nao_achado = false;
+    nao_achado = false;
+}
+
+// Closes and stops without an answer are looked up at every reading, first in the batch (a
+// look-up changes nothing on the book), until each is found (a close, until it is seen to end)
+// or the wait for it passes.
+std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, Candles candles, DataHora agora) {
+    esperar_sem_resposta(c.fechamentos_sem_resposta, c.fechamento_sem_resposta_desde_ms, c.fechamento_nao_achado, agora);
+    esperar_sem_resposta(c.stops_sem_resposta, c.stop_sem_resposta_desde_ms, c.stop_nao_achado, agora);
     std::vector<ComandoFuturos> comandos;
     for (const auto& id : c.fechamentos_sem_resposta) comandos.push_back({ComandoFuturos::ConferirFechamento{id}});
     auto do_setup = passo_do_setup(c, conta, candles, agora);
+    for (const auto& id : c.stops_sem_resposta) {
+        const bool ja_vai = std::ranges::any_of(do_setup, [&](const ComandoFuturos& x) {
+            const auto* conferir = std::get_if<ComandoFuturos::ConferirStop>(&x.valor);
+            return conferir && conferir->id_cliente == id;
+        });
+        if (!ja_vai) comandos.push_back({ComandoFuturos::ConferirStop{id}});
+    }
     comandos.insert(comandos.end(), std::make_move_iterator(do_setup.begin()), std::make_move_iterator(do_setup.end()));
     return comandos;
 }
@@ -822,13 +839,14 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
 
 bool em_jogo(const Carteira& c) {
     return c.operacao_aberta() || c.no_livro || !c.ordens_no_livro.empty() || !c.pontas_sem_resposta.empty() ||
-           !c.fechamentos_sem_resposta.empty();
+           !c.fechamentos_sem_resposta.empty() || !c.stops_sem_resposta.empty();
 }
 
 const char* o_que_esta_em_jogo(const Carteira& c) {
     if (c.operacao_aberta()) return "uma operação aberta";
     if (c.no_livro || !c.pontas_sem_resposta.empty()) return "pontas no livro";
     if (!c.fechamentos_sem_resposta.empty()) return "um fechamento a mercado sem resposta";
+    if (!c.stops_sem_resposta.empty()) return "um stop sem resposta";
     return c.ordens_no_livro.empty() ? nullptr : "ordens no livro";
 }
 
@@ -880,6 +898,24 @@ void anotar_fechamento(Carteira& c, const data::ResultadoComando& r) {
     }
 }
 
+// A stop sent without an answer that a look-up found is an order of ours like any other from
+// then on: listed while it rests (and watched as the open trade's), known by the order it became
+// once it triggered.
+void anotar_stop_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
+    if (!r.rotulo.starts_with("conferir o stop ")) return;
+    const std::string id_cliente = r.rotulo.substr(std::string_view("conferir o stop ").size());
+    if (!tem(c.stops_sem_resposta, id_cliente)) return;
+    if (r.ordens.empty()) {
+        if (r.erro && r.erro->find("-2013") != std::string::npos) c.stop_nao_achado = true;
+        return;
+    }
+    std::erase(c.stops_sem_resposta, id_cliente);
+    const data::OrdemFuturos& o = r.ordens.front();
+    if (c.operacao_aberta() && o.id == 0 && (!o.desfecho || *o.desfecho == data::DesfechoDoStop::Pendente)) {
+        lembrar_stop(c, id_cliente);
+    }
+}
+
 // The exits of the open trade a batch placed or looked up: its targets and closes by their order
 // ids, its stops by their client ids until they end, and a stop that triggered by the id of the
 // order it became.
@@ -912,7 +948,13 @@ void anotar_saidas(Carteira& c, const data::ResultadoComando& r) {
         for (const char* fim : {" e não consegui fechar", "; para a posição", "; nada foi fechado"}) {
             do_stop = do_stop.substr(0, do_stop.find(fim));
         }
-        for (const std::string& id : ids_de_stop_e_fechamento(do_stop)) lembrar_stop(c, id);
+        for (const std::string& id : ids_de_stop_e_fechamento(do_stop)) {
+            lembrar_stop(c, id);
+            if (!tem(c.stops_sem_resposta, id)) {
+                c.stops_sem_resposta.push_back(id);
+                c.stop_sem_resposta_desde_ms = 0;
+            }
+        }
     }
     // A stop refused ends in a close at market: every order of that result is a close.
     const bool fechamentos = r.rotulo.starts_with("fechar ") ||
@@ -930,6 +972,20 @@ void anotar_saidas(Carteira& c, const data::ResultadoComando& r) {
 
 }  // namespace
 
+namespace {
+
+// Whether an arm's failure leaves the tip of this side without a known outcome: a failure says
+// so, and names that tip's client id (or no tip's at all, when it cannot tell them apart).
+bool ponta_sem_desfecho(const data::ResultadoComando& r, data::PapelOrdem papel) {
+    if (!r.erro || r.erro->find(data::kEstadoDesconhecido) == std::string::npos) return false;
+    if (std::ranges::any_of(r.ordens, [&](const data::OrdemFuturos& o) { return o.papel == papel; })) return false;
+    const std::string deste = fmt::format("qorp-{}-", data::codigo_do_papel(papel));
+    return r.erro->find(deste) != std::string::npos ||
+           (r.erro->find("qorp-pc-") == std::string::npos && r.erro->find("qorp-pv-") == std::string::npos);
+}
+
+}  // namespace
+
 std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data::ResultadoComando>& resultados) {
     std::optional<std::string> aviso;
     if (std::exchange(c.pontas_pedidas, false) && c.no_livro) {
@@ -941,7 +997,8 @@ std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data
         bool venda = false;
         for (const auto& r : resultados) {
             if (!r.rotulo.starts_with("armar ")) continue;
-            if (r.erro && r.erro->find(data::kEstadoDesconhecido) != std::string::npos) compra = venda = true;
+            compra = compra || ponta_sem_desfecho(r, data::PapelOrdem::PontaCompra);
+            venda = venda || ponta_sem_desfecho(r, data::PapelOrdem::PontaVenda);
             for (const auto& o : r.ordens) {
                 compra = compra || o.papel == data::PapelOrdem::PontaCompra;
                 venda = venda || o.papel == data::PapelOrdem::PontaVenda;
@@ -949,14 +1006,12 @@ std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data
         }
         // A side whose send had no answer is followed by its price until the listing shows it.
         for (const auto& r : resultados) {
-            if (!r.rotulo.starts_with("armar ") || !r.erro || r.erro->find(data::kEstadoDesconhecido) == std::string::npos) {
-                continue;
-            }
+            if (!r.rotulo.starts_with("armar ")) continue;
             const std::uint64_t desde = c.negocios_desde_ms;
             const auto sem = [&](bool lado_compra, const std::optional<double>& preco) {
                 if (!preco) return;
                 const data::PapelOrdem papel = lado_compra ? data::PapelOrdem::PontaCompra : data::PapelOrdem::PontaVenda;
-                if (std::ranges::any_of(r.ordens, [&](const data::OrdemFuturos& o) { return o.papel == papel; })) return;
+                if (!ponta_sem_desfecho(r, papel)) return;
                 PontaSemResposta p{lado_compra, *preco, desde};
                 if (tem(c.pontas_sem_resposta, p)) return;
                 c.pontas_sem_resposta.push_back(p);
@@ -976,6 +1031,7 @@ std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data
             }
         }
         anotar_saidas(c, r);
+        anotar_stop_sem_resposta(c, r);
         anotar_fechamento(c, r);
         const bool do_alvo = r.rotulo.starts_with("proteger ") || r.rotulo.starts_with("pôr só o alvo");
         if (do_alvo && r.erro && r.erro->find("o alvo não entrou") != std::string::npos &&

@@ -94,20 +94,27 @@ std::optional<std::string> cancelar_alvos(const ClienteFuturos& cliente, std::st
 
 void armar(const ClienteFuturos& cliente, std::string_view simbolo, const FiltroFuturos& filtro,
            const ComandoFuturos::ArmarPontas& c, ResultadoComando& resultado) {
-    std::optional<std::string> ultima_falha;
-    const auto uma = [&](PapelOrdem papel, double preco) {
+    // Each tip's failure is kept: one refused beside one without an answer must not hide that
+    // the other may still reach the book.
+    std::vector<std::pair<const char*, std::string>> falhas;
+    const auto uma = [&](PapelOrdem papel, double preco, const char* lado) {
         auto r = enviar_ponta_futuros(cliente, simbolo, filtro, papel, preco, c.quantidade);
         if (r) {
             resultado.ordens.push_back(std::move(*r));
         } else {
-            ultima_falha = r.error().texto();
+            falhas.emplace_back(lado, r.error().texto());
         }
     };
-    if (c.compra) uma(PapelOrdem::PontaCompra, *c.compra);
-    if (c.venda) uma(PapelOrdem::PontaVenda, *c.venda);
-    if (!ultima_falha) return;
-    resultado.erro = resultado.ordens.empty() ? *ultima_falha
-                                              : fmt::format("uma das pontas não entrou: {}", *ultima_falha);
+    if (c.compra) uma(PapelOrdem::PontaCompra, *c.compra, "a compra");
+    if (c.venda) uma(PapelOrdem::PontaVenda, *c.venda, "a venda");
+    if (falhas.empty()) return;
+    if (!resultado.ordens.empty()) {
+        resultado.erro = fmt::format("uma das pontas não entrou: {}", falhas.front().second);
+    } else if (falhas.size() == 1 || falhas[0].second == falhas[1].second) {
+        resultado.erro = falhas.front().second;
+    } else {
+        resultado.erro = fmt::format("{}: {}; {}: {}", falhas[0].first, falhas[0].second, falhas[1].first, falhas[1].second);
+    }
 }
 
 // Why a close decided on the reading that showed `esperada` must not go now: the account holds
