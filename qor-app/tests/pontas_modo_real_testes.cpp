@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
+#include "binance_ordens/assinatura.hpp"
+#include "pontas/conta_real.hpp"
 #include "pontas/modo_real.hpp"
 #include "pontas_suporte.hpp"
 
@@ -99,11 +103,13 @@ TEST(PontasModoReal, ArmaNoCandleNovoComUmaQuantidadeParaAsDuasPontas) {
     EXPECT_EQ(c.no_livro->venda, 60300.0);
     EXPECT_EQ(c.ultimo_recado, "Compra em 59.700,00 e venda em 60.300,00, as pontas do candle de 10:00.");
     EXPECT_EQ(c.ultimo_preco, 60005.0);
-    // Fills are read from the new candle's open (13:05 UTC) on.
+    // Fills are read from the pair's send (13:07 UTC), less the window the exchange's clock may
+    // run ahead in, on.
     EXPECT_EQ(c.negocios_desde_ms, std::uint64_t(duration_cast<milliseconds>(
-                                                     (sys_days{2026y / December / 14} + hours{13} + minutes{5})
+                                                     (sys_days{2026y / December / 14} + hours{13} + minutes{7})
                                                          .time_since_epoch())
-                                                     .count()));
+                                                     .count()) -
+                                       data::kJanelaDeRecepcaoMs);
 }
 
 Carteira sem_livro_no_mesmo_candle() {
@@ -786,6 +792,52 @@ TEST(PontasModoReal, StopSumidoEmConferencia) {
             EXPECT_EQ(std::get<ComandoFuturos::Proteger>(cmds[0].valor).quantidade, k.parte);
         }
     }
+}
+
+// A sale by no order of ours went past everything the account held (the setup's 0.01 and the
+// user's 0.003) while a stop of the trade left the book. Whether it was that stop or a sale by
+// hand, nothing of the setup's is left: its other stop, still listed, leaves with the look-up,
+// even with a part of the user's in the account.
+TEST(PontasModoReal, StopSumidoComAVendaQuePassaDeTudoTiraAsSaidas) {
+    Carteira c = lido_antes();
+    c.operacoes.push_back(aberta(Lado::Comprado, 60000.0, 0.01));
+    c.stops_da_operacao = {"qorp-st-9", "qorp-st-1"};
+    data::ContaFuturos cf = conta(-0.002, 59900.0);
+    OrdemAberta stop = ordem(PapelOrdem::Stop);
+    stop.quantidade = 0.01;
+    cf.ordens = {stop};
+    cf.negocios = {negocio(6000, 59900.0, 0.015, false, false, 0.1)};
+    cf.negocios[0].id_ordem = 77;
+    auto cmds = c.passo_real(cf, kAnterior, kAtual, kAgora);
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_EQ(std::get<ComandoFuturos::ConferirStop>(cmds[0].valor).id_cliente, "qorp-st-9");
+    EXPECT_EQ(std::get<ComandoFuturos::CancelarOrdens>(cmds[1].valor).ids_cliente, std::vector<std::string>{"qorp-st-1"});
+}
+
+// The pair is armed two minutes into its candle, and the buy tip's send has no answer. Neither
+// it nor the pair fills before its send: the user's own round trip at the tip's price a minute
+// before (bought, then sold) is his.
+TEST(PontasModoReal, PontaSemRespostaNaoLevaONegocioDeAntesDoEnvio) {
+    Carteira c = lido_antes();
+    auto cmds = c.passo_real(conta(), kAnterior, kAtual, kAgora);
+    ASSERT_TRUE(std::ranges::any_of(cmds, [](const ComandoFuturos& x) { return e<ComandoFuturos::ArmarPontas>(x); }));
+    const std::uint64_t envio = ms_unix_de_brasilia(kAgora);
+    anotar_resultados(c, {{"armar 0,010 BTC: compra em 59.700,00 e venda em 60.300,00",
+                           {},
+                           fmt::format("a compra: sem resposta: a Binance não disse se a ordem entrou (qorp-pc-{}: HTTP "
+                                       "502): {}; a venda: recusado (-4131): o livro está sem contraparte",
+                                       envio, data::kEstadoDesconhecido)}});
+    ASSERT_EQ(c.pontas_sem_resposta.size(), 1u);
+    EXPECT_TRUE(c.pontas_sem_resposta[0].compra);
+    EXPECT_EQ(c.pontas_sem_resposta[0].desde_ms, envio - data::kJanelaDeRecepcaoMs);
+    data::ContaFuturos cf = conta(0.0, 0.0);
+    cf.negocios = {negocio(envio - 60'000, 59700.0, 0.01, true, false), negocio(envio - 50'000, 59750.0, 0.01, false, false)};
+    cf.negocios[0].id = 1;
+    cf.negocios[0].id_ordem = 98;
+    cf.negocios[1].id = 2;
+    cf.negocios[1].id_ordem = 99;
+    c.passo_real(cf, kAnterior, kAtual, kAgora + seconds{5});
+    EXPECT_TRUE(c.operacoes.empty()) << c.ultimo_recado;
 }
 
 TEST(PontasModoReal, StopConferidoNoFimSemOrdemNaoEConferidoDeNovo) {

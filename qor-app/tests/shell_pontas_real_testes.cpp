@@ -105,6 +105,8 @@ protected:
     }
     // A candle-flow reading of the real instance's interval, as the frame loop takes it.
     void candles(const data::Candle& anterior, const data::Candle& atual) {
+        // A fill comes after the reading before it, as on the exchange's clock.
+        corretora.adiantar_negocios_ate(std::uint64_t(duration_cast<milliseconds>(relogio.time_since_epoch()).count()));
         app->estado_pontas.candles_real = UltimosCandles{anterior, atual, real().setup.minutos};
         app->conferir_modo_real({}, false);
     }
@@ -166,7 +168,9 @@ protected:
     std::string segredo_dos_ajustes = teste::kSegredoFalso;
     CorretoraFalsa corretora;
     data::CacheDeFiltrosFuturos cache;
-    data::ServicosDeFuturos servicos{corretora.servico(), &cache, [] { return steady_clock::time_point{}; }};
+    // The clients sign, and name their orders, by the tests' clock.
+    data::ServicosDeFuturos servicos{corretora.servico_no_relogio(seconds{5}, [this] { return relogio; }), &cache,
+                                     [] { return steady_clock::time_point{}; }};
     system_clock::time_point relogio = sys_days{2026y / December / 14} + hours{13} + minutes{7};
     Canal<Pedido>::Receptor pedidos;
     Canal<Retorno>::Remetente retornos;
@@ -287,6 +291,44 @@ TEST_F(PontasReais, StopRecusadoFechaAPosicaoEAvisa) {
     EXPECT_TRUE(real().operacoes[0].fim);
     EXPECT_FALSE(aberta("qorp-al-"));
     EXPECT_FALSE(aberta("qorp-st-"));
+}
+
+// The stop's send has no answer: the position is closed at market and the trade booked. The stop
+// reaches the book seconds later, while the settings already point at the real account and the
+// user has bought by hand in demo: the account stays watched, and the stop leaves before the
+// market reaches it.
+TEST_F(PontasReais, StopSemRespostaQueChegaDepoisDaSaidaSaiDoLivro) {
+    CorretoraFalsa conta_real("chave-da-conta-real", "segredo-da-conta-real");
+    servicos.servico.real = conta_real.servico().real;
+    armado();
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+    corretora.chegar_atrasada("/fapi/v1/algoOrder", milliseconds{3000}, 503, -1001,
+                              "Internal error; unable to process your request.");
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.0, 1e-9);
+    ASSERT_EQ(real().operacoes.size(), 1u);
+    EXPECT_TRUE(real().operacoes[0].fim);
+    EXPECT_EQ(real().stops_sem_resposta.size(), 1u);
+    EXPECT_TRUE(pontas::em_jogo(real()));
+
+    app->ajustes.binance_ambiente = Ambiente::Real;
+    app->ajustes.binance_chave = "chave-da-conta-real";
+    app->ajustes.binance_segredo = "segredo-da-conta-real";
+    corretora.negocio_a_mao(true, 0.05, 60005.0);
+    corretora.avancar_relogio(seconds{4});
+    ASSERT_TRUE(aberta("qorp-st-"));
+    candles(k1000, k1005);
+    ate_assentar();
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_FALSE(aberta("qorp-st-"));
+    corretora.mover_mercado(59000.0);
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+    EXPECT_EQ(conta_real.pedidos().size(), 0u);
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_TRUE(real().stops_sem_resposta.empty());
 }
 
 TEST_F(PontasReais, PosicaoAbertaAMaoNuncaEDoSetup) {
@@ -1725,7 +1767,8 @@ protected:
         Ambiente ambiente = Ambiente::Demo;
         std::size_t execucoes = 0;
         std::size_t perdidos = 0;
-        std::size_t chegadas = 0;  // orders that reached the book late
+        std::size_t chegadas = 0;  // orders that reached the book late, before the batch
+        std::size_t chegadas_depois = 0;  // and after it
         std::vector<std::string> ditos;   // what the app said once it had taken the reading
         std::vector<std::string> falhas;  // of it, the failures of the commands it had sent
     };
@@ -1793,17 +1836,24 @@ protected:
             }
         } esquecer{ditos_da_leitura, falhas_da_leitura};
         // Invariant 4 looks at the fills this reading held, by what the app said on taking it
-        // (whatever the exchange did after it).
+        // (whatever the exchange did after it). An order that reached the book while the batch
+        // was served may have come after the batch's look-up of it, and a reading on which the
+        // app says it is looking up whether its stop filled does not know yet whose fill is whose:
+        // their fills are judged at the next reading, which knows it.
         auto& julgadas = invasoes_julgadas[l.ambiente];
         const auto textos = recados();
+        const bool adiada = l.chegadas_depois != l.chegadas || std::ranges::any_of(textos, [](const std::string& t) {
+            return t.find("conferindo na Binance se foi o stop que executou") != std::string::npos;
+        });
         for (const auto& inv : razao(f, l.execucoes).invasoes) {
+            if (adiada) break;
             if (inv.indice < julgadas) continue;
             const bool contada = inv.ponta && std::ranges::any_of(textos, [](const std::string& t) {
                 return t.find("que eram seus") != std::string::npos;
             });
             if (!contada) falhas.push_back("uma ordem do setup reduziu a parte do usuário: " + inv.texto);
         }
-        julgadas = std::max(julgadas, l.execucoes);
+        if (!adiada) julgadas = std::max(julgadas, l.execucoes);
         const std::size_t n = f.quantas_execucoes();
         if (n != l.execucoes || f.cancelamentos_perdidos() != l.perdidos || f.ordens_chegadas() != l.chegadas) return;
         const Razao rz = razao(f);
@@ -1870,9 +1920,14 @@ protected:
                                                 lido_ligado[Ambiente::Real], conta_real.quantas_execucoes()));
         }
         if (!r().ligado) return;
+        // While the tab says it is looking up whether the stop filled, the exit waits for the
+        // answer and a reading after it (a pause may come between).
+        const bool conferindo = r().ultimo_recado.find("conferindo na Binance se foi o stop que executou") != std::string::npos;
         for (std::size_t i = 0; i < ls.size(); ++i) {
             if (i >= ops.size()) return falha(i, "no razão e não no placar");
-            if (ls[i].n.fechado && !ops[i].fim) return falha(i, "a parte do setup saiu e o placar a tem aberta");
+            if (ls[i].n.fechado && !ops[i].fim && !(conferindo && i + 1 == ops.size())) {
+                return falha(i, "a parte do setup saiu e o placar a tem aberta");
+            }
         }
     }
     std::map<Ambiente, std::size_t> lido_ligado;  // fills of each account the app last read
@@ -1925,8 +1980,9 @@ protected:
             pendente.reset();
             if (leu) {
                 CorretoraFalsa& lida = fake_de(f->ambiente);
-                pendente = Leitura{f->ambiente, lida.quantas_execucoes(), lida.cancelamentos_perdidos(),
-                                   chegadas_antes, recados(), falhas_ditas()};
+                pendente = Leitura{f->ambiente,         lida.quantas_execucoes(), lida.cancelamentos_perdidos(),
+                                   chegadas_antes,      lida.ordens_chegadas(),   recados(),
+                                   falhas_ditas()};
                 lido_ligado[f->ambiente] = pendente->execucoes;
             }
         }

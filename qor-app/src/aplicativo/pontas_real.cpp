@@ -166,6 +166,11 @@ void Aplicativo::enviar_lote_de_futuros(std::vector<ComandoFuturos> comandos, bo
         real.ultimo_recado = "Falta a chave da API da Binance nos Ajustes para o modo real.";
         return;
     }
+    if (real.ambiente && destino == *real.ambiente) {
+        auto consultas = pontas::consultas_sem_resposta(real, comandos);
+        comandos.insert(comandos.begin(), std::make_move_iterator(consultas.begin()),
+                        std::make_move_iterator(consultas.end()));
+    }
     contas.futuros_pendente = true;
     contas.chaves_do_pedido = std::pair{destino, data::ChavesApi{chave, segredo}};
     contas.fechamento_no_pedido = std::ranges::any_of(

@@ -8,6 +8,7 @@
 #include <limits>
 #include <utility>
 
+#include "binance_ordens/assinatura.hpp"
 #include "binance_ordens/cliente_assinado.hpp"
 #include "datas.hpp"
 #include "fmt.hpp"
@@ -789,6 +790,18 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
     }
     if (novo && candles.anterior) {
         auto armar = c.armar_real(*candles.anterior, *candles.atual, conta.ordens);
+        if (c.pontas_pedidas) {
+            // The new pair can fill only from its send on: a trade the user made at one of its
+            // prices since the candle opened (and closed again, or the setup would not arm) is
+            // not one of its fills. The exchange's clock may run ahead of ours by the window it
+            // accepts a request's time in.
+            const std::uint64_t envio = ms_unix_de_brasilia(agora);
+            const std::uint64_t desde = envio > data::kJanelaDeRecepcaoMs ? envio - data::kJanelaDeRecepcaoMs : 0;
+            if (desde > c.negocios_desde_ms) {
+                c.negocios_desde_ms = desde;
+                c.negocios_desde_id = 0;
+            }
+        }
         comandos.insert(comandos.end(), armar.begin(), armar.end());
         return comandos;
     }
@@ -815,24 +828,12 @@ void esperar_sem_resposta(std::vector<std::string>& ids, std::uint64_t& desde_ms
     nao_achado = false;
 }
 
-// Closes and stops without an answer are looked up at every reading, first in the batch (a
-// look-up changes nothing on the book), until each is found (a close, until it is seen to end)
-// or the wait for it passes.
+// Closes and stops without an answer are looked up with every batch (`consultas_sem_resposta`)
+// until each is found (a close, until it is seen to end) or the wait for it passes.
 std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, Candles candles, DataHora agora) {
     esperar_sem_resposta(c.fechamentos_sem_resposta, c.fechamento_sem_resposta_desde_ms, c.fechamento_nao_achado, agora);
     esperar_sem_resposta(c.stops_sem_resposta, c.stop_sem_resposta_desde_ms, c.stop_nao_achado, agora);
-    std::vector<ComandoFuturos> comandos;
-    for (const auto& id : c.fechamentos_sem_resposta) comandos.push_back({ComandoFuturos::ConferirFechamento{id}});
-    auto do_setup = passo_do_setup(c, conta, candles, agora);
-    for (const auto& id : c.stops_sem_resposta) {
-        const bool ja_vai = std::ranges::any_of(do_setup, [&](const ComandoFuturos& x) {
-            const auto* conferir = std::get_if<ComandoFuturos::ConferirStop>(&x.valor);
-            return conferir && conferir->id_cliente == id;
-        });
-        if (!ja_vai) comandos.push_back({ComandoFuturos::ConferirStop{id}});
-    }
-    comandos.insert(comandos.end(), std::make_move_iterator(do_setup.begin()), std::make_move_iterator(do_setup.end()));
-    return comandos;
+    return passo_do_setup(c, conta, candles, agora);
 }
 
 }  // namespace
@@ -898,9 +899,10 @@ void anotar_fechamento(Carteira& c, const data::ResultadoComando& r) {
     }
 }
 
-// A stop sent without an answer that a look-up found is an order of ours like any other from
-// then on: listed while it rests (and watched as the open trade's), known by the order it became
-// once it triggered.
+// A stop sent without an answer that a look-up found resting is, with a trade open, one of its
+// stops from then on (watched as they are, known by the order it becomes when it triggers).
+// With none open it stays followed until it is seen to end: the reading cancels it, and until
+// then the account stays watched.
 void anotar_stop_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
     if (!r.rotulo.starts_with("conferir o stop ")) return;
     const std::string id_cliente = r.rotulo.substr(std::string_view("conferir o stop ").size());
@@ -909,11 +911,11 @@ void anotar_stop_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
         if (r.erro && r.erro->find("-2013") != std::string::npos) c.stop_nao_achado = true;
         return;
     }
-    std::erase(c.stops_sem_resposta, id_cliente);
     const data::OrdemFuturos& o = r.ordens.front();
-    if (c.operacao_aberta() && o.id == 0 && (!o.desfecho || *o.desfecho == data::DesfechoDoStop::Pendente)) {
-        lembrar_stop(c, id_cliente);
-    }
+    const bool de_pe = o.id == 0 && (!o.desfecho || *o.desfecho == data::DesfechoDoStop::Pendente);
+    if (de_pe && !c.operacao_aberta()) return;
+    std::erase(c.stops_sem_resposta, id_cliente);
+    if (de_pe) lembrar_stop(c, id_cliente);
 }
 
 // The exits of the open trade a batch placed or looked up: its targets and closes by their order
@@ -1004,15 +1006,15 @@ std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data
                 venda = venda || o.papel == data::PapelOrdem::PontaVenda;
             }
         }
-        // A side whose send had no answer is followed by its price until the listing shows it.
+        // A side whose send had no answer is followed by its price until the listing shows it,
+        // from the pair's send on (where the fills are read from).
         for (const auto& r : resultados) {
             if (!r.rotulo.starts_with("armar ")) continue;
-            const std::uint64_t desde = c.negocios_desde_ms;
             const auto sem = [&](bool lado_compra, const std::optional<double>& preco) {
                 if (!preco) return;
                 const data::PapelOrdem papel = lado_compra ? data::PapelOrdem::PontaCompra : data::PapelOrdem::PontaVenda;
                 if (!ponta_sem_desfecho(r, papel)) return;
-                PontaSemResposta p{lado_compra, *preco, desde};
+                PontaSemResposta p{lado_compra, *preco, c.negocios_desde_ms};
                 if (tem(c.pontas_sem_resposta, p)) return;
                 c.pontas_sem_resposta.push_back(p);
                 c.sem_resposta_desde_ms = 0;
@@ -1053,6 +1055,20 @@ std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data
                                   : ". Peça \"Fechar agora a mercado\" de novo quando quiser.");
     }
     return aviso;
+}
+
+std::vector<data::ComandoFuturos> consultas_sem_resposta(const Carteira& c, const std::vector<ComandoFuturos>& comandos) {
+    const auto ja_vai = [&](const ComandoFuturos& consulta) { return tem(comandos, consulta); };
+    std::vector<ComandoFuturos> v;
+    for (const auto& id : c.fechamentos_sem_resposta) {
+        ComandoFuturos x{ComandoFuturos::ConferirFechamento{id}};
+        if (!ja_vai(x)) v.push_back(std::move(x));
+    }
+    for (const auto& id : c.stops_sem_resposta) {
+        ComandoFuturos x{ComandoFuturos::ConferirStop{id}};
+        if (!ja_vai(x)) v.push_back(std::move(x));
+    }
+    return v;
 }
 
 std::vector<data::ComandoFuturos> conferir_sem_candles(Carteira& c, const data::ContaFuturos& conta, DataHora agora) {

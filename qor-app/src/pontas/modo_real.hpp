@@ -17,8 +17,8 @@ namespace qor::app::pontas {
 // keeps reading the account while switched off, so that a fill is protected, an exit booked and
 // what is left cancelled.
 bool em_jogo(const Carteira& carteira);
-// Which of those it has, for the user: "uma operação aberta", "pontas no livro" or "ordens no livro";
-// null when it has none.
+// Which of those it has, for the user: "uma operação aberta", "pontas no livro", "um fechamento a
+// mercado sem resposta", "um stop sem resposta" or "ordens no livro"; null when it has none.
 const char* o_que_esta_em_jogo(const Carteira& carteira);
 
 // What a batch of commands tells the instance before the step on its reading: the exchange ids
@@ -26,6 +26,13 @@ const char* o_que_esta_em_jogo(const Carteira& carteira);
 // a time exit is asked again and the exit is labelled by what closes it). The notice for the
 // user when a close failed.
 std::optional<std::string> anotar_resultados(Carteira& carteira, const std::vector<data::ResultadoComando>& resultados);
+
+// The look-ups every batch to the instance's environment carries, first, while closes or stops
+// of ours sent without an answer may still reach the book (those of `comandos` already asked left
+// out): their answers are known before the batch's reading, so a fill of one is the setup's in
+// that very reading.
+std::vector<data::ComandoFuturos> consultas_sem_resposta(const Carteira& carteira,
+                                                          const std::vector<data::ComandoFuturos>& comandos);
 
 // The step on a reading when no candle pair is at hand (after a start, or with the setup off):
 // the position is watched, protected and booked as in `passo_real`, and tips left on the book
