@@ -840,6 +840,28 @@ TEST(PontasModoReal, PontaSemRespostaNaoLevaONegocioDeAntesDoEnvio) {
     EXPECT_TRUE(c.operacoes.empty()) << c.ultimo_recado;
 }
 
+// The user sold the setup's 0.01 by hand and bought 0.005 of his own; the target, still on the
+// book, then sold that 0.005. The tab tells it as the target's doing, not a tip's.
+TEST(PontasModoReal, AlvoQueFechaAParteDoUsuarioEDitoComoAlvo) {
+    Carteira c = lido_antes();
+    c.operacoes.push_back(aberta(Lado::Comprado, 60000.0, 0.01));
+    c.saidas_da_operacao = {31};
+    c.alvos_da_operacao = {31};
+    data::ContaFuturos cf = conta(0.0, 0.0);
+    cf.negocios = {negocio(6000, 60100.0, 0.01, false, false), negocio(7000, 60200.0, 0.005, true, false),
+                   negocio(8000, 60300.0, 0.005, false, true)};
+    for (std::int64_t i = 0; i < 3; ++i) {
+        cf.negocios[std::size_t(i)].id = i + 1;
+        cf.negocios[std::size_t(i)].id_ordem = i == 2 ? 31 : 90 + i;
+    }
+    c.passo_real(cf, kAnterior, kAtual, kAgora);
+    EXPECT_NE(c.ultimo_recado.find("O alvo do setup executou depois que a parte do setup já tinha saído e fechou "
+                                   "também 0,005 BTC que eram seus."),
+              std::string::npos)
+        << c.ultimo_recado;
+    EXPECT_EQ(c.ultimo_recado.find("ponta"), std::string::npos) << c.ultimo_recado;
+}
+
 TEST(PontasModoReal, StopConferidoNoFimSemOrdemNaoEConferidoDeNovo) {
     using data::DesfechoDoStop;
     const struct {

@@ -176,5 +176,19 @@ TEST(PontasPartes, UmaVendidaFechaComResultadoDoLadoCerto) {
     EXPECT_EQ(r.trechos[0].motivo, Motivo::Stop);
 }
 
+// The tip fills 0.10 at 60 000, the user's sale takes 0.04 of it at 60 500, then the rest of the
+// tip adds 0.10 at 61 000 and the target takes all 0.16 at 61 200. The closed trade made what its
+// exits brought in less what its entries cost, however they interleaved.
+TEST(PontasPartes, ResultadoComEntradaDepoisDeUmaSaida) {
+    const std::vector<NegocioFuturos> negocios = {f(10, kCompra, true, 0.10, 60000.0), f(20, 101, false, 0.04, 60500.0),
+                                                  f(30, kCompra, true, 0.10, 61000.0), f(40, kAlvo, false, 0.16, 61200.0)};
+    const Razao r = repartir_posicao({}, negocios, ordens_do_setup());
+    ASSERT_EQ(r.trechos.size(), 1u);
+    const TrechoDoSetup& t = r.trechos[0];
+    EXPECT_NEAR(t.entrou, 0.20, 1e-12);
+    EXPECT_NEAR(t.preco_entrada, 60500.0, 1e-6);
+    EXPECT_NEAR(t.resultado, (0.04 * 60500.0 + 0.16 * 61200.0) - (0.10 * 60000.0 + 0.10 * 61000.0), 1e-6);
+}
+
 }  // namespace
 }  // namespace qor::app::pontas

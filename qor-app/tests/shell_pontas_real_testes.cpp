@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "ambiente_qor.hpp"
@@ -61,7 +62,7 @@ protected:
         AmbienteDoAplicativo a;
         teste::ligar_worker_falso(a, pedidos, retornos);
         a.credenciais = std::make_shared<teste::CofreDeTeste>();
-        a.relogio = [this] { return relogio; };
+        a.relogio = [this] { return agora_do_app(); };
         a.carregar_ajustes = [this] {
             AjustesCarregados c;
             c.ajustes.binance_ambiente = ambiente_dos_ajustes;
@@ -104,6 +105,8 @@ protected:
         return total;
     }
     // A candle-flow reading of the real instance's interval, as the frame loop takes it.
+    // The computer's clock, as the app reads it.
+    virtual system_clock::time_point agora_do_app() const { return relogio; }
     void candles(const data::Candle& anterior, const data::Candle& atual) {
         // A fill comes after the reading before it, as on the exchange's clock.
         corretora.adiantar_negocios_ate(std::uint64_t(duration_cast<milliseconds>(relogio.time_since_epoch()).count()));
@@ -1573,6 +1576,11 @@ protected:
             return agora();
         };
     }
+    // One computer: the app reads the clock its requests are signed by, which the clients' waits
+    // (a Retry-After, a pause) move on with the exchange's.
+    system_clock::time_point agora_do_app() const override {
+        return system_clock::time_point(milliseconds(corretora.agora_na_corretora_ms() - desvio_ms));
+    }
     static std::uint64_t ms(system_clock::time_point t) {
         return std::uint64_t(duration_cast<milliseconds>(t.time_since_epoch()).count());
     }
@@ -1598,12 +1606,18 @@ protected:
         data::Lado lado = data::Lado::Comprado;
         std::int64_t entrou = 0;  // lots the setup's own fills put in
         double custo = 0.0;       // their price × quantity
-        double resultado = 0.0;   // the closed part's move, less the fees of every fill that moved S
+        double valor_saida = 0.0;  // the price × quantity of what left
+        double taxas = 0.0;        // the fees of every fill that moved S
         bool puro = true;         // the user held nothing of the account while it lived
         bool fechado = false;
         std::string motivo;  // of the fill that closed it: "alvo", "stop", "mercado", "ponta" or "à mão"
         std::uint64_t inicio_ms = 0;
         double entrada() const { return entrou > 0 ? custo / btc(entrou) : 0.0; }
+        // Once closed, what the exits brought in less what the entries cost, and the fees: entries
+        // and exits may interleave.
+        double resultado() const {
+            return (lado == data::Lado::Comprado ? 1.0 : -1.0) * (valor_saida - custo) - taxas;
+        }
     };
     // A fill of the setup's that took from the user's part.
     struct Invasao {
@@ -1613,6 +1627,7 @@ protected:
         // answer that reached the book after the part had left: the exchange's race, told.
         bool ponta = false;
         std::int64_t lotes = 0;
+        std::string id_cliente;  // of the order that filled
     };
     struct Razao {
         std::int64_t S = 0;
@@ -1662,14 +1677,14 @@ protected:
                 Negocio& t = r.negocios.back();
                 t.entrou += n;
                 t.custo += btc(n) * x.preco;
-                t.resultado -= taxa_por_lote * double(n);
+                t.taxas += taxa_por_lote * double(n);
                 r.S += d * n;
             };
             auto reduz = [&](std::int64_t n, const std::string& motivo) {
                 if (n <= 0) return;
                 Negocio& t = r.negocios.back();
-                const double s = t.lado == data::Lado::Comprado ? 1.0 : -1.0;
-                t.resultado += (x.preco - t.entrada()) * btc(n) * s - taxa_por_lote * double(n);
+                t.valor_saida += x.preco * btc(n);
+                t.taxas += taxa_por_lote * double(n);
                 t.motivo = motivo;
                 r.S += d * n;
                 if (r.S == 0) t.fechado = true;
@@ -1688,7 +1703,8 @@ protected:
                                           fmt::format("{} {} {} BTC com o setup em {} e o usuário em {}", x.id_cliente,
                                                       x.compra ? "comprou" : "vendeu", x.quantidade, btc(r.S),
                                                       btc(r.U - d * b)),
-                                          motivo_da_ordem(x) == "ponta" || motivo_da_ordem(x) == "mercado", b});
+                                          motivo_da_ordem(x) == "ponta" || motivo_da_ordem(x) == "mercado", b,
+                                          x.id_cliente});
                 }
                 cresce(q - a - b);
             } else {
@@ -1846,9 +1862,12 @@ protected:
         for (const auto& inv : razao(f, l.execucoes).invasoes) {
             if (adiada) break;
             if (inv.indice < julgadas) continue;
-            const bool contada = inv.ponta && std::ranges::any_of(textos, [](const std::string& t) {
-                return t.find("que eram seus") != std::string::npos;
-            });
+            // An exit the app said stays on the book (the exchange refused its cancel), at the last
+            // reading judged before the fill, filled before it could try again: told beforehand.
+            const bool contada = (inv.ponta && std::ranges::any_of(textos, [](const std::string& t) {
+                                     return t.find("que eram seus") != std::string::npos;
+                                 })) ||
+                                 ficaram_no_livro[l.ambiente].contains(inv.id_cliente);
             if (!contada) falhas.push_back("uma ordem do setup reduziu a parte do usuário: " + inv.texto);
         }
         if (!adiada) julgadas = std::max(julgadas, l.execucoes);
@@ -1863,7 +1882,15 @@ protected:
         // says of it excuses nothing.
         const bool nua = s.stops < parte;
         const bool sobra = s.stops > parte || s.alvos > parte || s.contrarias > 0;
-        const bool dito = (!nua || falha_nomeia(parte - s.stops) || falha_nomeia(parte)) && (!sobra || falha_diz_que_ficou());
+        const bool ficou = sobra && falha_diz_que_ficou();
+        const bool dito = (!nua || falha_nomeia(parte - s.stops) || falha_nomeia(parte)) && (!sobra || ficou);
+        auto& ficaram = ficaram_no_livro[l.ambiente];
+        ficaram.clear();
+        if (ficou) {
+            for (const char* prefixo : {"qorp-st-", "qorp-al-"}) {
+                for (const auto& [id, q] : f.abertas_com_prefixo(prefixo)) ficaram.insert(id);
+            }
+        }
         if (!certo && !dito) {
             falhas.push_back(fmt::format(
                 "em {} a parte do setup é {} BTC e as saídas dele são {} BTC de stop, {} BTC de alvo e {} BTC do outro "
@@ -1873,6 +1900,9 @@ protected:
         }
     }
     std::map<Ambiente, std::size_t> invasoes_julgadas;
+    // The exits of ours resting at the last reading judged where the app said the exchange refused
+    // to take one off.
+    std::map<Ambiente, std::set<std::string>> ficaram_no_livro;
 
     // Invariant 5: the scoreboard's trades are the walk's own, as far as the app has read each
     // account: side, quantity, entry, and once closed the reason and, for a trade the user held
@@ -1908,8 +1938,8 @@ protected:
             const bool motivo_certo = n.motivo == "ponta" || motivo == n.motivo ||
                                       (n.motivo == "mercado" && (motivo == "à mão" || motivo == "tempo" || motivo == "stop"));
             if (!motivo_certo) return falha(i, fmt::format("fechou por {} no placar e por {} no razão", motivo, n.motivo));
-            if (n.puro && op.resultado && std::abs(*op.resultado - n.resultado) > 0.01) {
-                return falha(i, fmt::format("resultado {:.4f} no placar e {:.4f} no razão", *op.resultado, n.resultado));
+            if (n.puro && op.resultado && std::abs(*op.resultado - n.resultado()) > 0.01) {
+                return falha(i, fmt::format("resultado {:.4f} no placar e {:.4f} no razão", *op.resultado, n.resultado()));
             }
         }
         if (ops.size() > ls.size()) {
@@ -2046,7 +2076,7 @@ protected:
             const bool fechar = sorte(2) == 0;
             (fechar ? acoes.fechar_a_mercado : acoes.desligar) = true;
             decisao_da_acao = r().ambiente.value_or(app->ajustes.binance_ambiente);
-            app->aplicar_acoes_das_pontas(true, acoes, preco, data::agora_brasilia(relogio));
+            app->aplicar_acoes_das_pontas(true, acoes, preco, data::agora_brasilia(agora_do_app()));
             return fechar ? "Fechar agora a mercado, com a operação aberta" : "Desligar, com a operação aberta";
         }
         // A user who finds the setup off (after a restart, say) switches it on again soon, and one
@@ -2056,7 +2086,7 @@ protected:
             pontas::AcoesDaTela ligar;
             ligar.ligar = true;
             decisao_da_acao = app->ajustes.binance_ambiente;
-            app->aplicar_acoes_das_pontas(true, ligar, preco, data::agora_brasilia(relogio));
+            app->aplicar_acoes_das_pontas(true, ligar, preco, data::agora_brasilia(agora_do_app()));
             return "Ligar de novo";
         }
         if (r().ambiente && *r().ambiente != app->ajustes.binance_ambiente && sorte(8) == 0) {
@@ -2214,7 +2244,7 @@ protected:
             if (qual == 1) acoes.desligar = true;
             if (qual == 2) acoes.fechar_a_mercado = true;
             decisao_da_acao = qual == 0 ? app->ajustes.binance_ambiente : r().ambiente.value_or(app->ajustes.binance_ambiente);
-            app->aplicar_acoes_das_pontas(true, acoes, preco, data::agora_brasilia(relogio));
+            app->aplicar_acoes_das_pontas(true, acoes, preco, data::agora_brasilia(agora_do_app()));
             return qual == 0 ? "Ligar" : qual == 1 ? "Desligar" : "Fechar agora a mercado";
         }
         relogio += seconds{1};
@@ -2266,7 +2296,7 @@ protected:
         pontas::AcoesDaTela ligar;
         ligar.ligar = true;
         decisao_da_acao = Ambiente::Demo;
-        app->aplicar_acoes_das_pontas(true, ligar, preco, data::agora_brasilia(relogio));
+        app->aplicar_acoes_das_pontas(true, ligar, preco, data::agora_brasilia(agora_do_app()));
         assentar();
         for (int i = 0; i < passos; ++i) {
             if (pausa_longa) {
@@ -2342,6 +2372,7 @@ TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
         entre_pedidos.clear();
         execucoes_lidas.clear();
         invasoes_julgadas.clear();
+        ficaram_no_livro.clear();
         lido_ligado.clear();
         abrir();
         preparar();
@@ -2356,7 +2387,7 @@ TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
             pontas::AcoesDaTela ligar;
             ligar.ligar = true;
             decisao_da_acao = app->ajustes.binance_ambiente;
-            app->aplicar_acoes_das_pontas(true, ligar, preco, data::agora_brasilia(relogio));
+            app->aplicar_acoes_das_pontas(true, ligar, preco, data::agora_brasilia(agora_do_app()));
             assentar();
         }
         for (int i = 0; i < 8; ++i) {
@@ -2402,7 +2433,7 @@ TEST_P(DesligarSemResposta, DizQueNadaSaiuEOQueFicaPendente) {
     }
     pontas::AcoesDaTela desligar;
     desligar.desligar = true;
-    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
+    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(agora_do_app()));
     ate_assentar();
     EXPECT_TRUE(aberta("qorp-pc-"));
     EXPECT_EQ(real().ultimo_recado.find("Desligando"), std::string::npos) << real().ultimo_recado;
@@ -2440,7 +2471,7 @@ TEST_F(PontasReais, ReiniciadoSemNadaGuardadoNaoDizQueHaOrdensNoLivro) {
     ASSERT_EQ(real().ambiente, Ambiente::Demo);
     pontas::AcoesDaTela desligar;
     desligar.desligar = true;
-    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
+    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(agora_do_app()));
     ate_assentar();
     EXPECT_EQ(real().ultimo_recado.find("ordens no livro"), std::string::npos) << real().ultimo_recado;
     EXPECT_EQ(real().ultimo_recado.find("Ponha nos Ajustes"), std::string::npos) << real().ultimo_recado;

@@ -412,6 +412,14 @@ std::string corrida_contra_o_usuario(Carteira& c, const Razao& r) {
                                  texto_da_quantidade(l.tirou_do_usuario));
             continue;
         }
+        if (tem(c.saidas_da_operacao, l.negocio.id_ordem)) {
+            // A target or stop that stayed on the book after the part it closed had left.
+            texto += fmt::format(" O {} do setup executou depois que a parte do setup já tinha saído e fechou também {} "
+                                 "BTC que eram seus.",
+                                 tem(c.alvos_da_operacao, l.negocio.id_ordem) ? "alvo" : "stop",
+                                 texto_da_quantidade(l.tirou_do_usuario));
+            continue;
+        }
         texto += fmt::format(" A ponta de {} do setup executou contra a posição sua antes de sair do livro e fechou "
                              "também {} BTC que eram seus.",
                              l.negocio.comprador ? "compra" : "venda", texto_da_quantidade(l.tirou_do_usuario));
