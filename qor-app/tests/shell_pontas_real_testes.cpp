@@ -2028,6 +2028,11 @@ protected:
         destino_permitido = decidida.value_or(f.ambiente);
         for (const auto& c : f.comandos) {
             const bool abre = std::holds_alternative<data::ComandoFuturos::ArmarPontas>(c.valor);
+            // The setup arms nothing while the account holds a part of the user's.
+            if (const std::int64_t U = abre ? razao(fake_de(f.ambiente)).U : 0; U != 0) {
+                falhas.push_back(fmt::format("pontas armadas em {} com {} BTC do usuário na conta", texto_ambiente(f.ambiente),
+                                             btc(U)));
+            }
             if (abre && !(r().ligado && r().ambiente == f.ambiente && app->ajustes.binance_ambiente == f.ambiente)) {
                 falhas.push_back(fmt::format("pontas armadas em {} com o setup {} em {} e os Ajustes em {}",
                                              texto_ambiente(f.ambiente), r().ligado ? "ligado" : "desligado",
