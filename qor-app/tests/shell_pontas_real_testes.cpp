@@ -41,6 +41,10 @@ constexpr auto candle = teste::candle_das_dez;
 constexpr const char* kInfoFuturos = R"({"symbols":[{"symbol":"BTCUSDT","filters":[
     {"filterType":"PRICE_FILTER","tickSize":"0.10"},{"filterType":"LOT_SIZE","stepSize":"0.001","minQty":"0.001"}]}]})";
 
+// The exchange's answer to an order whose send it does not know the outcome of (-1007).
+constexpr const char* kSemDesfecho =
+    "Timeout waiting for response from backend server. Send status unknown; execution status unknown.";
+
 // The 10:00 candle closes with the tips at 60300 (sell) and 59700 (buy); later candles form.
 const data::Candle k0955 = candle(-5, 60000, 60050, 59950, 60000);
 const data::Candle k1000 = candle(0, 60000, 60300, 59700, 60000);
@@ -1249,9 +1253,7 @@ TEST_F(PontasReais, RelogioAtrasadoAindaAchaAExecucaoDaPonta) {
 // looked up, booked as the trade's exit, and the user's 0,05 stay.
 TEST_F(PontasReais, FechamentoSemRespostaNaoMandaOutro) {
     protegida();
-    corretora.chegar_atrasada("/fapi/v1/order", milliseconds{3000}, 408, -1007,
-                              "Timeout waiting for response from backend server. Send status unknown; execution "
-                              "status unknown.");
+    corretora.chegar_atrasada("/fapi/v1/order", milliseconds{3000}, 408, -1007, kSemDesfecho);
     pontas::AcoesDaTela fechar;
     fechar.fechar_a_mercado = true;
     app->aplicar_acoes_das_pontas(true, fechar, 60005.0, data::agora_brasilia(relogio));
@@ -1296,9 +1298,7 @@ TEST_P(PontaSemResposta, QueChegaDepoisEDoSetup) {
     ligar();
     candles(k0955, k1000);
     ate_assentar();
-    corretora.chegar_atrasada("/fapi/v1/order", milliseconds{2600}, 408, -1007,
-                              "Timeout waiting for response from backend server. Send status unknown; execution "
-                              "status unknown.");
+    corretora.chegar_atrasada("/fapi/v1/order", milliseconds{2600}, 408, -1007, kSemDesfecho);
     if (GetParam().recusada) {
         corretora.recusar_proximo("POST", "/fapi/v1/order", -4131,
                                   "The counterparty's best price does not meet the PERCENT_PRICE filter limit.");
@@ -1856,8 +1856,8 @@ protected:
         // their fills are judged at the next reading, which knows it.
         auto& julgadas = invasoes_julgadas[l.ambiente];
         const auto textos = recados();
-        const bool adiada = l.chegadas_depois != l.chegadas || std::ranges::any_of(textos, [](const std::string& t) {
-            return t.find("conferindo na Binance se foi o stop que executou") != std::string::npos;
+        const bool adiada = l.chegadas_depois != l.chegadas || std::ranges::any_of(textos, [this](const std::string& t) {
+            return diz_que_confere(t);
         });
         for (const auto& inv : razao(f, l.execucoes).invasoes) {
             if (adiada) break;
@@ -1900,6 +1900,12 @@ protected:
         }
     }
     std::map<Ambiente, std::size_t> invasoes_julgadas;
+    // Whether a text of the app says it is looking up whether its stop filled. Once the walk
+    // settles, the look-up has had its answers and no longer waits for anything.
+    bool diz_que_confere(const std::string& t) const {
+        return !assentando && t.find("conferindo na Binance se foi o stop que executou") != std::string::npos;
+    }
+    bool assentando = false;
     // The exits of ours resting at the last reading judged where the app said the exchange refused
     // to take one off.
     std::map<Ambiente, std::set<std::string>> ficaram_no_livro;
@@ -1950,7 +1956,7 @@ protected:
         if (!r().ligado) return;
         // While the tab says it is looking up whether the stop filled, the exit waits for the
         // answer and a reading after it (a pause may come between).
-        const bool conferindo = r().ultimo_recado.find("conferindo na Binance se foi o stop que executou") != std::string::npos;
+        const bool conferindo = diz_que_confere(r().ultimo_recado);
         for (std::size_t i = 0; i < ls.size(); ++i) {
             if (i >= ops.size()) return falha(i, "no razão e não no placar");
             if (ls[i].n.fechado && !ops[i].fim && !(conferindo && i + 1 == ops.size())) {
@@ -2159,9 +2165,7 @@ protected:
             if (sorte(2)) {
                 f.chegar_atrasada(c, atraso, 503, -1001, "Internal error; unable to process your request.");
             } else {
-                f.chegar_atrasada(c, atraso, 408, -1007,
-                                  "Timeout waiting for response from backend server. Send status unknown; execution "
-                                  "status unknown.");
+                f.chegar_atrasada(c, atraso, 408, -1007, kSemDesfecho);
             }
             return fmt::format("POST {} sem desfecho, chega ao livro {} ms depois", c, atraso.count());
         }
@@ -2395,10 +2399,12 @@ TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
             app->aplicar_acoes_das_pontas(true, ligar, preco, data::agora_brasilia(agora_do_app()));
             assentar();
         }
+        assentando = true;
         for (int i = 0; i < 8; ++i) {
             relogio += seconds{1};
             ler(true);
         }
+        assentando = false;
         ASSERT_TRUE(falhas.empty()) << "semente " << semente << " ao assentar: " << falhas.front() << "\n"
                                     << ultimos_passos() << "  fim: " << r().ultimo_recado << " | " << situacao_das_contas();
         // What the walk went through, so that a walk that never traded is seen for what it is.

@@ -30,11 +30,7 @@ void sem_o_que_falhou(const std::vector<data::ResultadoComando>& resultados, std
     };
     // A look-up the exchange just refused (it does not know the order yet) waits for the next
     // reading, and only it: what comes after it still goes.
-    std::erase_if(comandos, [&](const ComandoFuturos& c) {
-        const bool consulta = std::holds_alternative<ComandoFuturos::ConferirStop>(c.valor) ||
-                              std::holds_alternative<ComandoFuturos::ConferirFechamento>(c.valor);
-        return consulta && falhou(c);
-    });
+    std::erase_if(comandos, [&](const ComandoFuturos& c) { return c.consulta() && falhou(c); });
     for (auto it = comandos.begin(); it != comandos.end(); ++it) {
         if (falhou(*it)) {
             comandos.erase(it, comandos.end());

@@ -872,20 +872,28 @@ std::vector<std::string> ids_de_stop_e_fechamento(std::string_view texto) {
     return ids;
 }
 
+// The client id a look-up's result is about, when its label is `rotulo` followed by the id.
+std::optional<std::string> conferido(const data::ResultadoComando& r, std::string_view rotulo) {
+    if (!r.rotulo.starts_with(rotulo)) return std::nullopt;
+    return r.rotulo.substr(rotulo.size());
+}
+
+// The exchange does not know the order looked up (-2013): not yet, or never.
+bool nao_achada(const data::ResultadoComando& r) { return r.erro && r.erro->find("-2013") != std::string::npos; }
+
 // A close at market sent without an answer (alone, or after a refused stop) is followed by its
 // client id, which the failure names; its look-up tells the order id its fills carry, and its end.
 void anotar_fechamento(Carteira& c, const data::ResultadoComando& r) {
-    if (r.rotulo.starts_with("conferir o fechamento ")) {
-        const std::string id_cliente = r.rotulo.substr(std::string_view("conferir o fechamento ").size());
+    if (const auto id_cliente = conferido(r, "conferir o fechamento ")) {
         if (r.ordens.empty()) {
-            if (r.erro && r.erro->find("-2013") != std::string::npos) c.fechamento_nao_achado = true;
+            if (nao_achada(r)) c.fechamento_nao_achado = true;
             return;
         }
         const data::OrdemFuturos& o = r.ordens.front();
         if (o.id != 0) lembrar_fechamento(c, o.id);
         const std::string& s = o.situacao;
         if (s == "FILLED" || s == "CANCELED" || s == "EXPIRED" || s == "REJECTED" || s == "EXPIRED_IN_MATCH") {
-            std::erase(c.fechamentos_sem_resposta, id_cliente);
+            std::erase(c.fechamentos_sem_resposta, *id_cliente);
         }
         return;
     }
@@ -912,18 +920,17 @@ void anotar_fechamento(Carteira& c, const data::ResultadoComando& r) {
 // With none open it stays followed until it is seen to end: the reading cancels it, and until
 // then the account stays watched.
 void anotar_stop_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
-    if (!r.rotulo.starts_with("conferir o stop ")) return;
-    const std::string id_cliente = r.rotulo.substr(std::string_view("conferir o stop ").size());
-    if (!tem(c.stops_sem_resposta, id_cliente)) return;
+    const auto id_cliente = conferido(r, "conferir o stop ");
+    if (!id_cliente || !tem(c.stops_sem_resposta, *id_cliente)) return;
     if (r.ordens.empty()) {
-        if (r.erro && r.erro->find("-2013") != std::string::npos) c.stop_nao_achado = true;
+        if (nao_achada(r)) c.stop_nao_achado = true;
         return;
     }
     const data::OrdemFuturos& o = r.ordens.front();
     const bool de_pe = o.id == 0 && (!o.desfecho || *o.desfecho == data::DesfechoDoStop::Pendente);
     if (de_pe && !c.operacao_aberta()) return;
-    std::erase(c.stops_sem_resposta, id_cliente);
-    if (de_pe) lembrar_stop(c, id_cliente);
+    std::erase(c.stops_sem_resposta, *id_cliente);
+    if (de_pe) lembrar_stop(c, *id_cliente);
 }
 
 // The exits of the open trade a batch placed or looked up: its targets and closes by their order
@@ -931,11 +938,11 @@ void anotar_stop_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
 // order it became.
 void anotar_saidas(Carteira& c, const data::ResultadoComando& r) {
     if (!c.operacao_aberta()) return;
-    if (r.rotulo.starts_with("conferir o stop ")) {
-        const std::string id_cliente = r.rotulo.substr(std::string_view("conferir o stop ").size());
+    if (const auto conferido_stop = conferido(r, "conferir o stop ")) {
+        const std::string& id_cliente = *conferido_stop;
         if (r.ordens.empty()) {
             // The exchange does not know the stop: it never stood, and nothing of it can fill.
-            if (r.erro && r.erro->find("-2013") != std::string::npos) std::erase(c.stops_da_operacao, id_cliente);
+            if (nao_achada(r)) std::erase(c.stops_da_operacao, id_cliente);
             return;
         }
         const data::OrdemFuturos& o = r.ordens.front();

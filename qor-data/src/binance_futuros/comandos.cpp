@@ -298,10 +298,7 @@ std::vector<ResultadoComando> executar_comando_futuros(const ClienteFuturos& cli
         if (!r.erro || !r.ordens.empty()) continue;
         // A look-up changes nothing on the book: what it could not learn is asked again at the
         // next reading, and the batch goes on.
-        if (std::holds_alternative<ComandoFuturos::ConferirStop>(c.valor) ||
-            std::holds_alternative<ComandoFuturos::ConferirFechamento>(c.valor)) {
-            continue;
-        }
+        if (c.consulta()) continue;
         const bool cancelamento = std::holds_alternative<ComandoFuturos::CancelarPontas>(c.valor) ||
                                   std::holds_alternative<ComandoFuturos::CancelarTudo>(c.valor) ||
                                   std::holds_alternative<ComandoFuturos::CancelarAlvo>(c.valor) ||

@@ -106,6 +106,11 @@ struct ComandoFuturos {
         valor;
 
     bool operator==(const ComandoFuturos&) const = default;
+
+    // A look-up (of a stop or a close): it changes nothing on the book.
+    bool consulta() const {
+        return std::holds_alternative<ConferirStop>(valor) || std::holds_alternative<ConferirFechamento>(valor);
+    }
 };
 
 // The outcome of one command.
