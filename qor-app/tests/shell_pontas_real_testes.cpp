@@ -338,6 +338,46 @@ TEST_F(PontasReais, StopSemRespostaQueChegaDepoisDaSaidaSaiDoLivro) {
     EXPECT_TRUE(real().stops_sem_resposta.empty());
 }
 
+// A target sent without an answer that reaches the book after its trade ended (the user closed
+// the position by hand, then switched the setup off): it is looked up until found, and the reading
+// takes it off before it can sell what the user buys next.
+TEST_F(PontasReais, AlvoSemRespostaQueChegaDepoisDaSaidaSaiDoLivro) {
+    armado();
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+    corretora.chegar_atrasada("/fapi/v1/order", milliseconds{3000}, 408, -1007, kSemDesfecho);
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_TRUE(aberta("qorp-st-"));
+    ASSERT_FALSE(aberta("qorp-al-"));
+    EXPECT_EQ(real().alvos_sem_resposta.size(), 1u);
+    corretora.negocio_a_mao(false, 0.24, 60005.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_EQ(real().operacoes.size(), 1u);
+    EXPECT_TRUE(real().operacoes[0].fim);
+    EXPECT_FALSE(aberta("qorp-st-"));
+    pontas::AcoesDaTela desligar;
+    desligar.desligar = true;
+    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
+    ate_assentar();
+    EXPECT_FALSE(real().ligado);
+    EXPECT_TRUE(pontas::em_jogo(real()));
+    EXPECT_TRUE(do_arquivo().alvos_sem_resposta == real().alvos_sem_resposta);
+
+    corretora.avancar_relogio(seconds{4});
+    ASSERT_TRUE(aberta("qorp-al-"));
+    corretora.negocio_a_mao(true, 0.05, 60005.0);
+    for (int i = 0; i < 2; ++i) {
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    EXPECT_FALSE(aberta("qorp-al-"));
+    corretora.mover_mercado(62000.0);
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+    EXPECT_TRUE(real().alvos_sem_resposta.empty());
+    EXPECT_FALSE(pontas::em_jogo(real()));
+}
+
 TEST_F(PontasReais, PosicaoAbertaAMaoNuncaEDoSetup) {
     armado();
     // Someone buys by hand on the same account while the tips rest.
@@ -586,8 +626,8 @@ TEST_F(PontasReais, OperacaoAbertaSoNoAmbienteEmQueAbriu) {
 // The target refused while the stop went in: the readings that follow put the target back
 // alone, whatever form the refusal took, and never cancel the standing stop to place it again
 // (which would leave the position bare for a request, or for good if the new stop failed). A
-// target sent without an answer may still reach the book: none other goes in until it shows or
-// two minutes passed, which the tab says.
+// target sent without an answer may still reach the book: none other goes in until its look-up
+// finds it or, two minutes on, still does not, which the tab says.
 struct AlvoQueNaoEntrou {
     const char* nome;
     std::function<void(CorretoraFalsa&)> recusar;  // the next target only
@@ -1870,7 +1910,12 @@ protected:
                                  ficaram_no_livro[l.ambiente].contains(inv.id_cliente);
             if (!contada) falhas.push_back("uma ordem do setup reduziu a parte do usuário: " + inv.texto);
         }
-        if (!adiada) julgadas = std::max(julgadas, l.execucoes);
+        // What the app said stays on the book excuses the fills judged here, and no later ones.
+        auto& ficaram = ficaram_no_livro[l.ambiente];
+        if (!adiada) {
+            julgadas = std::max(julgadas, l.execucoes);
+            ficaram.clear();
+        }
         const std::size_t n = f.quantas_execucoes();
         if (n != l.execucoes || f.cancelamentos_perdidos() != l.perdidos || f.ordens_chegadas() != l.chegadas) return;
         const Razao rz = razao(f);
@@ -1884,8 +1929,6 @@ protected:
         const bool sobra = s.stops > parte || s.alvos > parte || s.contrarias > 0;
         const bool ficou = sobra && falha_diz_que_ficou();
         const bool dito = (!nua || falha_nomeia(parte - s.stops) || falha_nomeia(parte)) && (!sobra || ficou);
-        auto& ficaram = ficaram_no_livro[l.ambiente];
-        ficaram.clear();
         if (ficou) {
             for (const char* prefixo : {"qorp-st-", "qorp-al-"}) {
                 for (const auto& [id, q] : f.abertas_com_prefixo(prefixo)) ficaram.insert(id);
@@ -1906,8 +1949,8 @@ protected:
         return !assentando && t.find("conferindo na Binance se foi o stop que executou") != std::string::npos;
     }
     bool assentando = false;
-    // The exits of ours resting at the last reading judged where the app said the exchange refused
-    // to take one off.
+    // The exits of ours resting where the app said it could not take them off (the exchange
+    // refused a cancel, the settings hold no key there), since the last reading judged there.
     std::map<Ambiente, std::set<std::string>> ficaram_no_livro;
 
     // Invariant 5: the scoreboard's trades are the walk's own, as far as the app has read each
@@ -1992,11 +2035,25 @@ protected:
             lotes_do_passo += lote + " ler]";
             decisao_da_acao.reset();
             const std::size_t enviadas[2] = {enviadas_em(corretora), enviadas_em(conta_real)};
+            const std::size_t invalidas[2] = {corretora.assinaturas_invalidas(), conta_real.assinaturas_invalidas()};
             // An order that reaches the book while the batch is served may come before or after
             // its listing: the count from before the batch makes such a reading one not judged.
             const std::size_t chegadas_antes = fake_de(f->ambiente).ordens_chegadas();
+            // A target on its way to the book is one of the setup's exits (invariant 1): another
+            // sent meanwhile makes them more than the setup's part once the first lands.
+            const auto alvos_a_caminho = fake_de(f->ambiente).ordens_a_caminho("qorp-al-");
+            const std::size_t ja_pedidos = alvos_a_caminho.empty() ? 0 : fake_de(f->ambiente).pedidos().size();
             teste::Coletor c;
             atender_conta_futuros(*f, c.saida, servicos);
+            if (!alvos_a_caminho.empty()) {
+                const auto feitos = fake_de(f->ambiente).pedidos();
+                for (std::size_t k = ja_pedidos; k < feitos.size(); ++k) {
+                    const auto id = CorretoraFalsa::parametro(feitos[k], "newClientOrderId");
+                    if (feitos[k].metodo != "POST" || !id || !id->starts_with("qorp-al-")) continue;
+                    falhas.push_back(fmt::format("o alvo {} foi mandado com o alvo {} ainda a caminho do livro", *id,
+                                                 alvos_a_caminho.front()));
+                }
+            }
             bool leu = false;
             for (auto& x : c.drenar()) {
                 if (std::holds_alternative<SituacaoDeFuturos>(x)) leu = true;
@@ -2007,6 +2064,11 @@ protected:
                 if (enviadas_em(fake_de(a)) != enviadas[k] && a != destino_permitido) {
                     falhas.push_back(fmt::format("um pedido chegou a {} e a decisão foi tomada em {}", texto_ambiente(a),
                                                  texto_ambiente(destino_permitido)));
+                }
+                // Each account's requests go signed with its own keys, never with the other's.
+                if (fake_de(a).assinaturas_invalidas() != invalidas[k]) {
+                    falhas.push_back(fmt::format("um pedido chegou a {} assinado com a chave de outra conta",
+                                                 texto_ambiente(a)));
                 }
             }
             app->tratar_eventos_do_worker();
@@ -2279,6 +2341,22 @@ protected:
         app->estado_pontas.candles_real = UltimosCandles{anterior, atual, r().setup.minutos};
         app->conferir_modo_real({}, forcado);
         assentar();
+        anotar_o_que_fica();
+    }
+    // Exits of ours the app says, once the step is over, it cannot take off the book: the
+    // exchange refused their cancel, or the settings hold no key for their account. Until the
+    // next reading judged there, their fills are the exchange's doing, told beforehand.
+    void anotar_o_que_fica() {
+        auto ficam = [this](Ambiente a) {
+            for (const char* prefixo : {"qorp-st-", "qorp-al-"}) {
+                for (const auto& [id, q] : fake_de(a).abertas_com_prefixo(prefixo)) ficaram_no_livro[a].insert(id);
+            }
+        };
+        if (r().ambiente && falha_diz_que_ficou()) ficam(*r().ambiente);
+        for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
+            const std::string sem_chave = fmt::format("o app não assina pedido de {} com ela", texto_ambiente(a));
+            if (r().ultimo_recado.find(sem_chave) != std::string::npos) ficam(a);
+        }
     }
 
     // Runs one walk; the failure's text with its seed and steps.

@@ -65,6 +65,7 @@ TEST(ComandosFuturos, Rotulos) {
         {{ComandoFuturos::Alavancagem{5}}, "alavancagem 5×"},
         {{ComandoFuturos::ConferirStop{"qorp-st-7"}}, "conferir o stop qorp-st-7"},
         {{ComandoFuturos::ConferirFechamento{"qorp-st-8"}}, "conferir o fechamento qorp-st-8"},
+        {{ComandoFuturos::ConferirAlvo{"qorp-al-9"}}, "conferir o alvo qorp-al-9"},
         {{ComandoFuturos::CancelarAlvo{}}, "cancelar o alvo"},
     };
     for (const auto& [c, texto] : casos) EXPECT_EQ(rotulo_comando_futuros(c), texto);

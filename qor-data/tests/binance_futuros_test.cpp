@@ -861,10 +861,10 @@ TEST(DesfechoIncerto, OrdemDeFuturosSemRespostaNuncaERecusada) {
         EXPECT_NE(texto.find("qorp-pc-1700000000000"), std::string::npos) << texto;
         EXPECT_EQ(texto.find("recusad"), std::string::npos) << texto;
         EXPECT_EQ(corretora.contar("GET", "/fapi/v1/order"), 2u);  // two look-ups, 2 s apart: -2013 both
-        EXPECT_EQ(corretora.ordens_a_caminho(), 1u);
+        EXPECT_EQ(corretora.ordens_a_caminho().size(), 1u);
         // 2.6 s after the reply the tip is in the book, and a look-up finds it.
         corretora.avancar_relogio(milliseconds{700});
-        EXPECT_EQ(corretora.ordens_a_caminho(), 0u);
+        EXPECT_EQ(corretora.ordens_a_caminho().size(), 0u);
         auto abertas = listar_ordens_abertas(c, "BTCUSDT");
         ASSERT_TRUE(abertas) << abertas.error();
         ASSERT_EQ(abertas->size(), 1u);

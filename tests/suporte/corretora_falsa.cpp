@@ -822,10 +822,17 @@ void CorretoraFalsa::chegar_atrasada(std::string caminho, std::chrono::milliseco
     estado_->roteiros[{"POST", std::move(caminho)}].push_back(
         {Roteiro::Tipo::ChegarDepois, erro_binance(status, codigo, msg), atraso});
 }
-std::size_t CorretoraFalsa::ordens_a_caminho() const {
+std::vector<std::string> CorretoraFalsa::ordens_a_caminho(std::string_view prefixo) const {
     std::lock_guard g(estado_->trava);
     estado_->chegar_atrasadas();
-    return estado_->a_caminho.size();
+    std::vector<std::string> ids;
+    for (const auto& a : estado_->a_caminho) {
+        for (const char* chave : {"newClientOrderId", "clientAlgoId"}) {
+            const auto it = a.parametros.find(chave);
+            if (it != a.parametros.end() && it->second.starts_with(prefixo)) ids.push_back(it->second);
+        }
+    }
+    return ids;
 }
 std::size_t CorretoraFalsa::ordens_chegadas() const {
     std::lock_guard g(estado_->trava);

@@ -144,8 +144,8 @@ public:
     // until then look-ups of its client id answer -2013 and cancels -2011.
     void chegar_atrasada(std::string caminho, std::chrono::milliseconds atraso, int status, std::int64_t codigo,
                          std::string msg);
-    // Orders sent with `chegar_atrasada` not in the book yet.
-    std::size_t ordens_a_caminho() const;
+    // The client ids (with this prefix) of orders sent with `chegar_atrasada` not in the book yet.
+    std::vector<std::string> ordens_a_caminho(std::string_view prefixo = {}) const;
     // How many of them reached the book so far.
     std::size_t ordens_chegadas() const;
     // The header "x-mbx-used-weight-1m" of every futures reply; empty sends none.

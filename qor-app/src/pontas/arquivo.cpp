@@ -116,7 +116,8 @@ const auto kArquivo = estado::arquivo<Carteira>(
                                 estado::lista(kPontaSemResposta)),
         estado::campo_se_houver("fechamentos_sem_resposta", &Carteira::fechamentos_sem_resposta,
                                 estado::lista(estado::Texto{})),
-        estado::campo_se_houver("stops_sem_resposta", &Carteira::stops_sem_resposta, estado::lista(estado::Texto{}))),
+        estado::campo_se_houver("stops_sem_resposta", &Carteira::stops_sem_resposta, estado::lista(estado::Texto{})),
+        estado::campo_se_houver("alvos_sem_resposta", &Carteira::alvos_sem_resposta, estado::lista(estado::Texto{}))),
     numero_invalido);
 
 }  // namespace
@@ -139,7 +140,8 @@ bool mesmo_registro_gravado(const Carteira& a, const Carteira& b) {
            a.stops_da_operacao == b.stops_da_operacao && a.ordens_no_livro == b.ordens_no_livro &&
            a.entrada_da_anterior == b.entrada_da_anterior && a.negocios_desde_id == b.negocios_desde_id &&
            a.fechamentos_da_operacao == b.fechamentos_da_operacao && a.pontas_sem_resposta == b.pontas_sem_resposta &&
-           a.fechamentos_sem_resposta == b.fechamentos_sem_resposta && a.stops_sem_resposta == b.stops_sem_resposta;
+           a.fechamentos_sem_resposta == b.fechamentos_sem_resposta && a.stops_sem_resposta == b.stops_sem_resposta &&
+           a.alvos_sem_resposta == b.alvos_sem_resposta;
 }
 
 std::filesystem::path caminho_das_pontas(bool modo_real) {

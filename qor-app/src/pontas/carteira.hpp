@@ -173,6 +173,12 @@ struct Carteira {
     // on the user's position. Looked up at every reading until found or a wait passes, and the
     // account stays watched meanwhile. Written only when not empty, as above.
     std::vector<std::string> stops_sem_resposta;
+    // Real mode: targets of ours sent without a known outcome (their client ids). One may still
+    // reach the book: no other target goes in meanwhile, and it is looked up at every reading
+    // until found or a wait passes, after its trade too (with nothing of the setup's left it would
+    // act on the user's position: found resting, the reading cancels it). Written only when not
+    // empty, as above.
+    std::vector<std::string> alvos_sem_resposta;
 
     bool modo_real = false;
     std::optional<Armadas> armadas;    // simulation: the pair armed for the current candle
@@ -195,17 +201,16 @@ struct Carteira {
     // Real mode: when the first reading after the newest tip without an answer was read (0: none
     // since), the start of the wait for it to reach the book.
     std::uint64_t sem_resposta_desde_ms = 0;
-    // Real mode: a target of the open trade was sent without a known outcome: it may still reach
-    // the book, so no other goes in meanwhile (0 until the first reading after it, then its time).
-    std::optional<std::uint64_t> alvo_sem_resposta;
     // Real mode: the time of the first reading after the newest close without an answer (0: none
     // since), the start of the wait for it.
     std::uint64_t fechamento_sem_resposta_desde_ms = 0;
     // Real mode: the last look-up of those closes found one the exchange does not know (yet).
     bool fechamento_nao_achado = false;
-    // Real mode: the same two for the stops without an answer.
+    // Real mode: the same two for the stops without an answer, and for the targets.
     std::uint64_t stop_sem_resposta_desde_ms = 0;
     bool stop_nao_achado = false;
+    std::uint64_t alvo_sem_resposta_desde_ms = 0;
+    bool alvo_nao_achado = false;
     // Real mode: `no_livro` holds a pair asked for in the batch on its way. Its reply keeps in
     // `no_livro` only the tips the exchange accepted; a batch that never sent the pair (held back
     // by a failed cancel) leaves nothing counted as resting.

@@ -521,9 +521,6 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
         comandos.push_back({ComandoFuturos::CancelarOrdens{grandes("alvo", alvos)}});
         return comandos;
     }
-    // A target sent without an answer may still reach the book: none other goes in until it shows
-    // or the wait for it ends (the stop holds the part meanwhile).
-    if (falta_alvo <= kMeioLote) c.alvo_sem_resposta.reset();
     // A close of the part sent without an answer may still reach the book: once it fills, a target
     // left there would act on what the account holds besides. The targets leave, none goes in, and
     // the stop holds the part until that close is seen to end.
@@ -537,7 +534,9 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
         if (nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarPontas{}});
         return comandos;
     }
-    const bool alvo_a_caminho = c.alvo_sem_resposta.has_value() || fechamento_a_caminho;
+    // A target sent without an answer may still reach the book: none other goes in until its
+    // look-up finds it or the wait for it ends (the stop holds the part meanwhile).
+    const bool alvo_a_caminho = !c.alvos_sem_resposta.empty() || fechamento_a_caminho;
     if (falta_stop <= kMeioLote && falta_alvo <= kMeioLote) {
         c.ultimo_recado = fmt::format("{} a {} na Binance, alvo em {} ({}% daqui), stop em {}, os dois no livro.",
                                       texto_do_lado(a.lado), texto_do_preco(a.preco), texto_do_preco(a.alvo),
@@ -688,11 +687,6 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
     }
     c.partes_lidas = partes;
     acertar_sem_resposta(c, razao, nossas, agora);
-    if (c.alvo_sem_resposta) {
-        const std::uint64_t agora_ms = ms_unix_de_brasilia(agora);
-        if (*c.alvo_sem_resposta == 0) c.alvo_sem_resposta = agora_ms;
-        if (agora_ms >= *c.alvo_sem_resposta + kChegadaTardiaMs || !c.operacao_aberta()) c.alvo_sem_resposta.reset();
-    }
     Placar placar = acompanhar(c, razao, agora);
     std::string corrida = corrida_contra_o_usuario(c, razao);
     Operacao* op = c.operacao_aberta();
@@ -836,11 +830,12 @@ void esperar_sem_resposta(std::vector<std::string>& ids, std::uint64_t& desde_ms
     nao_achado = false;
 }
 
-// Closes and stops without an answer are looked up with every batch (`consultas_sem_resposta`)
+// Closes, stops and targets without an answer are looked up with every batch (`consultas_sem_resposta`)
 // until each is found (a close, until it is seen to end) or the wait for it passes.
 std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, Candles candles, DataHora agora) {
     esperar_sem_resposta(c.fechamentos_sem_resposta, c.fechamento_sem_resposta_desde_ms, c.fechamento_nao_achado, agora);
     esperar_sem_resposta(c.stops_sem_resposta, c.stop_sem_resposta_desde_ms, c.stop_nao_achado, agora);
+    esperar_sem_resposta(c.alvos_sem_resposta, c.alvo_sem_resposta_desde_ms, c.alvo_nao_achado, agora);
     return passo_do_setup(c, conta, candles, agora);
 }
 
@@ -848,7 +843,7 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
 
 bool em_jogo(const Carteira& c) {
     return c.operacao_aberta() || c.no_livro || !c.ordens_no_livro.empty() || !c.pontas_sem_resposta.empty() ||
-           !c.fechamentos_sem_resposta.empty() || !c.stops_sem_resposta.empty();
+           !c.fechamentos_sem_resposta.empty() || !c.stops_sem_resposta.empty() || !c.alvos_sem_resposta.empty();
 }
 
 const char* o_que_esta_em_jogo(const Carteira& c) {
@@ -856,18 +851,20 @@ const char* o_que_esta_em_jogo(const Carteira& c) {
     if (c.no_livro || !c.pontas_sem_resposta.empty()) return "pontas no livro";
     if (!c.fechamentos_sem_resposta.empty()) return "um fechamento a mercado sem resposta";
     if (!c.stops_sem_resposta.empty()) return "um stop sem resposta";
+    if (!c.alvos_sem_resposta.empty()) return "um alvo sem resposta";
     return c.ordens_no_livro.empty() ? nullptr : "ordens no livro";
 }
 
 namespace {
 
-// The client ids of our stops and closes ("qorp-st-" and digits) a failure names.
-std::vector<std::string> ids_de_stop_e_fechamento(std::string_view texto) {
+// The client ids of ours with this prefix ("qorp-st-" for stops and closes, "qorp-al-" for
+// targets, then digits) a failure names.
+std::vector<std::string> ids_nomeados(std::string_view texto, std::string_view prefixo) {
     std::vector<std::string> ids;
-    for (auto i = texto.find("qorp-st-"); i != std::string_view::npos; i = texto.find("qorp-st-", i + 1)) {
-        auto j = i + 8;
+    for (auto i = texto.find(prefixo); i != std::string_view::npos; i = texto.find(prefixo, i + 1)) {
+        auto j = i + prefixo.size();
         while (j < texto.size() && std::isdigit(static_cast<unsigned char>(texto[j]))) ++j;
-        if (j > i + 8) ids.emplace_back(texto.substr(i, j - i));
+        if (j > i + prefixo.size()) ids.emplace_back(texto.substr(i, j - i));
     }
     return ids;
 }
@@ -881,6 +878,12 @@ std::optional<std::string> conferido(const data::ResultadoComando& r, std::strin
 // The exchange does not know the order looked up (-2013): not yet, or never.
 bool nao_achada(const data::ResultadoComando& r) { return r.erro && r.erro->find("-2013") != std::string::npos; }
 
+// An order looked up is off the book for good: nothing more of it can fill.
+bool acabou(const data::OrdemFuturos& o) {
+    const std::string& s = o.situacao;
+    return s == "FILLED" || s == "CANCELED" || s == "EXPIRED" || s == "REJECTED" || s == "EXPIRED_IN_MATCH";
+}
+
 // A close at market sent without an answer (alone, or after a refused stop) is followed by its
 // client id, which the failure names; its look-up tells the order id its fills carry, and its end.
 void anotar_fechamento(Carteira& c, const data::ResultadoComando& r) {
@@ -891,10 +894,7 @@ void anotar_fechamento(Carteira& c, const data::ResultadoComando& r) {
         }
         const data::OrdemFuturos& o = r.ordens.front();
         if (o.id != 0) lembrar_fechamento(c, o.id);
-        const std::string& s = o.situacao;
-        if (s == "FILLED" || s == "CANCELED" || s == "EXPIRED" || s == "REJECTED" || s == "EXPIRED_IN_MATCH") {
-            std::erase(c.fechamentos_sem_resposta, *id_cliente);
-        }
+        if (acabou(o)) std::erase(c.fechamentos_sem_resposta, *id_cliente);
         return;
     }
     if (!r.erro || r.erro->find(data::kEstadoDesconhecido) == std::string::npos) return;
@@ -908,7 +908,7 @@ void anotar_fechamento(Carteira& c, const data::ResultadoComando& r) {
     } else {
         return;
     }
-    for (const std::string& id : ids_de_stop_e_fechamento(do_fechamento)) {
+    for (const std::string& id : ids_nomeados(do_fechamento, "qorp-st-")) {
         if (tem(c.fechamentos_sem_resposta, id)) continue;
         c.fechamentos_sem_resposta.push_back(id);
         c.fechamento_sem_resposta_desde_ms = 0;
@@ -931,6 +931,36 @@ void anotar_stop_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
     if (de_pe && !c.operacao_aberta()) return;
     std::erase(c.stops_sem_resposta, *id_cliente);
     if (de_pe) lembrar_stop(c, *id_cliente);
+}
+
+// A target sent without an answer: its failure names its client id (only a send without a known
+// outcome names one). Its look-up found it: with a trade open it is one of the trade's targets,
+// its fills the setup's, and it is followed no more. With none open it stays followed until it is
+// seen to end: the reading cancels it, and until then the account stays watched.
+void anotar_alvo_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
+    const bool do_alvo = r.rotulo.starts_with("proteger ") || r.rotulo.starts_with("pôr só o alvo");
+    if (do_alvo && r.erro && r.erro->find("o alvo não entrou") != std::string::npos &&
+        r.erro->find(data::kEstadoDesconhecido) != std::string::npos) {
+        for (const std::string& id : ids_nomeados(*r.erro, "qorp-al-")) {
+            if (tem(c.alvos_sem_resposta, id)) continue;
+            c.alvos_sem_resposta.push_back(id);
+            c.alvo_sem_resposta_desde_ms = 0;
+        }
+        return;
+    }
+    const auto id_cliente = conferido(r, "conferir o alvo ");
+    if (!id_cliente || !tem(c.alvos_sem_resposta, *id_cliente)) return;
+    if (r.ordens.empty()) {
+        if (nao_achada(r)) c.alvo_nao_achado = true;
+        return;
+    }
+    const data::OrdemFuturos& o = r.ordens.front();
+    if (c.operacao_aberta()) {
+        lembrar_alvo(c, o.id);
+    } else if (!acabou(o)) {
+        return;
+    }
+    std::erase(c.alvos_sem_resposta, *id_cliente);
 }
 
 // The exits of the open trade a batch placed or looked up: its targets and closes by their order
@@ -965,7 +995,7 @@ void anotar_saidas(Carteira& c, const data::ResultadoComando& r) {
         for (const char* fim : {" e não consegui fechar", "; para a posição", "; nada foi fechado"}) {
             do_stop = do_stop.substr(0, do_stop.find(fim));
         }
-        for (const std::string& id : ids_de_stop_e_fechamento(do_stop)) {
+        for (const std::string& id : ids_nomeados(do_stop, "qorp-st-")) {
             lembrar_stop(c, id);
             if (!tem(c.stops_sem_resposta, id)) {
                 c.stops_sem_resposta.push_back(id);
@@ -1050,11 +1080,7 @@ std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data
         anotar_saidas(c, r);
         anotar_stop_sem_resposta(c, r);
         anotar_fechamento(c, r);
-        const bool do_alvo = r.rotulo.starts_with("proteger ") || r.rotulo.starts_with("pôr só o alvo");
-        if (do_alvo && r.erro && r.erro->find("o alvo não entrou") != std::string::npos &&
-            r.erro->find(data::kEstadoDesconhecido) != std::string::npos) {
-            c.alvo_sem_resposta = 0;
-        }
+        anotar_alvo_sem_resposta(c, r);
         // A target no longer on the book when the close was to follow: the close did not go.
         const bool alvo_fora = r.erro && r.rotulo == "cancelar o alvo";
         if (!alvo_fora && (!r.erro || !r.rotulo.starts_with("fechar ") || !r.ordens.empty())) continue;
@@ -1081,6 +1107,10 @@ std::vector<data::ComandoFuturos> consultas_sem_resposta(const Carteira& c, cons
     }
     for (const auto& id : c.stops_sem_resposta) {
         ComandoFuturos x{ComandoFuturos::ConferirStop{id}};
+        if (!ja_vai(x)) v.push_back(std::move(x));
+    }
+    for (const auto& id : c.alvos_sem_resposta) {
+        ComandoFuturos x{ComandoFuturos::ConferirAlvo{id}};
         if (!ja_vai(x)) v.push_back(std::move(x));
     }
     return v;

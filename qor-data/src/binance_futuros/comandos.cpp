@@ -199,6 +199,7 @@ ResultadoComando executar_um(const ClienteFuturos& cliente, std::string_view sim
             } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarOrdens>) {
                 resultado.erro = cancelar_ordens(cliente, simbolo, c.ids_cliente);
             } else if constexpr (std::is_same_v<T, ComandoFuturos::ConferirFechamento> ||
+                                 std::is_same_v<T, ComandoFuturos::ConferirAlvo> ||
                                  std::is_same_v<T, ComandoFuturos::ConferirStop>) {
                 auto r = std::is_same_v<T, ComandoFuturos::ConferirStop>
                              ? consultar_ordem_algo(cliente, simbolo, c.id_cliente)
@@ -266,6 +267,8 @@ std::string rotulo_comando_futuros(const ComandoFuturos& comando) {
                 return fmt::format("conferir o stop {}", c.id_cliente);
             } else if constexpr (std::is_same_v<T, ComandoFuturos::ConferirFechamento>) {
                 return fmt::format("conferir o fechamento {}", c.id_cliente);
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::ConferirAlvo>) {
+                return fmt::format("conferir o alvo {}", c.id_cliente);
             } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarAlvo>) {
                 return "cancelar o alvo";
             } else if constexpr (std::is_same_v<T, ComandoFuturos::ColocarStop>) {

@@ -96,20 +96,27 @@ struct ComandoFuturos {
         std::string id_cliente;
         bool operator==(const ConferirFechamento&) const = default;
     };
+    // A target of ours sent without an answer: looked up by its client id until found or a wait
+    // passes, so that one reaching the book late is known (its fills the setup's, or it leaves).
+    struct ConferirAlvo {
+        std::string id_cliente;
+        bool operator==(const ConferirAlvo&) const = default;
+    };
     // These of our orders (by client id) leave the book; one already gone counts as cancelled.
     struct CancelarOrdens {
         std::vector<std::string> ids_cliente;
         bool operator==(const CancelarOrdens&) const = default;
     };
     std::variant<CancelarPontas, CancelarTudo, ArmarPontas, Proteger, FecharAMercado, Alavancagem, ColocarAlvo,
-                 ConferirStop, CancelarAlvo, ColocarStop, CancelarOrdens, ConferirFechamento>
+                 ConferirStop, CancelarAlvo, ColocarStop, CancelarOrdens, ConferirFechamento, ConferirAlvo>
         valor;
 
     bool operator==(const ComandoFuturos&) const = default;
 
-    // A look-up (of a stop or a close): it changes nothing on the book.
+    // A look-up (of a stop, a close or a target): it changes nothing on the book.
     bool consulta() const {
-        return std::holds_alternative<ConferirStop>(valor) || std::holds_alternative<ConferirFechamento>(valor);
+        return std::holds_alternative<ConferirStop>(valor) || std::holds_alternative<ConferirFechamento>(valor) ||
+               std::holds_alternative<ConferirAlvo>(valor);
     }
 };
 
