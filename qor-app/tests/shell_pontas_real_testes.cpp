@@ -1926,7 +1926,16 @@ protected:
         // beyond the part stay only where the exchange refused their cancel. What the tab's line
         // says of it excuses nothing.
         const bool nua = s.stops < parte;
-        const bool sobra = s.stops > parte || s.alvos > parte || s.contrarias > 0;
+        // While the app looks up whether a stop of its filled, it keeps the standing stop and says
+        // by how much it closes more than the part: if the old one filled, the part is smaller
+        // than its ledger says, and only the answer tells.
+        const bool stop_a_mais_dito =
+            s.stops > parte && std::ranges::any_of(recados(), [&](const std::string& t) {
+                return t.find(fmt::format("o stop no livro fecha {} BTC, mais que os {} BTC do setup",
+                                          core::formatar_numero(btc(s.stops), 3),
+                                          core::formatar_numero(btc(parte), 3))) != std::string::npos;
+            });
+        const bool sobra = (s.stops > parte && !stop_a_mais_dito) || s.alvos > parte || s.contrarias > 0;
         const bool ficou = sobra && falha_diz_que_ficou();
         const bool dito = (!nua || falha_nomeia(parte - s.stops) || falha_nomeia(parte)) && (!sobra || ficou);
         if (ficou) {
@@ -1997,17 +2006,19 @@ protected:
                                                 lido_ligado[Ambiente::Real], conta_real.quantas_execucoes()));
         }
         if (!r().ligado) return;
-        // While the tab says it is looking up whether the stop filled, the exit waits for the
-        // answer and a reading after it (a pause may come between).
-        const bool conferindo = diz_que_confere(r().ultimo_recado);
+        // While the tab says it is looking up whether the stop filled, or said so at the last
+        // reading of that account that came back, the exit waits for the answer and a reading
+        // after it (a pause, or readings that fail, may come between).
         for (std::size_t i = 0; i < ls.size(); ++i) {
             if (i >= ops.size()) return falha(i, "no razão e não no placar");
+            const bool conferindo = diz_que_confere(r().ultimo_recado) || conferindo_ao_ler[ls[i].a];
             if (ls[i].n.fechado && !ops[i].fim && !(conferindo && i + 1 == ops.size())) {
                 return falha(i, "a parte do setup saiu e o placar a tem aberta");
             }
         }
     }
     std::map<Ambiente, std::size_t> lido_ligado;  // fills of each account the app last read
+    std::map<Ambiente, bool> conferindo_ao_ler;   // and whether it then said it was looking up its stop
 
     // Serves the app's requests one at a time, as "qor-worker" would, checking each batch: where
     // it went (invariant 2, from the exchanges' own books), and after the app acted on each reading,
@@ -2080,6 +2091,9 @@ protected:
                                    chegadas_antes,      lida.ordens_chegadas(),   recados(),
                                    falhas_ditas()};
                 lido_ligado[f->ambiente] = pendente->execucoes;
+                conferindo_ao_ler[f->ambiente] = std::ranges::any_of(pendente->ditos, [this](const std::string& t) {
+                    return diz_que_confere(t);
+                });
             }
         }
         if (pendente && servido) cumprida(*pendente);
@@ -2461,6 +2475,7 @@ TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
         invasoes_julgadas.clear();
         ficaram_no_livro.clear();
         lido_ligado.clear();
+        conferindo_ao_ler.clear();
         abrir();
         preparar();
         const auto erro = passear(semente, passos);
