@@ -83,6 +83,17 @@ TEST(ComandosFuturos, Execucao) {
     const Caso casos[] = {
         {"vazia", [](CorretoraFalsa&) {}, {}, {}},
         {"sem pontas para cancelar", [](CorretoraFalsa&) {}, {{ComandoFuturos::CancelarPontas{}}}, {"cancelar as pontas[0]"}},
+        // A tip gone between the listing and its cancel may have filled: the stop stays.
+        {"cancelar tudo com a ponta que saiu antes: o stop fica",
+         [](CorretoraFalsa& c) {
+             c.ordem_aberta("qorp-st-2", true, "SELL", 59000.0, 0.003);
+             c.ordem_aberta("qorp-pc-1");
+             c.executar_antes_de_cancelar();
+         },
+         {{ComandoFuturos::CancelarTudo{}}},
+         {"cancelar tudo o que é nosso[0]: recusado (0): não consegui cancelar 1 ordem(ns) nossa(s): o stop da posição "
+          "inteira segue no livro (a ponta de compra de 0,010 BTC saiu do livro antes de ser cancelada e pode ter "
+          "executado)"}},
         {"ponta que já saiu conta como cancelada",
          [](CorretoraFalsa& c) {
              c.ordem_aberta("qorp-pc-1");
@@ -164,7 +175,8 @@ TEST(ComandosFuturos, CancelarTudoSoONosso) {
     corretora.ordem_aberta("qorp-pc-4", false, "buy");  // an unreadable side is still ours to cancel
     auto r = executar_comando_futuros(cliente(corretora), "BTCUSDT", filtro(), {{ComandoFuturos::CancelarTudo{}}});
     EXPECT_EQ(resumo(r), (std::vector<std::string>{"cancelar tudo o que é nosso[0]"}));
-    EXPECT_EQ(corretora.canceladas(), (std::vector<std::string>{"qorp-al-1", "qorp-pv-3", "qorp-pc-4", "qorp-st-2"}));
+    // The entry tips leave before the exits.
+    EXPECT_EQ(corretora.canceladas(), (std::vector<std::string>{"qorp-pv-3", "qorp-pc-4", "qorp-al-1", "qorp-st-2"}));
     EXPECT_TRUE(corretora.ordem("web_da_mao")->aberta);
 
     CorretoraFalsa outra;
@@ -175,8 +187,8 @@ TEST(ComandosFuturos, CancelarTudoSoONosso) {
     auto falhas = executar_comando_futuros(cliente(outra), "BTCUSDT", filtro(), {{ComandoFuturos::CancelarTudo{}}});
     EXPECT_EQ(resumo(falhas), (std::vector<std::string>{
                                   "cancelar tudo o que é nosso[0]: recusado (0): não consegui cancelar 2 ordem(ns) "
-                                  "nossa(s): o alvo de 0,010 BTC segue no livro (recusado (-1000): a Binance recusou o "
-                                  "pedido); a ponta de compra de 0,010 BTC segue no livro (recusado (-1001): a Binance "
+                                  "nossa(s): a ponta de compra de 0,010 BTC segue no livro (recusado (-1000): a Binance "
+                                  "recusou o pedido); o alvo de 0,010 BTC segue no livro (recusado (-1001): a Binance "
                                   "recusou o pedido)"}));
 }
 

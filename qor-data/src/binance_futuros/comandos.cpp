@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace qor::data {
 
@@ -312,11 +313,38 @@ std::vector<ResultadoComando> executar_comando_futuros(const ClienteFuturos& cli
     return resultados;
 }
 
+// The entry tips leave first. A tip listed a moment ago and gone when its cancel lands may have
+// filled: the position may now hold a part of the setup's that the reading behind this command
+// never saw. Its stops and targets then stay, each said to stay, for the next reading to judge.
 std::expected<std::vector<std::string>, ErroDados> cancelar_tudo_nosso(const ClienteFuturos& cliente,
                                                                        std::string_view simbolo) {
     auto abertas = listar_ordens_abertas(cliente, simbolo);
     if (!abertas) return std::unexpected(std::move(abertas.error()));
-    return cancelar_linhas(cliente, simbolo, *abertas);
+    std::vector<OrdemAberta> saidas;
+    std::vector<std::string> falhas;
+    std::optional<std::string> saiu_antes;
+    for (const OrdemAberta& o : *abertas) {
+        if (o.papel != PapelOrdem::PontaCompra && o.papel != PapelOrdem::PontaVenda) {
+            saidas.push_back(o);
+            continue;
+        }
+        auto r = cancelar_ordem_futuros(cliente, simbolo, o.id_cliente);
+        if (r) continue;
+        if (ja_foi(r.error())) {
+            saiu_antes = nome_da_ordem(o);
+        } else {
+            falhas.push_back(fmt::format("{} segue no livro ({})", nome_da_ordem(o), r.error().texto()));
+        }
+    }
+    if (!saiu_antes) {
+        std::ranges::move(cancelar_linhas(cliente, simbolo, saidas), std::back_inserter(falhas));
+        return falhas;
+    }
+    for (const OrdemAberta& o : saidas) {
+        falhas.push_back(fmt::format("{} segue no livro ({} saiu do livro antes de ser cancelada e pode ter executado)",
+                                     nome_da_ordem(o), *saiu_antes));
+    }
+    return falhas;
 }
 
 std::expected<void, ErroDados> resumir_cancelamentos(const std::vector<std::string>& falhas) {
