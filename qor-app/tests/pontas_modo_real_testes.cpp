@@ -10,6 +10,7 @@
 #include "binance_ordens/assinatura.hpp"
 #include "pontas/conta_real.hpp"
 #include "pontas/modo_real.hpp"
+#include "pontas/passo.hpp"
 #include "pontas_suporte.hpp"
 
 namespace qor::app::pontas {
@@ -755,20 +756,31 @@ TEST(PontasModoReal, AOperacaoNaoCresceAlemDaParteDoSetup) {
 
 // A stop of the trade looked up and found at its end with no order of its own (finished with nothing
 // executed, cancelled, expired, refused) is no longer watched: it is not asked again at every reading.
-// The stop left the book and the account shows an exit no order explains. With a part of the
+// The stop left the book and the account shows a sale no order explains. With a part of the
 // user's in the account the two readings of it (the stop's exit or a sale by hand) leave different
-// parts to the setup: no new stop goes in before the look-up answers (if the old one filled, it
-// would close the user's part), and the tab says how much is bare meanwhile. With nothing of the
-// user's, the part is the same either way: it is protected, and the look-up goes along.
+// parts to the setup: until the look-up answers, a stop holds only what is the setup's in both (a
+// stop of the larger part would close the user's if the old one filled), and the tab says how much
+// is bare meanwhile. A sale the user's part alone could have made is looked up all the same. With
+// nothing of the user's, the part is the same either way: it is protected, and the look-up goes along.
 TEST(PontasModoReal, StopSumidoEmConferencia) {
+    const std::string trocar = "trocar o stop por um de 0,006 BTC comprado em 59.586,00";
     const struct {
         const char* nome;
-        double posicao;  // after the sale of 0.004 by no order of ours
-        double parte;    // of the setup's, counting the sale as by hand
-        bool segura;
+        double posicao;  // after the sale by no order of ours
+        double venda;
+        double de_pe;    // another stop of the trade still listed, 0 for none
+        std::vector<std::string> comandos;
+        const char* sem_stop;  // what the tab says is bare; null when protected
     } casos[] = {
-        {"com 0,003 do usuário", 0.009, 0.009, true},
-        {"só do setup", 0.006, 0.006, false},
+        {"com 0,003 do usuário", 0.009, 0.004, 0.0, {"conferir o stop qorp-st-9", trocar},
+         "Até a resposta, 0,003 BTC do setup ficam sem stop."},
+        // The other stop closes 0,010: more than the 0,006 that is the setup's if the old one sold.
+        {"stop no livro maior que a parte", 0.009, 0.004, 0.01, {"conferir o stop qorp-st-9", trocar, "cancelar qorp-st-1"},
+         "Até a resposta, 0,003 BTC do setup ficam sem stop."},
+        {"venda que cabe na parte do usuário", 0.03, 0.01, 0.0, {"conferir o stop qorp-st-9"},
+         "Até a resposta, 0,010 BTC do setup ficam sem stop."},
+        {"só do setup", 0.006, 0.004, 0.0,
+         {"proteger 0,006 BTC comprado: alvo 60.150,00, stop 59.586,00", "conferir o stop qorp-st-9"}, nullptr},
     };
     for (const auto& k : casos) {
         SCOPED_TRACE(k.nome);
@@ -776,20 +788,21 @@ TEST(PontasModoReal, StopSumidoEmConferencia) {
         c.operacoes.push_back(aberta(Lado::Comprado, 60000.0, 0.01));
         c.stops_da_operacao = {"qorp-st-9"};
         data::ContaFuturos cf = conta(k.posicao, 60000.0);
-        cf.negocios = {negocio(6000, 59900.0, 0.004, false, false, 0.1)};
+        if (k.de_pe > 0.0) {
+            c.stops_da_operacao.push_back("qorp-st-1");
+            cf.ordens = {ordem(PapelOrdem::Stop)};
+            cf.ordens[0].quantidade = k.de_pe;
+        }
+        cf.negocios = {negocio(6000, 59900.0, k.venda, false, false, 0.1)};
         cf.negocios[0].id_ordem = 77;
-        auto cmds = c.passo_real(cf, kAnterior, kAtual, kAgora);
-        ASSERT_FALSE(cmds.empty());
-        EXPECT_EQ(std::get<ComandoFuturos::ConferirStop>(cmds.back().valor).id_cliente, "qorp-st-9");
-        if (k.segura) {
-            EXPECT_EQ(cmds.size(), 1u);
-            // Of the sale, 0.003 is the user's part and 0.001 the setup's.
-            EXPECT_NE(c.ultimo_recado.find("saída de 0,001 BTC"), std::string::npos) << c.ultimo_recado;
-            EXPECT_NE(c.ultimo_recado.find("Até a resposta, 0,009 BTC do setup ficam sem stop."), std::string::npos)
+        std::vector<std::string> rotulos;
+        for (const auto& x : c.passo_real(cf, kAnterior, kAtual, kAgora)) rotulos.push_back(data::rotulo_comando_futuros(x));
+        EXPECT_EQ(rotulos, k.comandos) << c.ultimo_recado;
+        if (k.sem_stop) {
+            EXPECT_NE(c.ultimo_recado.find(fmt::format("saída de {} BTC", texto_da_quantidade(k.venda))),
+                      std::string::npos)
                 << c.ultimo_recado;
-        } else {
-            ASSERT_EQ(cmds.size(), 2u);
-            EXPECT_EQ(std::get<ComandoFuturos::Proteger>(cmds[0].valor).quantidade, k.parte);
+            EXPECT_NE(c.ultimo_recado.find(k.sem_stop), std::string::npos) << c.ultimo_recado;
         }
     }
 }

@@ -166,6 +166,21 @@ protected:
         ASSERT_TRUE(real().operacao_aberta());
         ASSERT_TRUE(aberta("qorp-st-"));
     }
+    // The trade of `protegida`, "Fechar" pressed, and its close unanswered (408, -1007): it
+    // reaches the book 3 s later. Then the user buys 0,05 of his own.
+    void fechamento_sem_resposta() {
+        protegida();
+        corretora.chegar_atrasada("/fapi/v1/order", milliseconds{3000}, 408, -1007, kSemDesfecho);
+        pontas::AcoesDaTela fechar;
+        fechar.fechar_a_mercado = true;
+        app->aplicar_acoes_das_pontas(true, fechar, 60005.0, data::agora_brasilia(relogio));
+        ate_assentar();
+        EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.24, 1e-9);
+        EXPECT_EQ(real().fechamentos_sem_resposta.size(), 1u);
+        corretora.negocio_a_mao(true, 0.05, 60005.0);
+        candles(k1000, k1005);
+        ate_assentar();
+    }
     pontas::Carteira do_arquivo() const {
         return pontas::carregar(true, dados() / "contas" / "sem-conta" / "pontas-btc-real.json").registro;
     }
@@ -1292,17 +1307,9 @@ TEST_F(PontasReais, RelogioAtrasadoAindaAchaAExecucaoDaPonta) {
 // his 0,05 once the first filled), the stop stays, and the tab says why. The late close is then
 // looked up, booked as the trade's exit, and the user's 0,05 stay.
 TEST_F(PontasReais, FechamentoSemRespostaNaoMandaOutro) {
-    protegida();
-    corretora.chegar_atrasada("/fapi/v1/order", milliseconds{3000}, 408, -1007, kSemDesfecho);
+    fechamento_sem_resposta();
     pontas::AcoesDaTela fechar;
     fechar.fechar_a_mercado = true;
-    app->aplicar_acoes_das_pontas(true, fechar, 60005.0, data::agora_brasilia(relogio));
-    ate_assentar();
-    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.24, 1e-9);
-    EXPECT_EQ(real().fechamentos_sem_resposta.size(), 1u);
-    corretora.negocio_a_mao(true, 0.05, 60005.0);
-    candles(k1000, k1005);
-    ate_assentar();
     const std::size_t pedidos_antes = corretora.pedidos().size();
     app->aplicar_acoes_das_pontas(true, fechar, 60005.0, data::agora_brasilia(relogio));
     EXPECT_NE(real().ultimo_recado.find("ficou sem resposta da Binance e ainda pode chegar ao livro"), std::string::npos)
@@ -1323,6 +1330,27 @@ TEST_F(PontasReais, FechamentoSemRespostaNaoMandaOutro) {
     ASSERT_TRUE(real().operacoes.back().fim) << real().ultimo_recado;
     EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
     EXPECT_FALSE(aberta("qorp-st-"));
+    EXPECT_TRUE(real().fechamentos_sem_resposta.empty());
+}
+
+// "Fechar" gets no answer and its close reaches the book later; meanwhile the user bought 0,05
+// of his own and then sold 0,06, past what he held. The close its look-up finds is the trade's
+// exit, never one of its stops: the trade is booked closed, and nothing is left to look up.
+TEST_F(PontasReais, FechamentoSemRespostaAchadoNaoViraStop) {
+    fechamento_sem_resposta();
+    corretora.negocio_a_mao(false, 0.06, 60005.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    corretora.avancar_relogio(seconds{4});
+    corretora.mover_mercado(60005.0);
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.0, 1e-9);
+    for (int i = 0; i < 3; ++i) {
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    ASSERT_TRUE(real().operacoes.back().fim) << real().ultimo_recado;
+    EXPECT_TRUE(real().stops_da_operacao.empty());
+    EXPECT_EQ(real().ultimo_recado.find("conferindo"), std::string::npos) << real().ultimo_recado;
     EXPECT_TRUE(real().fechamentos_sem_resposta.empty());
 }
 
@@ -1593,7 +1621,7 @@ std::vector<std::uint64_t> sementes_do_passeio() {
 // ---- a seeded random walk of the exchange and the user against the real instance ----
 //
 // The adversary's walk: the user plays every hand move (buying, selling, going short, selling or
-// adding during a trade, closing by hand), the exchange stamps fills on its own clock (up to 2 s
+// adding during a trade, closing by hand, cancelling an order of the setup's), the exchange stamps fills on its own clock (up to 2 s
 // off the computer's), lets orders without an answer reach the book late, moves the price through
 // the resting orders, answers 5xx with and without a JSON body, time-outs, 429/418 with
 // Retry-After, refusals (-2021, -4131, -4016) and loses cancels; the user switches environments
@@ -1926,16 +1954,7 @@ protected:
         // beyond the part stay only where the exchange refused their cancel. What the tab's line
         // says of it excuses nothing.
         const bool nua = s.stops < parte;
-        // While the app looks up whether a stop of its filled, it keeps the standing stop and says
-        // by how much it closes more than the part: if the old one filled, the part is smaller
-        // than its ledger says, and only the answer tells.
-        const bool stop_a_mais_dito =
-            s.stops > parte && std::ranges::any_of(recados(), [&](const std::string& t) {
-                return t.find(fmt::format("o stop no livro fecha {} BTC, mais que os {} BTC do setup",
-                                          core::formatar_numero(btc(s.stops), 3),
-                                          core::formatar_numero(btc(parte), 3))) != std::string::npos;
-            });
-        const bool sobra = (s.stops > parte && !stop_a_mais_dito) || s.alvos > parte || s.contrarias > 0;
+        const bool sobra = s.stops > parte || s.alvos > parte || s.contrarias > 0;
         const bool ficou = sobra && falha_diz_que_ficou();
         const bool dito = (!nua || falha_nomeia(parte - s.stops) || falha_nomeia(parte)) && (!sobra || ficou);
         if (ficou) {
@@ -2277,7 +2296,9 @@ protected:
         if (x < 69) {
             // The user trades by hand, whatever the setup holds: buys, sells (past zero, going
             // short), adds to the setup's trade or sells against it, or closes the account flat.
-            const double q = 0.001 * double(1 + sorte(60));
+            // Now and then as much as the setup's whole part, or more: a user who holds more
+            // than the setup beside it.
+            const double q = 0.001 * double(1 + sorte(sorte(4) == 0 ? 300 : 60));
             const auto aberta = r().operacao_aberta();
             const bool lado_da_operacao = aberta && aberta->aberta.lado == data::Lado::Comprado;
             // A position of the user's keeps the setup from arming: he closes it as often as he opens one.
@@ -2331,6 +2352,15 @@ protected:
             decisao_da_acao = qual == 0 ? app->ajustes.binance_ambiente : r().ambiente.value_or(app->ajustes.binance_ambiente);
             app->aplicar_acoes_das_pontas(true, acoes, preco, data::agora_brasilia(agora_do_app()));
             return qual == 0 ? "Ligar" : qual == 1 ? "Desligar" : "Fechar agora a mercado";
+        }
+        if (x < 82) {
+            // The user cancels an order of the setup's on the exchange's site: a stop, a target or
+            // a tip leaves the book with no request of the app's.
+            auto p = alguma(sorte(3) ? "qorp-st-" : "qorp-");
+            if (!p || !f.cancelar_a_mao(p->first)) return "leitura";
+            // Not the app's doing: what the book held between its requests starts again from here.
+            entre_pedidos[onde].reset();
+            return "o usuário cancelou " + p->first + " à mão";
         }
         relogio += seconds{1};
         return "leitura";

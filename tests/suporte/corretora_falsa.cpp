@@ -924,6 +924,15 @@ void CorretoraFalsa::negocio_a_mao(bool compra, double quantidade, double preco)
     estado_->preencher(o, quantidade, preco, false);
     estado_->ordens.push_back(std::move(o));
 }
+bool CorretoraFalsa::cancelar_a_mao(std::string_view id_cliente) {
+    std::lock_guard g(estado_->trava);
+    estado_->chegar_atrasadas();
+    OrdemGuardada* o = estado_->achar(id_cliente);
+    if (!o || !o->aberta) return false;
+    o->aberta = false;
+    o->situacao = o->caminho == "/eapi/v1/order" ? "CANCELLED" : "CANCELED";
+    return true;
+}
 void CorretoraFalsa::preco_de_marca(double preco) {
     std::lock_guard g(estado_->trava);
     estado_->marca = preco;

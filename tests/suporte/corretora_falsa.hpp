@@ -219,6 +219,9 @@ public:
     // The user trades by hand on the account (taker, at `preco`, an order that is not the
     // system's): the position moves and the trade is listed.
     void negocio_a_mao(bool compra, double quantidade, double preco);
+    // The user cancels one of the system's resting orders by hand, on the exchange's site: it
+    // leaves the book CANCELED, with no request of the system's. False when none rests by that id.
+    bool cancelar_a_mao(std::string_view id_cliente);
     // The mark price; market orders fill at it.
     void preco_de_marca(double preco);
     // The system's open orders of one role ("qorp-st-" ...) as (client id, quantity).

@@ -210,11 +210,11 @@ std::vector<std::string> do_outro_lado(const std::vector<data::OrdemAberta>& ord
     return v;
 }
 
-// A stop of the open trade left the book, and the ledger shows the setup's part taken by a fill
-// of no order of the setup's: it may be the stop's (under the id of the order the stop became)
-// or a sale by hand. The stop is looked up before anything is booked, and the targets leave with
-// the look-up: if the stop filled, one left on the book would act on what the account holds
-// besides; if it did not, the next reading puts the protection back.
+// A stop of the open trade left the book, and the account shows a sale (a purchase, for a short
+// trade) by no order of the setup's while the setup held a part: it may be the stop's (under the
+// id of the order the stop became) or a sale by hand. The stop is looked up before anything is
+// booked, and the targets leave with the look-up: if the stop filled, one left on the book would
+// act on what the account holds besides; if it did not, the next reading puts the protection back.
 // Where nothing was the user's when those fills came, the setup's part is the same whoever they
 // were (a stop's exit and a sale by hand both take it from S), and the trade goes on: the part keeps
 // its protection, and only the look-up goes along (`so_consulta`), for the reason it books.
@@ -223,55 +223,76 @@ struct Conferencia {
     bool so_consulta = false;
 };
 
-std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFuturos& conta, const Razao& r) {
+std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFuturos& conta, const Razao& r,
+                                                const Operacao& op) {
     const std::vector<std::string> sumidos = stops_sumidos(c, conta.ordens);
     if (sumidos.empty()) return std::nullopt;
+    const Aberta& a = op.aberta;
+    const bool comprado = a.lado == Lado::Comprado;
+    // Those fills: what they took (up to the part the setup held), and what of it the ledger, which
+    // reads them as the user's, took from the user's part. A sale of the user's from his own part
+    // alone is still one the stop may have made.
     double sem_dono = 0.0;
+    double do_usuario_neles = 0.0;
     bool do_usuario = false;
     for (const auto& l : r.lancamentos) {
-        if (l.do_setup || l.tirou_do_setup <= 0.0) continue;
-        sem_dono += l.tirou_do_setup;
+        if (l.do_setup || l.negocio.comprador == comprado) continue;
+        const double da_parte = comprado ? l.antes.setup : -l.antes.setup;
+        if (da_parte <= kMeioLote) continue;
+        sem_dono += std::min(l.negocio.quantidade, da_parte);
+        do_usuario_neles += encolheu(l.antes.usuario, l.depois.usuario);
         if (std::abs(l.antes.usuario) > kMeioLote) do_usuario = true;
     }
-    const bool parte_certa = std::abs(r.partes.setup) > kMeioLote && !do_usuario;
-    // The part is gone whoever sold: only the reason waits for the answer, and no exit of ours stays.
-    // Read as the user's, those fills took his part first and the setup's after it, so with nothing
-    // of the setup's left they went past it; read as the stop's, they took the setup's first. Either
-    // way nothing of the setup's is left, whatever the user held.
-    const bool zerada = std::abs(r.partes.setup) <= kMeioLote;
     if (sem_dono <= kMeioLote) return std::nullopt;
     // Every stop that left is looked up at once: one answer settles the reading.
     std::vector<ComandoFuturos> comandos;
     for (const auto& id : sumidos) comandos.push_back({ComandoFuturos::ConferirStop{id}});
-    if (parte_certa) return Conferencia{std::move(comandos), true};
+    const double parte = std::abs(r.partes.setup);
+    if (parte > kMeioLote && !do_usuario) return Conferencia{std::move(comandos), true};
     c.ultimo_recado = fmt::format(
         "O stop do setup saiu do livro e a conta mostra uma saída de {} BTC que o app ainda não ligou a ele: "
         "conferindo na Binance se foi o stop que executou.",
         texto_da_quantidade(sem_dono));
-    // No stop goes in or out before the answer: if the old one filled, the setup holds less than
-    // the ledger says and a new stop would close the user's part. What is bare, or covered beyond
-    // the part, meanwhile is said.
+    // Read as the stop's, those fills took from the setup's part what the ledger took from the
+    // user's: that smaller part is the setup's whoever sold, and until the answer the stops hold it
+    // and no more (more would close the user's part if the old stop filled). Nothing of it left:
+    // no exit of ours stays. What of the ledger's part is bare meanwhile is said.
+    const double segura = std::max(0.0, parte - do_usuario_neles);
+    const bool zerada = segura <= kMeioLote;
     double de_pe = 0.0;
+    std::optional<std::string> da_segura;  // a standing stop of that part, which stays
+    std::vector<std::string> saem;
+    std::vector<std::string> grandes;  // stops beyond that part, which leave after one of it is in
     for (const auto& o : conta.ordens) {
-        if (o.papel != data::PapelOrdem::Stop || o.vende != (r.partes.setup > 0.0)) continue;
-        de_pe += o.quantidade > 0.0 ? o.quantidade : std::numeric_limits<double>::infinity();
-    }
-    const double nua = std::abs(r.partes.setup) - de_pe;
-    if (zerada) {
-        // Nothing to say of the book: what of ours is on it leaves below.
-    } else if (nua > kMeioLote) {
-        c.ultimo_recado += fmt::format(" Até a resposta, {} BTC do setup ficam sem stop.", texto_da_quantidade(nua));
-    } else if (-nua > kMeioLote && std::isfinite(de_pe)) {
-        c.ultimo_recado += fmt::format(" Até a resposta, o stop no livro fecha {} BTC, mais que os {} BTC do setup.",
-                                       texto_da_quantidade(de_pe), texto_da_quantidade(std::abs(r.partes.setup)));
-    }
-    std::vector<std::string> alvos;
-    for (const auto& o : conta.ordens) {
-        if (o.papel == data::PapelOrdem::Alvo || (zerada && o.papel == data::PapelOrdem::Stop)) {
-            alvos.push_back(o.id_cliente);
+        if (o.papel == data::PapelOrdem::Alvo || (o.papel == data::PapelOrdem::Stop && (zerada || o.vende != comprado))) {
+            saem.push_back(o.id_cliente);
+        } else if (o.papel == data::PapelOrdem::Stop) {
+            const double q = o.quantidade > 0.0 ? o.quantidade : std::numeric_limits<double>::infinity();
+            de_pe += q;
+            if (!da_segura && std::abs(q - segura) <= kMeioLote) {
+                da_segura = o.id_cliente;
+            } else {
+                grandes.push_back(o.id_cliente);
+            }
         }
     }
-    if (!alvos.empty()) comandos.push_back({ComandoFuturos::CancelarOrdens{std::move(alvos)}});
+    if (!saem.empty()) comandos.push_back({ComandoFuturos::CancelarOrdens{std::move(saem)}});
+    double coberto = zerada ? 0.0 : de_pe;
+    if (!zerada && de_pe > segura + kMeioLote) {
+        if (!da_segura) comandos.push_back({ComandoFuturos::ColocarStop{segura, a.stop, a.lado}});
+        comandos.push_back({ComandoFuturos::CancelarOrdens{std::move(grandes)}});
+        coberto = segura;
+        c.ultimo_recado += fmt::format(" Até a resposta, o stop fica em {} BTC, o que resta do setup se foi o stop que "
+                                       "executou.",
+                                       texto_da_quantidade(segura));
+    } else if (!zerada && de_pe < segura - kMeioLote) {
+        comandos.push_back({ComandoFuturos::ColocarStop{segura - de_pe, a.stop, a.lado}});
+        coberto = segura;
+    }
+    if (parte - coberto > kMeioLote) {
+        c.ultimo_recado +=
+            fmt::format(" Até a resposta, {} BTC do setup ficam sem stop.", texto_da_quantidade(parte - coberto));
+    }
     return Conferencia{std::move(comandos), false};
 }
 
@@ -680,7 +701,7 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
     }
     std::vector<ComandoFuturos> consulta;
     if (c.operacao_aberta()) {
-        if (auto conferir = conferir_stop_sumido(c, conta, razao)) {
+        if (auto conferir = conferir_stop_sumido(c, conta, razao, *c.operacao_aberta())) {
             if (!conferir->so_consulta) return std::move(conferir->comandos);
             consulta = std::move(conferir->comandos);
         }
@@ -986,6 +1007,9 @@ void anotar_saidas(Carteira& c, const data::ResultadoComando& r) {
         }
         return;
     }
+    // A close's or a target's look-up is read where that order is followed: a close found there
+    // carries a stop's prefix and is no stop of the trade.
+    if (r.rotulo.starts_with("conferir ")) return;
     // A stop sent without an answer may reach the book later and fill under an order id only its
     // look-up gives: it is watched as any stop of the trade. Its client id is in the failure.
     const bool com_stop = r.rotulo.starts_with("proteger ") || r.rotulo.starts_with("trocar o stop");

@@ -21,13 +21,6 @@ double tirar(double& parte, double& resto) {
     return t;
 }
 
-// How much of `antes` is gone in `depois` (all of it when the part changed sides).
-double encolheu(double antes, double depois) {
-    if (antes == 0.0) return 0.0;
-    if (depois == 0.0 || sinal(depois) != sinal(antes)) return std::abs(antes);
-    return std::max(0.0, std::abs(antes) - std::abs(depois));
-}
-
 // The setup's tip a fill with no known order belongs to: the first order at the tip's side and
 // price from its send on.
 std::optional<std::size_t> ponta_sem_resposta(const data::NegocioFuturos& n, const OrdensDoSetup& d,
@@ -62,6 +55,12 @@ void fechar_contas(TrechoDoSetup& t, const Apuracao& a) {
 }
 
 }  // namespace
+
+double encolheu(double antes, double depois) {
+    if (antes == 0.0) return 0.0;
+    if (depois == 0.0 || sinal(depois) != sinal(antes)) return std::abs(antes);
+    return std::max(0.0, std::abs(antes) - std::abs(depois));
+}
 
 double folga_de_preco(double ponta) { return std::max(std::abs(ponta) * 1e-5, 0.05); }
 

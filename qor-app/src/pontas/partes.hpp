@@ -20,6 +20,9 @@ namespace qor::app::pontas {
 // symbol's tick (0.10 on BTCUSDT), well inside this.
 double folga_de_preco(double ponta);
 
+// How much of a part `antes` is gone in `depois` (all of it when the part changed sides).
+double encolheu(double antes, double depois);
+
 // Signed quantities in BTC: above 0 long, below 0 short.
 struct Partes {
     double setup = 0.0;
