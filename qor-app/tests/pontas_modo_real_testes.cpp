@@ -758,10 +758,11 @@ TEST(PontasModoReal, AOperacaoNaoCresceAlemDaParteDoSetup) {
 // executed, cancelled, expired, refused) is no longer watched: it is not asked again at every reading.
 // The stop left the book and the account shows a sale no order explains. With a part of the
 // user's in the account the two readings of it (the stop's exit or a sale by hand) leave different
-// parts to the setup: until the look-up answers, a stop holds only what is the setup's in both (a
-// stop of the larger part would close the user's if the old one filled), and the tab says how much
-// is bare meanwhile. A sale the user's part alone could have made is looked up all the same. With
-// nothing of the user's, the part is the same either way: it is protected, and the look-up goes along.
+// parts to the setup: until the look-up answers, a stop goes in only for what is the setup's in
+// both (one of the larger part would close the user's if the old one filled), none leaves (the
+// part may be the larger one), and the tab says what is bare or covered beyond the part meanwhile.
+// A sale the user's part alone could have made is looked up all the same. With nothing of the
+// user's, the part is the same either way: it is protected, and the look-up goes along.
 TEST(PontasModoReal, StopSumidoEmConferencia) {
     const std::string trocar = "trocar o stop por um de 0,006 BTC comprado em 59.586,00";
     const struct {
@@ -774,9 +775,10 @@ TEST(PontasModoReal, StopSumidoEmConferencia) {
     } casos[] = {
         {"com 0,003 do usuário", 0.009, 0.004, 0.0, {"conferir o stop qorp-st-9", trocar},
          "Até a resposta, 0,003 BTC do setup ficam sem stop."},
-        // The other stop closes 0,010: more than the 0,006 that is the setup's if the old one sold.
-        {"stop no livro maior que a parte", 0.009, 0.004, 0.01, {"conferir o stop qorp-st-9", trocar, "cancelar qorp-st-1"},
-         "Até a resposta, 0,003 BTC do setup ficam sem stop."},
+        // The other stop closes 0,010, more than the part either way: it stays until the answer
+        // (taken off, it would leave the part bare if the old one did not fill), and the tab says so.
+        {"stop no livro maior que a parte", 0.009, 0.004, 0.01, {"conferir o stop qorp-st-9"},
+         "Até a resposta, o stop no livro fecha 0,010 BTC, mais que os 0,009 BTC do setup."},
         {"venda que cabe na parte do usuário", 0.03, 0.01, 0.0, {"conferir o stop qorp-st-9"},
          "Até a resposta, 0,010 BTC do setup ficam sem stop."},
         {"só do setup", 0.006, 0.004, 0.0,

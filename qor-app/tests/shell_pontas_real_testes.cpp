@@ -1954,7 +1954,16 @@ protected:
         // beyond the part stay only where the exchange refused their cancel. What the tab's line
         // says of it excuses nothing.
         const bool nua = s.stops < parte;
-        const bool sobra = s.stops > parte || s.alvos > parte || s.contrarias > 0;
+        // While the app looks up whether a stop of its filled, it keeps the standing stop and says
+        // by how much it closes more than the part: if the old one filled, the part is smaller
+        // than its ledger says, and taken off, that stop would leave the part bare if it did not.
+        const bool stop_a_mais_dito =
+            s.stops > parte && std::ranges::any_of(recados(), [&](const std::string& t) {
+                return t.find(fmt::format("o stop no livro fecha {} BTC, mais que os {} BTC do setup",
+                                          core::formatar_numero(btc(s.stops), 3),
+                                          core::formatar_numero(btc(parte), 3))) != std::string::npos;
+            });
+        const bool sobra = (s.stops > parte && !stop_a_mais_dito) || s.alvos > parte || s.contrarias > 0;
         const bool ficou = sobra && falha_diz_que_ficou();
         const bool dito = (!nua || falha_nomeia(parte - s.stops) || falha_nomeia(parte)) && (!sobra || ficou);
         if (ficou) {

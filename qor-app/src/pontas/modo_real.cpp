@@ -254,44 +254,36 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
         "conferindo na Binance se foi o stop que executou.",
         texto_da_quantidade(sem_dono));
     // Read as the stop's, those fills took from the setup's part what the ledger took from the
-    // user's: that smaller part is the setup's whoever sold, and until the answer the stops hold it
-    // and no more (more would close the user's part if the old stop filled). Nothing of it left:
-    // no exit of ours stays. What of the ledger's part is bare meanwhile is said.
+    // user's: that smaller part is the setup's whoever sold, and a stop of it goes in where less
+    // stands. No stop leaves before the answer: if the old one did not fill, the part is the
+    // ledger's, and a stop taken off would leave it bare. A standing stop beyond the ledger's part
+    // is said. With nothing of the setup's left either way, no exit of ours stays. Read as the
+    // user's, those fills took his part first and the setup's after it, so with nothing of the
+    // setup's left they went past it; read as the stop's, they took the setup's first.
     const double segura = std::max(0.0, parte - do_usuario_neles);
-    const bool zerada = segura <= kMeioLote;
+    const bool zerada = parte <= kMeioLote;
     double de_pe = 0.0;
-    std::optional<std::string> da_segura;  // a standing stop of that part, which stays
     std::vector<std::string> saem;
-    std::vector<std::string> grandes;  // stops beyond that part, which leave after one of it is in
     for (const auto& o : conta.ordens) {
         if (o.papel == data::PapelOrdem::Alvo || (o.papel == data::PapelOrdem::Stop && (zerada || o.vende != comprado))) {
             saem.push_back(o.id_cliente);
         } else if (o.papel == data::PapelOrdem::Stop) {
-            const double q = o.quantidade > 0.0 ? o.quantidade : std::numeric_limits<double>::infinity();
-            de_pe += q;
-            if (!da_segura && std::abs(q - segura) <= kMeioLote) {
-                da_segura = o.id_cliente;
-            } else {
-                grandes.push_back(o.id_cliente);
-            }
+            de_pe += o.quantidade > 0.0 ? o.quantidade : std::numeric_limits<double>::infinity();
         }
     }
     if (!saem.empty()) comandos.push_back({ComandoFuturos::CancelarOrdens{std::move(saem)}});
-    double coberto = zerada ? 0.0 : de_pe;
-    if (!zerada && de_pe > segura + kMeioLote) {
-        if (!da_segura) comandos.push_back({ComandoFuturos::ColocarStop{segura, a.stop, a.lado}});
-        comandos.push_back({ComandoFuturos::CancelarOrdens{std::move(grandes)}});
-        coberto = segura;
-        c.ultimo_recado += fmt::format(" Até a resposta, o stop fica em {} BTC, o que resta do setup se foi o stop que "
-                                       "executou.",
-                                       texto_da_quantidade(segura));
-    } else if (!zerada && de_pe < segura - kMeioLote) {
+    if (zerada) return Conferencia{std::move(comandos), false};
+    double coberto = de_pe;
+    if (de_pe < segura - kMeioLote) {
         comandos.push_back({ComandoFuturos::ColocarStop{segura - de_pe, a.stop, a.lado}});
         coberto = segura;
     }
     if (parte - coberto > kMeioLote) {
         c.ultimo_recado +=
             fmt::format(" Até a resposta, {} BTC do setup ficam sem stop.", texto_da_quantidade(parte - coberto));
+    } else if (coberto - parte > kMeioLote && std::isfinite(coberto)) {
+        c.ultimo_recado += fmt::format(" Até a resposta, o stop no livro fecha {} BTC, mais que os {} BTC do setup.",
+                                       texto_da_quantidade(coberto), texto_da_quantidade(parte));
     }
     return Conferencia{std::move(comandos), false};
 }
