@@ -1621,9 +1621,9 @@ std::vector<std::uint64_t> sementes_do_passeio() {
 // ---- a seeded random walk of the exchange and the user against the real instance ----
 //
 // The adversary's walk: the user plays every hand move (buying, selling, going short, selling or
-// adding during a trade, closing by hand, cancelling an order of the setup's), the exchange stamps fills on its own clock (up to 2 s
-// off the computer's), lets orders without an answer reach the book late, moves the price through
-// the resting orders, answers 5xx with and without a JSON body, time-outs, 429/418 with
+// adding during a trade, closing by hand or past zero, cancelling an order of the setup's), the
+// exchange stamps fills on its own clock (up to 2 s off the computer's), lets orders without an
+// answer reach the book late, moves the price through the resting orders, answers 5xx with and without a JSON body, time-outs, 429/418 with
 // Retry-After, refusals (-2021, -4131, -4016) and loses cancels; the user switches environments
 // and restarts the app. The walk keeps its own ledger of whose part of the one net position is
 // whose and checks the app against it after every batch. A failure prints the seed and the steps.
@@ -2323,7 +2323,10 @@ protected:
                 case 2: {
                     const double p = f.quantidade_da_posicao();
                     if (std::abs(p) < 0.0005) return "leitura";
-                    f.negocio_a_mao(p < 0.0, std::abs(p), preco);
+                    // Now and then past zero: the account turns to the other side.
+                    const double alem = sorte(3) == 0 ? q : 0.0;
+                    f.negocio_a_mao(p < 0.0, std::abs(p) + alem, preco);
+                    if (alem > 0.0) return fmt::format("o usuário virou a conta à mão ({} e mais {})", p, alem);
                     return fmt::format("o usuário zerou a conta à mão ({})", p);
                 }
                 case 3:
