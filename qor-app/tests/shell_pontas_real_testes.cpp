@@ -393,6 +393,35 @@ TEST_F(PontasReais, AlvoSemRespostaQueChegaDepoisDaSaidaSaiDoLivro) {
     EXPECT_FALSE(pontas::em_jogo(real()));
 }
 
+// The target's send has no answer; it reaches the book 3 s later, the user buys 0,05 of his own,
+// and the market fills the target before any listing shows it. Its look-up finds it filled while
+// its trade is open: its fill is the setup's exit, booked as the target's, and the user's 0,05 stay
+// without a stop of ours.
+TEST_F(PontasReais, AlvoSemRespostaQueExecutaComAOperacaoAbertaEDoSetup) {
+    armado();
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+    corretora.chegar_atrasada("/fapi/v1/order", milliseconds{3000}, 408, -1007, kSemDesfecho);
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_EQ(real().alvos_sem_resposta.size(), 1u);
+    corretora.avancar_relogio(seconds{4});
+    corretora.negocio_a_mao(true, 0.05, 60005.0);
+    corretora.mover_mercado(62000.0);
+    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+    for (int i = 0; i < 3; ++i) {
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    ASSERT_EQ(real().operacoes.size(), 1u);
+    ASSERT_TRUE(real().operacoes[0].fim) << real().ultimo_recado;
+    EXPECT_EQ(real().operacoes[0].motivo, pontas::Motivo::Alvo);
+    EXPECT_NEAR(real().operacoes[0].aberta.quantidade, 0.24, 1e-9);
+    EXPECT_TRUE(real().alvos_sem_resposta.empty());
+    EXPECT_FALSE(aberta("qorp-st-"));
+    corretora.mover_mercado(55000.0);
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+}
+
 TEST_F(PontasReais, PosicaoAbertaAMaoNuncaEDoSetup) {
     armado();
     // Someone buys by hand on the same account while the tips rest.

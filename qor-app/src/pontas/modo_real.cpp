@@ -897,17 +897,28 @@ bool acabou(const data::OrdemFuturos& o) {
     return s == "FILLED" || s == "CANCELED" || s == "EXPIRED" || s == "REJECTED" || s == "EXPIRED_IN_MATCH";
 }
 
+// The result of a look-up (`rotulo` and a client id) of an order of ours sent without an answer
+// and followed in `seguidos`: the order it found. Nothing for another result, an order no longer
+// followed, or one the exchange does not know (yet), which sets `nao_achado`.
+const data::OrdemFuturos* achada(const data::ResultadoComando& r, std::string_view rotulo,
+                                 const std::vector<std::string>& seguidos, bool& nao_achado) {
+    const auto id_cliente = conferido(r, rotulo);
+    if (!id_cliente || !tem(seguidos, *id_cliente)) return nullptr;
+    if (r.ordens.empty()) {
+        if (nao_achada(r)) nao_achado = true;
+        return nullptr;
+    }
+    return &r.ordens.front();
+}
+
 // A close at market sent without an answer (alone, or after a refused stop) is followed by its
 // client id, which the failure names; its look-up tells the order id its fills carry, and its end.
 void anotar_fechamento(Carteira& c, const data::ResultadoComando& r) {
-    if (const auto id_cliente = conferido(r, "conferir o fechamento ")) {
-        if (r.ordens.empty()) {
-            if (nao_achada(r)) c.fechamento_nao_achado = true;
-            return;
-        }
-        const data::OrdemFuturos& o = r.ordens.front();
-        if (o.id != 0) lembrar_fechamento(c, o.id);
-        if (acabou(o)) std::erase(c.fechamentos_sem_resposta, *id_cliente);
+    if (r.rotulo.starts_with("conferir o fechamento ")) {
+        const auto* o = achada(r, "conferir o fechamento ", c.fechamentos_sem_resposta, c.fechamento_nao_achado);
+        if (!o) return;
+        if (o->id != 0) lembrar_fechamento(c, o->id);
+        if (acabou(*o)) std::erase(c.fechamentos_sem_resposta, *conferido(r, "conferir o fechamento "));
         return;
     }
     if (!r.erro || r.erro->find(data::kEstadoDesconhecido) == std::string::npos) return;
@@ -933,17 +944,13 @@ void anotar_fechamento(Carteira& c, const data::ResultadoComando& r) {
 // With none open it stays followed until it is seen to end: the reading cancels it, and until
 // then the account stays watched.
 void anotar_stop_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
-    const auto id_cliente = conferido(r, "conferir o stop ");
-    if (!id_cliente || !tem(c.stops_sem_resposta, *id_cliente)) return;
-    if (r.ordens.empty()) {
-        if (nao_achada(r)) c.stop_nao_achado = true;
-        return;
-    }
-    const data::OrdemFuturos& o = r.ordens.front();
-    const bool de_pe = o.id == 0 && (!o.desfecho || *o.desfecho == data::DesfechoDoStop::Pendente);
+    const auto* o = achada(r, "conferir o stop ", c.stops_sem_resposta, c.stop_nao_achado);
+    if (!o) return;
+    const std::string id_cliente = *conferido(r, "conferir o stop ");
+    const bool de_pe = o->id == 0 && (!o->desfecho || *o->desfecho == data::DesfechoDoStop::Pendente);
     if (de_pe && !c.operacao_aberta()) return;
-    std::erase(c.stops_sem_resposta, *id_cliente);
-    if (de_pe) lembrar_stop(c, *id_cliente);
+    std::erase(c.stops_sem_resposta, id_cliente);
+    if (de_pe) lembrar_stop(c, id_cliente);
 }
 
 // A target sent without an answer: its failure names its client id (only a send without a known
@@ -961,19 +968,14 @@ void anotar_alvo_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
         }
         return;
     }
-    const auto id_cliente = conferido(r, "conferir o alvo ");
-    if (!id_cliente || !tem(c.alvos_sem_resposta, *id_cliente)) return;
-    if (r.ordens.empty()) {
-        if (nao_achada(r)) c.alvo_nao_achado = true;
-        return;
-    }
-    const data::OrdemFuturos& o = r.ordens.front();
+    const auto* o = achada(r, "conferir o alvo ", c.alvos_sem_resposta, c.alvo_nao_achado);
+    if (!o) return;
     if (c.operacao_aberta()) {
-        lembrar_alvo(c, o.id);
-    } else if (!acabou(o)) {
+        lembrar_alvo(c, o->id);
+    } else if (!acabou(*o)) {
         return;
     }
-    std::erase(c.alvos_sem_resposta, *id_cliente);
+    std::erase(c.alvos_sem_resposta, *conferido(r, "conferir o alvo "));
 }
 
 // The exits of the open trade a batch placed or looked up: its targets and closes by their order
