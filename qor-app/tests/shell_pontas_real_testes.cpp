@@ -2438,9 +2438,14 @@ protected:
             }
         };
         if (r().ambiente && falha_diz_que_ficou()) ficam(*r().ambiente);
+        // Only where the app says what of the setup it keeps there: "Nada foi enviado… não guardou
+        // nenhuma ordem" with exits of ours resting there would be a text that says what is not so.
         for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
-            const std::string sem_chave = fmt::format("o app não assina pedido de {} com ela", texto_ambiente(a));
-            if (r().ultimo_recado.find(sem_chave) != std::string::npos) ficam(a);
+            const std::string sem_chave =
+                fmt::format(" na conta {} da Binance, e a chave nos Ajustes é a da conta", texto_ambiente(a));
+            const std::string& t = r().ultimo_recado;
+            const auto tem = t.find("O setup tem ");
+            if (tem != std::string::npos && t.find(sem_chave, tem) != std::string::npos) ficam(a);
         }
     }
 
