@@ -166,6 +166,18 @@ protected:
         ASSERT_TRUE(real().operacao_aberta());
         ASSERT_TRUE(aberta("qorp-st-"));
     }
+    // Armed, the buy tip filled, and the target of its protection unanswered (408, -1007): the
+    // stop is on the book, and the target reaches it 3 s later.
+    void alvo_sem_resposta() {
+        armado();
+        ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+        corretora.chegar_atrasada("/fapi/v1/order", milliseconds{3000}, 408, -1007, kSemDesfecho);
+        candles(k1000, k1005);
+        ate_assentar();
+        ASSERT_TRUE(aberta("qorp-st-"));
+        ASSERT_FALSE(aberta("qorp-al-"));
+        ASSERT_EQ(real().alvos_sem_resposta.size(), 1u);
+    }
     // The trade of `protegida`, "Fechar" pressed, and its close unanswered (408, -1007): it
     // reaches the book 3 s later. Then the user buys 0,05 of his own.
     void fechamento_sem_resposta() {
@@ -357,14 +369,7 @@ TEST_F(PontasReais, StopSemRespostaQueChegaDepoisDaSaidaSaiDoLivro) {
 // the position by hand, then switched the setup off): it is looked up until found, and the reading
 // takes it off before it can sell what the user buys next.
 TEST_F(PontasReais, AlvoSemRespostaQueChegaDepoisDaSaidaSaiDoLivro) {
-    armado();
-    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
-    corretora.chegar_atrasada("/fapi/v1/order", milliseconds{3000}, 408, -1007, kSemDesfecho);
-    candles(k1000, k1005);
-    ate_assentar();
-    ASSERT_TRUE(aberta("qorp-st-"));
-    ASSERT_FALSE(aberta("qorp-al-"));
-    EXPECT_EQ(real().alvos_sem_resposta.size(), 1u);
+    alvo_sem_resposta();
     corretora.negocio_a_mao(false, 0.24, 60005.0);
     candles(k1000, k1005);
     ate_assentar();
@@ -398,12 +403,7 @@ TEST_F(PontasReais, AlvoSemRespostaQueChegaDepoisDaSaidaSaiDoLivro) {
 // its trade is open: its fill is the setup's exit, booked as the target's, and the user's 0,05 stay
 // without a stop of ours.
 TEST_F(PontasReais, AlvoSemRespostaQueExecutaComAOperacaoAbertaEDoSetup) {
-    armado();
-    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
-    corretora.chegar_atrasada("/fapi/v1/order", milliseconds{3000}, 408, -1007, kSemDesfecho);
-    candles(k1000, k1005);
-    ate_assentar();
-    ASSERT_EQ(real().alvos_sem_resposta.size(), 1u);
+    alvo_sem_resposta();
     corretora.avancar_relogio(seconds{4});
     corretora.negocio_a_mao(true, 0.05, 60005.0);
     corretora.mover_mercado(62000.0);
@@ -1652,9 +1652,9 @@ std::vector<std::uint64_t> sementes_do_passeio() {
 // The adversary's walk: the user plays every hand move (buying, selling, going short, selling or
 // adding during a trade, closing by hand or past zero, cancelling an order of the setup's), the
 // exchange stamps fills on its own clock (up to 2 s off the computer's), lets orders without an
-// answer reach the book late, moves the price through the resting orders, answers 5xx with and without a JSON body, time-outs, 429/418 with
-// Retry-After, refusals (-2021, -4131, -4016) and loses cancels; the user switches environments
-// and restarts the app. The walk keeps its own ledger of whose part of the one net position is
+// answer reach the book late, moves the price through the resting orders, answers 5xx with and
+// without a JSON body, time-outs, 429/418 with Retry-After, refusals (-2021, -4131, -4016) and
+// loses cancels; the user switches environments and restarts the app. The walk keeps its own ledger of whose part of the one net position is
 // whose and checks the app against it after every batch. A failure prints the seed and the steps.
 // QOR_PASSEIO_SEMENTES (a number of new random seeds, or a comma list) and QOR_PASSEIO_PASSOS
 // pick a longer walk.

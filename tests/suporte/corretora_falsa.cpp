@@ -445,6 +445,12 @@ struct CorretoraFalsa::Estado {
         return erro_binance(400, -2013, "Order does not exist.");
     }
 
+    // A cancelled order leaves the book. The options API spells it the British way.
+    static void tirar_do_livro(OrdemGuardada& o) {
+        o.aberta = false;
+        o.situacao = o.caminho == "/eapi/v1/order" ? "CANCELLED" : "CANCELED";
+    }
+
     RespostaFalsa cancelar(const std::string& id) {
         amadurecer(id, true);
         OrdemGuardada* o = achar(id);
@@ -462,9 +468,7 @@ struct CorretoraFalsa::Estado {
             o->aberta = false;
         }
         if (!o || !o->aberta) return erro_binance(400, -2011, "Unknown order sent.");
-        o->aberta = false;
-        // The options API spells it the British way.
-        o->situacao = o->caminho == "/eapi/v1/order" ? "CANCELLED" : "CANCELED";
+        tirar_do_livro(*o);
         canceladas.push_back(id);
         return json(200, json_de(*o));
     }
@@ -929,8 +933,7 @@ bool CorretoraFalsa::cancelar_a_mao(std::string_view id_cliente) {
     estado_->chegar_atrasadas();
     OrdemGuardada* o = estado_->achar(id_cliente);
     if (!o || !o->aberta) return false;
-    o->aberta = false;
-    o->situacao = o->caminho == "/eapi/v1/order" ? "CANCELLED" : "CANCELED";
+    Estado::tirar_do_livro(*o);
     return true;
 }
 void CorretoraFalsa::preco_de_marca(double preco) {

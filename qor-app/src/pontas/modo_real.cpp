@@ -253,13 +253,13 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
         "O stop do setup saiu do livro e a conta mostra uma saída de {} BTC que o app ainda não ligou a ele: "
         "conferindo na Binance se foi o stop que executou.",
         texto_da_quantidade(sem_dono));
-    // Read as the stop's, those fills took from the setup's part what the ledger took from the
-    // user's: that smaller part is the setup's whoever sold, and a stop of it goes in where less
-    // stands. No stop leaves before the answer: if the old one did not fill, the part is the
-    // ledger's, and a stop taken off would leave it bare. A standing stop beyond the ledger's part
-    // is said. With nothing of the setup's left either way, no exit of ours stays. Read as the
-    // user's, those fills took his part first and the setup's after it, so with nothing of the
-    // setup's left they went past it; read as the stop's, they took the setup's first.
+    // Read as the user's, those fills took his part first and the setup's after it (the ledger's
+    // part); read as the stop's, they took the setup's first, and left it what the ledger took from
+    // the user's less (`segura`). With nothing of the setup's left in the ledger, nothing is left
+    // either way: no exit of ours stays. Otherwise `segura` is the setup's whoever sold: a stop of
+    // it goes in where less stands. No stop leaves before the answer: if the old one did not fill,
+    // the part is the ledger's, and a stop taken off would leave it bare. A standing stop beyond the
+    // ledger's part is said.
     const double segura = std::max(0.0, parte - do_usuario_neles);
     const bool zerada = parte <= kMeioLote;
     double de_pe = 0.0;
@@ -898,27 +898,33 @@ bool acabou(const data::OrdemFuturos& o) {
 }
 
 // The result of a look-up (`rotulo` and a client id) of an order of ours sent without an answer
-// and followed in `seguidos`: the order it found. Nothing for another result, an order no longer
-// followed, or one the exchange does not know (yet), which sets `nao_achado`.
-const data::OrdemFuturos* achada(const data::ResultadoComando& r, std::string_view rotulo,
-                                 const std::vector<std::string>& seguidos, bool& nao_achado) {
-    const auto id_cliente = conferido(r, rotulo);
-    if (!id_cliente || !tem(seguidos, *id_cliente)) return nullptr;
+// and followed in `seguidos`: its client id and the order it found. Nothing for another result,
+// an order no longer followed, or one the exchange does not know (yet), which sets `nao_achado`.
+struct Achada {
+    std::string id_cliente;
+    const data::OrdemFuturos* ordem = nullptr;
+};
+
+std::optional<Achada> achada(const data::ResultadoComando& r, std::string_view rotulo,
+                             const std::vector<std::string>& seguidos, bool& nao_achado) {
+    auto id_cliente = conferido(r, rotulo);
+    if (!id_cliente || !tem(seguidos, *id_cliente)) return std::nullopt;
     if (r.ordens.empty()) {
         if (nao_achada(r)) nao_achado = true;
-        return nullptr;
+        return std::nullopt;
     }
-    return &r.ordens.front();
+    return Achada{std::move(*id_cliente), &r.ordens.front()};
 }
 
 // A close at market sent without an answer (alone, or after a refused stop) is followed by its
 // client id, which the failure names; its look-up tells the order id its fills carry, and its end.
 void anotar_fechamento(Carteira& c, const data::ResultadoComando& r) {
-    if (r.rotulo.starts_with("conferir o fechamento ")) {
-        const auto* o = achada(r, "conferir o fechamento ", c.fechamentos_sem_resposta, c.fechamento_nao_achado);
-        if (!o) return;
-        if (o->id != 0) lembrar_fechamento(c, o->id);
-        if (acabou(*o)) std::erase(c.fechamentos_sem_resposta, *conferido(r, "conferir o fechamento "));
+    constexpr std::string_view kConferir = "conferir o fechamento ";
+    if (r.rotulo.starts_with(kConferir)) {
+        const auto a = achada(r, kConferir, c.fechamentos_sem_resposta, c.fechamento_nao_achado);
+        if (!a) return;
+        if (a->ordem->id != 0) lembrar_fechamento(c, a->ordem->id);
+        if (acabou(*a->ordem)) std::erase(c.fechamentos_sem_resposta, a->id_cliente);
         return;
     }
     if (!r.erro || r.erro->find(data::kEstadoDesconhecido) == std::string::npos) return;
@@ -944,13 +950,13 @@ void anotar_fechamento(Carteira& c, const data::ResultadoComando& r) {
 // With none open it stays followed until it is seen to end: the reading cancels it, and until
 // then the account stays watched.
 void anotar_stop_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
-    const auto* o = achada(r, "conferir o stop ", c.stops_sem_resposta, c.stop_nao_achado);
-    if (!o) return;
-    const std::string id_cliente = *conferido(r, "conferir o stop ");
-    const bool de_pe = o->id == 0 && (!o->desfecho || *o->desfecho == data::DesfechoDoStop::Pendente);
+    const auto a = achada(r, "conferir o stop ", c.stops_sem_resposta, c.stop_nao_achado);
+    if (!a) return;
+    const data::OrdemFuturos& o = *a->ordem;
+    const bool de_pe = o.id == 0 && (!o.desfecho || *o.desfecho == data::DesfechoDoStop::Pendente);
     if (de_pe && !c.operacao_aberta()) return;
-    std::erase(c.stops_sem_resposta, id_cliente);
-    if (de_pe) lembrar_stop(c, id_cliente);
+    std::erase(c.stops_sem_resposta, a->id_cliente);
+    if (de_pe) lembrar_stop(c, a->id_cliente);
 }
 
 // A target sent without an answer: its failure names its client id (only a send without a known
@@ -968,14 +974,14 @@ void anotar_alvo_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
         }
         return;
     }
-    const auto* o = achada(r, "conferir o alvo ", c.alvos_sem_resposta, c.alvo_nao_achado);
-    if (!o) return;
+    const auto a = achada(r, "conferir o alvo ", c.alvos_sem_resposta, c.alvo_nao_achado);
+    if (!a) return;
     if (c.operacao_aberta()) {
-        lembrar_alvo(c, o->id);
-    } else if (!acabou(*o)) {
+        lembrar_alvo(c, a->ordem->id);
+    } else if (!acabou(*a->ordem)) {
         return;
     }
-    std::erase(c.alvos_sem_resposta, *conferido(r, "conferir o alvo "));
+    std::erase(c.alvos_sem_resposta, a->id_cliente);
 }
 
 // The exits of the open trade a batch placed or looked up: its targets and closes by their order
