@@ -1986,8 +1986,9 @@ protected:
         // While the app looks up whether a stop of its filled, it keeps the standing stop and says
         // by how much it closes more than the part: if the old one filled, the part is smaller
         // than its ledger says, and taken off, that stop would leave the part bare if it did not.
+        // With no part of the setup's left, either way nothing of it is left to protect.
         const bool stop_a_mais_dito =
-            s.stops > parte && std::ranges::any_of(recados(), [&](const std::string& t) {
+            s.stops > parte && parte > 0 && std::ranges::any_of(recados(), [&](const std::string& t) {
                 return t.find(fmt::format("o stop no livro fecha {} BTC, mais que os {} BTC do setup",
                                           core::formatar_numero(btc(s.stops), 3),
                                           core::formatar_numero(btc(parte), 3))) != std::string::npos;
@@ -2237,6 +2238,15 @@ protected:
             chaves_de(*r().ambiente);
             return fmt::format("Ajustes de volta para {}", texto_ambiente(*r().ambiente));
         }
+        // An order of ours sent without an answer reaches the book now, and a tip or a target the
+        // market trades at once, before any listing shows it resting: only its look-up can say
+        // whose its fill is.
+        if (const auto a_caminho = f.ordens_a_caminho("qorp-"); !a_caminho.empty() && sorte(5) == 0) {
+            const std::string id = a_caminho[g() % a_caminho.size()];
+            f.chegar_agora(id);
+            if (!f.executar_ordem(id)) return id + " chegou ao livro";
+            return id + " chegou ao livro e executou na hora";
+        }
         const int x = sorte(100);
         if (x < 18) {
             // A new candle: the price walks to its close through whatever rests on the way, and
@@ -2295,12 +2305,15 @@ protected:
                 return fmt::format("tempo esgotado em POST {} (ela entra)", c);
             }
             const auto atraso = milliseconds{500 + sorte(5000)};
+            // Half the time for the next target alone: the tips and closes sent before it pass.
+            const std::string so = std::string_view(c) == "/fapi/v1/order" && sorte(2) ? "qorp-al-" : "";
             if (sorte(2)) {
-                f.chegar_atrasada(c, atraso, 503, -1001, "Internal error; unable to process your request.");
+                f.chegar_atrasada(c, atraso, 503, -1001, "Internal error; unable to process your request.", so);
             } else {
-                f.chegar_atrasada(c, atraso, 408, -1007, kSemDesfecho);
+                f.chegar_atrasada(c, atraso, 408, -1007, kSemDesfecho, so);
             }
-            return fmt::format("POST {} sem desfecho, chega ao livro {} ms depois", c, atraso.count());
+            return fmt::format("POST {}{} sem desfecho, chega ao livro {} ms depois", c, so.empty() ? "" : " do próximo alvo",
+                               atraso.count());
         }
         if (x < 48) {
             auto [m, c] = caminho();

@@ -21,6 +21,7 @@ struct Roteiro {
     Tipo tipo = Tipo::Recusar;
     RespostaFalsa resposta;
     std::chrono::milliseconds atraso{0};
+    std::string so_do_prefixo;  // only for an order whose client id starts with it
 };
 
 std::string hmac_hex(std::string_view segredo, std::string_view mensagem) {
@@ -59,6 +60,14 @@ double numero(const std::map<std::string, std::string>& p, const std::string& ch
 std::string valor(const std::map<std::string, std::string>& p, const std::string& chave) {
     auto it = p.find(chave);
     return it == p.end() ? std::string() : it->second;
+}
+
+// The client id a new order carries, on any of its paths.
+std::string id_cliente_do_pedido(const std::map<std::string, std::string>& p) {
+    for (const char* chave : {"newClientOrderId", "clientAlgoId", "clientOrderId"}) {
+        if (const auto it = p.find(chave); it != p.end()) return it->second;
+    }
+    return {};
 }
 
 RespostaFalsa json(int status, std::string corpo) {
@@ -150,6 +159,7 @@ struct CorretoraFalsa::Estado {
         std::string caminho;
         std::map<std::string, std::string> parametros;
         std::uint64_t chega_ms = 0;
+        std::string id_cliente() const { return id_cliente_do_pedido(parametros); }
     };
     std::vector<ACaminho> a_caminho;
     std::size_t chegadas = 0;  // of them, those that reached the book
@@ -581,9 +591,13 @@ struct CorretoraFalsa::Estado {
                 }
             }
             auto it = roteiros.find({pedido.metodo, pedido.caminho});
-            if (it != roteiros.end() && !it->second.empty()) {
-                roteiro = std::move(it->second.front());
-                it->second.pop_front();
+            const auto deste = [&](const Roteiro& r) {
+                return r.so_do_prefixo.empty() || id_cliente_do_pedido(p).starts_with(r.so_do_prefixo);
+            };
+            const auto r = it == roteiros.end() ? std::deque<Roteiro>::iterator{} : std::ranges::find_if(it->second, deste);
+            if (it != roteiros.end() && r != it->second.end()) {
+                roteiro = std::move(*r);
+                it->second.erase(r);
                 // The moment an order is not in the books yet is its first look-up, however that
                 // look-up is answered: a look-up a 5xx swallowed does not keep the order out for
                 // the next one, minutes later.
@@ -821,22 +835,29 @@ std::uint64_t CorretoraFalsa::agora_na_corretora_ms() const {
     return estado_->agora_ms();
 }
 void CorretoraFalsa::chegar_atrasada(std::string caminho, std::chrono::milliseconds atraso, int status,
-                                     std::int64_t codigo, std::string msg) {
+                                     std::int64_t codigo, std::string msg, std::string so_do_prefixo) {
     std::lock_guard g(estado_->trava);
     estado_->roteiros[{"POST", std::move(caminho)}].push_back(
-        {Roteiro::Tipo::ChegarDepois, erro_binance(status, codigo, msg), atraso});
+        {Roteiro::Tipo::ChegarDepois, erro_binance(status, codigo, msg), atraso, std::move(so_do_prefixo)});
 }
 std::vector<std::string> CorretoraFalsa::ordens_a_caminho(std::string_view prefixo) const {
     std::lock_guard g(estado_->trava);
     estado_->chegar_atrasadas();
     std::vector<std::string> ids;
     for (const auto& a : estado_->a_caminho) {
-        for (const char* chave : {"newClientOrderId", "clientAlgoId"}) {
-            const auto it = a.parametros.find(chave);
-            if (it != a.parametros.end() && it->second.starts_with(prefixo)) ids.push_back(it->second);
-        }
+        if (const std::string id = a.id_cliente(); !id.empty() && id.starts_with(prefixo)) ids.push_back(id);
     }
     return ids;
+}
+bool CorretoraFalsa::chegar_agora(std::string_view id_cliente) {
+    std::lock_guard g(estado_->trava);
+    Estado& e = *estado_;
+    e.chegar_atrasadas();
+    const auto it = std::ranges::find_if(e.a_caminho, [&](const Estado::ACaminho& a) { return a.id_cliente() == id_cliente; });
+    if (it == e.a_caminho.end()) return false;
+    it->chega_ms = 0;
+    e.chegar_atrasadas();
+    return true;
 }
 std::size_t CorretoraFalsa::ordens_chegadas() const {
     std::lock_guard g(estado_->trava);
@@ -852,11 +873,11 @@ void CorretoraFalsa::recusar_proximo(std::string metodo, std::string caminho, st
                                      int status) {
     std::lock_guard g(estado_->trava);
     estado_->roteiros[{std::move(metodo), std::move(caminho)}].push_back(
-        {Roteiro::Tipo::Recusar, erro_binance(status, codigo, msg), {}});
+        {Roteiro::Tipo::Recusar, erro_binance(status, codigo, msg), {}, {}});
 }
 void CorretoraFalsa::aceitar_sem_responder(std::string metodo, std::string caminho, std::chrono::milliseconds atraso) {
     std::lock_guard g(estado_->trava);
-    estado_->roteiros[{std::move(metodo), std::move(caminho)}].push_back({Roteiro::Tipo::AtrasarResposta, {}, atraso});
+    estado_->roteiros[{std::move(metodo), std::move(caminho)}].push_back({Roteiro::Tipo::AtrasarResposta, {}, atraso, {}});
 }
 void CorretoraFalsa::guardar_ordem(OrdemGuardada ordem) {
     std::lock_guard g(estado_->trava);
@@ -874,7 +895,7 @@ void CorretoraFalsa::responder_sem_situacao() {
 void CorretoraFalsa::responder_proximo(std::string metodo, std::string caminho, RespostaFalsa resposta) {
     std::lock_guard g(estado_->trava);
     estado_->roteiros[{std::move(metodo), std::move(caminho)}].push_back(
-        {Roteiro::Tipo::Bruta, std::move(resposta), {}});
+        {Roteiro::Tipo::Bruta, std::move(resposta), {}, {}});
 }
 
 void CorretoraFalsa::limitar(std::string metodo, std::string caminho, int status, std::optional<int> retry_after,
@@ -889,7 +910,7 @@ void CorretoraFalsa::limitar(std::string metodo, std::string caminho, int status
     if (retry_after) r.cabecalhos.emplace_back("Retry-After", std::to_string(*retry_after));
     std::lock_guard g(estado_->trava);
     auto& fila = estado_->roteiros[{std::move(metodo), std::move(caminho)}];
-    for (std::size_t i = 0; i < vezes; ++i) fila.push_back({Roteiro::Tipo::Bruta, r, {}});
+    for (std::size_t i = 0; i < vezes; ++i) fila.push_back({Roteiro::Tipo::Bruta, r, {}, {}});
 }
 void CorretoraFalsa::falhar_no_servidor(std::string metodo, std::string caminho, int status, std::int64_t codigo,
                                         std::string msg, bool executar, std::size_t vezes) {
@@ -897,7 +918,7 @@ void CorretoraFalsa::falhar_no_servidor(std::string metodo, std::string caminho,
     std::lock_guard g(estado_->trava);
     auto& fila = estado_->roteiros[{std::move(metodo), std::move(caminho)}];
     for (std::size_t i = 0; i < vezes; ++i) {
-        fila.push_back({executar ? Roteiro::Tipo::ExecutarERecusar : Roteiro::Tipo::Bruta, r, {}});
+        fila.push_back({executar ? Roteiro::Tipo::ExecutarERecusar : Roteiro::Tipo::Bruta, r, {}, {}});
     }
 }
 

@@ -141,11 +141,14 @@ public:
     // (`codigo`, `msg`: a 503 with -1001, a 408 with -1007 "Timeout waiting for response from
     // backend server. Send status unknown; execution status unknown.") and reaches the book only
     // `atraso` later by the exchange's clock, as if placed then (a market order fills then):
-    // until then look-ups of its client id answer -2013 and cancels -2011.
+    // until then look-ups of its client id answer -2013 and cancels -2011. With `so_do_prefixo`,
+    // the next order whose client id starts with it (others to that path pass as usual).
     void chegar_atrasada(std::string caminho, std::chrono::milliseconds atraso, int status, std::int64_t codigo,
-                         std::string msg);
+                         std::string msg, std::string so_do_prefixo = {});
     // The client ids (with this prefix) of orders sent with `chegar_atrasada` not in the book yet.
     std::vector<std::string> ordens_a_caminho(std::string_view prefixo = {}) const;
+    // The order of this client id on its way reaches the book now (false: none is on its way).
+    bool chegar_agora(std::string_view id_cliente);
     // How many of them reached the book so far.
     std::size_t ordens_chegadas() const;
     // The header "x-mbx-used-weight-1m" of every futures reply; empty sends none.
