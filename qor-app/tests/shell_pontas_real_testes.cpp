@@ -2587,6 +2587,20 @@ TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
             ler(true);
         }
         assentando = false;
+        // An account the instance no longer reads holds nothing of the setup's: no part, and no
+        // order of ours resting or on its way to the book, that nobody would watch.
+        for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
+            if (r().ambiente == a) continue;
+            CorretoraFalsa& f = fake_de(a);
+            const std::int64_t S = razao(f).S;
+            const auto abertas = f.abertas_com_prefixo("qorp-");
+            const auto a_caminho = f.ordens_a_caminho("qorp-");
+            if (S != 0 || !abertas.empty() || !a_caminho.empty()) {
+                falhas.push_back(fmt::format("a conta {} ficou sem leitura com {} BTC do setup, {} ordens nossas no livro "
+                                             "e {} a caminho dele",
+                                             texto_ambiente(a), btc(S), abertas.size(), a_caminho.size()));
+            }
+        }
         ASSERT_TRUE(falhas.empty()) << "semente " << semente << " ao assentar: " << falhas.front() << "\n"
                                     << ultimos_passos() << "  fim: " << r().ultimo_recado << " | " << situacao_das_contas();
         // What the walk went through, so that a walk that never traded is seen for what it is.
