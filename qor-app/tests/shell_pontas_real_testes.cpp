@@ -1652,10 +1652,12 @@ std::vector<std::uint64_t> sementes_do_passeio() {
 // The adversary's walk: the user plays every hand move (buying, selling, going short, selling or
 // adding during a trade, closing by hand or past zero, cancelling an order of the setup's), the
 // exchange stamps fills on its own clock (up to 2 s off the computer's), lets orders without an
-// answer reach the book late, moves the price through the resting orders, answers 5xx with and
-// without a JSON body, time-outs, 429/418 with Retry-After, refusals (-2021, -4131, -4016) and
-// loses cancels; the user switches environments and restarts the app. The walk keeps its own ledger of whose part of the one net position is
-// whose and checks the app against it after every batch. A failure prints the seed and the steps.
+// answer reach the book late (now and then trading them at once, before any listing shows them),
+// moves the price through the resting orders, answers 5xx with and without a JSON body,
+// time-outs, 429/418 with Retry-After, refusals (-2021, -4131, -4016) and loses cancels; the user
+// switches environments and restarts the app. The walk keeps its own ledger of whose part of the
+// one net position is whose and checks the app against it after every batch. A failure prints the
+// seed and the steps.
 // QOR_PASSEIO_SEMENTES (a number of new random seeds, or a comma list) and QOR_PASSEIO_PASSOS
 // pick a longer walk.
 class PasseioDasPontas : public PontasReais {

@@ -389,8 +389,7 @@ struct CorretoraFalsa::Estado {
         o.caminho = caminho;
         o.parametros = p;
         o.algo = caminho == "/fapi/v1/algoOrder";
-        o.id_cliente = o.algo ? valor(p, "clientAlgoId")
-                              : valor(p, caminho == "/eapi/v1/order" ? "clientOrderId" : "newClientOrderId");
+        o.id_cliente = id_cliente_do_pedido(p);
         if (achar(o.id_cliente)) return erro_binance(400, -4116, "ClientOrderId is duplicated.");
         o.id = proximo_id++;
         o.simbolo = valor(p, "symbol");
@@ -590,14 +589,13 @@ struct CorretoraFalsa::Estado {
                     return erro_binance(400, -1021, "Timestamp for this request is outside of the recvWindow.");
                 }
             }
-            auto it = roteiros.find({pedido.metodo, pedido.caminho});
-            const auto deste = [&](const Roteiro& r) {
-                return r.so_do_prefixo.empty() || id_cliente_do_pedido(p).starts_with(r.so_do_prefixo);
-            };
-            const auto r = it == roteiros.end() ? std::deque<Roteiro>::iterator{} : std::ranges::find_if(it->second, deste);
-            if (it != roteiros.end() && r != it->second.end()) {
+            // The first script of this method and path that applies to this request.
+            auto& fila = roteiros[{pedido.metodo, pedido.caminho}];
+            const std::string id_cliente = id_cliente_do_pedido(p);
+            const auto r = std::ranges::find_if(fila, [&](const Roteiro& x) { return id_cliente.starts_with(x.so_do_prefixo); });
+            if (r != fila.end()) {
                 roteiro = std::move(*r);
-                it->second.erase(r);
+                fila.erase(r);
                 // The moment an order is not in the books yet is its first look-up, however that
                 // look-up is answered: a look-up a 5xx swallowed does not keep the order out for
                 // the next one, minutes later.
