@@ -2085,10 +2085,12 @@ protected:
     // invariants 1, 4 and 5.
     void assentar() {
         std::optional<Leitura> pendente;
-        // A reading is judged once the batch decided on it was served: one still on its way when
-        // the step ends (the app goes on asking, a cancel lost again and again) is not.
+        // A reading is judged once the batch decided on it was served. The app that answers every
+        // reading with another batch, one step long, goes round in circles: the exchange changes
+        // nothing between them, and each asks the same again.
+        constexpr int kLotesPorPasso = 40;
         bool servido = false;
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < kLotesPorPasso; ++i) {
             std::optional<LerContaDeFuturos> f;
             while (auto p = pedidos.tentar_receber()) {
                 if (auto* x = std::get_if<LerContaDeFuturos>(&*p)) {
@@ -2126,6 +2128,7 @@ protected:
                 }
             }
             bool leu = false;
+            lidas_no_passo.insert(f->ambiente);
             for (auto& x : c.drenar()) {
                 if (std::holds_alternative<SituacaoDeFuturos>(x)) leu = true;
                 EXPECT_TRUE(retornos.enviar(std::move(x)).has_value());
@@ -2156,9 +2159,34 @@ protected:
                 });
             }
         }
+        if (!servido) {
+            falhas.push_back(fmt::format("o app seguiu mandando lotes: {} num passo, o último{}", kLotesPorPasso,
+                                         lotes_do_passo.substr(lotes_do_passo.rfind(" ["))));
+        }
         if (pendente && servido) cumprida(*pendente);
         conferir_placar();
     }
+    // An account the app no longer reads holds nothing of the setup's: no part of it, and no order
+    // of ours resting or on its way to the book, that nobody would watch. Only where the app says
+    // what of the setup it keeps there, or that it could not take an exit off, is it told; once the
+    // walk settles, with the settings back on the instance's account, nothing is.
+    void conferir_contas_sem_leitura() {
+        for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
+            if (lidas_no_passo.contains(a) || (!assentando && diz_o_que_tem_sem_chave(a))) continue;
+            CorretoraFalsa& f = fake_de(a);
+            const std::int64_t S = razao(f).S;
+            auto abertas = f.abertas_com_prefixo("qorp-");
+            std::erase_if(abertas, [&](const auto& o) { return !assentando && ficaram_no_livro[a].contains(o.first); });
+            const auto a_caminho = f.ordens_a_caminho("qorp-");
+            if (S != 0 || !abertas.empty() || !a_caminho.empty()) {
+                falhas.push_back(fmt::format("a conta {} ficou sem leitura com {} BTC do setup, {} ordens nossas no livro "
+                                             "e {} a caminho dele",
+                                             texto_ambiente(a), btc(S), abertas.size(), a_caminho.size()));
+            }
+        }
+    }
+    std::set<Ambiente> lidas_no_passo;  // the accounts the app asked to read in this step
+
     static std::size_t enviadas_em(const CorretoraFalsa& f) {
         std::size_t n = 0;
         for (const auto& p : f.pedidos()) n += p.metodo != "GET";
@@ -2438,6 +2466,7 @@ protected:
 
     // One reading of the real instance, as after a candle-flow reply, and every batch it leads to.
     void ler(bool forcado = false) {
+        lidas_no_passo.clear();
         app->estado_pontas.candles_real = UltimosCandles{anterior, atual, r().setup.minutos};
         app->conferir_modo_real({}, forcado);
         assentar();
@@ -2453,15 +2482,18 @@ protected:
             }
         };
         if (r().ambiente && falha_diz_que_ficou()) ficam(*r().ambiente);
-        // Only where the app says what of the setup it keeps there: "Nada foi enviado… não guardou
-        // nenhuma ordem" with exits of ours resting there would be a text that says what is not so.
         for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
-            const std::string sem_chave =
-                fmt::format(" na conta {} da Binance, e a chave nos Ajustes é a da conta", texto_ambiente(a));
-            const std::string& t = r().ultimo_recado;
-            const auto tem = t.find("O setup tem ");
-            if (tem != std::string::npos && t.find(sem_chave, tem) != std::string::npos) ficam(a);
+            if (diz_o_que_tem_sem_chave(a)) ficam(a);
         }
+    }
+    // Whether the tab says what of the setup it keeps in this account, whose keys the settings no
+    // longer hold. Only that: "Nada foi enviado… não guardou nenhuma ordem" with exits of ours
+    // resting there would be a text that says what is not so.
+    bool diz_o_que_tem_sem_chave(Ambiente a) {
+        const std::string sem_chave = fmt::format(" na conta {} da Binance, e a chave nos Ajustes é a da conta", texto_ambiente(a));
+        const std::string& t = r().ultimo_recado;
+        const auto tem = t.find("O setup tem ");
+        return tem != std::string::npos && t.find(sem_chave, tem) != std::string::npos;
     }
 
     // Runs one walk; the failure's text with its seed and steps.
@@ -2499,6 +2531,7 @@ protected:
             aviso_do_passo = app->aviso;
             log.push_back(evento(g));
             ler();
+            conferir_contas_sem_leitura();
             log.back() += fmt::format("  → {} | conta {} | {} | desde {} | lotes{}", r().ultimo_recado, r().relato_da_conta,
                                       situacao_das_contas(), r().negocios_desde_ms, lotes_do_passo);
             lotes_do_passo.clear();
@@ -2588,21 +2621,8 @@ TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
             relogio += seconds{1};
             ler(true);
         }
+        conferir_contas_sem_leitura();
         assentando = false;
-        // An account the instance no longer reads holds nothing of the setup's: no part, and no
-        // order of ours resting or on its way to the book, that nobody would watch.
-        for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
-            if (r().ambiente == a) continue;
-            CorretoraFalsa& f = fake_de(a);
-            const std::int64_t S = razao(f).S;
-            const auto abertas = f.abertas_com_prefixo("qorp-");
-            const auto a_caminho = f.ordens_a_caminho("qorp-");
-            if (S != 0 || !abertas.empty() || !a_caminho.empty()) {
-                falhas.push_back(fmt::format("a conta {} ficou sem leitura com {} BTC do setup, {} ordens nossas no livro "
-                                             "e {} a caminho dele",
-                                             texto_ambiente(a), btc(S), abertas.size(), a_caminho.size()));
-            }
-        }
         ASSERT_TRUE(falhas.empty()) << "semente " << semente << " ao assentar: " << falhas.front() << "\n"
                                     << ultimos_passos() << "  fim: " << r().ultimo_recado << " | " << situacao_das_contas();
         // What the walk went through, so that a walk that never traded is seen for what it is.
