@@ -760,11 +760,12 @@ TEST(PontasModoReal, AOperacaoNaoCresceAlemDaParteDoSetup) {
 // user's in the account the two readings of it (the stop's exit or a sale by hand) leave different
 // parts to the setup: until the look-up answers, a stop goes in only for what is the setup's in
 // both (one of the larger part would close the user's if the old one filled), none leaves (the
-// part may be the larger one), and the tab says what is bare or covered beyond the part meanwhile.
+// part may be the larger one), and the tab says what is bare or covered beyond the part meanwhile:
+// with no stop standing, the whole part until the new one goes in (it may be refused).
 // A sale the user's part alone could have made is looked up all the same. With nothing of the
 // user's, the part is the same either way: it is protected, and the look-up goes along.
 TEST(PontasModoReal, StopSumidoEmConferencia) {
-    const std::string trocar = "trocar o stop por um de 0,006 BTC comprado em 59.586,00";
+    const std::string por = "pôr um stop de 0,006 BTC comprado em 59.586,00";
     const struct {
         const char* nome;
         double posicao;  // after the sale by no order of ours
@@ -773,8 +774,9 @@ TEST(PontasModoReal, StopSumidoEmConferencia) {
         std::vector<std::string> comandos;
         const char* sem_stop;  // what the tab says is bare; null when protected
     } casos[] = {
-        {"com 0,003 do usuário", 0.009, 0.004, 0.0, {"conferir o stop qorp-st-9", trocar},
-         "Até a resposta, 0,003 BTC do setup ficam sem stop."},
+        {"com 0,003 do usuário", 0.009, 0.004, 0.0, {"conferir o stop qorp-st-9", por},
+         "Até o stop novo, de 0,006 BTC, entrar, 0,009 BTC do setup ficam sem stop. Até a resposta, 0,003 BTC do "
+         "setup ficam sem stop."},
         // The other stop closes 0,010, more than the part either way: it stays until the answer
         // (taken off, it would leave the part bare if the old one did not fill), and the tab says so.
         {"stop no livro maior que a parte", 0.009, 0.004, 0.01, {"conferir o stop qorp-st-9"},

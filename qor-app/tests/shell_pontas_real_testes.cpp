@@ -422,6 +422,43 @@ TEST_F(PontasReais, AlvoSemRespostaQueExecutaComAOperacaoAbertaEDoSetup) {
     EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
 }
 
+// The target's send has no answer; the user buys 0,05 of his own and "Fechar" closes the setup's
+// 0,24. The target then reaches the book and the market fills it at once: reduce-only, it sells
+// the user's 0,05. Its look-up finds it filled after the trade ended: the tab says that the
+// setup's target sold what was the user's, and the trade stays as "Fechar" closed it.
+TEST_F(PontasReais, AlvoSemRespostaQueExecutaDepoisDaSaidaDizQueFechouOQueEraDoUsuario) {
+    alvo_sem_resposta();
+    corretora.negocio_a_mao(true, 0.05, 60005.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    pontas::AcoesDaTela fechar;
+    fechar.fechar_a_mercado = true;
+    app->aplicar_acoes_das_pontas(true, fechar, 60005.0, data::agora_brasilia(relogio));
+    ate_assentar();
+    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+    ASSERT_EQ(real().operacoes.size(), 1u);
+    ASSERT_TRUE(real().operacoes[0].fim);
+
+    corretora.avancar_relogio(seconds{4});
+    ASSERT_TRUE(aberta("qorp-al-"));
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-al-")->id_cliente));
+    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.0, 1e-9);
+    for (int i = 0; i < 3; ++i) {
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    EXPECT_NE(real().ultimo_recado.find("O alvo do setup executou depois que a parte do setup já tinha saído e fechou "
+                                        "também 0,050 BTC que eram seus."),
+              std::string::npos)
+        << real().ultimo_recado;
+    ASSERT_EQ(real().operacoes.size(), 1u);
+    EXPECT_EQ(real().operacoes[0].motivo, pontas::Motivo::Mao);
+    EXPECT_NEAR(real().operacoes[0].aberta.quantidade, 0.24, 1e-9);
+    EXPECT_TRUE(real().alvos_sem_resposta.empty());
+    EXPECT_FALSE(aberta("qorp-al-"));
+    EXPECT_FALSE(pontas::em_jogo(real()));
+}
+
 TEST_F(PontasReais, PosicaoAbertaAMaoNuncaEDoSetup) {
     armado();
     // Someone buys by hand on the same account while the tips rest.
@@ -1952,18 +1989,30 @@ protected:
         // (whatever the exchange did after it). An order that reached the book while the batch
         // was served may have come after the batch's look-up of it, and a reading on which the
         // app says it is looking up whether its stop filled does not know yet whose fill is whose:
-        // their fills are judged at the next reading, which knows it.
+        // their fills are judged at the next reading, which knows it. What the app told at the
+        // readings put off is told all the same: the race it said there counts when judged.
         auto& julgadas = invasoes_julgadas[l.ambiente];
-        const auto textos = recados();
+        auto textos = recados();
         const bool adiada = l.chegadas_depois != l.chegadas || std::ranges::any_of(textos, [this](const std::string& t) {
             return diz_que_confere(t);
         });
+        auto& ditos_antes = ditos_adiados[l.ambiente];
+        if (adiada) {
+            ditos_antes.insert(ditos_antes.end(), textos.begin(), textos.end());
+        } else {
+            textos.insert(textos.end(), ditos_antes.begin(), ditos_antes.end());
+            ditos_antes.clear();
+        }
         for (const auto& inv : razao(f, l.execucoes).invasoes) {
             if (adiada) break;
             if (inv.indice < julgadas) continue;
-            // An exit the app said stays on the book (the exchange refused its cancel), at the last
-            // reading judged before the fill, filled before it could try again: told beforehand.
-            const bool contada = (inv.ponta && std::ranges::any_of(textos, [](const std::string& t) {
+            // A target sent without an answer that reached the book after the part had left races
+            // the exchange as a late close does. An exit the app said stays on the book (the
+            // exchange refused its cancel), at the last reading judged before the fill, filled
+            // before it could try again: told beforehand.
+            const bool corrida =
+                inv.ponta || (inv.id_cliente.starts_with("qorp-al-") && f.chegou_atrasada(inv.id_cliente));
+            const bool contada = (corrida && std::ranges::any_of(textos, [](const std::string& t) {
                                      return t.find("que eram seus") != std::string::npos;
                                  })) ||
                                  ficaram_no_livro[l.ambiente].contains(inv.id_cliente);
@@ -2012,6 +2061,7 @@ protected:
         }
     }
     std::map<Ambiente, std::size_t> invasoes_julgadas;
+    std::map<Ambiente, std::vector<std::string>> ditos_adiados;  // at the readings not judged since
     // Whether a text of the app says it is looking up whether its stop filled. Once the walk
     // settles, the look-up has had its answers and no longer waits for anything.
     bool diz_que_confere(const std::string& t) const {
@@ -2459,10 +2509,20 @@ protected:
             t += fmt::format("{}: posição {}, setup {}, usuário {}, ordens", texto_ambiente(a), f.quantidade_da_posicao(),
                              btc(rz.S), btc(rz.U));
             for (const auto& [id, q] : f.abertas_com_prefixo("qorp-")) t += fmt::format(" {}({})", id.substr(0, 7), q);
+            // The fills since the last line, in the exchange's order.
+            const auto& xs = execucoes_de(f);
+            std::size_t& lidas = execucoes_no_log[a];
+            for (std::size_t k = lidas; k < xs.size(); ++k) {
+                const auto& x = xs[k];
+                t += fmt::format("{} {} {} {} a {} ({})", k == lidas ? ", executou" : ",", x.id_cliente,
+                                 x.compra ? "comprou" : "vendeu", x.quantidade, x.preco, x.hora_ms);
+            }
+            lidas = xs.size();
             t += "; ";
         }
         return t;
     }
+    std::map<Ambiente, std::size_t> execucoes_no_log;
 
     // One reading of the real instance, as after a candle-flow reply, and every batch it leads to.
     void ler(bool forcado = false) {
@@ -2597,9 +2657,11 @@ TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
         entre_pedidos.clear();
         execucoes_lidas.clear();
         invasoes_julgadas.clear();
+        ditos_adiados.clear();
         ficaram_no_livro.clear();
         lido_ligado.clear();
         conferindo_ao_ler.clear();
+        execucoes_no_log.clear();
         abrir();
         preparar();
         const auto erro = passear(semente, passos);

@@ -67,6 +67,8 @@ TEST(ComandosFuturos, Rotulos) {
         {{ComandoFuturos::ConferirFechamento{"qorp-st-8"}}, "conferir o fechamento qorp-st-8"},
         {{ComandoFuturos::ConferirAlvo{"qorp-al-9"}}, "conferir o alvo qorp-al-9"},
         {{ComandoFuturos::CancelarAlvo{}}, "cancelar o alvo"},
+        {{ComandoFuturos::ColocarStop{0.002, 59000, Lado::Comprado, true}}, "trocar o stop por um de 0,002 BTC comprado em 59.000,00"},
+        {{ComandoFuturos::ColocarStop{0.002, 59000, Lado::Comprado, false}}, "pôr um stop de 0,002 BTC comprado em 59.000,00"},
     };
     for (const auto& [c, texto] : casos) EXPECT_EQ(rotulo_comando_futuros(c), texto);
 }
@@ -152,6 +154,17 @@ TEST(ComandosFuturos, Execucao) {
          },
          {{ComandoFuturos::ConferirStop{"qorp-st-7"}}, {ComandoFuturos::CancelarOrdens{{"qorp-al-1"}}}},
          {"conferir o stop qorp-st-7[0]: recusado (-2013): a Binance recusou o pedido", "cancelar qorp-al-1[0]"}},
+        // The stop alone, refused: the old one stands when it replaces one, and none does otherwise.
+        {"troca de stop recusada",
+         [](CorretoraFalsa& c) { c.recusar_proximo("POST", "/fapi/v1/algoOrder", -2021, "Order would immediately trigger."); },
+         {{ComandoFuturos::ColocarStop{0.002, 59000, Lado::Comprado, true}}},
+         {"trocar o stop por um de 0,002 BTC comprado em 59.000,00[0]: o stop novo não entrou (recusado (-2021): o "
+          "gatilho do stop já estaria disparado ao preço de agora); o stop que estava no livro continua"}},
+        {"stop sozinho recusado, sem outro no livro",
+         [](CorretoraFalsa& c) { c.recusar_proximo("POST", "/fapi/v1/algoOrder", -2021, "Order would immediately trigger."); },
+         {{ComandoFuturos::ColocarStop{0.002, 59000, Lado::Comprado, false}}},
+         {"pôr um stop de 0,002 BTC comprado em 59.000,00[0]: o stop não entrou (recusado (-2021): o gatilho do stop "
+          "já estaria disparado ao preço de agora); nenhum stop nosso está no livro"}},
         {"alavancagem recusada",
          [](CorretoraFalsa&) {},
          {{ComandoFuturos::Alavancagem{0}}, {ComandoFuturos::CancelarTudo{}}},

@@ -162,7 +162,7 @@ struct CorretoraFalsa::Estado {
         std::string id_cliente() const { return id_cliente_do_pedido(parametros); }
     };
     std::vector<ACaminho> a_caminho;
-    std::size_t chegadas = 0;  // of them, those that reached the book
+    std::vector<std::string> chegadas;  // the client ids of those that reached the book, in order
     // Called with the lock held, before anything else a request or a test sees.
     void chegar_atrasadas() {
         if (a_caminho.empty()) return;
@@ -171,7 +171,7 @@ struct CorretoraFalsa::Estado {
         std::vector<ACaminho> chegam;
         for (auto& a : a_caminho) (a.chega_ms <= agora ? chegam : ainda).push_back(std::move(a));
         a_caminho = std::move(ainda);
-        chegadas += chegam.size();
+        for (const auto& a : chegam) chegadas.push_back(a.id_cliente());
         for (const auto& a : chegam) (void)nova_ordem(a.caminho, a.parametros);
     }
 
@@ -860,7 +860,12 @@ bool CorretoraFalsa::chegar_agora(std::string_view id_cliente) {
 std::size_t CorretoraFalsa::ordens_chegadas() const {
     std::lock_guard g(estado_->trava);
     estado_->chegar_atrasadas();
-    return estado_->chegadas;
+    return estado_->chegadas.size();
+}
+bool CorretoraFalsa::chegou_atrasada(std::string_view id_cliente) const {
+    std::lock_guard g(estado_->trava);
+    estado_->chegar_atrasadas();
+    return std::ranges::find(estado_->chegadas, id_cliente) != estado_->chegadas.end();
 }
 void CorretoraFalsa::peso(std::string valor) {
     std::lock_guard g(estado_->trava);
@@ -1111,7 +1116,7 @@ void CorretoraFalsa::zerar_conta() {
     e.preco_do_stop.clear();
     e.etapas.clear();
     e.a_caminho.clear();
-    e.chegadas = 0;
+    e.chegadas.clear();
     e.posicao = 0.0;
     e.entrada = 0.0;
     e.marca = 65000.0;

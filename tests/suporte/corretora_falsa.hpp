@@ -151,6 +151,8 @@ public:
     bool chegar_agora(std::string_view id_cliente);
     // How many of them reached the book so far.
     std::size_t ordens_chegadas() const;
+    // Whether the order of this client id was one of them.
+    bool chegou_atrasada(std::string_view id_cliente) const;
     // The header "x-mbx-used-weight-1m" of every futures reply; empty sends none.
     void peso(std::string valor);
 

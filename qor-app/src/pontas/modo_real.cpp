@@ -275,8 +275,13 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
     if (zerada) return Conferencia{std::move(comandos), false};
     double coberto = de_pe;
     if (de_pe < segura - kMeioLote) {
-        comandos.push_back({ComandoFuturos::ColocarStop{segura - de_pe, a.stop, a.lado}});
+        comandos.push_back({ComandoFuturos::ColocarStop{segura - de_pe, a.stop, a.lado, de_pe > kMeioLote}});
         coberto = segura;
+        // Until it goes in (it may be refused), only what stands protects the part.
+        if (parte - de_pe > kMeioLote) {
+            c.ultimo_recado += fmt::format(" Até o stop novo, de {} BTC, entrar, {} BTC do setup ficam sem stop.",
+                                           texto_da_quantidade(segura - de_pe), texto_da_quantidade(parte - de_pe));
+        }
     }
     if (parte - coberto > kMeioLote) {
         c.ultimo_recado +=
@@ -521,7 +526,7 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
             }
             comandos.push_back({ComandoFuturos::CancelarOrdens{std::move(alvos_fora)}});
         }
-        if (!stops.da_parte) comandos.push_back({ComandoFuturos::ColocarStop{parte, a.stop, a.lado}});
+        if (!stops.da_parte) comandos.push_back({ComandoFuturos::ColocarStop{parte, a.stop, a.lado, true}});
         comandos.push_back({ComandoFuturos::CancelarOrdens{std::move(sair)}});
         return comandos;
     }
@@ -590,7 +595,7 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
         if (falta_alvo_aqui > kMeioLote && !alvo_a_caminho) {
             comandos.push_back({ComandoFuturos::Proteger{falta_stop, a.alvo, a.stop, a.lado, conta.posicao.quantidade}});
         } else {
-            comandos.push_back({ComandoFuturos::ColocarStop{falta_stop, a.stop, a.lado}});
+            comandos.push_back({ComandoFuturos::ColocarStop{falta_stop, a.stop, a.lado, tem_stop}});
         }
         if (nossas.alguma_ponta()) comandos.push_back({ComandoFuturos::CancelarPontas{}});
         return comandos;
@@ -598,7 +603,7 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
     // No stop of the part stands: what of ours is listed goes, and the whole protection goes in.
     if (nossas.protecao()) comandos.push_back({ComandoFuturos::CancelarTudo{}});
     if (alvo_a_caminho) {
-        comandos.push_back({ComandoFuturos::ColocarStop{parte, a.stop, a.lado}});
+        comandos.push_back({ComandoFuturos::ColocarStop{parte, a.stop, a.lado, false}});
     } else {
         comandos.push_back({ComandoFuturos::Proteger{parte, a.alvo, a.stop, a.lado, conta.posicao.quantidade}});
     }
@@ -763,6 +768,13 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
     }
     avancar_marco(c, razao);
     if (std::abs(partes.usuario) > kMeioLote) return posicao_do_usuario(c, conta, partes, nossas, corrida);
+    if (!corrida.empty()) {
+        // An exit of ours that filled after the trade had ended took what was the user's: that
+        // reading says so before anything else, and what is left of ours leaves the book.
+        c.ultimo_recado = corrida.substr(corrida.starts_with(' ') ? 1 : 0);
+        if (nossas.protecao() || nossas.alguma_ponta()) return {{ComandoFuturos::CancelarTudo{}}};
+        return {};
+    }
     if (!c.ligado) return desligado_sem_posicao(c, nossas);
     if (auto erro = c.setup.validar()) {
         c.ultimo_recado = *erro;
@@ -962,7 +974,9 @@ void anotar_stop_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
 // A target sent without an answer: its failure names its client id (only a send without a known
 // outcome names one). Its look-up found it: with a trade open it is one of the trade's targets,
 // its fills the setup's, and it is followed no more. With none open it stays followed until it is
-// seen to end: the reading cancels it, and until then the account stays watched.
+// seen to end: the reading cancels it, and until then the account stays watched. One that filled
+// there, after the part it was to close had left, sold what was the user's: its fills are the
+// setup's, and the reading tells the user.
 void anotar_alvo_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
     const bool do_alvo = r.rotulo.starts_with("proteger ") || r.rotulo.starts_with("pôr só o alvo");
     if (do_alvo && r.erro && r.erro->find("o alvo não entrou") != std::string::npos &&
@@ -976,11 +990,8 @@ void anotar_alvo_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
     }
     const auto a = achada(r, "conferir o alvo ", c.alvos_sem_resposta, c.alvo_nao_achado);
     if (!a) return;
-    if (c.operacao_aberta()) {
-        lembrar_alvo(c, a->ordem->id);
-    } else if (!acabou(*a->ordem)) {
-        return;
-    }
+    if (c.operacao_aberta() || a->ordem->executada > 0.0) lembrar_alvo(c, a->ordem->id);
+    if (!c.operacao_aberta() && !acabou(*a->ordem)) return;
     std::erase(c.alvos_sem_resposta, a->id_cliente);
 }
 
@@ -1012,7 +1023,8 @@ void anotar_saidas(Carteira& c, const data::ResultadoComando& r) {
     if (r.rotulo.starts_with("conferir ")) return;
     // A stop sent without an answer may reach the book later and fill under an order id only its
     // look-up gives: it is watched as any stop of the trade. Its client id is in the failure.
-    const bool com_stop = r.rotulo.starts_with("proteger ") || r.rotulo.starts_with("trocar o stop");
+    const bool com_stop = r.rotulo.starts_with("proteger ") || r.rotulo.starts_with("trocar o stop") ||
+                          r.rotulo.starts_with("pôr um stop");
     if (com_stop && r.erro && r.erro->find(data::kEstadoDesconhecido) != std::string::npos) {
         // Only the stop's own failure: the close at market that follows a refused stop is no stop.
         std::string_view do_stop = *r.erro;

@@ -194,8 +194,10 @@ ResultadoComando executar_um(const ClienteFuturos& cliente, std::string_view sim
                 if (r) {
                     resultado.ordens.push_back(std::move(*r));
                 } else {
-                    resultado.erro = fmt::format("o stop novo não entrou ({}); o stop que estava no livro continua",
-                                                 r.error().texto());
+                    resultado.erro =
+                        c.troca ? fmt::format("o stop novo não entrou ({}); o stop que estava no livro continua",
+                                              r.error().texto())
+                                : fmt::format("o stop não entrou ({}); nenhum stop nosso está no livro", r.error().texto());
                 }
             } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarOrdens>) {
                 resultado.erro = cancelar_ordens(cliente, simbolo, c.ids_cliente);
@@ -273,8 +275,8 @@ std::string rotulo_comando_futuros(const ComandoFuturos& comando) {
             } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarAlvo>) {
                 return "cancelar o alvo";
             } else if constexpr (std::is_same_v<T, ComandoFuturos::ColocarStop>) {
-                return fmt::format("trocar o stop por um de {} BTC {} em {}", btc(c.quantidade), nome_do_lado(c.lado),
-                                   preco(c.stop));
+                return fmt::format("{} {} BTC {} em {}", c.troca ? "trocar o stop por um de" : "pôr um stop de",
+                                   btc(c.quantidade), nome_do_lado(c.lado), preco(c.stop));
             } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarOrdens>) {
                 return fmt::format("cancelar {}", fmt::join(c.ids_cliente, ", "));
             } else {

@@ -83,11 +83,13 @@ struct ComandoFuturos {
     };
     // The stop alone, for a position whose standing stop is of the wrong size: the new one goes
     // in while the old one still protects, and the old one leaves after it (`CancelarOrdens`).
-    // A refusal leaves the old one standing; nothing is closed.
+    // A refusal leaves the old one standing; nothing is closed. Without `troca` no stop of ours
+    // stands beside it, and a refusal says that none does.
     struct ColocarStop {
         double quantidade = 0.0;
         double stop = 0.0;
         Lado lado = Lado::Comprado;
+        bool troca = true;
         bool operator==(const ColocarStop&) const = default;
     };
     // A close at market of ours sent without an answer: looked up by its client id until it ends,
