@@ -166,6 +166,12 @@ protected:
         ASSERT_TRUE(real().operacao_aberta());
         ASSERT_TRUE(aberta("qorp-st-"));
     }
+    // "Fechar agora a mercado" pressed on the tab.
+    void pedir_fechar() {
+        pontas::AcoesDaTela fechar;
+        fechar.fechar_a_mercado = true;
+        app->aplicar_acoes_das_pontas(true, fechar, 60005.0, data::agora_brasilia(relogio));
+    }
     // Armed, the buy tip filled, and the target of its protection unanswered (408, -1007): the
     // stop is on the book, and the target reaches it 3 s later.
     void alvo_sem_resposta() {
@@ -183,9 +189,7 @@ protected:
     void fechamento_sem_resposta() {
         protegida();
         corretora.chegar_atrasada("/fapi/v1/order", milliseconds{3000}, 408, -1007, kSemDesfecho);
-        pontas::AcoesDaTela fechar;
-        fechar.fechar_a_mercado = true;
-        app->aplicar_acoes_das_pontas(true, fechar, 60005.0, data::agora_brasilia(relogio));
+        pedir_fechar();
         ate_assentar();
         EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.24, 1e-9);
         EXPECT_EQ(real().fechamentos_sem_resposta.size(), 1u);
@@ -431,9 +435,7 @@ TEST_F(PontasReais, AlvoSemRespostaQueExecutaDepoisDaSaidaDizQueFechouOQueEraDoU
     corretora.negocio_a_mao(true, 0.05, 60005.0);
     candles(k1000, k1005);
     ate_assentar();
-    pontas::AcoesDaTela fechar;
-    fechar.fechar_a_mercado = true;
-    app->aplicar_acoes_das_pontas(true, fechar, 60005.0, data::agora_brasilia(relogio));
+    pedir_fechar();
     ate_assentar();
     ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
     ASSERT_EQ(real().operacoes.size(), 1u);
@@ -569,9 +571,7 @@ TEST_F(PontasReais, LeituraQueVoltaApagaAFalhaAnterior) {
     ASSERT_TRUE(aberta("qorp-st-"));
     corretora.recusar_proximo("POST", "/fapi/v1/order", -4131,
                               "The counterparty's best price does not meet the PERCENT_PRICE filter limit.");
-    pontas::AcoesDaTela fechar;
-    fechar.fechar_a_mercado = true;
-    app->aplicar_acoes_das_pontas(true, fechar, 60005.0, data::agora_brasilia(relogio));
+    pedir_fechar();
     ate_assentar();
     const std::string recusa = real().relato_da_conta;
     EXPECT_NE(recusa.find("recusado"), std::string::npos) << recusa;
@@ -908,9 +908,7 @@ TEST_P(FecharRecusado, MantemOStopEAvisa) {
     protegida();
     const auto stop = aberta("qorp-st-");
     GetParam().recusar(corretora);
-    pontas::AcoesDaTela fechar;
-    fechar.fechar_a_mercado = true;
-    app->aplicar_acoes_das_pontas(true, fechar, 60005.0, data::agora_brasilia(relogio));
+    pedir_fechar();
     ASSERT_EQ(servir(), 1);
     const auto de_pe = aberta("qorp-st-");
     ASSERT_TRUE(de_pe);
@@ -1220,9 +1218,7 @@ TEST_F(PontasReais, AlvoQueExecutaNoCancelamentoNaoLevaAParteDoUsuario) {
     candles(k1000, k1005);
     ate_assentar();
     corretora.executar_alvo_antes_de_cancelar();
-    pontas::AcoesDaTela fechar;
-    fechar.fechar_a_mercado = true;
-    app->aplicar_acoes_das_pontas(true, fechar, 60005.0, data::agora_brasilia(relogio));
+    pedir_fechar();
     ate_assentar();
     candles(k1000, k1005);
     ate_assentar();
@@ -1266,9 +1262,7 @@ TEST_F(PontasReais, AsDuasPontasEntreDuasLeituras) {
     ASSERT_EQ(real().operacoes.size(), 2u) << real().ultimo_recado;
     EXPECT_NEAR(real().operacoes[1].aberta.quantidade, 0.24, 1e-9);
     EXPECT_NEAR(coberto("qorp-st-"), 0.14, 1e-9);
-    pontas::AcoesDaTela fechar;
-    fechar.fechar_a_mercado = true;
-    app->aplicar_acoes_das_pontas(true, fechar, 60005.0, data::agora_brasilia(relogio));
+    pedir_fechar();
     ate_assentar();
     candles(k1010, k1015);
     ate_assentar();
@@ -1341,9 +1335,7 @@ TEST_F(PontasReais, StopDisparadoEConferidoAteOFimELancado) {
     EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
     EXPECT_FALSE(aberta("qorp-"));
     corretora.esquecer_pedidos();
-    pontas::AcoesDaTela fechar;
-    fechar.fechar_a_mercado = true;
-    app->aplicar_acoes_das_pontas(true, fechar, 60005.0, data::agora_brasilia(relogio));
+    pedir_fechar();
     ate_assentar();
     EXPECT_TRUE(ordens_enviadas().empty());
     EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
@@ -1374,10 +1366,8 @@ TEST_F(PontasReais, RelogioAtrasadoAindaAchaAExecucaoDaPonta) {
 // looked up, booked as the trade's exit, and the user's 0,05 stay.
 TEST_F(PontasReais, FechamentoSemRespostaNaoMandaOutro) {
     fechamento_sem_resposta();
-    pontas::AcoesDaTela fechar;
-    fechar.fechar_a_mercado = true;
     const std::size_t pedidos_antes = corretora.pedidos().size();
-    app->aplicar_acoes_das_pontas(true, fechar, 60005.0, data::agora_brasilia(relogio));
+    pedir_fechar();
     EXPECT_NE(real().ultimo_recado.find("ficou sem resposta da Binance e ainda pode chegar ao livro"), std::string::npos)
         << real().ultimo_recado;
     ate_assentar();
@@ -2007,13 +1997,13 @@ protected:
             if (adiada) break;
             if (inv.indice < julgadas) continue;
             // A target sent without an answer that reached the book after the part had left races
-            // the exchange as a late close does. An exit the app said stays on the book (the
-            // exchange refused its cancel), at the last reading judged before the fill, filled
-            // before it could try again: told beforehand.
-            const bool corrida =
-                inv.ponta || (inv.id_cliente.starts_with("qorp-al-") && f.chegou_atrasada(inv.id_cliente));
-            const bool contada = (corrida && std::ranges::any_of(textos, [](const std::string& t) {
-                                     return t.find("que eram seus") != std::string::npos;
+            // the exchange as a late close does, and is told as a target's. An exit the app said
+            // stays on the book (the exchange refused its cancel), at the last reading judged
+            // before the fill, filled before it could try again: told beforehand.
+            const bool alvo_atrasado = inv.id_cliente.starts_with("qorp-al-") && f.chegou_atrasada(inv.id_cliente);
+            const bool contada = ((inv.ponta || alvo_atrasado) && std::ranges::any_of(textos, [&](const std::string& t) {
+                                     return t.find("que eram seus") != std::string::npos &&
+                                            (!alvo_atrasado || t.find("O alvo do setup executou") != std::string::npos);
                                  })) ||
                                  ficaram_no_livro[l.ambiente].contains(inv.id_cliente);
             if (!contada) falhas.push_back("uma ordem do setup reduziu a parte do usuário: " + inv.texto);
@@ -2509,7 +2499,7 @@ protected:
             t += fmt::format("{}: posição {}, setup {}, usuário {}, ordens", texto_ambiente(a), f.quantidade_da_posicao(),
                              btc(rz.S), btc(rz.U));
             for (const auto& [id, q] : f.abertas_com_prefixo("qorp-")) t += fmt::format(" {}({})", id.substr(0, 7), q);
-            // The fills since the last line, in the exchange's order.
+            // The fills since the last line, as the exchange recorded them.
             const auto& xs = execucoes_de(f);
             std::size_t& lidas = execucoes_no_log[a];
             for (std::size_t k = lidas; k < xs.size(); ++k) {

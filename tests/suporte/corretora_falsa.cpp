@@ -171,8 +171,10 @@ struct CorretoraFalsa::Estado {
         std::vector<ACaminho> chegam;
         for (auto& a : a_caminho) (a.chega_ms <= agora ? chegam : ainda).push_back(std::move(a));
         a_caminho = std::move(ainda);
-        for (const auto& a : chegam) chegadas.push_back(a.id_cliente());
-        for (const auto& a : chegam) (void)nova_ordem(a.caminho, a.parametros);
+        for (const auto& a : chegam) {
+            chegadas.push_back(a.id_cliente());
+            (void)nova_ordem(a.caminho, a.parametros);
+        }
     }
 
     // ---- conditional orders as the exchange moves them ----

@@ -753,25 +753,19 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
         comandos.insert(comandos.end(), consulta.begin(), consulta.end());
         return comandos;
     }
-    if (!placar.fechou.empty()) {
-        // The setup's part left: the trade is booked, and what is left of ours goes with it.
+    const bool fechou = !placar.fechou.empty();
+    if (fechou) {
         c.motivo_pedido.reset();
         c.no_livro.reset();
-        avancar_marco(c, razao);
-        if (std::abs(partes.usuario) > kMeioLote) {
-            auto comandos = posicao_do_usuario(c, conta, partes, nossas, placar.fechou + corrida);
-            return comandos;
-        }
-        c.ultimo_recado = placar.fechou + corrida;
-        if (nossas.protecao() || nossas.alguma_ponta()) return {{ComandoFuturos::CancelarTudo{}}};
-        return {};
     }
     avancar_marco(c, razao);
-    if (std::abs(partes.usuario) > kMeioLote) return posicao_do_usuario(c, conta, partes, nossas, corrida);
-    if (!corrida.empty()) {
-        // An exit of ours that filled after the trade had ended took what was the user's: that
-        // reading says so before anything else, and what is left of ours leaves the book.
-        c.ultimo_recado = corrida.substr(corrida.starts_with(' ') ? 1 : 0);
+    if (std::abs(partes.usuario) > kMeioLote) return posicao_do_usuario(c, conta, partes, nossas, placar.fechou + corrida);
+    if (fechou || !corrida.empty()) {
+        // The setup's part left (the trade is booked), or an exit of ours that filled after it had
+        // left took what was the user's: that reading says so before anything else, and what is
+        // left of ours goes with it.
+        c.ultimo_recado = placar.fechou + corrida;
+        if (c.ultimo_recado.starts_with(' ')) c.ultimo_recado.erase(0, 1);
         if (nossas.protecao() || nossas.alguma_ponta()) return {{ComandoFuturos::CancelarTudo{}}};
         return {};
     }
