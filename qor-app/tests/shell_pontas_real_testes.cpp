@@ -45,6 +45,9 @@ constexpr const char* kInfoFuturos = R"({"symbols":[{"symbol":"BTCUSDT","filters
 constexpr const char* kSemDesfecho =
     "Timeout waiting for response from backend server. Send status unknown; execution status unknown.";
 
+// The exchange's answer to a look-up of an order not in its books (yet).
+const teste::RespostaFalsa kNaoAchada{400, {}, R"({"code":-2013,"msg":"Order does not exist."})", {}};
+
 // The 10:00 candle closes with the tips at 60300 (sell) and 59700 (buy); later candles form.
 const data::Candle k0955 = candle(-5, 60000, 60050, 59950, 60000);
 const data::Candle k1000 = candle(0, 60000, 60300, 59700, 60000);
@@ -254,6 +257,31 @@ TEST_F(PontasReais, PontaExecutadaEProtegidaEAsaidaPeloStopLancada) {
     EXPECT_LT(*o.resultado, -98.0);  // (59288 − 59700) × 0.24 less both fees
     EXPECT_FALSE(aberta("qorp-al-"));
     EXPECT_EQ(do_arquivo().operacoes[0].motivo, pontas::Motivo::Stop);
+}
+
+// The buy tip fills between the reading's position and its trades: the position comes flat and the
+// listing holds the tip's fill. Taken as it came, the fill would close a short of the user's that
+// the position implies, and the next reading would call the setup's 0,24 the user's, unprotected.
+// The reading is taken again instead, and the fill is the setup's trade.
+TEST_F(PontasReais, PontaQueExecutaNoMeioDaLeituraEDoSetup) {
+    armado();
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+    corretora.responder_proximo("GET", "/fapi/v2/positionRisk",
+                                {200,
+                                 {},
+                                 R"([{"symbol":"BTCUSDT","positionAmt":"0","entryPrice":"0","markPrice":"60000",)"
+                                 R"("unRealizedProfit":"0","leverage":"3"}])",
+                                 {}});
+    for (int i = 0; i < 2; ++i) {
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    ASSERT_EQ(real().operacoes.size(), 1u) << real().ultimo_recado;
+    EXPECT_EQ(real().operacoes[0].aberta.quantidade, 0.24);
+    EXPECT_FALSE(real().operacoes[0].fim);
+    EXPECT_EQ(real().ultimo_recado.find("não pôs"), std::string::npos) << real().ultimo_recado;
+    EXPECT_EQ(real().ultimo_recado.find("que eram seus"), std::string::npos) << real().ultimo_recado;
+    EXPECT_NEAR(coberto("qorp-st-"), 0.24, 1e-9);
 }
 
 TEST_F(PontasReais, UmPedidoPorVezEFecharNoMeioNaoSePerde) {
@@ -1410,6 +1438,44 @@ TEST_F(PontasReais, FechamentoSemRespostaAchadoNaoViraStop) {
     EXPECT_TRUE(real().fechamentos_sem_resposta.empty());
 }
 
+// "Fechar" gets no answer, and the user buys 0,05 of his own. The close reaches the book and fills
+// just after the next batch's look-up of it answered -2013, before the batch's reading: the reading
+// lists a sale of 0,24 by an order the app does not know. Read as the user's, it would leave 0,05 of
+// "the setup's" and put a stop on the user's 0,05. Nothing is decided on it: the tab says it is
+// looking up the close, and what the standing stop covers meanwhile; the next reading finds the
+// close filled, the trade is booked closed, and the user's 0,05 stay with no order of ours.
+TEST_F(PontasReais, FechamentoSemRespostaQueExecutaLogoDepoisDaConsulta) {
+    fechamento_sem_resposta();
+    ASSERT_EQ(real().fechamentos_sem_resposta.size(), 1u);
+    ASSERT_TRUE(corretora.chegar_agora(real().fechamentos_sem_resposta[0]));
+    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+    corretora.responder_proximo("GET", "/fapi/v1/order", kNaoAchada);
+    corretora.esquecer_pedidos();
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_TRUE(ordens_enviadas().empty()) << testing::PrintToString(ordens_enviadas());
+    EXPECT_NE(real().ultimo_recado.find("A conta mostra uma venda de 0,240 BTC que o app ainda não ligou a uma ordem "
+                                        "dele, e o fechamento a mercado mandado sem resposta da Binance ainda não "
+                                        "apareceu na consulta: conferindo na Binance se foi o fechamento a mercado que "
+                                        "executou. Nada muda no livro até a resposta. Até a resposta, o stop no livro "
+                                        "fecha 0,240 BTC, mais que os 0,050 BTC do setup."),
+              std::string::npos)
+        << real().ultimo_recado;
+    EXPECT_NEAR(coberto("qorp-st-"), 0.24, 1e-9);
+    for (int i = 0; i < 2; ++i) {
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    for (const auto& o : ordens_enviadas()) EXPECT_FALSE(o.starts_with("POST")) << o;
+    ASSERT_EQ(real().operacoes.size(), 1u);
+    ASSERT_TRUE(real().operacoes[0].fim) << real().ultimo_recado;
+    EXPECT_NEAR(real().operacoes[0].aberta.quantidade, 0.24, 1e-9);
+    EXPECT_NE(real().ultimo_recado.find("comprado 0,050 BTC"), std::string::npos) << real().ultimo_recado;
+    EXPECT_FALSE(aberta("qorp-st-"));
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+    EXPECT_TRUE(real().fechamentos_sem_resposta.empty());
+}
+
 // The buy tip's send has no answer; the sell tip beside it is answered (taken, or refused by the
 // price band): the buy is still followed, whatever became of the sell.
 struct VendaAoLadoDaPontaSemResposta {
@@ -2052,10 +2118,10 @@ protected:
     }
     std::map<Ambiente, std::size_t> invasoes_julgadas;
     std::map<Ambiente, std::vector<std::string>> ditos_adiados;  // at the readings not judged since
-    // Whether a text of the app says it is looking up whether its stop filled. Once the walk
+    // Whether a text of the app says it is looking up whether its stop, close or target filled. Once the walk
     // settles, the look-up has had its answers and no longer waits for anything.
     bool diz_que_confere(const std::string& t) const {
-        return !assentando && t.find("conferindo na Binance se foi o stop que executou") != std::string::npos;
+        return !assentando && t.find("conferindo na Binance se foi o ") != std::string::npos;
     }
     bool assentando = false;
     // The exits of ours resting where the app said it could not take them off (the exchange
@@ -2152,6 +2218,9 @@ protected:
             // An order that reaches the book while the batch is served may come before or after
             // its listing: the count from before the batch makes such a reading one not judged.
             const std::size_t chegadas_antes = fake_de(f->ambiente).ordens_chegadas();
+            // The fills the app read are those its listing showed: one that reached the book at a
+            // request after it (the balance) is in the next reading.
+            const std::size_t listagens_antes = fake_de(f->ambiente).listagem_de_negocios().vezes;
             // A target on its way to the book is one of the setup's exits (invariant 1): another
             // sent meanwhile makes them more than the setup's part once the first lands.
             const auto alvos_a_caminho = fake_de(f->ambiente).ordens_a_caminho("qorp-al-");
@@ -2190,8 +2259,12 @@ protected:
             pendente.reset();
             if (leu) {
                 CorretoraFalsa& lida = fake_de(f->ambiente);
-                pendente = Leitura{f->ambiente,         lida.quantas_execucoes(), lida.cancelamentos_perdidos(),
-                                   chegadas_antes,      lida.ordens_chegadas(),   recados(),
+                const CorretoraFalsa::Listagem listagem = lida.listagem_de_negocios();
+                const std::size_t listadas =
+                    listagem.vezes != listagens_antes ? listagem.execucoes : lida.quantas_execucoes();
+                pendente = Leitura{f->ambiente,    listadas,
+                                   lida.cancelamentos_perdidos(), chegadas_antes,
+                                   lida.ordens_chegadas(),        recados(),
                                    falhas_ditas()};
                 lido_ligado[f->ambiente] = pendente->execucoes;
                 conferindo_ao_ler[f->ambiente] = std::ranges::any_of(pendente->ditos, [this](const std::string& t) {

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -592,7 +593,8 @@ TEST(ContaFuturos, RetratoCompletoSoComOQueENosso) {
     EXPECT_EQ(conta->saldo_usdt, (SaldoFuturos{"USDT", 1000, 900, 0}));
     EXPECT_EQ(caminhos(corretora),
               (std::vector<std::string>{"GET /fapi/v2/positionRisk", "GET /fapi/v1/openOrders",
-                                        "GET /fapi/v1/openAlgoOrders", "GET /fapi/v1/userTrades", "GET /fapi/v2/balance"}));
+                                        "GET /fapi/v1/openAlgoOrders", "GET /fapi/v1/userTrades",
+                                        "GET /fapi/v2/positionRisk", "GET /fapi/v2/balance"}));
     EXPECT_EQ(consulta(corretora.pedidos()[3]), "symbol=BTCUSDT&startTime=1700000001000&limit=200");
 
     corretora.esquecer_pedidos();
@@ -602,6 +604,51 @@ TEST(ContaFuturos, RetratoCompletoSoComOQueENosso) {
     EXPECT_FALSE(curta->saldo_usdt);
     EXPECT_EQ(corretora.pedidos().size(), 3u);
     EXPECT_EQ(corretora.assinaturas_invalidas(), 0u);
+}
+
+// A fill between the position's read and the trades' listing: the listing does not follow from
+// the position read before it. The position read after the listing differs, and the whole reading
+// is taken again; one that keeps moving fails rather than be taken torn.
+TEST(ContaFuturos, PosicaoQueMudaDuranteALeituraELidaDeNovo) {
+    const auto posicao = [](const char* q) {
+        return RespostaFalsa{200, {}, fmt::format(R"([{{"symbol":"BTCUSDT","positionAmt":"{}","entryPrice":"60000",)"
+                                                  R"("markPrice":"60000","unRealizedProfit":"0","leverage":"3"}}])", q),
+                             {}};
+    };
+    const struct {
+        const char* nome;
+        std::vector<const char*> posicoes;  // what each read of the position answers, in order
+        std::size_t leituras;               // readings taken (0: the reading fails)
+        double lida;
+    } casos[] = {
+        {"parada", {"0.24", "0.24"}, 1, 0.24},
+        {"uma ponta executou entre as leituras", {"0", "0.24", "0.24", "0.24"}, 2, 0.24},
+        {"mexeu duas vezes", {"0", "0.24", "0.24", "0.004", "0.004", "0.004"}, 3, 0.004},
+        {"não para", {"0", "0.24", "0.24", "0.004", "0.004", "-0.1"}, 0, 0.0},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        CorretoraFalsa corretora;
+        corretora.negocios_futuros(2, 10, 1700000000000);
+        for (const char* q : caso.posicoes) corretora.responder_proximo("GET", "/fapi/v2/positionRisk", posicao(q));
+        auto conta = consultar_conta_futuros(cliente(corretora), "BTCUSDT", 1700000000000, true, true);
+        const auto feitos = caminhos(corretora);
+        const auto vezes = std::ranges::count(feitos, std::string("GET /fapi/v1/userTrades"));
+        if (caso.leituras == 0) {
+            ASSERT_FALSE(conta);
+            EXPECT_EQ(conta.error().texto(),
+                      "a posição de BTCUSDT mudou enquanto a conta era lida, 3 vezes seguidas: a leitura não vale");
+            EXPECT_EQ(vezes, std::ptrdiff_t(kLeiturasDaConta));
+            continue;
+        }
+        ASSERT_TRUE(conta) << conta.error();
+        EXPECT_EQ(conta->posicao.quantidade, caso.lida);
+        EXPECT_EQ(conta->negocios.size(), 2u);
+        EXPECT_EQ(vezes, std::ptrdiff_t(caso.leituras));
+        EXPECT_EQ(std::ranges::count(feitos, std::string("GET /fapi/v2/positionRisk")),
+                  std::ptrdiff_t(2 * caso.leituras));
+        EXPECT_EQ(feitos.back(), "GET /fapi/v2/balance");
+    }
 }
 
 TEST(ContaFuturos, FalhasParamORetrato) {

@@ -104,6 +104,7 @@ struct CorretoraFalsa::Estado {
     std::size_t executar_ao_cancelar = 0;
     std::size_t cancelamentos_perdidos = 0;
     std::size_t perdidos = 0;  // cancels lost so far
+    CorretoraFalsa::Listagem listagem;  // the account's trade listings answered
     std::vector<OrdemGuardada> ordens;
     std::vector<std::string> canceladas;
     std::size_t invalidas = 0;
@@ -539,6 +540,7 @@ struct CorretoraFalsa::Estado {
             if (p.contains("endTime") && numero(p, "endTime") - numero(p, "startTime") > double(kSeteDiasMs)) {
                 return erro_binance(400, -1127, "More than 7 days between startTime and endTime.");
             }
+            if (!p.contains("orderId")) listagem = {listagem.vezes + 1, negocios.size()};
             return json(200, trades(p));
         }
         if (c == "/fapi/v1/leverage" && m == "POST") {
@@ -1024,6 +1026,10 @@ std::size_t CorretoraFalsa::quantas_execucoes() const {
     std::lock_guard g(estado_->trava);
     return estado_->negocios.size();
 }
+CorretoraFalsa::Listagem CorretoraFalsa::listagem_de_negocios() const {
+    std::lock_guard g(estado_->trava);
+    return estado_->listagem;
+}
 std::size_t CorretoraFalsa::cancelamentos_perdidos() const {
     std::lock_guard g(estado_->trava);
     return estado_->perdidos;
@@ -1119,6 +1125,7 @@ void CorretoraFalsa::zerar_conta() {
     e.etapas.clear();
     e.a_caminho.clear();
     e.chegadas.clear();
+    e.listagem = {};
     e.posicao = 0.0;
     e.entrada = 0.0;
     e.marca = 65000.0;

@@ -258,6 +258,14 @@ public:
     };
     std::vector<Execucao> execucoes() const;
     std::size_t quantas_execucoes() const;
+    // How many times the account's trades were listed (GET /fapi/v1/userTrades by time or id, not
+    // one order's), and how many fills the last listing could show: those made before it was
+    // answered. An order reaching the book late at a request after it is not in it.
+    struct Listagem {
+        std::size_t vezes = 0;
+        std::size_t execucoes = 0;
+    };
+    Listagem listagem_de_negocios() const;
     // How many cancels were lost so far (see `perder_cancelamento`).
     std::size_t cancelamentos_perdidos() const;
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <utility>
 
 #include "binance_ordens/assinatura.hpp"
@@ -680,8 +681,63 @@ void acertar_sem_resposta(Carteira& c, const Razao& r, const OrdensNossas& nossa
     c.sem_resposta_desde_ms = 0;
 }
 
+// A close or target of the open trade sent without an answer that this batch's look-up did not
+// find may have reached the book right after the look-up and filled before the listing: a fill the
+// reading shows for the first time, by an order the setup does not know, that closes the trade (a
+// target's at its price or better), may be that order's. Read as the user's it takes from the
+// user's part first and leaves the rest of the setup's part, which would get a stop sized to it,
+// part of it on what is the user's if the fill was ours. Where that differs, nothing is decided on
+// the reading: the tab says what is being looked up and what the standing stop covers meanwhile,
+// and the next look-up (or the end of the wait for it) tells whose fill it is.
+struct PorAchar {
+    bool fechamento = false;
+    bool alvo = false;
+};
+
+std::optional<std::string> fill_por_achar(const Carteira& c, const data::ContaFuturos& conta, const Razao& r,
+                                          PorAchar por_achar) {
+    const Operacao* op = c.operacao_aberta();
+    const double parte = std::abs(r.partes.setup);
+    if ((!por_achar.fechamento && !por_achar.alvo) || !op || parte <= kMeioLote) return std::nullopt;
+    const Aberta& a = op->aberta;
+    const bool fecha_comprando = a.lado == Lado::Vendido;
+    // What each order not the setup's filled that way, and what of it the ledger took from the user.
+    std::map<std::int64_t, std::pair<double, double>> por_ordem;
+    for (const auto& l : r.lancamentos) {
+        const data::NegocioFuturos& n = l.negocio;
+        const std::pair<std::uint64_t, std::int64_t> chave{n.hora_ms, n.id};
+        if (l.do_setup || chave <= c.negocio_visto || n.comprador != fecha_comprando) continue;
+        const bool no_preco_do_alvo =
+            fecha_comprando ? n.preco <= a.alvo + folga_de_preco(a.alvo) : n.preco >= a.alvo - folga_de_preco(a.alvo);
+        if (!por_achar.fechamento && !no_preco_do_alvo) continue;
+        auto& [quantidade, do_usuario] = por_ordem[n.id_ordem];
+        quantidade += n.quantidade;
+        do_usuario += encolheu(l.antes.usuario, l.depois.usuario);
+    }
+    double quantidade = 0.0;
+    for (const auto& [id, q] : por_ordem) {
+        if (q.first <= a.quantidade + kMeioLote && q.second > kMeioLote) quantidade += q.first;
+    }
+    if (quantidade <= kMeioLote) return std::nullopt;
+    const char* qual = por_achar.fechamento ? "o fechamento a mercado" : "o alvo";
+    std::string texto = fmt::format(
+        "A conta mostra uma {} de {} BTC que o app ainda não ligou a uma ordem dele, e {} mandado sem resposta da "
+        "Binance ainda não apareceu na consulta: conferindo na Binance se foi {} que executou. Nada muda no livro até "
+        "a resposta.",
+        fecha_comprando ? "compra" : "venda", texto_da_quantidade(quantidade), qual, qual);
+    const bool so_dele = std::abs(r.partes.usuario) <= kMeioLote;
+    const double de_pe = cobertura(conta.ordens, data::PapelOrdem::Stop, a.lado, parte, so_dele).quantidade;
+    if (de_pe > parte + kMeioLote && std::isfinite(de_pe)) {
+        texto += fmt::format(" Até a resposta, o stop no livro fecha {} BTC, mais que os {} BTC do setup.",
+                             texto_da_quantidade(de_pe), texto_da_quantidade(parte));
+    } else if (de_pe < parte - kMeioLote) {
+        texto += fmt::format(" Até a resposta, {} BTC do setup ficam sem stop.", texto_da_quantidade(parte - de_pe));
+    }
+    return texto;
+}
+
 std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos& conta, Candles candles,
-                                           DataHora agora) {
+                                           DataHora agora, PorAchar por_achar) {
     if (candles.atual) c.ultimo_preco = candles.atual->fechamento;
     c.posicao_lida = conta.posicao.quantidade;
     lembrar_pontas(c, conta.ordens);
@@ -694,6 +750,10 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
     if (!c.ligado && !em_jogo(c) && !nossas.alguma_ponta() && !nossas.protecao() && razao.trechos.empty()) {
         c.partes_lidas = partes;
         c.ultimo_recado = "Desligado.";
+        return {};
+    }
+    if (auto duvida = fill_por_achar(c, conta, razao, por_achar)) {
+        c.ultimo_recado = std::move(*duvida);
         return {};
     }
     std::vector<ComandoFuturos> consulta;
@@ -852,10 +912,14 @@ void esperar_sem_resposta(std::vector<std::string>& ids, std::uint64_t& desde_ms
 // Closes, stops and targets without an answer are looked up with every batch (`consultas_sem_resposta`)
 // until each is found (a close, until it is seen to end) or the wait for it passes.
 std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, Candles candles, DataHora agora) {
+    PorAchar por_achar{c.fechamento_nao_achado, c.alvo_nao_achado};
     esperar_sem_resposta(c.fechamentos_sem_resposta, c.fechamento_sem_resposta_desde_ms, c.fechamento_nao_achado, agora);
     esperar_sem_resposta(c.stops_sem_resposta, c.stop_sem_resposta_desde_ms, c.stop_nao_achado, agora);
     esperar_sem_resposta(c.alvos_sem_resposta, c.alvo_sem_resposta_desde_ms, c.alvo_nao_achado, agora);
-    return passo_do_setup(c, conta, candles, agora);
+    // Those the wait gave up on are the user's from now on.
+    por_achar.fechamento = por_achar.fechamento && !c.fechamentos_sem_resposta.empty();
+    por_achar.alvo = por_achar.alvo && !c.alvos_sem_resposta.empty();
+    return passo_do_setup(c, conta, candles, agora, por_achar);
 }
 
 }  // namespace

@@ -253,16 +253,33 @@ std::expected<ContaFuturos, ErroDados> consultar_conta_futuros(const ClienteFutu
                                                                std::uint64_t desde_ms, bool ler_negocios,
                                                                bool ler_saldo) {
     ContaFuturos conta;
-    auto posicao = consultar_posicao_futuros(cliente, simbolo);
-    if (!posicao) return std::unexpected(std::move(posicao.error()));
-    conta.posicao = std::move(*posicao);
-    auto ordens = listar_ordens_abertas(cliente, simbolo);
-    if (!ordens) return std::unexpected(std::move(ordens.error()));
-    conta.ordens = std::move(*ordens);
-    if (ler_negocios) {
+    // The requests of one reading are apart in time, and the account moves meanwhile: a fill
+    // between the position and the trades' listing gives a listing the position does not follow
+    // from (a tip that filled would read as closing a short of the user's). With the trades read,
+    // the position is read again after them: the reading holds only where both say the same, and
+    // it is taken again otherwise.
+    for (std::size_t vez = 1;; ++vez) {
+        auto posicao = consultar_posicao_futuros(cliente, simbolo);
+        if (!posicao) return std::unexpected(std::move(posicao.error()));
+        conta.posicao = std::move(*posicao);
+        auto ordens = listar_ordens_abertas(cliente, simbolo);
+        if (!ordens) return std::unexpected(std::move(ordens.error()));
+        conta.ordens = std::move(*ordens);
+        if (!ler_negocios) break;
         auto negocios = consultar_negocios_futuros(cliente, simbolo, desde_ms);
         if (!negocios) return std::unexpected(std::move(negocios.error()));
         conta.negocios = std::move(*negocios);
+        auto depois = consultar_posicao_futuros(cliente, simbolo);
+        if (!depois) return std::unexpected(std::move(depois.error()));
+        if (depois->quantidade == conta.posicao.quantidade) {
+            conta.posicao = std::move(*depois);
+            break;
+        }
+        if (vez == kLeiturasDaConta) {
+            return std::unexpected(ErroDados::Mensagem{fmt::format(
+                "a posição de {} mudou enquanto a conta era lida, {} vezes seguidas: a leitura não vale", simbolo,
+                kLeiturasDaConta)});
+        }
     }
     if (ler_saldo) {
         auto saldo = consultar_saldo_futuros(cliente);

@@ -78,8 +78,11 @@ struct ContaFuturos {
     bool operator==(const ContaFuturos&) const = default;
 };
 
-// Position, the system's open orders, then (when asked) the trades since `desde_ms` and the
-// USDT balance, in that order; the first failure fails the whole snapshot.
+// Position, the system's open orders, then (when asked) the trades since `desde_ms`, the position
+// again, and the USDT balance, in that order; the first failure fails the whole snapshot. A
+// position that moved while the trades were read is read whole again, up to `kLeiturasDaConta`
+// times.
+inline constexpr std::size_t kLeiturasDaConta = 3;
 std::expected<ContaFuturos, ErroDados> consultar_conta_futuros(const ClienteFuturos& cliente, std::string_view simbolo,
                                                                std::uint64_t desde_ms, bool ler_negocios,
                                                                bool ler_saldo);
