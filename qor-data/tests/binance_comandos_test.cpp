@@ -153,7 +153,8 @@ TEST(ComandosFuturos, Execucao) {
              c.recusar_proximo("GET", "/fapi/v1/algoOrder", -2013, "Order does not exist.");
          },
          {{ComandoFuturos::ConferirStop{"qorp-st-7"}}, {ComandoFuturos::CancelarOrdens{{"qorp-al-1"}}}},
-         {"conferir o stop qorp-st-7[0]: recusado (-2013): a Binance recusou o pedido", "cancelar qorp-al-1[0]"}},
+         {"conferir o stop qorp-st-7[0]: a Binance não conhece esta ordem (-2013): ela não entrou, ou ainda não chegou "
+          "ao livro", "cancelar qorp-al-1[0]"}},
         // The stop alone, refused: the old one stands when it replaces one, and none does otherwise.
         {"troca de stop recusada",
          [](CorretoraFalsa& c) { c.recusar_proximo("POST", "/fapi/v1/algoOrder", -2021, "Order would immediately trigger."); },

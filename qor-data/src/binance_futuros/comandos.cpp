@@ -209,6 +209,11 @@ ResultadoComando executar_um(const ClienteFuturos& cliente, std::string_view sim
                              : consultar_ordem_futuros(cliente, simbolo, c.id_cliente);
                 if (r) {
                     resultado.ordens.push_back(std::move(*r));
+                } else if (ordem_inexistente(r.error())) {
+                    // No refusal: the exchange has no order of that client id, not yet or never.
+                    resultado.erro = fmt::format("a Binance não conhece esta ordem ({}): ela não entrou, ou ainda não "
+                                                 "chegou ao livro",
+                                                 kOrdemNaoEncontrada);
                 } else {
                     resultado.erro = r.error().texto();
                 }
