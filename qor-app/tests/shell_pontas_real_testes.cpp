@@ -1476,6 +1476,39 @@ TEST_F(PontasReais, FechamentoSemRespostaQueExecutaLogoDepoisDaConsulta) {
     EXPECT_TRUE(real().fechamentos_sem_resposta.empty());
 }
 
+// The target's send has no answer, and the user buys 0,05 of his own. The target reaches the book
+// and fills just after a look-up of it answered -2013: the reading is held, and "Fechar" pressed
+// then must not go by the position that reading showed (0,05, all the user's, if the fill was the
+// target's): nothing is sold. The next look-up finds the target filled, the trade is booked by it,
+// and the user's 0,05 stay.
+TEST_F(PontasReais, FecharDuranteAConsultaDoAlvoNaoVendeOQueEDoUsuario) {
+    alvo_sem_resposta();
+    corretora.negocio_a_mao(true, 0.05, 60005.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    corretora.avancar_relogio(seconds{4});
+    ASSERT_TRUE(aberta("qorp-al-"));
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-al-")->id_cliente));
+    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+    corretora.responder_proximo("GET", "/fapi/v1/order", kNaoAchada);
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_NE(real().ultimo_recado.find("conferindo na Binance se foi o alvo que executou"), std::string::npos)
+        << real().ultimo_recado;
+    pedir_fechar();
+    ate_assentar();
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+    for (int i = 0; i < 2; ++i) {
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+    ASSERT_EQ(real().operacoes.size(), 1u);
+    ASSERT_TRUE(real().operacoes[0].fim) << real().ultimo_recado;
+    EXPECT_EQ(real().operacoes[0].motivo, pontas::Motivo::Alvo);
+    EXPECT_FALSE(aberta("qorp-st-"));
+}
+
 // The buy tip's send has no answer; the sell tip beside it is answered (taken, or refused by the
 // price band): the buy is still followed, whatever became of the sell.
 struct VendaAoLadoDaPontaSemResposta {

@@ -739,6 +739,7 @@ std::optional<std::string> fill_por_achar(const Carteira& c, const data::ContaFu
 std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos& conta, Candles candles,
                                            DataHora agora, PorAchar por_achar) {
     if (candles.atual) c.ultimo_preco = candles.atual->fechamento;
+    const std::optional<double> posicao_antes = c.posicao_lida;
     c.posicao_lida = conta.posicao.quantidade;
     lembrar_pontas(c, conta.ordens);
     lembrar_saidas(c, conta.ordens);
@@ -753,6 +754,9 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
         return {};
     }
     if (auto duvida = fill_por_achar(c, conta, razao, por_achar)) {
+        // The split stays the last one known, with the position it was read with: a close asked
+        // meanwhile goes only where the account still holds that position.
+        c.posicao_lida = posicao_antes;
         c.ultimo_recado = std::move(*duvida);
         return {};
     }
