@@ -1444,8 +1444,16 @@ TEST_F(PontasReais, FechamentoSemRespostaAchadoNaoViraStop) {
 // "the setup's" and put a stop on the user's 0,05. Nothing is decided on it: the tab says it is
 // looking up the close, and what the standing stop covers meanwhile; the next reading finds the
 // close filled, the trade is booked closed, and the user's 0,05 stay with no order of ours.
-TEST_F(PontasReais, FechamentoSemRespostaQueExecutaLogoDepoisDaConsulta) {
+// With the stop cancelled by hand on the exchange's site before, the held reading says instead that
+// the part it still reads as the setup's has no stop.
+class FechamentoLogoDepoisDaConsulta : public PontasReais, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FechamentoLogoDepoisDaConsulta, NadaMudaAteAResposta) {
+    const bool stop_cancelado_a_mao = GetParam();
     fechamento_sem_resposta();
+    if (stop_cancelado_a_mao) {
+        ASSERT_TRUE(corretora.cancelar_a_mao(aberta("qorp-st-")->id_cliente));
+    }
     ASSERT_EQ(real().fechamentos_sem_resposta.size(), 1u);
     ASSERT_TRUE(corretora.chegar_agora(real().fechamentos_sem_resposta[0]));
     ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
@@ -1457,11 +1465,14 @@ TEST_F(PontasReais, FechamentoSemRespostaQueExecutaLogoDepoisDaConsulta) {
     EXPECT_NE(real().ultimo_recado.find("A conta mostra uma venda de 0,240 BTC que o app ainda não ligou a uma ordem "
                                         "dele, e o fechamento a mercado mandado sem resposta da Binance ainda não "
                                         "apareceu na consulta: conferindo na Binance se foi o fechamento a mercado que "
-                                        "executou. Nada muda no livro até a resposta. Até a resposta, o stop no livro "
-                                        "fecha 0,240 BTC, mais que os 0,050 BTC do setup."),
+                                        "executou. Nada muda no livro até a resposta."),
               std::string::npos)
         << real().ultimo_recado;
-    EXPECT_NEAR(coberto("qorp-st-"), 0.24, 1e-9);
+    const char* coberto_ate_a_resposta =
+        stop_cancelado_a_mao ? " Até a resposta, 0,050 BTC do setup ficam sem stop."
+                             : " Até a resposta, o stop no livro fecha 0,240 BTC, mais que os 0,050 BTC do setup.";
+    EXPECT_TRUE(real().ultimo_recado.ends_with(coberto_ate_a_resposta)) << real().ultimo_recado;
+    EXPECT_NEAR(coberto("qorp-st-"), stop_cancelado_a_mao ? 0.0 : 0.24, 1e-9);
     for (int i = 0; i < 2; ++i) {
         candles(k1000, k1005);
         ate_assentar();
@@ -1481,6 +1492,11 @@ TEST_F(PontasReais, FechamentoSemRespostaQueExecutaLogoDepoisDaConsulta) {
 // then must not go by the position that reading showed (0,05, all the user's, if the fill was the
 // target's): nothing is sold. The next look-up finds the target filled, the trade is booked by it,
 // and the user's 0,05 stay.
+
+INSTANTIATE_TEST_SUITE_P(PontasReais, FechamentoLogoDepoisDaConsulta, ::testing::Bool(), [](const auto& i) {
+    return i.param ? "stop_cancelado_a_mao" : "stop_no_livro";
+});
+
 TEST_F(PontasReais, FecharDuranteAConsultaDoAlvoNaoVendeOQueEDoUsuario) {
     alvo_sem_resposta();
     corretora.negocio_a_mao(true, 0.05, 60005.0);
