@@ -1814,6 +1814,7 @@ protected:
         // where a stop lifted while the setup's part is live would be seen.
         servicos.servico.agora = [this, agora = servicos.servico.agora] {
             observar_entre_pedidos();
+            acontecer_no_meio();
             return agora();
         };
     }
@@ -2014,6 +2015,27 @@ protected:
         std::vector<std::pair<std::string, double>> stops;
     };
     std::map<Ambiente, std::optional<Vista>> entre_pedidos;
+
+    // ---- what the market does between two requests of one reading ----
+    // A move drawn for the next reading of one account, made right after its next position request:
+    // the listing after it shows fills the position did not. If no reading comes in the step,
+    // nothing happens.
+    struct NoMeio {
+        Ambiente ambiente = Ambiente::Demo;
+        std::size_t posicoes = 0;           // position requests there when it was drawn
+        std::function<std::string()> acao;  // what it does; its line of the log
+    };
+    std::optional<NoMeio> no_meio;
+    std::size_t posicoes_lidas(Ambiente a) { return fake_de(a).contar("GET", "/fapi/v2/positionRisk"); }
+    void no_meio_da_leitura(Ambiente a, std::function<std::string()> acao) {
+        no_meio = NoMeio{a, posicoes_lidas(a), std::move(acao)};
+    }
+    void acontecer_no_meio() {
+        if (!no_meio || posicoes_lidas(no_meio->ambiente) <= no_meio->posicoes) return;
+        const auto acao = std::move(no_meio->acao);
+        no_meio.reset();
+        lotes_do_passo += " {no meio da leitura: " + acao() + "}";
+    }
 
     // ---- what the app was told by the exchange, and what it must have done about it ----
     // A reading the app acted on: the account, how many fills it held, how many cancels the
@@ -2258,6 +2280,7 @@ protected:
                 break;
             }
             conferir_destino(*f, pendente ? std::optional(pendente->ambiente) : decisao_da_acao);
+            conferir_trocas(*f);
             std::string lote = fmt::format(" [{}:", texto_ambiente(f->ambiente));
             for (const auto& c : f->comandos) lote += " " + data::rotulo_comando_futuros(c) + ";";
             lotes_do_passo += lote + " ler]";
@@ -2289,6 +2312,7 @@ protected:
             lidas_no_passo.insert(f->ambiente);
             for (auto& x : c.drenar()) {
                 if (std::holds_alternative<SituacaoDeFuturos>(x)) leu = true;
+                conferir_recusas_de_troca(x, f->ambiente);
                 EXPECT_TRUE(retornos.enviar(std::move(x)).has_value());
             }
             for (int k = 0; k < 2; ++k) {
@@ -2316,6 +2340,7 @@ protected:
                                    lida.ordens_chegadas(),        recados(),
                                    falhas_ditas()};
                 lido_ligado[f->ambiente] = pendente->execucoes;
+                stop_na_leitura[f->ambiente] = !lida.abertas_com_prefixo("qorp-st-").empty();
                 conferindo_ao_ler[f->ambiente] = std::ranges::any_of(pendente->ditos, [this](const std::string& t) {
                     return diz_que_confere(t);
                 });
@@ -2376,6 +2401,35 @@ protected:
     std::optional<Ambiente> decisao_da_acao;
     Ambiente destino_permitido = Ambiente::Demo;
 
+    // A stop the app calls a replacement ("trocar o stop por um de…"), and the refusal that says
+    // "o stop que estava no livro continua", speak of a stop of ours on the book: one stood at the
+    // reading the batch was decided on, or stands now. Otherwise the user is told his part is
+    // protected where nothing protects it.
+    bool stop_de_pe(Ambiente a) {
+        return stop_na_leitura[a] || !fake_de(a).abertas_com_prefixo("qorp-st-").empty();
+    }
+    void conferir_trocas(const LerContaDeFuturos& f) {
+        for (const auto& c : f.comandos) {
+            const std::string rotulo = data::rotulo_comando_futuros(c);
+            if (rotulo.starts_with("trocar o stop") && !stop_de_pe(f.ambiente)) {
+                falhas.push_back(fmt::format("o lote em {} manda \"{}\" sem stop nosso no livro", texto_ambiente(f.ambiente),
+                                             rotulo));
+            }
+        }
+    }
+    void conferir_recusas_de_troca(const Retorno& x, Ambiente a) {
+        const std::vector<data::ResultadoComando>* rs = nullptr;
+        if (const auto* s = std::get_if<SituacaoDeFuturos>(&x)) rs = &s->resultados;
+        if (const auto* s = std::get_if<RecadoDeFuturos>(&x)) rs = &s->resultados;
+        if (!rs) return;
+        for (const auto& r : *rs) {
+            if (r.erro && r.erro->find("o stop que estava no livro continua") != std::string::npos && !stop_de_pe(a)) {
+                falhas.push_back(fmt::format("\"{}: {}\" em {} sem stop nosso no livro", r.rotulo, *r.erro, texto_ambiente(a)));
+            }
+        }
+    }
+    std::map<Ambiente, bool> stop_na_leitura;  // whether a stop of ours was listed at the last reading
+
     // ---- the market ----
     // The price walks to `para` through every price between, in both accounts: the setup's resting
     // orders it reaches fill or trigger there, as the exchange moves them.
@@ -2415,6 +2469,24 @@ protected:
             decisao_da_acao = r().ambiente.value_or(app->ajustes.binance_ambiente);
             app->aplicar_acoes_das_pontas(true, acoes, preco, data::agora_brasilia(agora_do_app()));
             return fechar ? "Fechar agora a mercado, com a operação aberta" : "Desligar, com a operação aberta";
+        }
+        // With a trade of the setup's open, the user now and then adds to it by more than the setup's
+        // whole part, and the market then runs through the setup's stop before the next reading:
+        // read as anybody's sale, the stop's fill fits in the user's part, and only its look-up
+        // tells whose it was. Only from a price between the stop and the target: at the exchange a
+        // target the market had passed would have filled when it was placed.
+        if (const pontas::Operacao* op = r().operacao_aberta(); op && sorte(12) == 0) {
+            const double stop = op->aberta.stop;
+            const double alvo = op->aberta.alvo;
+            const std::int64_t S = razao(f).S;
+            if (S != 0 && (S > 0 ? stop < preco && preco < alvo : alvo < preco && preco < stop)) {
+                const double mais = btc(std::abs(S)) + 0.001 * double(1 + sorte(20));
+                f.negocio_a_mao(S > 0, mais, preco);
+                mover_preco(S > 0 ? stop - 5.0 : stop + 5.0);
+                return fmt::format("o usuário aumentou a operação em {} à mão, mais que a parte do setup, e o preço foi "
+                                   "ao stop ({})",
+                                   mais, stop);
+            }
         }
         // A user who finds the setup off (after a restart, say) switches it on again soon, and one
         // whose settings point at the other account puts them back: the walk spends its steps
@@ -2461,7 +2533,16 @@ protected:
             return fmt::format("candle novo a {}", alvo);
         }
         if (x < 24) {
+            // Now, or between the position and the listing of the next reading: what the price
+            // reaches there fills or triggers while the app reads the account.
             const double para = std::clamp(preco + double(sorte(241)) - 120.0, 55000.0, 65000.0);
+            if (sorte(3) == 0) {
+                no_meio_da_leitura(onde, [this, para] {
+                    mover_preco(para);
+                    return fmt::format("o preço foi a {}", para);
+                });
+                return fmt::format("o preço vai a {} no meio da próxima leitura", para);
+            }
             mover_preco(para);
             return fmt::format("o preço foi a {}", para);
         }
@@ -2470,8 +2551,19 @@ protected:
             auto p = alguma(sorte(2) ? "qorp-pc-" : "qorp-pv-");
             if (!p) return "leitura";
             const bool parte = sorte(3) == 0;
-            f.executar_ordem(p->first, parte ? std::optional<double>(0.001 * double(1 + sorte(std::max(1, int(std::lround(p->second * 1000)))))) : std::nullopt);
-            return fmt::format("executou {} {}", p->first, parte ? "em parte" : "inteira");
+            const std::optional<double> q =
+                parte ? std::optional<double>(0.001 * double(1 + sorte(std::max(1, int(std::lround(p->second * 1000))))))
+                      : std::nullopt;
+            const std::string id = p->first;
+            // A quarter of the time between the position and the listing of the next reading.
+            if (sorte(4) == 0) {
+                no_meio_da_leitura(onde, [&f, id, q] {
+                    return fmt::format("{} {}", f.executar_ordem(id, q) ? "executou" : "não executou", id);
+                });
+                return fmt::format("executa {} {} no meio da próxima leitura", id, parte ? "em parte" : "inteira");
+            }
+            f.executar_ordem(id, q);
+            return fmt::format("executou {} {}", id, parte ? "em parte" : "inteira");
         }
         if (x < 35) {
             auto p = alguma("qorp-al-");
@@ -2499,13 +2591,17 @@ protected:
             const auto atraso = milliseconds{500 + sorte(5000)};
             // Half the time for the next target alone: the tips and closes sent before it pass.
             const std::string so = std::string_view(c) == "/fapi/v1/order" && sorte(2) ? "qorp-al-" : "";
+            // A third of the time sooner, right after the app's first look-up of it found nothing,
+            // before the listing of that batch.
+            const bool na_consulta = sorte(3) == 0;
             if (sorte(2)) {
-                f.chegar_atrasada(c, atraso, 503, -1001, "Internal error; unable to process your request.", so);
+                f.chegar_atrasada(c, atraso, 503, -1001, "Internal error; unable to process your request.", so, na_consulta);
             } else {
-                f.chegar_atrasada(c, atraso, 408, -1007, kSemDesfecho, so);
+                f.chegar_atrasada(c, atraso, 408, -1007, kSemDesfecho, so, na_consulta);
             }
-            return fmt::format("POST {}{} sem desfecho, chega ao livro {} ms depois", c, so.empty() ? "" : " do próximo alvo",
-                               atraso.count());
+            return fmt::format("POST {}{} sem desfecho, chega ao livro {} ms depois{}", c,
+                               so.empty() ? "" : " do próximo alvo", atraso.count(),
+                               na_consulta ? " ou logo depois da primeira consulta" : "");
         }
         if (x < 48) {
             auto [m, c] = caminho();
@@ -2707,6 +2803,7 @@ protected:
             log.back() += fmt::format("  → {} | conta {} | {} | desde {} | lotes{}", r().ultimo_recado, r().relato_da_conta,
                                       situacao_das_contas(), r().negocios_desde_ms, lotes_do_passo);
             lotes_do_passo.clear();
+            no_meio.reset();
             if (!falhas.empty()) return fmt::format("semente {} passo {}: {}\n{}", semente, i, falhas.front(), ultimos_passos());
         }
         return std::nullopt;
@@ -2767,6 +2864,8 @@ TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
         conta_real.preco_de_marca(preco);
         falhas.clear();
         entre_pedidos.clear();
+        no_meio.reset();
+        stop_na_leitura.clear();
         execucoes_lidas.clear();
         invasoes_julgadas.clear();
         ditos_adiados.clear();

@@ -22,6 +22,7 @@ struct Roteiro {
     RespostaFalsa resposta;
     std::chrono::milliseconds atraso{0};
     std::string so_do_prefixo;  // only for an order whose client id starts with it
+    bool ou_na_consulta = false;  // an order on its way reaches the book right after its first look-up
 };
 
 std::string hmac_hex(std::string_view segredo, std::string_view mensagem) {
@@ -160,6 +161,7 @@ struct CorretoraFalsa::Estado {
         std::string caminho;
         std::map<std::string, std::string> parametros;
         std::uint64_t chega_ms = 0;
+        bool na_consulta = false;  // or right after the first look-up of it
         std::string id_cliente() const { return id_cliente_do_pedido(parametros); }
     };
     std::vector<ACaminho> a_caminho;
@@ -454,6 +456,9 @@ struct CorretoraFalsa::Estado {
         if (fora_do_livro.erase(id) > 0) return erro_binance(400, -2013, "Order does not exist.");
         amadurecer(id, false);
         if (OrdemGuardada* o = achar(id)) return json(200, json_de(*o, true, true));
+        for (auto& a : a_caminho) {
+            if (a.na_consulta && a.id_cliente() == id) a.chega_ms = 0;
+        }
         return erro_binance(400, -2013, "Order does not exist.");
     }
 
@@ -611,7 +616,8 @@ struct CorretoraFalsa::Estado {
         RespostaFalsa r;
         if (roteiro && roteiro->tipo == Roteiro::Tipo::ChegarDepois && pedido.metodo == "POST") {
             std::lock_guard g(trava);
-            a_caminho.push_back({pedido.caminho, p, agora_ms() + std::uint64_t(roteiro->atraso.count())});
+            a_caminho.push_back(
+                {pedido.caminho, p, agora_ms() + std::uint64_t(roteiro->atraso.count()), roteiro->ou_na_consulta});
             r = roteiro->resposta;
         } else if (roteiro && roteiro->tipo == Roteiro::Tipo::ExecutarERecusar) {
             (void)executar(pedido, p);
@@ -837,10 +843,11 @@ std::uint64_t CorretoraFalsa::agora_na_corretora_ms() const {
     return estado_->agora_ms();
 }
 void CorretoraFalsa::chegar_atrasada(std::string caminho, std::chrono::milliseconds atraso, int status,
-                                     std::int64_t codigo, std::string msg, std::string so_do_prefixo) {
+                                     std::int64_t codigo, std::string msg, std::string so_do_prefixo,
+                                     bool ou_na_consulta) {
     std::lock_guard g(estado_->trava);
-    estado_->roteiros[{"POST", std::move(caminho)}].push_back(
-        {Roteiro::Tipo::ChegarDepois, erro_binance(status, codigo, msg), atraso, std::move(so_do_prefixo)});
+    estado_->roteiros[{"POST", std::move(caminho)}].push_back({Roteiro::Tipo::ChegarDepois, erro_binance(status, codigo, msg),
+                                                               atraso, std::move(so_do_prefixo), ou_na_consulta});
 }
 std::vector<std::string> CorretoraFalsa::ordens_a_caminho(std::string_view prefixo) const {
     std::lock_guard g(estado_->trava);

@@ -142,9 +142,11 @@ public:
     // backend server. Send status unknown; execution status unknown.") and reaches the book only
     // `atraso` later by the exchange's clock, as if placed then (a market order fills then):
     // until then look-ups of its client id answer -2013 and cancels -2011. With `so_do_prefixo`,
-    // the next order whose client id starts with it (others to that path pass as usual).
+    // the next order whose client id starts with it (others to that path pass as usual). With
+    // `ou_na_consulta`, it reaches the book right after the first look-up of its client id (which
+    // found nothing yet), when that comes sooner: before the next request.
     void chegar_atrasada(std::string caminho, std::chrono::milliseconds atraso, int status, std::int64_t codigo,
-                         std::string msg, std::string so_do_prefixo = {});
+                         std::string msg, std::string so_do_prefixo = {}, bool ou_na_consulta = false);
     // The client ids (with this prefix) of orders sent with `chegar_atrasada` not in the book yet.
     std::vector<std::string> ordens_a_caminho(std::string_view prefixo = {}) const;
     // The order of this client id on its way reaches the book now (false: none is on its way).
