@@ -879,6 +879,27 @@ TEST(PontasModoReal, AlvoQueFechaAParteDoUsuarioEDitoComoAlvo) {
     EXPECT_EQ(c.ultimo_recado.find("ponta"), std::string::npos) << c.ultimo_recado;
 }
 
+// Switched off, with nothing of the setup's in play: the user went short 0.239 by hand, and a buy
+// tip left on the book (its cancel refused) filled 0.236 before the next cancel landed. That
+// reading tells him what the tip closed of his.
+TEST(PontasModoReal, PontaQueExecutaContraOUsuarioComOSetupDesligadoEDita) {
+    Carteira c = lido_antes();
+    c.ligado = false;
+    c.pontas_enviadas = {{55, "qorp-pc-1"}};
+    data::ContaFuturos cf = conta(-0.003, 61500.0);
+    cf.negocios = {negocio(6000, 61500.0, 0.239, false, false), negocio(7000, 61210.6, 0.236, true, true)};
+    cf.negocios[0].id = 1;
+    cf.negocios[0].id_ordem = 90;
+    cf.negocios[1].id = 2;
+    cf.negocios[1].id_ordem = 55;
+    EXPECT_TRUE(c.passo_real(cf, kAnterior, kAtual, kAgora).empty());
+    EXPECT_EQ(c.ultimo_recado, "Desligado. A ponta de compra do setup executou contra a posição sua antes de sair do "
+                               "livro e fechou também 0,236 BTC que eram seus.");
+    // Told once: the next reading of the same fills says only that the setup is off.
+    c.passo_real(cf, kAnterior, kAtual, kAgora + seconds{5});
+    EXPECT_EQ(c.ultimo_recado, "Desligado.");
+}
+
 TEST(PontasModoReal, StopConferidoNoFimSemOrdemNaoEConferidoDeNovo) {
     using data::DesfechoDoStop;
     const struct {

@@ -2511,6 +2511,33 @@ protected:
             if (!f.executar_ordem(id)) return id + " chegou ao livro";
             return id + " chegou ao livro e executou na hora";
         }
+        // While an order of ours sent without an answer is still on its way, the user does what
+        // makes its late arrival hurt: he switches the settings to the other account, trades a part
+        // of his own on the side of the setup's trade, or closes the trade.
+        if (!f.ordens_a_caminho("qorp-").empty() && sorte(4) == 0) {
+            const pontas::Operacao* op = r().operacao_aberta();
+            switch (sorte(3)) {
+                case 0: {
+                    const Ambiente outro = app->ajustes.binance_ambiente == Ambiente::Demo ? Ambiente::Real : Ambiente::Demo;
+                    chaves_de(outro);
+                    return fmt::format("Ajustes para {}, com uma ordem nossa a caminho do livro", texto_ambiente(outro));
+                }
+                case 1: {
+                    if (!op) break;
+                    const double q = 0.001 * double(1 + sorte(60));
+                    f.negocio_a_mao(op->aberta.lado == data::Lado::Comprado, q, preco);
+                    return fmt::format("o usuário aumentou a operação em {} à mão, com uma ordem nossa a caminho do livro", q);
+                }
+                default: {
+                    if (!op || !r().ligado) break;
+                    pontas::AcoesDaTela acoes;
+                    acoes.fechar_a_mercado = true;
+                    decisao_da_acao = r().ambiente.value_or(app->ajustes.binance_ambiente);
+                    app->aplicar_acoes_das_pontas(true, acoes, preco, data::agora_brasilia(agora_do_app()));
+                    return "Fechar agora a mercado, com uma ordem nossa a caminho do livro";
+                }
+            }
+        }
         const int x = sorte(100);
         if (x < 18) {
             // A new candle: the price walks to its close through whatever rests on the way, and
@@ -2589,8 +2616,10 @@ protected:
                 return fmt::format("tempo esgotado em POST {} (ela entra)", c);
             }
             const auto atraso = milliseconds{500 + sorte(5000)};
-            // Half the time for the next target alone: the tips and closes sent before it pass.
-            const std::string so = std::string_view(c) == "/fapi/v1/order" && sorte(2) ? "qorp-al-" : "";
+            // On the orders' path, a third of the time for the next target alone, a third for the
+            // next close at market alone: the orders sent before it pass.
+            const int qual = std::string_view(c) == "/fapi/v1/order" ? sorte(3) : 0;
+            const std::string so = qual == 1 ? "qorp-al-" : qual == 2 ? "qorp-st-" : "";
             // A third of the time sooner, right after the app's first look-up of it found nothing,
             // before the listing of that batch.
             const bool na_consulta = sorte(3) == 0;
@@ -2600,7 +2629,7 @@ protected:
                 f.chegar_atrasada(c, atraso, 408, -1007, kSemDesfecho, so, na_consulta);
             }
             return fmt::format("POST {}{} sem desfecho, chega ao livro {} ms depois{}", c,
-                               so.empty() ? "" : " do próximo alvo", atraso.count(),
+                               qual == 1 ? " do próximo alvo" : qual == 2 ? " do próximo fechamento" : "", atraso.count(),
                                na_consulta ? " ou logo depois da primeira consulta" : "");
         }
         if (x < 48) {
@@ -2825,7 +2854,10 @@ protected:
         std::string t;
         const bool tudo = std::getenv("QOR_PASSEIO_LOG_INTEIRO") != nullptr;
         const std::size_t de = !tudo && passos_dados.size() > 40 ? passos_dados.size() - 40 : 0;
-        for (std::size_t k = de; k < passos_dados.size(); ++k) t += fmt::format("  {:>5} {}\n", k, passos_dados[k]);
+        // The first line is the seed's set-up: each other one is numbered by its step, as a failure names it.
+        for (std::size_t k = de; k < passos_dados.size(); ++k) {
+            t += k == 0 ? fmt::format("  início {}\n", passos_dados[k]) : fmt::format("  {:>5} {}\n", k - 1, passos_dados[k]);
+        }
         return t;
     }
 };

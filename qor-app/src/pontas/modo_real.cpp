@@ -750,7 +750,9 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
     const Partes& partes = razao.partes;
     if (!c.ligado && !em_jogo(c) && !nossas.alguma_ponta() && !nossas.protecao() && razao.trechos.empty()) {
         c.partes_lidas = partes;
-        c.ultimo_recado = "Desligado.";
+        // A tip whose cancel came too late may have filled against the user's position in this
+        // very reading: switched off or not, he is told.
+        c.ultimo_recado = "Desligado." + corrida_contra_o_usuario(c, razao);
         return {};
     }
     if (auto duvida = fill_por_achar(c, conta, razao, por_achar)) {
