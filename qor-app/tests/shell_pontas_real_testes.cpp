@@ -2220,6 +2220,11 @@ protected:
             const auto& op = ops[i];
             const Negocio& n = ls[i].n;
             if (op.aberta.lado != n.lado) return falha(i, "o lado não é o do razão");
+            // A tip that filled more while the app looks up whether its stop filled grows the trade
+            // at the reading after the answer, as the exit is booked then.
+            const bool conferindo =
+                i + 1 == ops.size() && (diz_que_confere(r().ultimo_recado) || conferindo_ao_ler[ls[i].a]);
+            if (conferindo && !op.fim) continue;
             if (lotes(op.aberta.quantidade) != n.entrou) {
                 return falha(i, fmt::format("{} BTC no placar e {} BTC do setup no razão", op.aberta.quantidade,
                                             btc(n.entrou)));
@@ -2443,7 +2448,9 @@ protected:
     }
 
     // One event of the exchange, the market, the user or the app, drawn from `g`; its line of the log.
-    std::string evento(std::mt19937_64& g) {
+    // `de_fora`: one that follows another before the next reading, so none of the app's own actions
+    // (a click, a restart), whose batch would still be waiting to go.
+    std::string evento(std::mt19937_64& g, bool de_fora = false) {
         auto sorte = [&](int n) { return int(g() % std::uint64_t(n)); };
         const Ambiente onde = r().ambiente.value_or(app->ajustes.binance_ambiente);
         CorretoraFalsa& f = fake_de(onde);
@@ -2462,7 +2469,7 @@ protected:
         };
         // With a trade of the setup's open, the user now and then asks it closed ("Fechar agora a
         // mercado", or "Desligar"), so that every walk does it while a stop stands.
-        if (r().operacao_aberta() && r().ligado && sorte(10) == 0) {
+        if (!de_fora && r().operacao_aberta() && r().ligado && sorte(10) == 0) {
             pontas::AcoesDaTela acoes;
             const bool fechar = sorte(2) == 0;
             (fechar ? acoes.fechar_a_mercado : acoes.desligar) = true;
@@ -2491,7 +2498,7 @@ protected:
         // A user who finds the setup off (after a restart, say) switches it on again soon, and one
         // whose settings point at the other account puts them back: the walk spends its steps
         // with the setup at work.
-        if (!r().ligado && sorte(8) == 0) {
+        if (!de_fora && !r().ligado && sorte(8) == 0) {
             pontas::AcoesDaTela ligar;
             ligar.ligar = true;
             decisao_da_acao = app->ajustes.binance_ambiente;
@@ -2529,7 +2536,7 @@ protected:
                     return fmt::format("o usuário aumentou a operação em {} à mão, com uma ordem nossa a caminho do livro", q);
                 }
                 default: {
-                    if (!op || !r().ligado) break;
+                    if (de_fora || !op || !r().ligado) break;
                     pontas::AcoesDaTela acoes;
                     acoes.fechar_a_mercado = true;
                     decisao_da_acao = r().ambiente.value_or(app->ajustes.binance_ambiente);
@@ -2698,6 +2705,7 @@ protected:
                     return fmt::format("o usuário fez {} contra a operação à mão", q);
             }
         }
+        if (de_fora && x >= 72 && x < 79) return "leitura";
         if (x < 72) {
             const Ambiente outro = app->ajustes.binance_ambiente == Ambiente::Demo ? Ambiente::Real : Ambiente::Demo;
             chaves_de(outro);
@@ -2826,7 +2834,15 @@ protected:
                 pausa_longa = false;
             }
             aviso_do_passo = app->aviso;
-            log.push_back(evento(g));
+            // Now and then more happens before the app reads the account again: the user cancels
+            // a stop on the exchange's site and sells, the market runs, the next order is refused.
+            std::string linha = evento(g);
+            // Each takes the user, or the market, a moment: the exchange stamps its fills apart.
+            for (int mais = 0; mais < 2 && !no_meio && g() % 4 == 0; ++mais) {
+                relogio += milliseconds{200 + std::int64_t(g() % 800)};
+                linha += " · " + evento(g, true);
+            }
+            log.push_back(std::move(linha));
             ler();
             conferir_contas_sem_leitura();
             log.back() += fmt::format("  → {} | conta {} | {} | desde {} | lotes{}", r().ultimo_recado, r().relato_da_conta,
