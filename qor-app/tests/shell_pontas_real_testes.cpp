@@ -489,6 +489,47 @@ TEST_F(PontasReais, AlvoSemRespostaQueExecutaDepoisDaSaidaDizQueFechouOQueEraDoU
     EXPECT_FALSE(pontas::em_jogo(real()));
 }
 
+// As above, but the settings are switched to the real account before the target reaches the book:
+// the setup goes off and goes on reading demo while the target is on its way there. The reading
+// that first shows the target's fill tells the user what it sold of his, and once the target is
+// found filled nothing of the setup's is left to read in demo, and nothing goes to the real account.
+TEST_F(PontasReais, AlvoSemRespostaQueExecutaDepoisDeTrocarOAmbienteEDito) {
+    CorretoraFalsa conta_real("chave-da-conta-real", "segredo-da-conta-real");
+    servicos.servico.real = conta_real.servico().real;
+    alvo_sem_resposta();
+    corretora.negocio_a_mao(true, 0.05, 60005.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    pedir_fechar();
+    ate_assentar();
+    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+    ASSERT_TRUE(real().operacoes[0].fim);
+
+    app->ajustes.binance_ambiente = Ambiente::Real;
+    app->ajustes.binance_chave = "chave-da-conta-real";
+    app->ajustes.binance_segredo = "segredo-da-conta-real";
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_FALSE(real().ligado);
+    ASSERT_TRUE(pontas::em_jogo(real()));
+    corretora.avancar_relogio(seconds{4});
+    ASSERT_TRUE(aberta("qorp-al-"));
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-al-")->id_cliente));
+    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.0, 1e-9);
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_NE(real().ultimo_recado.find("O alvo do setup executou depois que a parte do setup já tinha saído e fechou "
+                                        "também 0,050 BTC que eram seus."),
+              std::string::npos)
+        << real().ultimo_recado;
+    for (int i = 0; i < 2; ++i) {
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    EXPECT_FALSE(pontas::em_jogo(real()));
+    EXPECT_EQ(conta_real.pedidos().size(), 0u);
+}
+
 TEST_F(PontasReais, PosicaoAbertaAMaoNuncaEDoSetup) {
     armado();
     // Someone buys by hand on the same account while the tips rest.

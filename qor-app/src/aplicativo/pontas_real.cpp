@@ -204,6 +204,10 @@ void Aplicativo::receber(SituacaoDeFuturos r) {
         if (res.erro && res.rotulo.starts_with("proteger")) aviso = "Modo real: " + res.rotulo + ": " + *res.erro;
     }
     contas.fechamento_no_pedido = false;
+    // Where the instance acted when this batch came back: a look-up in it may end the last thing
+    // of the instance's in that account (a target found filled), and the reading that came with
+    // it is still the one that tells what that did there.
+    const Ambiente de_acao_antes = ambiente_do_modo_real(real, ajustes.binance_ambiente);
     if (auto a = pontas::anotar_resultados(real, r.resultados)) aviso = std::move(*a);
     const std::vector<data::ResultadoComando> resultados = r.resultados;
     const Ambiente lida_em = r.ambiente;
@@ -214,7 +218,7 @@ void Aplicativo::receber(SituacaoDeFuturos r) {
     // position and orders say nothing about its own.
     const Ambiente de_acao = ambiente_do_modo_real(real, ajustes.binance_ambiente);
     std::vector<ComandoFuturos> comandos;
-    if (lida_em != de_acao) {
+    if (lida_em != de_acao && lida_em != de_acao_antes) {
         real.relato_da_conta = fmt::format("A leitura de {} ficou de fora: o modo real age em {}.",
                                            texto_ambiente(lida_em), texto_ambiente(de_acao));
         soltar_comandos_em_espera({}, de_acao);
