@@ -187,6 +187,19 @@ protected:
         ASSERT_FALSE(aberta("qorp-al-"));
         ASSERT_EQ(real().alvos_sem_resposta.size(), 1u);
     }
+    // `alvo_sem_resposta`, then the user buys 0,05 of his own and "Fechar" closes the setup's 0,24
+    // while the target is still on its way.
+    void alvo_sem_resposta_e_fechado() {
+        alvo_sem_resposta();
+        corretora.negocio_a_mao(true, 0.05, 60005.0);
+        candles(k1000, k1005);
+        ate_assentar();
+        pedir_fechar();
+        ate_assentar();
+        ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+        ASSERT_EQ(real().operacoes.size(), 1u);
+        ASSERT_TRUE(real().operacoes[0].fim);
+    }
     // The trade of `protegida`, "Fechar" pressed, and its close unanswered (408, -1007): it
     // reaches the book 3 s later. Then the user buys 0,05 of his own.
     void fechamento_sem_resposta() {
@@ -459,15 +472,7 @@ TEST_F(PontasReais, AlvoSemRespostaQueExecutaComAOperacaoAbertaEDoSetup) {
 // the user's 0,05. Its look-up finds it filled after the trade ended: the tab says that the
 // setup's target sold what was the user's, and the trade stays as "Fechar" closed it.
 TEST_F(PontasReais, AlvoSemRespostaQueExecutaDepoisDaSaidaDizQueFechouOQueEraDoUsuario) {
-    alvo_sem_resposta();
-    corretora.negocio_a_mao(true, 0.05, 60005.0);
-    candles(k1000, k1005);
-    ate_assentar();
-    pedir_fechar();
-    ate_assentar();
-    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
-    ASSERT_EQ(real().operacoes.size(), 1u);
-    ASSERT_TRUE(real().operacoes[0].fim);
+    alvo_sem_resposta_e_fechado();
 
     corretora.avancar_relogio(seconds{4});
     ASSERT_TRUE(aberta("qorp-al-"));
@@ -496,14 +501,7 @@ TEST_F(PontasReais, AlvoSemRespostaQueExecutaDepoisDaSaidaDizQueFechouOQueEraDoU
 TEST_F(PontasReais, AlvoSemRespostaQueExecutaDepoisDeTrocarOAmbienteEDito) {
     CorretoraFalsa conta_real("chave-da-conta-real", "segredo-da-conta-real");
     servicos.servico.real = conta_real.servico().real;
-    alvo_sem_resposta();
-    corretora.negocio_a_mao(true, 0.05, 60005.0);
-    candles(k1000, k1005);
-    ate_assentar();
-    pedir_fechar();
-    ate_assentar();
-    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
-    ASSERT_TRUE(real().operacoes[0].fim);
+    alvo_sem_resposta_e_fechado();
 
     app->ajustes.binance_ambiente = Ambiente::Real;
     app->ajustes.binance_chave = "chave-da-conta-real";
