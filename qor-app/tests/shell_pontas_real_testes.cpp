@@ -1805,11 +1805,13 @@ TEST_F(PontasReais, PontaDoOutroLadoQuePassaDaSaidaAbreAOperacaoNova) {
     EXPECT_NEAR(corretora.quantidade_da_posicao(), -0.14, 1e-9);
 }
 
-std::vector<std::uint64_t> sementes_do_passeio() {
-    // The test run's seeds, nine of a thousand steps; others are walked with QOR_PASSEIO_SEMENTES
-    // (and scripts/passeio.sh).
-    std::vector<std::uint64_t> v = {2, 4, 7, 8, 9, 10, 13, 16, 21};
+// The test run's seeds, nine of a thousand steps, in three parts that ctest walks side by side;
+// others are walked with QOR_PASSEIO_SEMENTES (and scripts/passeio.sh), all in the first part.
+std::vector<std::uint64_t> sementes_do_passeio(int parte) {
+    const std::vector<std::uint64_t> todas = {2, 4, 7, 8, 9, 10, 13, 16, 21};
+    std::vector<std::uint64_t> v(todas.begin() + 3 * parte, todas.begin() + 3 * parte + 3);
     if (const char* s = std::getenv("QOR_PASSEIO_SEMENTES"); s && *s) {
+        if (parte > 0) return {};
         const std::string t(s);
         if (t.find(',') != std::string::npos) {
             v.clear();
@@ -2918,12 +2920,18 @@ protected:
 };
 
 
-TEST_F(PasseioDasPontas, CadaPassoMantemAsInvariantes) {
+class PasseioDasPontasEmPartes : public PasseioDasPontas, public ::testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Passeio, PasseioDasPontasEmPartes, ::testing::Values(0, 1, 2));
+
+TEST_P(PasseioDasPontasEmPartes, CadaPassoMantemAsInvariantes) {
+    const std::vector<std::uint64_t> sementes = sementes_do_passeio(GetParam());
+    if (sementes.empty()) GTEST_SKIP() << "as sementes pedidas são andadas na primeira parte";
     int passos = 1000;
     if (const char* p = std::getenv("QOR_PASSEIO_PASSOS"); p && *p) passos = std::stoi(p);
     const system_clock::time_point inicio = relogio;
     std::unique_ptr<data::CacheDeFiltrosFuturos> limites;
-    for (std::uint64_t semente : sementes_do_passeio()) {
+    for (std::uint64_t semente : sementes) {
         SCOPED_TRACE(fmt::format("semente {}", semente));
         // Each seed plays as it does alone: the walk's clock, price and candles back at their start,
         // the symbol's limits read anew, and the fakes' own clocks moved on past the time the seeds

@@ -193,7 +193,9 @@ TEST(WebSocketSeguidor, EntregaTextosNaOrdem) {
     WebSocketFalso servidor;
     servidor.ao_conectar({"a", "b"});
     RelogioFalso relogio;
-    relogio.passo = 20s;
+    // Each reading of the clock moves it 1 s: the server's close, which takes its own time on a
+    // busy machine, comes well before the silence limit.
+    relogio.passo = 1s;
     std::atomic<bool> parar{false};
     std::vector<std::string> recebidos;
     const auto fim = seguir_conexao(servidor.endereco() + "/s", {}, parar, relogio.relogio(), {.fatia = 5ms, .silencio = 90s, .espera = 5s}, {},
