@@ -169,6 +169,28 @@ protected:
         ASSERT_TRUE(real().operacao_aberta());
         ASSERT_TRUE(aberta("qorp-st-"));
     }
+    // The real account's own exchange, with its keys, serving the app's real requests.
+    void servir_a_conta_real(CorretoraFalsa& conta_real) {
+        conta_real.info_futuros(kInfoFuturos);
+        servicos.servico.real = conta_real.servico().real;
+    }
+    // The settings moved to the real account, with its keys.
+    void ajustes_na_conta_real() {
+        app->ajustes.binance_ambiente = Ambiente::Real;
+        app->ajustes.binance_chave = "chave-da-conta-real";
+        app->ajustes.binance_segredo = "segredo-da-conta-real";
+    }
+    // Three readings, after which the one trade, of 0,24, is booked closed by `motivo`.
+    void tres_leituras_e_fechada(pontas::Motivo motivo) {
+        for (int i = 0; i < 3; ++i) {
+            candles(k1000, k1005);
+            ate_assentar();
+        }
+        ASSERT_EQ(real().operacoes.size(), 1u);
+        ASSERT_TRUE(real().operacoes[0].fim) << real().ultimo_recado;
+        EXPECT_EQ(real().operacoes[0].motivo, motivo);
+        EXPECT_NEAR(real().operacoes[0].aberta.quantidade, 0.24, 1e-9);
+    }
     // "Fechar agora a mercado" pressed on the tab.
     void pedir_fechar() {
         pontas::AcoesDaTela fechar;
@@ -378,7 +400,7 @@ TEST_F(PontasReais, StopRecusadoFechaAPosicaoEAvisa) {
 // market reaches it.
 TEST_F(PontasReais, StopSemRespostaQueChegaDepoisDaSaidaSaiDoLivro) {
     CorretoraFalsa conta_real("chave-da-conta-real", "segredo-da-conta-real");
-    servicos.servico.real = conta_real.servico().real;
+    servir_a_conta_real(conta_real);
     armado();
     ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
     corretora.chegar_atrasada("/fapi/v1/algoOrder", milliseconds{3000}, 503, -1001,
@@ -391,9 +413,7 @@ TEST_F(PontasReais, StopSemRespostaQueChegaDepoisDaSaidaSaiDoLivro) {
     EXPECT_EQ(real().stops_sem_resposta.size(), 1u);
     EXPECT_TRUE(pontas::em_jogo(real()));
 
-    app->ajustes.binance_ambiente = Ambiente::Real;
-    app->ajustes.binance_chave = "chave-da-conta-real";
-    app->ajustes.binance_segredo = "segredo-da-conta-real";
+    ajustes_na_conta_real();
     corretora.negocio_a_mao(true, 0.05, 60005.0);
     corretora.avancar_relogio(seconds{4});
     ASSERT_TRUE(aberta("qorp-st-"));
@@ -453,14 +473,7 @@ TEST_F(PontasReais, AlvoSemRespostaQueExecutaComAOperacaoAbertaEDoSetup) {
     corretora.negocio_a_mao(true, 0.05, 60005.0);
     corretora.mover_mercado(62000.0);
     ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
-    for (int i = 0; i < 3; ++i) {
-        candles(k1000, k1005);
-        ate_assentar();
-    }
-    ASSERT_EQ(real().operacoes.size(), 1u);
-    ASSERT_TRUE(real().operacoes[0].fim) << real().ultimo_recado;
-    EXPECT_EQ(real().operacoes[0].motivo, pontas::Motivo::Alvo);
-    EXPECT_NEAR(real().operacoes[0].aberta.quantidade, 0.24, 1e-9);
+    ASSERT_NO_FATAL_FAILURE(tres_leituras_e_fechada(pontas::Motivo::Alvo));
     EXPECT_TRUE(real().alvos_sem_resposta.empty());
     EXPECT_FALSE(aberta("qorp-st-"));
     corretora.mover_mercado(55000.0);
@@ -498,14 +511,26 @@ TEST_F(PontasReais, AlvoSemRespostaQueExecutaDepoisDaSaidaDizQueFechouOQueEraDoU
 // the setup goes off and goes on reading demo while the target is on its way there. The reading
 // that first shows the target's fill tells the user what it sold of his, and once the target is
 // found filled nothing of the setup's is left to read in demo, and nothing goes to the real account.
-TEST_F(PontasReais, AlvoSemRespostaQueExecutaDepoisDeTrocarOAmbienteEDito) {
-    CorretoraFalsa conta_real("chave-da-conta-real", "segredo-da-conta-real");
-    servicos.servico.real = conta_real.servico().real;
-    alvo_sem_resposta_e_fechado();
+// Cut to the user's 0,05, the target rests until its cancel; when the user bought more, it fills
+// whole, and the look-up that finds it filled comes back with the very reading that shows its fill.
+struct AlvoDepoisDaTroca {
+    const char* nome;
+    double compra_a_mais;  // bought by hand after "Fechar", before the switch
+    const char* vendido;   // what of the user's the target sold, as the tab says it
+};
 
-    app->ajustes.binance_ambiente = Ambiente::Real;
-    app->ajustes.binance_chave = "chave-da-conta-real";
-    app->ajustes.binance_segredo = "segredo-da-conta-real";
+void PrintTo(const AlvoDepoisDaTroca& caso, std::ostream* os) { *os << caso.nome; }
+
+class AlvoSemRespostaDepoisDaTroca : public PontasReais, public ::testing::WithParamInterface<AlvoDepoisDaTroca> {};
+
+TEST_P(AlvoSemRespostaDepoisDaTroca, ExecutaEDito) {
+    const AlvoDepoisDaTroca& caso = GetParam();
+    CorretoraFalsa conta_real("chave-da-conta-real", "segredo-da-conta-real");
+    servir_a_conta_real(conta_real);
+    alvo_sem_resposta_e_fechado();
+    if (caso.compra_a_mais > 0.0) corretora.negocio_a_mao(true, caso.compra_a_mais, 60005.0);
+
+    ajustes_na_conta_real();
     candles(k1000, k1005);
     ate_assentar();
     ASSERT_FALSE(real().ligado);
@@ -513,11 +538,12 @@ TEST_F(PontasReais, AlvoSemRespostaQueExecutaDepoisDeTrocarOAmbienteEDito) {
     corretora.avancar_relogio(seconds{4});
     ASSERT_TRUE(aberta("qorp-al-"));
     ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-al-")->id_cliente));
-    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.0, 1e-9);
+    ASSERT_NEAR(corretora.quantidade_da_posicao(), std::max(0.0, 0.05 + caso.compra_a_mais - 0.24), 1e-9);
     candles(k1000, k1005);
     ate_assentar();
-    EXPECT_NE(real().ultimo_recado.find("O alvo do setup executou depois que a parte do setup já tinha saído e fechou "
-                                        "também 0,050 BTC que eram seus."),
+    EXPECT_NE(real().ultimo_recado.find(fmt::format(
+                  "O alvo do setup executou depois que a parte do setup já tinha saído e fechou também {} BTC que eram seus.",
+                  caso.vendido)),
               std::string::npos)
         << real().ultimo_recado;
     for (int i = 0; i < 2; ++i) {
@@ -525,8 +551,16 @@ TEST_F(PontasReais, AlvoSemRespostaQueExecutaDepoisDeTrocarOAmbienteEDito) {
         ate_assentar();
     }
     EXPECT_FALSE(pontas::em_jogo(real()));
+    EXPECT_FALSE(aberta("qorp-"));
+    ASSERT_EQ(real().operacoes.size(), 1u);
+    EXPECT_EQ(real().operacoes[0].motivo, pontas::Motivo::Mao);
     EXPECT_EQ(conta_real.pedidos().size(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(PontasReais, AlvoSemRespostaDepoisDaTroca,
+                         ::testing::Values(AlvoDepoisDaTroca{"cortado_na_posicao", 0.0, "0,050"},
+                                           AlvoDepoisDaTroca{"inteiro", 0.25, "0,240"}),
+                         [](const auto& info) { return std::string(info.param.nome); });
 
 TEST_F(PontasReais, PosicaoAbertaAMaoNuncaEDoSetup) {
     armado();
@@ -668,8 +702,7 @@ TEST_F(PontasReais, PapelESemChaveNaoMandamNada) {
 // reaches the account the consent was not given for.
 TEST_F(PontasReais, MudarOAmbienteNuncaMandaOrdemParaAOutraConta) {
     CorretoraFalsa conta_real;
-    conta_real.info_futuros(kInfoFuturos);
-    servicos.servico.real = conta_real.servico().real;
+    servir_a_conta_real(conta_real);
     armado();
     EXPECT_EQ(real().ambiente, Ambiente::Demo);
 
@@ -711,7 +744,7 @@ TEST_F(PontasReais, MudarOAmbienteNuncaMandaOrdemParaAOutraConta) {
 // the cancels still go to the environment the tips rest in.
 TEST_F(PontasReais, DesligarDepoisDeMudarOAmbienteCancelaOndeAsPontasEstao) {
     CorretoraFalsa conta_real;
-    servicos.servico.real = conta_real.servico().real;
+    servir_a_conta_real(conta_real);
     armado();
     app->ajustes.binance_ambiente = Ambiente::Real;
     pontas::AcoesDaTela desligar;
@@ -727,11 +760,9 @@ TEST_F(PontasReais, DesligarDepoisDeMudarOAmbienteCancelaOndeAsPontasEstao) {
 // resting in demo are cancelled with the keys demo took, never refused for the other account's.
 TEST_F(PontasReais, CancelarNoAmbienteQueFicouUsaAsChavesDele) {
     CorretoraFalsa conta_real("chave-da-conta-real", "segredo-da-conta-real");
-    servicos.servico.real = conta_real.servico().real;
+    servir_a_conta_real(conta_real);
     armado();
-    app->ajustes.binance_ambiente = Ambiente::Real;
-    app->ajustes.binance_chave = "chave-da-conta-real";
-    app->ajustes.binance_segredo = "segredo-da-conta-real";
+    ajustes_na_conta_real();
     candles(k1000, k1005);
     ate_assentar();
     EXPECT_FALSE(aberta("qorp-pc-"));
@@ -745,7 +776,7 @@ TEST_F(PontasReais, CancelarNoAmbienteQueFicouUsaAsChavesDele) {
 // settings on the other one, the instance reads and sends nothing, and says why.
 TEST_F(PontasReais, OperacaoAbertaSoNoAmbienteEmQueAbriu) {
     CorretoraFalsa conta_real;
-    servicos.servico.real = conta_real.servico().real;
+    servir_a_conta_real(conta_real);
     armado();
     ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
     candles(k1000, k1005);
@@ -1055,12 +1086,9 @@ TEST_F(PontasReais, CancelamentoQueFalhaNaoSeguraOStop) {
 // nothing reaches the new account.
 TEST_F(PontasReais, TrocaDeAmbienteComCancelamentoQueFalhaSegueCancelandoLa) {
     CorretoraFalsa conta_real("chave-da-conta-real", "segredo-da-conta-real");
-    conta_real.info_futuros(kInfoFuturos);
-    servicos.servico.real = conta_real.servico().real;
+    servir_a_conta_real(conta_real);
     armado();
-    app->ajustes.binance_ambiente = Ambiente::Real;
-    app->ajustes.binance_chave = "chave-da-conta-real";
-    app->ajustes.binance_segredo = "segredo-da-conta-real";
+    ajustes_na_conta_real();
     corretora.falhar_no_servidor("GET", "/fapi/v1/openOrders", 503, -1001, "Internal error.", false);
     corretora.falhar_no_servidor("GET", "/fapi/v2/positionRisk", 503, -1001, "Internal error.", false);
     candles(k1000, k1005);
@@ -1087,15 +1115,12 @@ TEST_F(PontasReais, TrocaDeAmbienteComCancelamentoQueFalhaSegueCancelandoLa) {
 // cancelled there, instead of resting over the user's part to sell it when it triggers.
 TEST_F(PontasReais, SaidaNoOutroAmbienteCancelaOQueSobrouLa) {
     CorretoraFalsa conta_real("chave-da-conta-real", "segredo-da-conta-real");
-    conta_real.info_futuros(kInfoFuturos);
-    servicos.servico.real = conta_real.servico().real;
+    servir_a_conta_real(conta_real);
     protegida();
     corretora.negocio_a_mao(true, 0.05, 60010.0);
     candles(k1000, k1005);
     ate_assentar();
-    app->ajustes.binance_ambiente = Ambiente::Real;
-    app->ajustes.binance_chave = "chave-da-conta-real";
-    app->ajustes.binance_segredo = "segredo-da-conta-real";
+    ajustes_na_conta_real();
     ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-al-")->id_cliente));
     corretora.falhar_no_servidor("DELETE", "/fapi/v1/algoOrder", 503, -1001, "Internal error.", false);
     candles(k1000, k1005);
@@ -1117,8 +1142,7 @@ TEST_F(PontasReais, SaidaNoOutroAmbienteCancelaOQueSobrouLa) {
 // buy tip resting in the real account.
 TEST_F(PontasReais, IdsDasPontasDeOutroAmbienteNaoValemNesteAqui) {
     CorretoraFalsa conta_real("chave-da-conta-real", "segredo-da-conta-real");
-    conta_real.info_futuros(kInfoFuturos);
-    servicos.servico.real = conta_real.servico().real;
+    servir_a_conta_real(conta_real);
     const data::Candle k1010 = candle(10, 60005, 60300, 59700, 60000);
     const data::Candle k1015 = candle(15, 60000, 60010, 59990, 60000);
     armado();
@@ -1130,9 +1154,7 @@ TEST_F(PontasReais, IdsDasPontasDeOutroAmbienteNaoValemNesteAqui) {
     app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
     ate_assentar();
     ASSERT_FALSE(aberta("qorp-"));
-    app->ajustes.binance_ambiente = Ambiente::Real;
-    app->ajustes.binance_chave = "chave-da-conta-real";
-    app->ajustes.binance_segredo = "segredo-da-conta-real";
+    ajustes_na_conta_real();
     pontas::AcoesDaTela ligar;
     ligar.ligar = true;
     app->aplicar_acoes_das_pontas(true, ligar, 60005.0, data::agora_brasilia(relogio));
@@ -1155,7 +1177,7 @@ TEST_F(PontasReais, IdsDasPontasDeOutroAmbienteNaoValemNesteAqui) {
 // never cancelled with the real account's key: the user is told and asked for demo's keys.
 TEST_F(PontasReais, ReiniciadoComAChaveDeOutroAmbienteNaoAssinaEPede) {
     CorretoraFalsa conta_real("chave-da-conta-real", "segredo-da-conta-real");
-    servicos.servico.real = conta_real.servico().real;
+    servir_a_conta_real(conta_real);
     armado();
     pedidos = {};
     app.reset();
@@ -1499,7 +1521,10 @@ TEST_P(FechamentoLogoDepoisDaConsulta, NadaMudaAteAResposta) {
     corretora.responder_proximo("GET", "/fapi/v1/order", kNaoAchada);
     corretora.esquecer_pedidos();
     candles(k1000, k1005);
-    ate_assentar();
+    // The reading that lists the sale, as the app takes it. With the stop gone from the book, the
+    // batch that follows looks it up along with the close.
+    ASSERT_EQ(servir(), 1);
+    app->tratar_eventos_do_worker();
     EXPECT_TRUE(ordens_enviadas().empty()) << testing::PrintToString(ordens_enviadas());
     EXPECT_NE(real().ultimo_recado.find("A conta mostra uma venda de 0,240 BTC que o app ainda não ligou a uma ordem "
                                         "dele, e o fechamento a mercado mandado sem resposta da Binance ainda não "
@@ -1512,6 +1537,7 @@ TEST_P(FechamentoLogoDepoisDaConsulta, NadaMudaAteAResposta) {
                              : " Até a resposta, o stop no livro fecha 0,240 BTC, mais que os 0,050 BTC do setup.";
     EXPECT_TRUE(real().ultimo_recado.ends_with(coberto_ate_a_resposta)) << real().ultimo_recado;
     EXPECT_NEAR(coberto("qorp-st-"), stop_cancelado_a_mao ? 0.0 : 0.24, 1e-9);
+    ate_assentar();
     for (int i = 0; i < 2; ++i) {
         candles(k1000, k1005);
         ate_assentar();
@@ -1535,6 +1561,54 @@ TEST_P(FechamentoLogoDepoisDaConsulta, NadaMudaAteAResposta) {
 INSTANTIATE_TEST_SUITE_P(PontasReais, FechamentoLogoDepoisDaConsulta, ::testing::Bool(), [](const auto& i) {
     return i.param ? "stop_cancelado_a_mao" : "stop_no_livro";
 });
+
+// "Fechar" gets no answer and its close is slow to reach the book; the user buys 0,05 of his own,
+// and the market runs through the stop, which sells the setup's 0,24. The reading lists that sale
+// by an order the app does not know: the close's, or the order the stop became. The stop, gone from
+// the book, is looked up with the close: it triggered, and the trade is booked as the stop's at
+// once, without waiting the minutes the close's look-up may take, with the user's 0,05 left alone.
+TEST_F(PontasReais, StopQueExecutaDuranteAConsultaDoFechamentoEConferidoJunto) {
+    protegida();
+    corretora.chegar_atrasada("/fapi/v1/order", minutes{10}, 408, -1007, kSemDesfecho);
+    pedir_fechar();
+    ate_assentar();
+    ASSERT_EQ(real().fechamentos_sem_resposta.size(), 1u);
+    corretora.negocio_a_mao(true, 0.05, 60005.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    const auto stop = aberta("qorp-st-");
+    ASSERT_TRUE(stop);
+    corretora.mover_mercado(stop->preco - 10.0);
+    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+    ASSERT_NO_FATAL_FAILURE(tres_leituras_e_fechada(pontas::Motivo::Stop));
+    EXPECT_FALSE(aberta("qorp-st-"));
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+}
+
+// The batch that protects a fill places the target and the stop, and its reading fails (the
+// exchange asks for a pause). The app closes before another reading: the orders it placed were
+// kept, so the target that fills meanwhile is booked as the trade's exit, never as the user's.
+TEST_F(PontasReais, SaidasDeUmLoteSemLeituraSobrevivemAoReinicio) {
+    armado();
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+    candles(k1000, k1005);
+    ASSERT_EQ(servir(), 1);  // the reading that shows the fill
+    app->tratar_eventos_do_worker();
+    corretora.limitar("GET", "/fapi/v1/userTrades", 418, 30);
+    ate_assentar();  // the protection goes, its reading is refused
+    ASSERT_TRUE(aberta("qorp-al-"));
+    ASSERT_TRUE(aberta("qorp-st-"));
+    abrir();
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-al-")->id_cliente));
+    relogio += seconds{31};
+    for (int i = 0; i < 2; ++i) {
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    ASSERT_EQ(real().operacoes.size(), 1u);
+    ASSERT_TRUE(real().operacoes[0].fim) << real().ultimo_recado;
+    EXPECT_EQ(real().operacoes[0].motivo, pontas::Motivo::Alvo);
+}
 
 TEST_F(PontasReais, FecharDuranteAConsultaDoAlvoNaoVendeOQueEDoUsuario) {
     alvo_sem_resposta();
@@ -2007,6 +2081,7 @@ protected:
         std::int64_t stops = 0;
         std::int64_t alvos = 0;
         std::int64_t contrarias = 0;
+        std::int64_t stops_contrarios = 0;  // the stops among `contrarias`
         std::size_t n_stops = 0;
     };
     static Saidas saidas(const CorretoraFalsa& f, std::int64_t S) {
@@ -2017,9 +2092,14 @@ protected:
             if (!stop && !o.id_cliente.starts_with("qorp-al-")) continue;
             const std::int64_t resta = lotes(o.quantidade - o.executada);
             const bool fecha = S != 0 && (o.lado == "SELL") == (S > 0);
-            if (!fecha) s.contrarias += resta;
-            else if (stop) s.stops += resta;
-            else s.alvos += resta;
+            if (!fecha) {
+                s.contrarias += resta;
+                if (stop) s.stops_contrarios += resta;
+            } else if (stop) {
+                s.stops += resta;
+            } else {
+                s.alvos += resta;
+            }
             if (stop) ++s.n_stops;
         }
         return s;
@@ -2205,14 +2285,24 @@ protected:
         // While the app looks up whether a stop of its filled, it keeps the standing stop and says
         // by how much it closes more than the part: if the old one filled, the part is smaller
         // than its ledger says, and taken off, that stop would leave the part bare if it did not.
-        // With no part of the setup's left, either way nothing of it is left to protect.
+        // When the user held a part as that fill came, the app cannot tell whose sale it was: it
+        // says what the standing stop closes, and what of it is the setup's if its stop sold
+        // (nothing, once no part of the setup's is left).
+        const auto q = [](std::int64_t l) { return core::formatar_numero(btc(l), 3); };
+        const std::int64_t de_pe = parte > 0 ? s.stops : s.stops_contrarios;
+        const bool so_stops = parte > 0 || s.contrarias == s.stops_contrarios;
         const bool stop_a_mais_dito =
-            s.stops > parte && parte > 0 && std::ranges::any_of(recados(), [&](const std::string& t) {
-                return t.find(fmt::format("o stop no livro fecha {} BTC, mais que os {} BTC do setup",
-                                          core::formatar_numero(btc(s.stops), 3),
-                                          core::formatar_numero(btc(parte), 3))) != std::string::npos;
+            de_pe > parte && so_stops && std::ranges::any_of(recados(), [&](const std::string& t) {
+                const std::string fecha = fmt::format("o stop no livro fecha {} BTC", q(de_pe));
+                const std::string se_foi =
+                    parte > 0 ? fmt::format(": se foi o stop que executou, só {} BTC são do setup", q(parte))
+                              : std::string(": se foi o stop que executou, nada disso é do setup");
+                return (parte > 0 && t.find(fecha + fmt::format(", mais que os {} BTC do setup", q(parte))) !=
+                                         std::string::npos) ||
+                       t.find(fecha + se_foi) != std::string::npos;
             });
-        const bool sobra = (s.stops > parte && !stop_a_mais_dito) || s.alvos > parte || s.contrarias > 0;
+        const bool sobra = (s.stops > parte && !stop_a_mais_dito) || s.alvos > parte ||
+                           (s.contrarias > 0 && !(parte == 0 && stop_a_mais_dito));
         const bool ficou = sobra && falha_diz_que_ficou();
         const bool dito = (!nua || falha_nomeia(parte - s.stops) || falha_nomeia(parte)) && (!sobra || ficou);
         if (ficou) {

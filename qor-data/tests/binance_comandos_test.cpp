@@ -166,6 +166,25 @@ TEST(ComandosFuturos, Execucao) {
          {{ComandoFuturos::ColocarStop{0.002, 59000, Lado::Comprado, false}}},
          {"pôr um stop de 0,002 BTC comprado em 59.000,00[0]: o stop não entrou (recusado (-2021): o gatilho do stop "
           "já estaria disparado ao preço de agora); nenhum stop nosso está no livro"}},
+        // The listing a cancel starts with failed: nothing left the book, and the failure says so.
+        {"lista das ordens falha antes de cancelar tudo",
+         [](CorretoraFalsa& c) {
+             c.ordem_aberta("qorp-al-1");
+             c.falhar_no_servidor("GET", "/fapi/v1/openOrders", 503, -1001, "Internal error; unable to process your request.",
+                                  false);
+         },
+         {{ComandoFuturos::CancelarTudo{}}},
+         {"cancelar tudo o que é nosso[0]: nada foi cancelado: não consegui listar as ordens, e o que é nosso segue no "
+          "livro (recusado (-1001): a Binance recusou o pedido)"}},
+        {"lista das ordens falha antes de cancelar as pontas",
+         [](CorretoraFalsa& c) {
+             c.ordem_aberta("qorp-pc-1");
+             c.responder_proximo("GET", "/fapi/v1/openOrders",
+                                 {502, {{"Content-Type", "text/html"}}, "<html><body>502 Bad Gateway</body></html>", {}});
+         },
+         {{ComandoFuturos::CancelarPontas{}}},
+         {"cancelar as pontas[0]: nada foi cancelado: não consegui listar as ordens, e o que é nosso segue no livro "
+          "(recusado (502): a Binance recusou o pedido)"}},
         {"alavancagem recusada",
          [](CorretoraFalsa&) {},
          {{ComandoFuturos::Alavancagem{0}}, {ComandoFuturos::CancelarTudo{}}},

@@ -221,6 +221,9 @@ void Aplicativo::receber(SituacaoDeFuturos r) {
     if (lida_em != de_acao && lida_em != de_acao_antes) {
         real.relato_da_conta = fmt::format("A leitura de {} ficou de fora: o modo real age em {}.",
                                            texto_ambiente(lida_em), texto_ambiente(de_acao));
+        // What the batch's commands did is kept all the same: an id learned from them is not lost
+        // to a restart.
+        if (!resultados.empty()) gravar_pontas_com_aviso(true);
         soltar_comandos_em_espera({}, de_acao);
         return;
     }
@@ -280,6 +283,10 @@ void Aplicativo::receber(RecadoDeFuturos r) {
                                     "que der certo; o app segue tentando."
                                   : "");
     }
+    // The orders the commands placed (their ids, the exits of the open trade) and those left
+    // without an answer are kept now, though the reading failed: the app closed before the next
+    // reading would otherwise forget them, and book their fills as the user's.
+    if (!resultados.empty()) gravar_pontas_com_aviso(true);
     real.relato_da_conta = contas.aplicar(std::move(r), steady_clock::now());
     soltar_comandos_em_espera({}, ajustes.binance_ambiente);
 }

@@ -290,6 +290,17 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
     } else if (coberto - parte > kMeioLote && std::isfinite(coberto)) {
         c.ultimo_recado += fmt::format(" Até a resposta, o stop no livro fecha {} BTC, mais que os {} BTC do setup.",
                                        texto_da_quantidade(coberto), texto_da_quantidade(parte));
+    } else if (coberto - segura > kMeioLote && std::isfinite(coberto)) {
+        // Read as the stop's, those fills left the setup less than the stop that stands closes:
+        // until the answer, the rest of it is on what may be the user's.
+        c.ultimo_recado +=
+            segura <= kMeioLote
+                ? fmt::format(" Até a resposta, o stop no livro fecha {} BTC: se foi o stop que executou, nada disso é "
+                              "do setup.",
+                              texto_da_quantidade(coberto))
+                : fmt::format(" Até a resposta, o stop no livro fecha {} BTC: se foi o stop que executou, só {} BTC são "
+                              "do setup.",
+                              texto_da_quantidade(coberto), texto_da_quantidade(segura));
     }
     return Conferencia{std::move(comandos), false};
 }
@@ -760,7 +771,11 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
         // meanwhile goes only where the account still holds that position.
         c.posicao_lida = posicao_antes;
         c.ultimo_recado = std::move(*duvida);
-        return {};
+        // A stop of the trade that left the book is looked up meanwhile: if it was the stop that
+        // sold, its answer tells so, without waiting for the end of the close's wait.
+        std::vector<ComandoFuturos> consulta;
+        for (const auto& id : stops_sumidos(c, conta.ordens)) consulta.push_back({ComandoFuturos::ConferirStop{id}});
+        return consulta;
     }
     std::vector<ComandoFuturos> consulta;
     if (c.operacao_aberta()) {

@@ -40,6 +40,12 @@ std::string nome_da_ordem(const OrdemAberta& o) {
     return fmt::format("{} de {} BTC", qual, btc(o.quantidade));
 }
 
+// A cancel whose listing of the book failed cancelled nothing: what is ours there stays.
+std::string sem_listagem(const ErroDados& e) {
+    return fmt::format("nada foi cancelado: não consegui listar as ordens, e o que é nosso segue no livro ({})",
+                       e.texto());
+}
+
 // Cancels each row in the listing's order; the texts of the failures that matter, each naming
 // the order that stays on the book.
 std::vector<std::string> cancelar_linhas(const ClienteFuturos& cliente, std::string_view simbolo,
@@ -56,7 +62,7 @@ std::vector<std::string> cancelar_linhas(const ClienteFuturos& cliente, std::str
 std::optional<std::string> cancelar_pontas(const ClienteFuturos& cliente, std::string_view simbolo,
                                            std::optional<PapelOrdem> so) {
     auto abertas = listar_ordens_abertas(cliente, simbolo);
-    if (!abertas) return abertas.error().texto();
+    if (!abertas) return sem_listagem(abertas.error());
     std::vector<OrdemAberta> pontas;
     for (OrdemAberta& o : *abertas) {
         const bool ponta = o.papel == PapelOrdem::PontaCompra || o.papel == PapelOrdem::PontaVenda;
@@ -70,7 +76,7 @@ std::optional<std::string> cancelar_pontas(const ClienteFuturos& cliente, std::s
 std::optional<std::string> cancelar_ordens(const ClienteFuturos& cliente, std::string_view simbolo,
                                            const std::vector<std::string>& ids) {
     auto abertas = listar_ordens_abertas(cliente, simbolo);
-    if (!abertas) return abertas.error().texto();
+    if (!abertas) return sem_listagem(abertas.error());
     std::erase_if(*abertas, [&](const OrdemAberta& o) { return std::ranges::find(ids, o.id_cliente) == ids.end(); });
     if (auto r = resumir_cancelamentos(cancelar_linhas(cliente, simbolo, *abertas)); !r) return r.error().texto();
     return std::nullopt;
@@ -80,7 +86,7 @@ std::optional<std::string> cancelar_ordens(const ClienteFuturos& cliente, std::s
 // is a failure here: what follows in the batch (a close of the setup's part) waits.
 std::optional<std::string> cancelar_alvos(const ClienteFuturos& cliente, std::string_view simbolo) {
     auto abertas = listar_ordens_abertas(cliente, simbolo);
-    if (!abertas) return abertas.error().texto();
+    if (!abertas) return sem_listagem(abertas.error());
     std::vector<std::string> falhas;
     for (const OrdemAberta& o : *abertas) {
         if (o.papel != PapelOrdem::Alvo || o.algo) continue;
@@ -150,7 +156,7 @@ ResultadoComando executar_um(const ClienteFuturos& cliente, std::string_view sim
             } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarTudo>) {
                 auto falhas = cancelar_tudo_nosso(cliente, simbolo);
                 if (!falhas) {
-                    resultado.erro = falhas.error().texto();
+                    resultado.erro = sem_listagem(falhas.error());
                 } else if (auto r = resumir_cancelamentos(*falhas); !r) {
                     resultado.erro = r.error().texto();
                 }
