@@ -430,6 +430,51 @@ TEST_F(PontasReais, StopSemRespostaQueChegaDepoisDaSaidaSaiDoLivro) {
     EXPECT_TRUE(real().stops_sem_resposta.empty());
 }
 
+// The stop's send has no answer and the position is closed at market. The user then buys 0,3 of
+// his own; the stop reaches the book, the batch's look-up finds it resting, and the market runs
+// through it before the listing: it sells 0,24 of the user's. That reading cannot tell whose sale
+// it was, and says it is looking the stop up; the next look-up finds the order the stop became, and
+// the user is told what the setup's stop sold of his.
+TEST_F(PontasReais, StopSemRespostaQueDisparaDepoisDaSaidaEDito) {
+    armado();
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+    corretora.chegar_atrasada("/fapi/v1/algoOrder", milliseconds{3000}, 503, -1001,
+                              "Internal error; unable to process your request.");
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.0, 1e-9);
+    ASSERT_EQ(real().stops_sem_resposta.size(), 1u);
+    corretora.negocio_a_mao(true, 0.3, 60005.0);
+    corretora.avancar_relogio(seconds{4});
+    const auto stop = aberta("qorp-st-");
+    ASSERT_TRUE(stop);
+    // Every signed request reads the clock first: the one after the stop's look-up moves the market.
+    const std::size_t consultas = corretora.contar("GET", "/fapi/v1/algoOrder");
+    bool disparou = false;
+    servicos.servico.agora = [&, agora = servicos.servico.agora] {
+        if (!disparou && corretora.contar("GET", "/fapi/v1/algoOrder") > consultas) {
+            disparou = true;
+            corretora.mover_mercado(stop->preco - 10.0);
+        }
+        return agora();
+    };
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_TRUE(disparou);
+    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.06, 1e-9);
+    EXPECT_NE(real().ultimo_recado.find("conferindo na Binance se foi o stop que executou"), std::string::npos)
+        << real().ultimo_recado;
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_NE(real().ultimo_recado.find(
+                  "O stop do setup executou depois que a parte do setup já tinha saído e fechou também 0,240 BTC que eram seus."),
+              std::string::npos)
+        << real().ultimo_recado;
+    EXPECT_TRUE(real().stops_sem_resposta.empty());
+    EXPECT_FALSE(pontas::em_jogo(real()));
+    ASSERT_EQ(real().operacoes.size(), 1u);
+}
+
 // A target sent without an answer that reaches the book after its trade ended (the user closed
 // the position by hand, then switched the setup off): it is looked up until found, and the reading
 // takes it off before it can sell what the user buys next.
@@ -2254,14 +2299,17 @@ protected:
         for (const auto& inv : razao(f, l.execucoes).invasoes) {
             if (adiada) break;
             if (inv.indice < julgadas) continue;
-            // A target sent without an answer that reached the book after the part had left races
-            // the exchange as a late close does, and is told as a target's. An exit the app said
-            // stays on the book (the exchange refused its cancel), at the last reading judged
-            // before the fill, filled before it could try again: told beforehand.
-            const bool alvo_atrasado = inv.id_cliente.starts_with("qorp-al-") && f.chegou_atrasada(inv.id_cliente);
-            const bool contada = ((inv.ponta || alvo_atrasado) && std::ranges::any_of(textos, [&](const std::string& t) {
+            // A target or a stop sent without an answer that reached the book after the part had
+            // left races the exchange as a late close does, and is told as a target's or a stop's.
+            // An exit the app said stays on the book (the exchange refused its cancel), at the last
+            // reading judged before the fill, filled before it could try again: told beforehand.
+            const bool alvo = inv.id_cliente.starts_with("qorp-al-");
+            const bool saida_atrasada =
+                (alvo || inv.id_cliente.starts_with("qorp-st-")) && f.chegou_atrasada(inv.id_cliente);
+            const char* dita = alvo ? "O alvo do setup executou" : "O stop do setup executou";
+            const bool contada = ((inv.ponta || saida_atrasada) && std::ranges::any_of(textos, [&](const std::string& t) {
                                      return t.find("que eram seus") != std::string::npos &&
-                                            (!alvo_atrasado || t.find("O alvo do setup executou") != std::string::npos);
+                                            (!saida_atrasada || t.find(dita) != std::string::npos);
                                  })) ||
                                  ficaram_no_livro[l.ambiente].contains(inv.id_cliente);
             if (!contada) falhas.push_back("uma ordem do setup reduziu a parte do usuário: " + inv.texto);

@@ -747,6 +747,32 @@ std::optional<std::string> fill_por_achar(const Carteira& c, const data::ContaFu
     return texto;
 }
 
+// A stop of ours sent without an answer, found resting after its trade had ended, that left the
+// book while the reading shows a fill the app does not know taking from the user's position: the
+// stop may have triggered between its look-up and the listing. Nothing is decided on that reading;
+// the stop's look-up, which goes with every batch, tells whose fill it was.
+std::optional<std::string> stop_por_achar(const Carteira& c, const data::ContaFuturos& conta, const Razao& r) {
+    if (c.operacao_aberta()) return std::nullopt;
+    const std::vector<std::string> sumidos = stops_sumidos(c, conta.ordens);
+    if (std::ranges::none_of(sumidos, [&](const std::string& id) { return tem(c.stops_sem_resposta, id); })) {
+        return std::nullopt;
+    }
+    double quantidade = 0.0;
+    bool compra = false;
+    for (const auto& l : r.lancamentos) {
+        const std::pair<std::uint64_t, std::int64_t> chave{l.negocio.hora_ms, l.negocio.id};
+        if (l.do_setup || chave <= c.negocio_visto || encolheu(l.antes.usuario, l.depois.usuario) <= kMeioLote) continue;
+        quantidade += l.negocio.quantidade;
+        compra = l.negocio.comprador;
+    }
+    if (quantidade <= kMeioLote) return std::nullopt;
+    return fmt::format(
+        "A conta mostra uma {} de {} BTC que o app ainda não ligou a uma ordem dele, e um stop do setup mandado sem "
+        "resposta da Binance saiu do livro depois que a operação já tinha fechado: conferindo na Binance se foi o stop "
+        "que executou. Nada muda no livro até a resposta.",
+        compra ? "compra" : "venda", texto_da_quantidade(quantidade));
+}
+
 std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos& conta, Candles candles,
                                            DataHora agora, PorAchar por_achar) {
     if (candles.atual) c.ultimo_preco = candles.atual->fechamento;
@@ -776,6 +802,11 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
         std::vector<ComandoFuturos> consulta;
         for (const auto& id : stops_sumidos(c, conta.ordens)) consulta.push_back({ComandoFuturos::ConferirStop{id}});
         return consulta;
+    }
+    if (auto duvida = stop_por_achar(c, conta, razao)) {
+        c.posicao_lida = posicao_antes;
+        c.ultimo_recado = std::move(*duvida);
+        return {};
     }
     std::vector<ComandoFuturos> consulta;
     if (c.operacao_aberta()) {
@@ -1045,9 +1076,19 @@ void anotar_stop_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
     if (!a) return;
     const data::OrdemFuturos& o = *a->ordem;
     const bool de_pe = o.id == 0 && (!o.desfecho || *o.desfecho == data::DesfechoDoStop::Pendente);
-    if (de_pe && !c.operacao_aberta()) return;
+    if (de_pe && !c.operacao_aberta()) {
+        // Resting after its trade ended: the reading cancels it, and one that leaves the book
+        // before that is looked up again (`stop_por_achar`).
+        lembrar_stop(c, a->id_cliente);
+        return;
+    }
     std::erase(c.stops_sem_resposta, a->id_cliente);
     if (de_pe) lembrar_stop(c, a->id_cliente);
+    if (c.operacao_aberta()) return;
+    // With no trade open it ended: one that became an order sold what was the user's, under that
+    // order's id, and its fills are the setup's (the reading tells the user).
+    std::erase(c.stops_da_operacao, a->id_cliente);
+    lembrar_saida(c, o.id);
 }
 
 // A target sent without an answer: its failure names its client id (only a send without a known
