@@ -209,6 +209,20 @@ protected:
         ASSERT_FALSE(aberta("qorp-al-"));
         ASSERT_EQ(real().alvos_sem_resposta.size(), 1u);
     }
+    // Armed, the buy tip filled, and the stop of its protection unanswered (503): the position is
+    // closed at market and the trade booked; the stop reaches the book 3 s later.
+    void stop_sem_resposta_e_fechada() {
+        armado();
+        ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+        corretora.chegar_atrasada("/fapi/v1/algoOrder", milliseconds{3000}, 503, -1001,
+                                  "Internal error; unable to process your request.");
+        candles(k1000, k1005);
+        ate_assentar();
+        ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.0, 1e-9);
+        ASSERT_EQ(real().operacoes.size(), 1u);
+        ASSERT_TRUE(real().operacoes[0].fim);
+        ASSERT_EQ(real().stops_sem_resposta.size(), 1u);
+    }
     // `alvo_sem_resposta`, then the user buys 0,05 of his own and "Fechar" closes the setup's 0,24
     // while the target is still on its way.
     void alvo_sem_resposta_e_fechado() {
@@ -401,16 +415,7 @@ TEST_F(PontasReais, StopRecusadoFechaAPosicaoEAvisa) {
 TEST_F(PontasReais, StopSemRespostaQueChegaDepoisDaSaidaSaiDoLivro) {
     CorretoraFalsa conta_real("chave-da-conta-real", "segredo-da-conta-real");
     servir_a_conta_real(conta_real);
-    armado();
-    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
-    corretora.chegar_atrasada("/fapi/v1/algoOrder", milliseconds{3000}, 503, -1001,
-                              "Internal error; unable to process your request.");
-    candles(k1000, k1005);
-    ate_assentar();
-    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.0, 1e-9);
-    ASSERT_EQ(real().operacoes.size(), 1u);
-    EXPECT_TRUE(real().operacoes[0].fim);
-    EXPECT_EQ(real().stops_sem_resposta.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(stop_sem_resposta_e_fechada());
     EXPECT_TRUE(pontas::em_jogo(real()));
 
     ajustes_na_conta_real();
@@ -436,14 +441,7 @@ TEST_F(PontasReais, StopSemRespostaQueChegaDepoisDaSaidaSaiDoLivro) {
 // it was, and says it is looking the stop up; the next look-up finds the order the stop became, and
 // the user is told what the setup's stop sold of his.
 TEST_F(PontasReais, StopSemRespostaQueDisparaDepoisDaSaidaEDito) {
-    armado();
-    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
-    corretora.chegar_atrasada("/fapi/v1/algoOrder", milliseconds{3000}, 503, -1001,
-                              "Internal error; unable to process your request.");
-    candles(k1000, k1005);
-    ate_assentar();
-    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.0, 1e-9);
-    ASSERT_EQ(real().stops_sem_resposta.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(stop_sem_resposta_e_fechada());
     corretora.negocio_a_mao(true, 0.3, 60005.0);
     corretora.avancar_relogio(seconds{4});
     const auto stop = aberta("qorp-st-");
