@@ -783,6 +783,14 @@ TEST(PontasModoReal, StopSumidoEmConferencia) {
          "Até a resposta, o stop no livro fecha 0,010 BTC, mais que os 0,009 BTC do setup."},
         {"venda que cabe na parte do usuário", 0.03, 0.01, 0.0, {"conferir o stop qorp-st-9"},
          "Até a resposta, 0,010 BTC do setup ficam sem stop."},
+        // The other stop closes just the part the ledger leaves, but read as the stop's, the sale
+        // took the setup's 0,010 whole (or all but 0,002): what stands is then on the user's.
+        {"stop no livro do tamanho da parte, e nada do setup se o stop vendeu", 0.003, 0.01, 0.003,
+         {"conferir o stop qorp-st-9"},
+         "Até a resposta, o stop no livro fecha 0,003 BTC: se foi o stop que executou, nada disso é do setup."},
+        {"stop no livro do tamanho da parte, e menos do setup se o stop vendeu", 0.005, 0.008, 0.005,
+         {"conferir o stop qorp-st-9"},
+         "Até a resposta, o stop no livro fecha 0,005 BTC: se foi o stop que executou, só 0,002 BTC são do setup."},
         {"só do setup", 0.006, 0.004, 0.0,
          {"proteger 0,006 BTC comprado: alvo 60.150,00, stop 59.586,00", "conferir o stop qorp-st-9"}, nullptr},
     };

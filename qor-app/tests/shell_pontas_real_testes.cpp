@@ -12,6 +12,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <thread>
@@ -448,17 +449,19 @@ TEST_F(PontasReais, StopSemRespostaQueDisparaDepoisDaSaidaEDito) {
     ASSERT_TRUE(stop);
     // Every signed request reads the clock first: the one after the stop's look-up moves the market.
     const std::size_t consultas = corretora.contar("GET", "/fapi/v1/algoOrder");
-    bool disparou = false;
-    servicos.servico.agora = [&, agora = servicos.servico.agora] {
-        if (!disparou && corretora.contar("GET", "/fapi/v1/algoOrder") > consultas) {
-            disparou = true;
-            corretora.mover_mercado(stop->preco - 10.0);
+    const auto disparou = std::make_shared<bool>(false);
+    const auto relogio_antes = servicos.servico.agora;
+    servicos.servico.agora = [this, disparou, consultas, preco = stop->preco, agora = relogio_antes] {
+        if (!*disparou && corretora.contar("GET", "/fapi/v1/algoOrder") > consultas) {
+            *disparou = true;
+            corretora.mover_mercado(preco - 10.0);
         }
         return agora();
     };
     candles(k1000, k1005);
     ate_assentar();
-    ASSERT_TRUE(disparou);
+    servicos.servico.agora = relogio_antes;
+    ASSERT_TRUE(*disparou);
     ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.06, 1e-9);
     EXPECT_NE(real().ultimo_recado.find("conferindo na Binance se foi o stop que executou"), std::string::npos)
         << real().ultimo_recado;
@@ -1643,6 +1646,7 @@ TEST_F(PontasReais, SaidasDeUmLoteSemLeituraSobrevivemAoReinicio) {
     ASSERT_TRUE(aberta("qorp-st-"));
     abrir();
     ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-al-")->id_cliente));
+    // The pause the 418 asked for (Retry-After 30) runs out before the next reading.
     relogio += seconds{31};
     for (int i = 0; i < 2; ++i) {
         candles(k1000, k1005);
