@@ -26,6 +26,7 @@
 #include "pontas/conta_real.hpp"
 #include "pontas/modo_real.hpp"
 #include "pontas/motivo.hpp"
+#include "pontas/passo.hpp"
 #include "fmt.hpp"
 #include "pontas_suporte.hpp"
 #include "worker/contas_binance.hpp"
@@ -192,6 +193,38 @@ protected:
         EXPECT_EQ(real().operacoes[0].motivo, motivo);
         EXPECT_NEAR(real().operacoes[0].aberta.quantidade, 0.24, 1e-9);
     }
+    // `protegida`, "Fechar" with no answer and its close slow to reach the book (10 min); the user
+    // buys 0,05 of his own, and the market runs through the stop, which sells the setup's 0,24: the
+    // trade is booked by the stop, with the close still followed.
+    void fechamento_a_caminho_e_stop_executado() {
+        protegida();
+        corretora.chegar_atrasada("/fapi/v1/order", minutes{10}, 408, -1007, kSemDesfecho);
+        pedir_fechar();
+        ate_assentar();
+        ASSERT_EQ(real().fechamentos_sem_resposta.size(), 1u);
+        corretora.negocio_a_mao(true, 0.05, 60005.0);
+        candles(k1000, k1005);
+        ate_assentar();
+        const auto stop = aberta("qorp-st-");
+        ASSERT_TRUE(stop);
+        corretora.mover_mercado(stop->preco - 10.0);
+        ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+        ASSERT_NO_FATAL_FAILURE(tres_leituras_e_fechada(pontas::Motivo::Stop));
+    }
+    // The close followed without an answer reaches the book and fills right after the next batch's
+    // look-up of it answered -2013, leaving `posicao`; the reading that lists the sale is taken, and
+    // nothing is sent on it.
+    void fechamento_logo_depois_da_consulta(double posicao) {
+        ASSERT_EQ(real().fechamentos_sem_resposta.size(), 1u);
+        ASSERT_TRUE(corretora.chegar_agora(real().fechamentos_sem_resposta[0]));
+        ASSERT_NEAR(corretora.quantidade_da_posicao(), posicao, 1e-9);
+        corretora.responder_proximo("GET", "/fapi/v1/order", kNaoAchada);
+        corretora.esquecer_pedidos();
+        candles(k1000, k1005);
+        ASSERT_EQ(servir(), 1);
+        app->tratar_eventos_do_worker();
+        EXPECT_TRUE(ordens_enviadas().empty()) << testing::PrintToString(ordens_enviadas());
+    }
     // "Fechar agora a mercado" pressed on the tab.
     void pedir_fechar() {
         pontas::AcoesDaTela fechar;
@@ -238,15 +271,15 @@ protected:
         ASSERT_TRUE(real().operacoes[0].fim);
     }
     // The trade of `protegida`, "Fechar" pressed, and its close unanswered (408, -1007): it
-    // reaches the book 3 s later. Then the user buys 0,05 of his own.
-    void fechamento_sem_resposta() {
+    // reaches the book 3 s later. Then the user buys `do_usuario` of his own.
+    void fechamento_sem_resposta(double do_usuario = 0.05) {
         protegida();
         corretora.chegar_atrasada("/fapi/v1/order", milliseconds{3000}, 408, -1007, kSemDesfecho);
         pedir_fechar();
         ate_assentar();
         EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.24, 1e-9);
         EXPECT_EQ(real().fechamentos_sem_resposta.size(), 1u);
-        corretora.negocio_a_mao(true, 0.05, 60005.0);
+        corretora.negocio_a_mao(true, do_usuario, 60005.0);
         candles(k1000, k1005);
         ate_assentar();
     }
@@ -1552,36 +1585,35 @@ TEST_F(PontasReais, FechamentoSemRespostaAchadoNaoViraStop) {
 // looking up the close, and what the standing stop covers meanwhile; the next reading finds the
 // close filled, the trade is booked closed, and the user's 0,05 stay with no order of ours.
 // With the stop cancelled by hand on the exchange's site before, the held reading says instead that
-// the part it still reads as the setup's has no stop.
-class FechamentoLogoDepoisDaConsulta : public PontasReais, public ::testing::WithParamInterface<bool> {};
+// the part it still reads as the setup's has no stop. With 0,3 of the user's, the sale read as his
+// leaves the setup's 0,24 whole and the stop covers it; read as the close's, nothing of the setup's
+// is left, and the held reading says that the stop then closes what is all the user's.
+struct FechamentoQueChegaNaConsulta {
+    const char* nome;
+    bool stop_cancelado_a_mao;
+    double do_usuario;
+    const char* coberto_ate_a_resposta;  // what the held reading ends with
+};
+class FechamentoLogoDepoisDaConsulta : public PontasReais,
+                                       public ::testing::WithParamInterface<FechamentoQueChegaNaConsulta> {};
 
 TEST_P(FechamentoLogoDepoisDaConsulta, NadaMudaAteAResposta) {
-    const bool stop_cancelado_a_mao = GetParam();
-    fechamento_sem_resposta();
+    const FechamentoQueChegaNaConsulta& c = GetParam();
+    const bool stop_cancelado_a_mao = c.stop_cancelado_a_mao;
+    fechamento_sem_resposta(c.do_usuario);
     if (stop_cancelado_a_mao) {
         ASSERT_TRUE(corretora.cancelar_a_mao(aberta("qorp-st-")->id_cliente));
     }
-    ASSERT_EQ(real().fechamentos_sem_resposta.size(), 1u);
-    ASSERT_TRUE(corretora.chegar_agora(real().fechamentos_sem_resposta[0]));
-    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
-    corretora.responder_proximo("GET", "/fapi/v1/order", kNaoAchada);
-    corretora.esquecer_pedidos();
-    candles(k1000, k1005);
-    // The reading that lists the sale, as the app takes it. With the stop gone from the book, the
-    // batch that follows looks it up along with the close.
-    ASSERT_EQ(servir(), 1);
-    app->tratar_eventos_do_worker();
-    EXPECT_TRUE(ordens_enviadas().empty()) << testing::PrintToString(ordens_enviadas());
+    // With the stop gone from the book, the batch that follows the held reading looks it up along
+    // with the close.
+    ASSERT_NO_FATAL_FAILURE(fechamento_logo_depois_da_consulta(c.do_usuario));
     EXPECT_NE(real().ultimo_recado.find("A conta mostra uma venda de 0,240 BTC que o app ainda não ligou a uma ordem "
                                         "dele, e o fechamento a mercado mandado sem resposta da Binance ainda não "
                                         "apareceu na consulta: conferindo na Binance se foi o fechamento a mercado que "
                                         "executou. Nada muda no livro até a resposta."),
               std::string::npos)
         << real().ultimo_recado;
-    const char* coberto_ate_a_resposta =
-        stop_cancelado_a_mao ? " Até a resposta, 0,050 BTC do setup ficam sem stop."
-                             : " Até a resposta, o stop no livro fecha 0,240 BTC, mais que os 0,050 BTC do setup.";
-    EXPECT_TRUE(real().ultimo_recado.ends_with(coberto_ate_a_resposta)) << real().ultimo_recado;
+    EXPECT_TRUE(real().ultimo_recado.ends_with(c.coberto_ate_a_resposta)) << real().ultimo_recado;
     EXPECT_NEAR(coberto("qorp-st-"), stop_cancelado_a_mao ? 0.0 : 0.24, 1e-9);
     ate_assentar();
     for (int i = 0; i < 2; ++i) {
@@ -1592,9 +1624,11 @@ TEST_P(FechamentoLogoDepoisDaConsulta, NadaMudaAteAResposta) {
     ASSERT_EQ(real().operacoes.size(), 1u);
     ASSERT_TRUE(real().operacoes[0].fim) << real().ultimo_recado;
     EXPECT_NEAR(real().operacoes[0].aberta.quantidade, 0.24, 1e-9);
-    EXPECT_NE(real().ultimo_recado.find("comprado 0,050 BTC"), std::string::npos) << real().ultimo_recado;
+    EXPECT_NE(real().ultimo_recado.find(fmt::format("comprado {} BTC", core::formatar_numero(c.do_usuario, 3))),
+              std::string::npos)
+        << real().ultimo_recado;
     EXPECT_FALSE(aberta("qorp-st-"));
-    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), c.do_usuario, 1e-9);
     EXPECT_TRUE(real().fechamentos_sem_resposta.empty());
 }
 
@@ -1604,9 +1638,17 @@ TEST_P(FechamentoLogoDepoisDaConsulta, NadaMudaAteAResposta) {
 // target's): nothing is sold. The next look-up finds the target filled, the trade is booked by it,
 // and the user's 0,05 stay.
 
-INSTANTIATE_TEST_SUITE_P(PontasReais, FechamentoLogoDepoisDaConsulta, ::testing::Bool(), [](const auto& i) {
-    return i.param ? "stop_cancelado_a_mao" : "stop_no_livro";
-});
+INSTANTIATE_TEST_SUITE_P(
+    PontasReais, FechamentoLogoDepoisDaConsulta,
+    ::testing::Values(
+        FechamentoQueChegaNaConsulta{"stop_no_livro", false, 0.05,
+                                     " Até a resposta, o stop no livro fecha 0,240 BTC, mais que os 0,050 BTC do setup."},
+        FechamentoQueChegaNaConsulta{"stop_cancelado_a_mao", true, 0.05,
+                                     " Até a resposta, 0,050 BTC do setup ficam sem stop."},
+        FechamentoQueChegaNaConsulta{"usuario_com_mais_que_o_setup", false, 0.3,
+                                     " Até a resposta, o stop no livro fecha 0,240 BTC: se foi o fechamento a mercado "
+                                     "que executou, nada disso é do setup."}),
+    [](const auto& i) { return std::string(i.param.nome); });
 
 // "Fechar" gets no answer and its close is slow to reach the book; the user buys 0,05 of his own,
 // and the market runs through the stop, which sells the setup's 0,24. The reading lists that sale
@@ -1614,21 +1656,59 @@ INSTANTIATE_TEST_SUITE_P(PontasReais, FechamentoLogoDepoisDaConsulta, ::testing:
 // the book, is looked up with the close: it triggered, and the trade is booked as the stop's at
 // once, without waiting the minutes the close's look-up may take, with the user's 0,05 left alone.
 TEST_F(PontasReais, StopQueExecutaDuranteAConsultaDoFechamentoEConferidoJunto) {
-    protegida();
-    corretora.chegar_atrasada("/fapi/v1/order", minutes{10}, 408, -1007, kSemDesfecho);
-    pedir_fechar();
-    ate_assentar();
-    ASSERT_EQ(real().fechamentos_sem_resposta.size(), 1u);
-    corretora.negocio_a_mao(true, 0.05, 60005.0);
-    candles(k1000, k1005);
-    ate_assentar();
-    const auto stop = aberta("qorp-st-");
-    ASSERT_TRUE(stop);
-    corretora.mover_mercado(stop->preco - 10.0);
-    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
-    ASSERT_NO_FATAL_FAILURE(tres_leituras_e_fechada(pontas::Motivo::Stop));
+    ASSERT_NO_FATAL_FAILURE(fechamento_a_caminho_e_stop_executado());
     EXPECT_FALSE(aberta("qorp-st-"));
     EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+}
+
+// Then, with the trade booked, the close reaches the book right after a look-up of it answered
+// -2013 and sells the user's 0,05 before the listing. That reading cannot tell whose sale it was,
+// and says it is looking the close up instead of taking it as the user's; the next look-up finds
+// the close filled, and the user is told what it sold of his.
+TEST_F(PontasReais, FechamentoQueChegaDepoisDaSaidaNaConsultaEDito) {
+    ASSERT_NO_FATAL_FAILURE(fechamento_a_caminho_e_stop_executado());
+    ASSERT_NO_FATAL_FAILURE(fechamento_logo_depois_da_consulta(0.0));
+    EXPECT_NE(real().ultimo_recado.find("A conta mostra uma venda de 0,050 BTC que o app ainda não ligou a uma ordem "
+                                        "dele, e o fechamento a mercado mandado sem resposta da Binance ainda não "
+                                        "apareceu na consulta depois que a operação já tinha fechado: conferindo na "
+                                        "Binance se foi o fechamento a mercado que executou. Nada muda no livro até a "
+                                        "resposta."),
+              std::string::npos)
+        << real().ultimo_recado;
+    ate_assentar();
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_NE(real().ultimo_recado.find("O fechamento a mercado que ficou sem resposta da Binance chegou ao livro "
+                                        "depois que a parte do setup já tinha saído e fechou também 0,050 BTC que eram "
+                                        "seus."),
+              std::string::npos)
+        << real().ultimo_recado;
+    EXPECT_TRUE(real().fechamentos_sem_resposta.empty());
+    ASSERT_EQ(real().operacoes.size(), 1u);
+    EXPECT_EQ(real().operacoes[0].motivo, pontas::Motivo::Stop);
+}
+
+// A round trip of the user's (bought and sold back) came before the setup's stop went in. The user
+// then cancels the stop on the exchange's site: the stop sold nothing, and that old sale is none of
+// its. The next reading puts the stop back whole, with no look-up.
+TEST_F(PontasReais, StopCanceladoAMaoNaoEConferidoPorUmaVendaDeAntesDele) {
+    armado();
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+    corretora.negocio_a_mao(true, 0.05, 60005.0);
+    corretora.negocio_a_mao(false, 0.05, 60005.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_TRUE(real().operacao_aberta());
+    ASSERT_NEAR(coberto("qorp-st-"), 0.24, 1e-9);
+    ASSERT_TRUE(corretora.cancelar_a_mao(aberta("qorp-st-")->id_cliente));
+    corretora.esquecer_pedidos();
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_EQ(corretora.contar("GET", "/fapi/v1/algoOrder"), 0u);
+    EXPECT_EQ(real().ultimo_recado.find("conferindo"), std::string::npos) << real().ultimo_recado;
+    // One stop, of the whole part.
+    EXPECT_EQ(corretora.contar("POST", "/fapi/v1/algoOrder"), 1u) << testing::PrintToString(ordens_enviadas());
+    EXPECT_NEAR(coberto("qorp-st-"), 0.24, 1e-9);
 }
 
 // The batch that protects a fill places the target and the stop, and its reading fails (the
@@ -2032,6 +2112,7 @@ protected:
         bool ponta = false;
         std::int64_t lotes = 0;
         std::string id_cliente;  // of the order that filled
+        std::string motivo;      // of that order, as `motivo_da_ordem` names it
     };
     struct Razao {
         std::int64_t S = 0;
@@ -2108,7 +2189,7 @@ protected:
                                                       x.compra ? "comprou" : "vendeu", x.quantidade, btc(r.S),
                                                       btc(r.U - d * b)),
                                           motivo_da_ordem(x) == "ponta" || motivo_da_ordem(x) == "mercado", b,
-                                          x.id_cliente});
+                                          x.id_cliente, motivo_da_ordem(x)});
                 }
                 cresce(q - a - b);
             } else {
@@ -2216,6 +2297,9 @@ protected:
         std::size_t chegadas_depois = 0;  // and after it
         std::vector<std::string> ditos;   // what the app said once it had taken the reading
         std::vector<std::string> falhas;  // of it, the failures of the commands it had sent
+        // The app said that nothing changes on the book until a look-up answers whose fill the
+        // reading shows: the batch decided on it sends no order and no cancel there.
+        bool segura = false;
     };
     // What the app showed in this step: the tab's line, and the failures of the last batch (the
     // account line, "command: error" each, and a notice). While a reading is judged, what the app
@@ -2301,14 +2385,16 @@ protected:
         for (const auto& inv : razao(f, l.execucoes).invasoes) {
             if (adiada) break;
             if (inv.indice < julgadas) continue;
-            // A target or a stop sent without an answer that reached the book after the part had
-            // left races the exchange as a late close does, and is told as a target's or a stop's.
+            // An exit sent without an answer that reached the book after the part had left races
+            // the exchange, and is told as what it was: a target's, a stop's or a close's.
             // An exit the app said stays on the book (the exchange refused its cancel), at the last
             // reading judged before the fill, filled before it could try again: told beforehand.
             const bool alvo = inv.id_cliente.starts_with("qorp-al-");
             const bool saida_atrasada =
                 (alvo || inv.id_cliente.starts_with("qorp-st-")) && f.chegou_atrasada(inv.id_cliente);
-            const char* dita = alvo ? "O alvo do setup executou" : "O stop do setup executou";
+            const char* dita = alvo                    ? "O alvo do setup executou"
+                               : inv.motivo == "mercado" ? "O fechamento a mercado que ficou sem resposta da Binance chegou"
+                                                         : "O stop do setup executou";
             const bool contada = ((inv.ponta || saida_atrasada) && std::ranges::any_of(textos, [&](const std::string& t) {
                                      return t.find("que eram seus") != std::string::npos &&
                                             (!saida_atrasada || t.find(dita) != std::string::npos);
@@ -2322,8 +2408,24 @@ protected:
             julgadas = std::max(julgadas, l.execucoes);
             ficaram.clear();
         }
+        // A stop the app said, while it looks up whose a fill was, closes more than what may be the
+        // setup's, may fill on what is the user's before the answer: told beforehand.
+        if (std::ranges::any_of(textos, [](const std::string& t) {
+                return t.find("Até a resposta, o stop no livro fecha ") != std::string::npos;
+            })) {
+            for (const auto& [id, q] : f.abertas_com_prefixo("qorp-st-")) ficaram.insert(id);
+        }
+        // The exits are judged against the fills the reading held, and the book the app knew of.
+        // An order of ours that reached the book late while the batch was served, or after it,
+        // and rests there now may have come after the listing: the app did not see it. One that
+        // landed and ended (a close at market fills as it lands) changed only the fills. A reading
+        // on which the app holds the book as it was until a look-up answers whose fill it shows is
+        // not known to be right or wrong yet: what the batch after it sent is checked instead.
         const std::size_t n = f.quantas_execucoes();
-        if (n != l.execucoes || f.cancelamentos_perdidos() != l.perdidos || f.ordens_chegadas() != l.chegadas) return;
+        if (n != l.execucoes || f.cancelamentos_perdidos() != l.perdidos || l.segura) return;
+        for (const auto& id : f.chegadas_desde(l.chegadas)) {
+            if (const auto o = f.ordem(id); o && o->aberta) return;
+        }
         const Razao rz = razao(f);
         const Saidas s = saidas(f, rz.S);
         const std::int64_t parte = std::abs(rz.S);
@@ -2513,7 +2615,17 @@ protected:
                                                  texto_ambiente(a)));
                 }
             }
+            if (pendente && pendente->segura && pendente->ambiente == f->ambiente &&
+                enviadas_em(fake_de(f->ambiente)) != enviadas[f->ambiente == Ambiente::Demo ? 0 : 1]) {
+                falhas.push_back(fmt::format("o app disse que nada muda no livro até a resposta e o lote seguinte mandou "
+                                             "ordens ou cancelamentos em {}:{}",
+                                             texto_ambiente(f->ambiente), lote));
+            }
             app->tratar_eventos_do_worker();
+            // What the app said after each batch, for a failure that needs it: QOR_PASSEIO_LOG_LOTES.
+            if (std::getenv("QOR_PASSEIO_LOG_LOTES")) {
+                lotes_do_passo += fmt::format(" ⇒ {} | {} | {}", r().ultimo_recado, r().relato_da_conta, situacao_das_contas());
+            }
             if (pendente) cumprida(*pendente);
             pendente.reset();
             if (leu) {
@@ -2525,6 +2637,9 @@ protected:
                                    lida.cancelamentos_perdidos(), chegadas_antes,
                                    lida.ordens_chegadas(),        recados(),
                                    falhas_ditas()};
+                pendente->segura = std::ranges::any_of(pendente->ditos, [](const std::string& t) {
+                    return t.find("Nada muda no livro até a resposta.") != std::string::npos;
+                });
                 lido_ligado[f->ambiente] = pendente->execucoes;
                 stop_na_leitura[f->ambiente] = !lida.abertas_com_prefixo("qorp-st-").empty();
                 conferindo_ao_ler[f->ambiente] = std::ranges::any_of(pendente->ditos, [this](const std::string& t) {
@@ -2701,10 +2816,12 @@ protected:
         }
         // While an order of ours sent without an answer is still on its way, the user does what
         // makes its late arrival hurt: he switches the settings to the other account, trades a part
-        // of his own on the side of the setup's trade, or closes the trade.
+        // of his own on the side of the setup's trade, or closes the trade; or, with a target of
+        // ours on its way, he buys a part of his own smaller than the setup's and the market runs
+        // through the stop: the target lands after the trade ended, on what is his.
         if (!f.ordens_a_caminho("qorp-").empty() && sorte(4) == 0) {
             const pontas::Operacao* op = r().operacao_aberta();
-            switch (sorte(3)) {
+            switch (sorte(4)) {
                 case 0: {
                     const Ambiente outro = app->ajustes.binance_ambiente == Ambiente::Demo ? Ambiente::Real : Ambiente::Demo;
                     chaves_de(outro);
@@ -2715,6 +2832,18 @@ protected:
                     const double q = 0.001 * double(1 + sorte(60));
                     f.negocio_a_mao(op->aberta.lado == data::Lado::Comprado, q, preco);
                     return fmt::format("o usuário aumentou a operação em {} à mão, com uma ordem nossa a caminho do livro", q);
+                }
+                case 2: {
+                    const std::int64_t S = razao(f).S;
+                    if (!op || f.ordens_a_caminho("qorp-al-").empty() || std::abs(S) < 2) break;
+                    const double stop = op->aberta.stop;
+                    if (!(S > 0 ? stop < preco : preco < stop)) break;
+                    const double q = btc(1 + sorte(int(std::abs(S)) - 1));
+                    f.negocio_a_mao(S > 0, q, preco);
+                    mover_preco(S > 0 ? stop - 5.0 : stop + 5.0);
+                    return fmt::format("o usuário aumentou a operação em {} à mão, com um alvo nosso a caminho do livro, e o "
+                                       "preço foi ao stop ({})",
+                                       q, stop);
                 }
                 default: {
                     if (de_fora || !op || !r().ligado) break;
@@ -2744,6 +2873,25 @@ protected:
             atual.abertura = atual.fechamento = alvo;
             atual.maxima = alvo + 5.0;
             atual.minima = alvo - 5.0;
+            // Now and then, a minute into the new candle and before the app reads it, the user buys
+            // at the price where the setup's new pair will rest and sells back at the market (or
+            // sells there and buys back): the pair is armed from its send on, and that round trip,
+            // which the app's reading of the candle did not list, is none of its fills.
+            if (!r().operacao_aberta() && r().ligado && razao(f).U == 0 && sorte(4) == 0) {
+                const pontas::Armadas a = pontas::armar(r().setup, anterior, atual.abertura);
+                if (a.compra || a.venda) {
+                    relogio += minutes{5} - seconds{60};
+                    const bool compra = a.compra && (!a.venda || sorte(2) == 0);
+                    const double p = compra ? *a.compra : *a.venda;
+                    const double q = 0.001 * double(1 + sorte(60));
+                    f.negocio_a_mao(compra, q, p);
+                    f.negocio_a_mao(!compra, q, preco);
+                    relogio += seconds{60};
+                    return fmt::format("candle novo a {}; um minuto nele o usuário {} {} a {}, onde vai a ponta, e desfez "
+                                       "a {}",
+                                       alvo, compra ? "comprou" : "vendeu", q, p, preco);
+                }
+            }
             relogio += minutes{5};
             return fmt::format("candle novo a {}", alvo);
         }
@@ -2803,7 +2951,8 @@ protected:
                 f.aceitar_sem_responder("POST", c, milliseconds{700});
                 return fmt::format("tempo esgotado em POST {} (ela entra)", c);
             }
-            const auto atraso = milliseconds{500 + sorte(5000)};
+            // A quarter of the time much later, up to a minute: the app follows such an order for two.
+            const auto atraso = milliseconds{sorte(4) == 0 ? 5000 + sorte(55000) : 500 + sorte(5000)};
             // On the orders' path, a third of the time for the next target alone, a third for the
             // next close at market alone: the orders sent before it pass.
             const int qual = std::string_view(c) == "/fapi/v1/order" ? sorte(3) : 0;

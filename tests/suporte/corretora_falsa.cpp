@@ -878,6 +878,12 @@ bool CorretoraFalsa::chegou_atrasada(std::string_view id_cliente) const {
     estado_->chegar_atrasadas();
     return std::ranges::find(estado_->chegadas, id_cliente) != estado_->chegadas.end();
 }
+std::vector<std::string> CorretoraFalsa::chegadas_desde(std::size_t n) const {
+    std::lock_guard g(estado_->trava);
+    estado_->chegar_atrasadas();
+    const auto& v = estado_->chegadas;
+    return {v.begin() + std::ptrdiff_t(std::min(n, v.size())), v.end()};
+}
 void CorretoraFalsa::peso(std::string valor) {
     std::lock_guard g(estado_->trava);
     estado_->peso = std::move(valor);

@@ -155,6 +155,8 @@ public:
     std::size_t ordens_chegadas() const;
     // Whether the order of this client id was one of them.
     bool chegou_atrasada(std::string_view id_cliente) const;
+    // The client ids of those that reached the book after the first `n`, in order.
+    std::vector<std::string> chegadas_desde(std::size_t n) const;
     // The header "x-mbx-used-weight-1m" of every futures reply; empty sends none.
     void peso(std::string valor);
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -197,6 +198,10 @@ struct Carteira {
     // open trade's tips took of the user's position in the race before their cancel landed, said
     // again at every reading while that trade lasts.
     std::pair<std::uint64_t, std::int64_t> negocio_visto{};
+    // Real mode: for each stop of the open trade, the newest fill told about when the stop was
+    // sent or first seen: no fill up to it can be that stop's. Not kept across a restart (every
+    // fill may then be).
+    std::map<std::string, std::pair<std::uint64_t, std::int64_t>> visto_antes_do_stop;
     std::string corrida_contada;
     // Real mode: when the first reading after the newest tip without an answer was read (0: none
     // since), the start of the wait for it to reach the book.

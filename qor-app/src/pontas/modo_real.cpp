@@ -71,6 +71,7 @@ void lembrar_saida(Carteira& c, std::int64_t id) {
 void lembrar_stop(Carteira& c, const std::string& id_cliente) {
     if (id_cliente.empty() || tem(c.stops_da_operacao, id_cliente)) return;
     c.stops_da_operacao.push_back(id_cliente);
+    c.visto_antes_do_stop.emplace(id_cliente, c.negocio_visto);
 }
 
 void lembrar_alvo(Carteira& c, std::int64_t id) {
@@ -107,6 +108,7 @@ void esquecer_saidas(Carteira& c) {
     c.stops_da_operacao.clear();
     c.alvos_da_operacao.clear();
     c.fechamentos_da_operacao.clear();
+    c.visto_antes_do_stop.clear();
 }
 
 // A fill after the moment the setup was last known flat.
@@ -230,6 +232,13 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
     if (sumidos.empty()) return std::nullopt;
     const Aberta& a = op.aberta;
     const bool comprado = a.lado == Lado::Comprado;
+    // A fill already told about when those stops were sent is none of theirs.
+    std::pair<std::uint64_t, std::int64_t> antes_deles{};
+    for (std::size_t i = 0; i < sumidos.size(); ++i) {
+        const auto it = c.visto_antes_do_stop.find(sumidos[i]);
+        const auto visto = it != c.visto_antes_do_stop.end() ? it->second : std::pair<std::uint64_t, std::int64_t>{};
+        antes_deles = i == 0 ? visto : std::min(antes_deles, visto);
+    }
     // Those fills: what they took (up to the part the setup held), and what of it the ledger, which
     // reads them as the user's, took from the user's part. A sale of the user's from his own part
     // alone is still one the stop may have made.
@@ -238,6 +247,7 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
     bool do_usuario = false;
     for (const auto& l : r.lancamentos) {
         if (l.do_setup || l.negocio.comprador == comprado) continue;
+        if (std::pair{l.negocio.hora_ms, l.negocio.id} <= antes_deles) continue;
         const double da_parte = comprado ? l.antes.setup : -l.antes.setup;
         if (da_parte <= kMeioLote) continue;
         sem_dono += std::min(l.negocio.quantidade, da_parte);
@@ -738,39 +748,67 @@ std::optional<std::string> fill_por_achar(const Carteira& c, const data::ContaFu
         fecha_comprando ? "compra" : "venda", texto_da_quantidade(quantidade), qual, qual);
     const bool so_dele = std::abs(r.partes.usuario) <= kMeioLote;
     const double de_pe = cobertura(conta.ordens, data::PapelOrdem::Stop, a.lado, parte, so_dele).quantidade;
+    // Read as that order's, the fills took the setup's part first: what is left of it then.
+    const double segura = std::max(0.0, parte - quantidade);
     if (de_pe > parte + kMeioLote && std::isfinite(de_pe)) {
         texto += fmt::format(" Até a resposta, o stop no livro fecha {} BTC, mais que os {} BTC do setup.",
                              texto_da_quantidade(de_pe), texto_da_quantidade(parte));
     } else if (de_pe < parte - kMeioLote) {
         texto += fmt::format(" Até a resposta, {} BTC do setup ficam sem stop.", texto_da_quantidade(parte - de_pe));
+    } else if (de_pe > segura + kMeioLote && std::isfinite(de_pe)) {
+        // The stop stays (if the fill was the user's, the part is the ledger's), and the rest of it
+        // is on what is the user's if the fill was ours.
+        texto += segura <= kMeioLote
+                     ? fmt::format(" Até a resposta, o stop no livro fecha {} BTC: se foi {} que executou, nada disso "
+                                   "é do setup.",
+                                   texto_da_quantidade(de_pe), qual)
+                     : fmt::format(" Até a resposta, o stop no livro fecha {} BTC: se foi {} que executou, só {} BTC "
+                                   "são do setup.",
+                                   texto_da_quantidade(de_pe), qual, texto_da_quantidade(segura));
     }
     return texto;
 }
 
-// A stop of ours sent without an answer, found resting after its trade had ended, that left the
-// book while the reading shows a fill the app does not know taking from the user's position: the
-// stop may have triggered between its look-up and the listing. Nothing is decided on that reading;
-// the stop's look-up, which goes with every batch, tells whose fill it was.
-std::optional<std::string> stop_por_achar(const Carteira& c, const data::ContaFuturos& conta, const Razao& r) {
+// An exit of ours sent without an answer that may have filled after its trade had ended, while the
+// reading shows a fill the app does not know taking from the user's position: a stop found resting
+// that left the book (it may have triggered between its look-up and the listing), or a close or a
+// target this batch's look-up did not find yet (it may have reached the book right after the
+// look-up). Nothing is decided on that reading; the look-up, which goes with every batch, tells
+// whose fill it was.
+std::optional<std::string> saida_por_achar(const Carteira& c, const data::ContaFuturos& conta, const Razao& r,
+                                           PorAchar por_achar) {
     if (c.operacao_aberta()) return std::nullopt;
     const std::vector<std::string> sumidos = stops_sumidos(c, conta.ordens);
-    if (std::ranges::none_of(sumidos, [&](const std::string& id) { return tem(c.stops_sem_resposta, id); })) {
-        return std::nullopt;
-    }
+    const bool stop = std::ranges::any_of(sumidos, [&](const std::string& id) { return tem(c.stops_sem_resposta, id); });
+    if (!stop && !por_achar.fechamento && !por_achar.alvo) return std::nullopt;
+    // A target fills only at its price or better.
+    const bool so_alvo = !stop && !por_achar.fechamento;
+    const Aberta* ultima = c.operacoes.empty() ? nullptr : &c.operacoes.back().aberta;
+    if (so_alvo && !ultima) return std::nullopt;
     double quantidade = 0.0;
     bool compra = false;
     for (const auto& l : r.lancamentos) {
-        const std::pair<std::uint64_t, std::int64_t> chave{l.negocio.hora_ms, l.negocio.id};
+        const data::NegocioFuturos& n = l.negocio;
+        const std::pair<std::uint64_t, std::int64_t> chave{n.hora_ms, n.id};
         if (l.do_setup || chave <= c.negocio_visto || encolheu(l.antes.usuario, l.depois.usuario) <= kMeioLote) continue;
-        quantidade += l.negocio.quantidade;
-        compra = l.negocio.comprador;
+        if (so_alvo) {
+            const bool fecha_comprando = ultima->lado == Lado::Vendido;
+            const double alvo = ultima->alvo;
+            const bool no_preco = fecha_comprando ? n.preco <= alvo + folga_de_preco(alvo) : n.preco >= alvo - folga_de_preco(alvo);
+            if (n.comprador != fecha_comprando || !no_preco) continue;
+        }
+        quantidade += n.quantidade;
+        compra = n.comprador;
     }
     if (quantidade <= kMeioLote) return std::nullopt;
+    const char* qual = stop ? "o stop" : por_achar.fechamento ? "o fechamento a mercado" : "o alvo";
+    const std::string o_que =
+        stop ? std::string("um stop do setup mandado sem resposta da Binance saiu do livro")
+             : fmt::format("{} mandado sem resposta da Binance ainda não apareceu na consulta", qual);
     return fmt::format(
-        "A conta mostra uma {} de {} BTC que o app ainda não ligou a uma ordem dele, e um stop do setup mandado sem "
-        "resposta da Binance saiu do livro depois que a operação já tinha fechado: conferindo na Binance se foi o stop "
-        "que executou. Nada muda no livro até a resposta.",
-        compra ? "compra" : "venda", texto_da_quantidade(quantidade));
+        "A conta mostra uma {} de {} BTC que o app ainda não ligou a uma ordem dele, e {} depois que a operação já "
+        "tinha fechado: conferindo na Binance se foi {} que executou. Nada muda no livro até a resposta.",
+        compra ? "compra" : "venda", texto_da_quantidade(quantidade), o_que, qual);
 }
 
 std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos& conta, Candles candles,
@@ -803,7 +841,7 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
         for (const auto& id : stops_sumidos(c, conta.ordens)) consulta.push_back({ComandoFuturos::ConferirStop{id}});
         return consulta;
     }
-    if (auto duvida = stop_por_achar(c, conta, razao)) {
+    if (auto duvida = saida_por_achar(c, conta, razao, por_achar)) {
         c.posicao_lida = posicao_antes;
         c.ultimo_recado = std::move(*duvida);
         return {};
@@ -1078,7 +1116,7 @@ void anotar_stop_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
     const bool de_pe = o.id == 0 && (!o.desfecho || *o.desfecho == data::DesfechoDoStop::Pendente);
     if (de_pe && !c.operacao_aberta()) {
         // Resting after its trade ended: the reading cancels it, and one that leaves the book
-        // before that is looked up again (`stop_por_achar`).
+        // before that is looked up again (`saida_por_achar`).
         lembrar_stop(c, a->id_cliente);
         return;
     }
