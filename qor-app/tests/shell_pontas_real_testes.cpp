@@ -1005,6 +1005,42 @@ TEST_F(PontasReais, SemStopAProtecaoVoltaInteira) {
 }
 
 
+// The stop is cancelled by hand. Putting the protection back, the target's cancel is answered
+// but lost, the new stop is refused (-2021) and so is the close at market that would stand for it
+// (-4131). The reading after that batch holds the protection back until the next one, the exchange
+// having just refused it, and cancels only the target: the tab says what of the setup's part
+// stays without a stop until then, and the next reading puts the stop back.
+TEST_F(PontasReais, ProtecaoRecusadaQueEsperaAProximaLeituraDizOQueFicaSemStop) {
+    protegida();
+    ASSERT_TRUE(corretora.cancelar_a_mao(aberta("qorp-st-")->id_cliente));
+    corretora.perder_cancelamento();
+    corretora.recusar_proximo("POST", "/fapi/v1/algoOrder", -2021, "Order would immediately trigger.");
+    corretora.recusar_proximo("POST", "/fapi/v1/order", -4131,
+                              "The counterparty's best price does not meet the PERCENT_PRICE filter limit.");
+    corretora.esquecer_pedidos();
+    candles(k1000, k1005);
+    // The reading, and the batch that puts the protection back.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(servir(), 1);
+        app->tratar_eventos_do_worker();
+    }
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.24, 1e-9);
+    EXPECT_NE(real().ultimo_recado.find("só é pedido de novo na próxima leitura da conta: até lá, 0,240 BTC do setup "
+                                        "ficam sem stop."),
+              std::string::npos)
+        << real().ultimo_recado << " | " << real().relato_da_conta;
+    ASSERT_EQ(servir(), 1);
+    app->tratar_eventos_do_worker();
+    EXPECT_EQ(ordens_enviadas(), (std::vector<std::string>{"DELETE /fapi/v1/order qorp-al", "POST /fapi/v1/algoOrder qorp-st",
+                                                            "POST /fapi/v1/order qorp-st", "DELETE /fapi/v1/order qorp-al"}));
+    EXPECT_FALSE(aberta("qorp-al-"));
+    EXPECT_FALSE(aberta("qorp-st-"));
+    ate_assentar();
+    EXPECT_NEAR(coberto("qorp-st-"), 0.24, 1e-9);
+    EXPECT_TRUE(aberta("qorp-al-"));
+    EXPECT_EQ(real().ultimo_recado.find("sem stop"), std::string::npos) << real().ultimo_recado;
+}
+
 // The rest of a partly filled tip fills before its cancel lands: it is the setup's own, the
 // trade grows by it and the whole of it gets a stop, never left as "the user's".
 TEST_F(PontasReais, RestoDaPontaQueExecutouAntesDoCancelamentoEProtegido) {

@@ -23,7 +23,9 @@ namespace {
 // list cut in the middle keeps its order (a cancel meant to follow a close never goes alone).
 // What was cut waits for the next candle reading, which decides again from the account;
 // what comes before it (a stop for a position that just opened) goes now.
-void sem_o_que_falhou(const std::vector<data::ResultadoComando>& resultados, std::vector<ComandoFuturos>& comandos) {
+// Returns what was held back.
+std::vector<ComandoFuturos> sem_o_que_falhou(const std::vector<data::ResultadoComando>& resultados,
+                                             std::vector<ComandoFuturos>& comandos) {
     const auto falhou = [&](const ComandoFuturos& c) {
         const std::string rotulo = data::rotulo_comando_futuros(c);
         return std::ranges::any_of(resultados, [&](const auto& r) { return r.erro && r.rotulo == rotulo; });
@@ -33,10 +35,12 @@ void sem_o_que_falhou(const std::vector<data::ResultadoComando>& resultados, std
     std::erase_if(comandos, [&](const ComandoFuturos& c) { return c.consulta() && falhou(c); });
     for (auto it = comandos.begin(); it != comandos.end(); ++it) {
         if (falhou(*it)) {
+            std::vector<ComandoFuturos> adiados(std::make_move_iterator(it), std::make_move_iterator(comandos.end()));
             comandos.erase(it, comandos.end());
-            return;
+            return adiados;
         }
     }
+    return {};
 }
 
 constexpr const char* kVoltouDesligado =
@@ -246,7 +250,9 @@ void Aplicativo::receber(SituacaoDeFuturos r) {
             v, [](const ComandoFuturos& c) { return std::holds_alternative<ComandoFuturos::FecharAMercado>(c.valor); });
     };
     const bool fechava = fecha(comandos);
-    sem_o_que_falhou(resultados, comandos);
+    // The part a stop held back leaves bare is said: the tab's line would otherwise tell of a
+    // protection being put back that waits for the next reading.
+    real.ultimo_recado += pontas::protecao_adiada(real, conta, sem_o_que_falhou(resultados, comandos));
     // A close held back waits for the next reading, which asks it again: it is not pending.
     if (fechava && !fecha(comandos)) real.motivo_pedido.reset();
     soltar_comandos_em_espera(std::move(comandos), lida_em);

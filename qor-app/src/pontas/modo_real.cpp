@@ -1310,6 +1310,23 @@ std::vector<data::ComandoFuturos> consultas_sem_resposta(const Carteira& c, cons
     return v;
 }
 
+std::string protecao_adiada(const Carteira& c, const data::ContaFuturos& conta,
+                            const std::vector<ComandoFuturos>& adiados) {
+    const Operacao* op = c.operacao_aberta();
+    const bool stop = std::ranges::any_of(adiados, [](const ComandoFuturos& x) {
+        return std::holds_alternative<ComandoFuturos::Proteger>(x.valor) ||
+               std::holds_alternative<ComandoFuturos::ColocarStop>(x.valor);
+    });
+    if (!op || !stop || !c.partes_lidas) return {};
+    const double parte = std::abs(c.partes_lidas->setup);
+    const bool so_dele = std::abs(c.partes_lidas->usuario) <= kMeioLote;
+    const double coberto = cobertura(conta.ordens, data::PapelOrdem::Stop, op->aberta.lado, parte, so_dele).quantidade;
+    if (parte - coberto <= kMeioLote) return {};
+    return fmt::format(" A Binance acabou de recusar este stop, e ele só é pedido de novo na próxima leitura da conta: "
+                       "até lá, {} BTC do setup ficam sem stop.",
+                       texto_da_quantidade(parte - coberto));
+}
+
 std::vector<data::ComandoFuturos> conferir_sem_candles(Carteira& c, const data::ContaFuturos& conta, DataHora agora) {
     return passo(c, conta, {}, agora);
 }
