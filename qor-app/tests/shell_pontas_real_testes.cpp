@@ -1005,41 +1005,97 @@ TEST_F(PontasReais, SemStopAProtecaoVoltaInteira) {
 }
 
 
-// The stop is cancelled by hand. Putting the protection back, the target's cancel is answered
-// but lost, the new stop is refused (-2021) and so is the close at market that would stand for it
-// (-4131). The reading after that batch holds the protection back until the next one, the exchange
-// having just refused it, and cancels only the target: the tab says what of the setup's part
-// stays without a stop until then, and the next reading puts the stop back.
-TEST_F(PontasReais, ProtecaoRecusadaQueEsperaAProximaLeituraDizOQueFicaSemStop) {
-    protegida();
-    ASSERT_TRUE(corretora.cancelar_a_mao(aberta("qorp-st-")->id_cliente));
-    corretora.perder_cancelamento();
-    corretora.recusar_proximo("POST", "/fapi/v1/algoOrder", -2021, "Order would immediately trigger.");
-    corretora.recusar_proximo("POST", "/fapi/v1/order", -4131,
-                              "The counterparty's best price does not meet the PERCENT_PRICE filter limit.");
-    corretora.esquecer_pedidos();
-    candles(k1000, k1005);
-    // The reading, and the batch that puts the protection back.
-    for (int i = 0; i < 2; ++i) {
+// A protection the exchange refused a moment ago waits for the next reading, and the tab says what
+// of the setup's part stays without a stop until then; the next reading puts the stop back.
+struct ProtecaoQueEspera {
+    const char* nome;
+    enum class Recusa {
+        // The stop is cancelled by hand. Putting the protection back, the target's cancel is
+        // answered but lost, the new stop is refused (-2021) and so is the close at market that
+        // would stand for it (-4131). The reading after that batch holds the protection back and
+        // cancels only the target.
+        OStop,
+        // As above, but the cancel before the stop fails too: its listing of the open orders meets
+        // a 502 page. The reading after the batch holds back the cancel and all after it.
+        OCancelamentoAntes,
+        // A tip filled in part gets a stop of its size; the rest fills before the tip's cancel
+        // lands, and the stop for what it added is refused, with the close that would stand for it.
+        // The stop on the book covers only the first fill.
+        OStopDoQueCresceu,
+    } recusa;
+    const char* sem_stop;                 // the part the tab names as bare
+    std::vector<std::string> no_lote;     // what the batch after the held reading sends
+};
+
+class ProtecaoRecusada : public PontasReais, public ::testing::WithParamInterface<ProtecaoQueEspera> {
+protected:
+    void recusar_stop_e_fechamento() {
+        corretora.recusar_proximo("POST", "/fapi/v1/algoOrder", -2021, "Order would immediately trigger.");
+        corretora.recusar_proximo("POST", "/fapi/v1/order", -4131,
+                                  "The counterparty's best price does not meet the PERCENT_PRICE filter limit.");
+    }
+    void ler_e_tratar() {
         ASSERT_EQ(servir(), 1);
         app->tratar_eventos_do_worker();
     }
-    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.24, 1e-9);
-    EXPECT_NE(real().ultimo_recado.find("só é pedido de novo na próxima leitura da conta: até lá, 0,240 BTC do setup "
-                                        "ficam sem stop."),
+};
+
+TEST_P(ProtecaoRecusada, EsperaAProximaLeituraDizendoOQueFicaSemStop) {
+    using R = ProtecaoQueEspera::Recusa;
+    const ProtecaoQueEspera& caso = GetParam();
+    const double posicao = 0.24;
+    if (caso.recusa == R::OStopDoQueCresceu) {
+        armado();
+        ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente, 0.1));
+        corretora.executar_antes_de_cancelar();
+        candles(k1000, k1005);
+        // The reading that sees the first fill, then the batch that protects it and cancels the
+        // tips (the rest of the tip fills meanwhile) with the reading after it.
+        ler_e_tratar();
+        ler_e_tratar();
+        ASSERT_NEAR(coberto("qorp-st-"), 0.1, 1e-9);
+        ASSERT_NEAR(corretora.quantidade_da_posicao(), posicao, 1e-9);
+    } else {
+        protegida();
+        ASSERT_TRUE(corretora.cancelar_a_mao(aberta("qorp-st-")->id_cliente));
+        corretora.perder_cancelamento();
+        candles(k1000, k1005);
+        ler_e_tratar();
+        if (caso.recusa == R::OCancelamentoAntes) {
+            corretora.responder_proximo("GET", "/fapi/v1/openOrders",
+                                        {502, {{"Content-Type", "text/html"}},
+                                         "<html><head><title>502 Bad Gateway</title></head><body><center><h1>502 Bad "
+                                         "Gateway</h1></center></body></html>"});
+        }
+    }
+    // The batch that puts the protection back, refused, and the reading after it.
+    recusar_stop_e_fechamento();
+    corretora.esquecer_pedidos();
+    ler_e_tratar();
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), posicao, 1e-9);
+    EXPECT_NE(real().ultimo_recado.find(fmt::format("Um pedido que a Binance acabou de recusar segura esta proteção até "
+                                                    "a próxima leitura da conta: até lá, {} BTC do setup ficam sem stop.",
+                                                    caso.sem_stop)),
               std::string::npos)
         << real().ultimo_recado << " | " << real().relato_da_conta;
-    ASSERT_EQ(servir(), 1);
-    app->tratar_eventos_do_worker();
-    EXPECT_EQ(ordens_enviadas(), (std::vector<std::string>{"DELETE /fapi/v1/order qorp-al", "POST /fapi/v1/algoOrder qorp-st",
-                                                            "POST /fapi/v1/order qorp-st", "DELETE /fapi/v1/order qorp-al"}));
-    EXPECT_FALSE(aberta("qorp-al-"));
-    EXPECT_FALSE(aberta("qorp-st-"));
+    corretora.esquecer_pedidos();
+    if (!caso.no_lote.empty()) ler_e_tratar();
+    EXPECT_EQ(ordens_enviadas(), caso.no_lote);
     ate_assentar();
-    EXPECT_NEAR(coberto("qorp-st-"), 0.24, 1e-9);
-    EXPECT_TRUE(aberta("qorp-al-"));
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_NEAR(coberto("qorp-st-"), posicao, 1e-9);
+    EXPECT_NEAR(coberto("qorp-al-"), posicao, 1e-9);
     EXPECT_EQ(real().ultimo_recado.find("sem stop"), std::string::npos) << real().ultimo_recado;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Recusas, ProtecaoRecusada,
+    ::testing::Values(ProtecaoQueEspera{"o_stop", ProtecaoQueEspera::Recusa::OStop, "0,240",
+                                        {"DELETE /fapi/v1/order qorp-al"}},
+                      ProtecaoQueEspera{"o_cancelamento_antes", ProtecaoQueEspera::Recusa::OCancelamentoAntes, "0,240", {}},
+                      ProtecaoQueEspera{"o_stop_do_que_cresceu", ProtecaoQueEspera::Recusa::OStopDoQueCresceu, "0,140", {}}),
+    [](const ::testing::TestParamInfo<ProtecaoQueEspera>& i) { return std::string(i.param.nome); });
 
 // The rest of a partly filled tip fills before its cancel lands: it is the setup's own, the
 // trade grows by it and the whole of it gets a stop, never left as "the user's".

@@ -91,5 +91,56 @@ TEST(FotografiaDasPontas, RealLigadoContraUmaCorretoraQueFalha) {
     }
 }
 
+// A trade open with its stop refused a moment ago: the protection waits for the next reading, and
+// the tab's line says what of the setup's part has no stop until then, beside the account's line
+// of the refusal.
+TEST(FotografiaDasPontas, RealComAProtecaoQueEsperaAProximaLeitura) {
+    if (!teste::ha_tela()) GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
+    Carteira sim;
+    Carteira real;
+    real.modo_real = true;
+    real.ligado = true;
+    real.ambiente = data::Ambiente::Demo;
+    real.setup.capital = 2500;
+    VistaDeCandles v;
+    v.fechado = teste::candle_das_dez(0, 60000, 60300, 59700, 60000);
+    v.em_formacao = teste::candle_das_dez(5, 60000, 60010, 59990, 60005);
+    v.agora = local_days{2026y / December / 14} + hours{10} + minutes{7};
+    Operacao op;
+    op.aberta = Aberta{v.agora - minutes{6}, Lado::Comprado, 59700.0, 0.24, 59288.07, 59849.25};
+    op.candle = v.fechado->hora;
+    op.maxima = 60300;
+    op.minima = 59700;
+    real.operacoes.push_back(op);
+    real.ultimo_recado = "Comprado a 59.700,00, sem stop no livro: repondo a proteção. Um pedido que a Binance "
+                         "acabou de recusar segura esta proteção até a próxima leitura da conta: até lá, 0,240 BTC do "
+                         "setup ficam sem stop.";
+    const std::string corpo = R"({"code":-2021,"msg":"Order would immediately trigger."})";
+    const data::ErroDados recusa = data::recusa_de_futuros(400, data::corpo_json(corpo), corpo);
+    const std::string corpo_fecha =
+        R"({"code":-4131,"msg":"The counterparty's best price does not meet the PERCENT_PRICE filter limit."})";
+    const data::ErroDados fecha = data::recusa_de_futuros(400, data::corpo_json(corpo_fecha), corpo_fecha);
+    real.relato_da_conta = "10:07:12 — proteger 0,240 BTC comprado: alvo 59.849,25, stop 59.288,07: o stop não entrou (" +
+                           recusa.texto() + ") e não consegui fechar a posição (" + fecha.texto() +
+                           "): A POSIÇÃO ESTÁ SEM STOP NA BINANCE — feche-a ou proteja-a à mão";
+    VistaDaConta conta;
+    conta.ambiente = data::Ambiente::Demo;
+    conta.saldo = data::SaldoFuturos{"USDT", 2480.25, 2480.25, 0};
+    conta.posicao = data::PosicaoFuturos{"BTCUSDT", 0.24, 59700, 60005, 0, 3};
+    conta.ordens.push_back(data::OrdemAberta{"qorp-al-1765700820000", "LIMIT", 81, 59849.25, 0, 0.24, true, false,
+                                             data::PapelOrdem::Alvo});
+    conta.lida_em = v.agora - seconds{1};
+    std::uint8_t vista = 1;
+    for (auto [largura, altura] : {std::pair{1280, 800}, std::pair{1920, 1080}}) {
+        teste::Fotografia foto;
+        foto.largura = largura;
+        foto.altura = altura;
+        foto.tema_escuro = true;
+        auto desenhar = [&] { painel_de_ajuda(sim, real, vista, v, v, conta); };
+        ASSERT_TRUE(
+            teste::fotografar(foto, desenhar, fmt::format("tela-pontas-real-protecao-adiada-{}x{}.png", largura, altura)));
+    }
+}
+
 }  // namespace
 }  // namespace qor::app::pontas

@@ -1322,7 +1322,7 @@ std::string protecao_adiada(const Carteira& c, const data::ContaFuturos& conta,
     const bool so_dele = std::abs(c.partes_lidas->usuario) <= kMeioLote;
     const double coberto = cobertura(conta.ordens, data::PapelOrdem::Stop, op->aberta.lado, parte, so_dele).quantidade;
     if (parte - coberto <= kMeioLote) return {};
-    return fmt::format(" A Binance acabou de recusar este stop, e ele só é pedido de novo na próxima leitura da conta: "
+    return fmt::format(" Um pedido que a Binance acabou de recusar segura esta proteção até a próxima leitura da conta: "
                        "até lá, {} BTC do setup ficam sem stop.",
                        texto_da_quantidade(parte - coberto));
 }

@@ -41,9 +41,9 @@ std::vector<data::ComandoFuturos> conferir_sem_candles(Carteira& carteira, const
                                                        DataHora agora);
 
 // What the tab adds when the protection a reading decided on waits for the next reading, because
-// the exchange refused that very stop a moment ago (`adiados` is what was held back): the part of
-// the setup's that stays without a stop until then. Empty when no stop was held back or the stops
-// on the book cover the part.
+// the exchange refused it, or a cancel that goes before it, a moment ago (`adiados` is what was
+// held back): the part of the setup's that stays without a stop until then. Empty when no stop
+// was held back or the stops on the book cover the part.
 std::string protecao_adiada(const Carteira& carteira, const data::ContaFuturos& conta,
                             const std::vector<data::ComandoFuturos>& adiados);
 
