@@ -819,6 +819,38 @@ TEST(PontasModoReal, StopSumidoEmConferencia) {
     }
 }
 
+// A round trip of the user's (bought 0.003, sold it) was read, and a later reading still listed the
+// stop: that sale cannot be the stop's. At the next reading the stop is gone, the user bought 0.005
+// more and an order not the setup's sold 0.006. Read as the stop's, that sale left the setup 0.004,
+// which gets a stop of its own while the look-up goes; the earlier sale takes nothing off it. (At
+// the reading that first showed the round trip, the stop could have triggered between the listing
+// of the book and that of the fills: only a later listing rules it out.)
+TEST(PontasModoReal, StopSumidoNaoContaAVendaLidaComEleAindaNoLivro) {
+    Carteira c = lido_antes();
+    c.operacoes.push_back(aberta(Lado::Comprado, 60000.0, 0.01));
+    data::ContaFuturos cf = conta(0.01, 60000.0);
+    OrdemAberta stop = ordem(PapelOrdem::Stop);
+    stop.id_cliente = "qorp-st-9";
+    stop.quantidade = 0.01;
+    cf.ordens = {stop};
+    cf.negocios = {negocio(5000, 60010.0, 0.003, true, false, 0.1), negocio(5500, 59990.0, 0.003, false, false, 0.1)};
+    cf.negocios[0].id_ordem = 70;
+    cf.negocios[1].id_ordem = 71;
+    for (int leitura = 0; leitura < 2; ++leitura) c.passo_real(cf, kAnterior, kAtual, kAgora);
+    ASSERT_EQ(c.stops_da_operacao, std::vector<std::string>{"qorp-st-9"});
+    cf.posicao.quantidade = 0.009;
+    cf.ordens.clear();
+    cf.negocios.push_back(negocio(6000, 60000.0, 0.005, true, false, 0.1));
+    cf.negocios.push_back(negocio(6100, 59580.0, 0.006, false, false, 0.1));
+    cf.negocios[2].id_ordem = 72;
+    cf.negocios[3].id_ordem = 77;
+    std::vector<std::string> rotulos;
+    for (const auto& x : c.passo_real(cf, kAnterior, kAtual, kAgora)) rotulos.push_back(data::rotulo_comando_futuros(x));
+    EXPECT_EQ(rotulos, (std::vector<std::string>{"conferir o stop qorp-st-9", "pôr um stop de 0,004 BTC comprado em 59.586,00"}))
+        << c.ultimo_recado;
+    EXPECT_NE(c.ultimo_recado.find("saída de 0,006 BTC"), std::string::npos) << c.ultimo_recado;
+}
+
 // A sale by no order of ours went past everything the account held (the setup's 0.01 and the
 // user's 0.003) while a stop of the trade left the book. Whether it was that stop or a sale by
 // hand, nothing of the setup's is left: its other stop, still listed, leaves with the look-up,

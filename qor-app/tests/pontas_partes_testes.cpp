@@ -19,14 +19,15 @@ using data::NegocioFuturos;
 // closes at market for the time limit and by hand. Orders from 100 on are the user's.
 constexpr std::int64_t kCompra = 1, kVenda = 2, kAlvo = 3, kStop = 4, kTempo = 5, kFechar = 6;
 
-OrdensDoSetup ordens_do_setup(std::vector<PontaSemResposta> sem_resposta = {}) {
+OrdensDoSetup ordens_do_setup(std::vector<PontaSemResposta> sem_resposta = {}, std::vector<PontaSemResposta> par = {}) {
     return {{{kCompra, std::nullopt},
              {kVenda, std::nullopt},
              {kAlvo, Motivo::Alvo},
              {kStop, Motivo::Stop},
              {kTempo, Motivo::Tempo},
              {kFechar, Motivo::Mao}},
-            std::move(sem_resposta)};
+            std::move(sem_resposta),
+            std::move(par)};
 }
 
 // A fill; trade ids follow the time unless given.
@@ -53,6 +54,7 @@ struct Caso {
     Partes esperado;
     std::vector<Trecho> trechos;
     double corrida = 0.0;  // how much of U the setup's fills took in all
+    std::vector<PontaSemResposta> par = {};  // the pair resting now
 };
 
 const Caso kCasos[] = {
@@ -110,12 +112,27 @@ const Caso kCasos[] = {
      {{Lado::Comprado, 0.24, true, std::nullopt}}},
     {"ponta sem resposta: outro preço ou outro lado é do usuário", {},
      {f(3600, 77, true, 0.10, 60150.0), f(3700, 78, false, 0.02, 60000.0)}, {{true, 60000.0, 1000}}, {0.0, 0.08}, {}},
+    {"o par no livro: a ponta conhecida que executa no preço dele é a dele, e a venda à mão no mesmo preço depois é do "
+     "usuário",
+     {},
+     {f(3600, kVenda, false, 0.235, 61457.0), f(3700, 100, false, 0.042, 61457.0), f(3700, 101, true, 0.042, 61277.0, 0.0, 3701)},
+     {},
+     {-0.235, 0.0},
+     {{Lado::Vendido, 0.235, true, std::nullopt}},
+     0.0,
+     {{false, 61457.0, 1000}, {true, 61129.0, 1000}}},
+    {"o par no livro: a venda à mão no preço da ponta antes dela executar é do usuário", {},
+     {f(3600, 100, false, 0.042, 61457.0), f(3700, kVenda, false, 0.235, 61457.0)}, {}, {-0.235, -0.042},
+     {{Lado::Vendido, 0.235, true, std::nullopt}}, 0.0, {{false, 61457.0, 1000}}},
+    {"o par no livro sem o id da ponta (o app fechou antes da resposta): a primeira ordem no preço dela é dela", {},
+     {f(3600, 77, false, 0.235, 61457.0), f(3700, 100, false, 0.042, 61457.0)}, {}, {-0.235, -0.042},
+     {{Lado::Vendido, 0.235, true, std::nullopt}}, 0.0, {{false, 61457.0, 1000}}},
 };
 
 TEST(PontasPartes, TabelaDeQuemEhCadaParte) {
     for (const Caso& c : kCasos) {
         SCOPED_TRACE(c.nome);
-        const Razao r = repartir_posicao(c.inicio, c.negocios, ordens_do_setup(c.sem_resposta));
+        const Razao r = repartir_posicao(c.inicio, c.negocios, ordens_do_setup(c.sem_resposta, c.par));
         EXPECT_NEAR(r.partes.setup, c.esperado.setup, 1e-9);
         EXPECT_NEAR(r.partes.usuario, c.esperado.usuario, 1e-9);
         double corrida = 0.0;

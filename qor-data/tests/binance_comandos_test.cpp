@@ -185,6 +185,16 @@ TEST(ComandosFuturos, Execucao) {
          {{ComandoFuturos::CancelarPontas{}}},
          {"cancelar as pontas[0]: nada foi cancelado: não consegui listar as ordens, e o que é nosso segue no livro "
           "(recusado (502): a Binance recusou o pedido)"}},
+        // A target whose cancel is refused stays on the book, named, and the close after it waits.
+        {"cancelamento do alvo recusado antes do fechamento",
+         [](CorretoraFalsa& c) {
+             c.ordem_aberta("qorp-al-1");
+             c.falhar_no_servidor("DELETE", "/fapi/v1/order", 503, -1001, "Internal error; unable to process your request.",
+                                  false);
+         },
+         {{ComandoFuturos::CancelarAlvo{}}, {ComandoFuturos::FecharAMercado{0.01, Lado::Comprado}}},
+         {"cancelar o alvo[0]: recusado (0): não consegui cancelar 1 ordem(ns) nossa(s): o alvo de 0,010 BTC segue no "
+          "livro (recusado (-1001): a Binance recusou o pedido)"}},
         {"alavancagem recusada",
          [](CorretoraFalsa&) {},
          {{ComandoFuturos::Alavancagem{0}}, {ComandoFuturos::CancelarTudo{}}},

@@ -944,7 +944,7 @@ void CorretoraFalsa::falhar_no_servidor(std::string metodo, std::string caminho,
 
 void CorretoraFalsa::executar_antes_de_cancelar(std::size_t vezes) {
     std::lock_guard g(estado_->trava);
-    estado_->executar_ao_cancelar += vezes;
+    estado_->executar_ao_cancelar = vezes;
 }
 void CorretoraFalsa::executar_alvo_antes_de_cancelar(std::size_t vezes) {
     std::lock_guard g(estado_->trava);
@@ -952,7 +952,7 @@ void CorretoraFalsa::executar_alvo_antes_de_cancelar(std::size_t vezes) {
 }
 void CorretoraFalsa::perder_cancelamento(std::size_t vezes) {
     std::lock_guard g(estado_->trava);
-    estado_->cancelamentos_perdidos += vezes;
+    estado_->cancelamentos_perdidos = vezes;
 }
 void CorretoraFalsa::negocio_a_mao(bool compra, double quantidade, double preco) {
     std::lock_guard g(estado_->trava);

@@ -214,16 +214,17 @@ public:
     void zerar_conta();
 
     // ---- the tips setup's races: what the market and the user do between two requests ----
-    // The next cancel of a resting futures entry order (not a reduce-only one) arrives after the
-    // market filled the rest of it: the order fills first, and the cancel is answered -2011, as
-    // the exchange does.
+    // The next `vezes` cancels of a resting futures entry order (not a reduce-only one) arrive
+    // after the market filled the rest of it: the order fills first, and the cancel is answered
+    // -2011, as the exchange does. Sets the count (0 clears it).
     void executar_antes_de_cancelar(std::size_t vezes = 1);
     // The next `vezes` cancels of a resting take-profit (a reduce-only limit) arrive after the
     // market filled it, up to what the position still holds: the cancel then finds it gone
     // (-2011) or cancels what is left. Sets the count (0 clears it).
     void executar_alvo_antes_de_cancelar(std::size_t vezes = 1);
-    // The next cancel of a futures order is lost on its way: answered 200, the order still
-    // resting (a reply from a proxy or a retried request that never reached the book).
+    // The next `vezes` cancels of a futures order are lost on their way: answered 200, the order
+    // still resting (a reply from a proxy or a retried request that never reached the book). Sets
+    // the count (0 clears it).
     void perder_cancelamento(std::size_t vezes = 1);
     // The user trades by hand on the account (taker, at `preco`, an order that is not the
     // system's): the position moves and the trade is listed.

@@ -199,8 +199,8 @@ struct Carteira {
     // again at every reading while that trade lasts.
     std::pair<std::uint64_t, std::int64_t> negocio_visto{};
     // Real mode: for each stop of the open trade, the newest fill told about when the stop was
-    // sent or first seen: no fill up to it can be that stop's. Not kept across a restart (every
-    // fill may then be).
+    // last sent or seen resting: no fill up to it can be that stop's. Not kept across a restart
+    // (every fill may then be).
     std::map<std::string, std::pair<std::uint64_t, std::int64_t>> visto_antes_do_stop;
     std::string corrida_contada;
     // Real mode: when the first reading after the newest tip without an answer was read (0: none

@@ -68,10 +68,13 @@ void lembrar_saida(Carteira& c, std::int64_t id) {
     c.saidas_da_operacao.push_back(id);
 }
 
+// A stop seen resting had not triggered then: no fill told before (listed before that listing of
+// the book) is its own.
 void lembrar_stop(Carteira& c, const std::string& id_cliente) {
-    if (id_cliente.empty() || tem(c.stops_da_operacao, id_cliente)) return;
-    c.stops_da_operacao.push_back(id_cliente);
-    c.visto_antes_do_stop.emplace(id_cliente, c.negocio_visto);
+    if (id_cliente.empty()) return;
+    if (!tem(c.stops_da_operacao, id_cliente)) c.stops_da_operacao.push_back(id_cliente);
+    auto& visto = c.visto_antes_do_stop[id_cliente];
+    visto = std::max(visto, c.negocio_visto);
 }
 
 void lembrar_alvo(Carteira& c, std::int64_t id) {
@@ -131,8 +134,8 @@ OrdensDoSetup ordens_do_setup(const Carteira& c) {
     d.sem_resposta = c.pontas_sem_resposta;
     // The pair resting now, from the moment its fills are read.
     if (c.no_livro) {
-        if (c.no_livro->compra) d.sem_resposta.push_back({true, *c.no_livro->compra, c.negocios_desde_ms});
-        if (c.no_livro->venda) d.sem_resposta.push_back({false, *c.no_livro->venda, c.negocios_desde_ms});
+        if (c.no_livro->compra) d.par_no_livro.push_back({true, *c.no_livro->compra, c.negocios_desde_ms});
+        if (c.no_livro->venda) d.par_no_livro.push_back({false, *c.no_livro->venda, c.negocios_desde_ms});
     }
     return d;
 }

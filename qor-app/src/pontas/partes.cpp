@@ -21,18 +21,21 @@ double tirar(double& parte, double& resto) {
     return t;
 }
 
+// Whether a fill is at a tip's side and price, from its send on.
+bool na_ponta(const data::NegocioFuturos& n, const PontaSemResposta& p) {
+    return p.compra == n.comprador && n.hora_ms >= p.desde_ms && std::abs(n.preco - p.preco) <= folga_de_preco(p.preco);
+}
+
 // The setup's tip a fill with no known order belongs to: the first order at the tip's side and
 // price from its send on.
-std::optional<std::size_t> ponta_sem_resposta(const data::NegocioFuturos& n, const OrdensDoSetup& d,
+std::optional<std::size_t> ponta_sem_resposta(const data::NegocioFuturos& n, std::span<const PontaSemResposta> pontas,
                                               std::vector<std::optional<std::int64_t>>& adotadas) {
-    for (std::size_t i = 0; i < d.sem_resposta.size(); ++i) {
+    for (std::size_t i = 0; i < pontas.size(); ++i) {
         if (adotadas[i] && *adotadas[i] == n.id_ordem) return i;
     }
     if (std::ranges::any_of(adotadas, [&](const auto& a) { return a && *a == n.id_ordem; })) return std::nullopt;
-    for (std::size_t i = 0; i < d.sem_resposta.size(); ++i) {
-        const PontaSemResposta& p = d.sem_resposta[i];
-        if (adotadas[i] || p.compra != n.comprador || n.hora_ms < p.desde_ms) continue;
-        if (std::abs(n.preco - p.preco) > folga_de_preco(p.preco)) continue;
+    for (std::size_t i = 0; i < pontas.size(); ++i) {
+        if (adotadas[i] || !na_ponta(n, pontas[i])) continue;
         adotadas[i] = n.id_ordem;
         return i;
     }
@@ -70,7 +73,21 @@ Razao repartir_posicao(Partes inicio, std::span<const data::NegocioFuturos> nego
     std::ranges::stable_sort(em_ordem, [](const auto* a, const auto* b) {
         return a->hora_ms != b->hora_ms ? a->hora_ms < b->hora_ms : a->id < b->id;
     });
-    std::vector<std::optional<std::int64_t>> adotadas(d.sem_resposta.size());
+    // The tips followed by side and price: those without an answer, then the pair resting now,
+    // each side of which is taken up front by the known tip order of ours that fills there.
+    std::vector<PontaSemResposta> pelo_preco = d.sem_resposta;
+    pelo_preco.insert(pelo_preco.end(), d.par_no_livro.begin(), d.par_no_livro.end());
+    std::vector<std::optional<std::int64_t>> adotadas(pelo_preco.size());
+    for (std::size_t i = d.sem_resposta.size(); i < pelo_preco.size(); ++i) {
+        for (const auto* n : em_ordem) {
+            const bool ponta_conhecida = std::ranges::any_of(
+                d.ordens, [&](const OrdemDoSetup& o) { return o.id == n->id_ordem && !o.saida; });
+            if (n->id_ordem == 0 || !ponta_conhecida || !na_ponta(*n, pelo_preco[i])) continue;
+            if (std::ranges::find(adotadas, std::optional(n->id_ordem)) != adotadas.end()) continue;
+            adotadas[i] = n->id_ordem;
+            break;
+        }
+    }
     Razao r;
     r.partes = {limpo(inicio.setup), limpo(inicio.usuario)};
     // A part of the setup's from before the fills has no entry here: it is followed, not booked.
@@ -83,12 +100,12 @@ Razao repartir_posicao(Partes inicio, std::span<const data::NegocioFuturos> nego
             auto it = std::ranges::find(d.ordens, n.id_ordem, &OrdemDoSetup::id);
             if (it != d.ordens.end()) dono = *it;
         }
-        const bool pelo_preco = !dono && ponta_sem_resposta(n, d, adotadas);
-        if (pelo_preco) dono = OrdemDoSetup{n.id_ordem, std::nullopt};
+        const bool adotado = !dono && ponta_sem_resposta(n, pelo_preco, adotadas);
+        if (adotado) dono = OrdemDoSetup{n.id_ordem, std::nullopt};
         Lancamento l;
         l.negocio = n;
         l.do_setup = dono.has_value();
-        l.pelo_preco = pelo_preco;
+        l.pelo_preco = adotado;
         l.antes = r.partes;
         double& dele = l.do_setup ? r.partes.setup : r.partes.usuario;
         double& outra = l.do_setup ? r.partes.usuario : r.partes.setup;

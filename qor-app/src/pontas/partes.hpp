@@ -56,6 +56,11 @@ struct PontaSemResposta {
 struct OrdensDoSetup {
     std::vector<OrdemDoSetup> ordens;
     std::vector<PontaSemResposta> sem_resposta;
+    // The pair resting now, by side and price from the moment its fills are read. A side stands
+    // for one order: the tip of ours (in `ordens`) that fills at its side and price, or, when no
+    // such fill is listed, the first order there, as for a tip without an answer. A trade of the
+    // user's at the price of a tip whose own fill is known is the user's.
+    std::vector<PontaSemResposta> par_no_livro;
 };
 
 // One fill as the ledger booked it.

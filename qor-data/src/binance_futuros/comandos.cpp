@@ -93,7 +93,7 @@ std::optional<std::string> cancelar_alvos(const ClienteFuturos& cliente, std::st
         auto r = cancelar_ordem_futuros(cliente, simbolo, o.id_cliente);
         if (r) continue;
         falhas.push_back(ja_foi(r.error()) ? fmt::format("o alvo {} já não estava no livro", o.id_cliente)
-                                           : r.error().texto());
+                                           : fmt::format("{} segue no livro ({})", nome_da_ordem(o), r.error().texto()));
     }
     if (auto r = resumir_cancelamentos(falhas); !r) return r.error().texto();
     return std::nullopt;
