@@ -2377,6 +2377,18 @@ protected:
         no_meio.reset();
         lotes_do_passo += " {no meio da leitura: " + acao() + "}";
     }
+    // A refusal drawn for the next batch of this step that carries commands, scripted right
+    // before it is served: the listing its cancels need fails, or the reading after its commands
+    // is refused. `e_reinicia`: the app is then closed and opened again, and the market trades a
+    // target of ours before the next reading: only what the app kept of the batch says it is ours.
+    struct NoLote {
+        std::function<std::string(CorretoraFalsa&)> acao;
+        bool e_reinicia = false;
+    };
+    std::optional<NoLote> no_lote;
+    std::optional<Ambiente> reiniciar_depois_do_lote;  // the account of the batch whose reading was refused
+    // The draws of these refusals, apart from the walk's own: a seed's other events stay as they were.
+    std::mt19937_64 sorteio_do_lote;
 
     // ---- what the app was told by the exchange, and what it must have done about it ----
     // A reading the app acted on: the account, how many fills it held, how many cancels the
@@ -2661,6 +2673,12 @@ protected:
             }
             conferir_destino(*f, pendente ? std::optional(pendente->ambiente) : decisao_da_acao);
             conferir_trocas(*f);
+            if (no_lote && !f->comandos.empty() &&
+                std::ranges::any_of(f->comandos, [](const data::ComandoFuturos& c) { return !c.consulta(); })) {
+                lotes_do_passo += " {" + no_lote->acao(fake_de(f->ambiente)) + "}";
+                if (no_lote->e_reinicia) reiniciar_depois_do_lote = f->ambiente;
+                no_lote.reset();
+            }
             std::string lote = fmt::format(" [{}:", texto_ambiente(f->ambiente));
             for (const auto& c : f->comandos) lote += " " + data::rotulo_comando_futuros(c) + ";";
             lotes_do_passo += lote + " ler]";
@@ -3033,6 +3051,27 @@ protected:
             return fmt::format("5xx com JSON em {} {}{}", m, c, executar ? " (executada)" : "");
         }
         if (x < 43) {
+            // A third of the time at the next batch that changes the book: the listing its cancels
+            // need fails, or the reading after it is refused (a 418 with its pause) and the app
+            // closes and opens again before the next reading, while the market trades an exit of
+            // ours.
+            if (sorteio_do_lote() % 3 == 0 && !no_lote) {
+                if (sorteio_do_lote() % 2 == 0) {
+                    no_lote = NoLote{[](CorretoraFalsa& f) {
+                        f.responder_proximo("GET", "/fapi/v1/openOrders",
+                                            {502, {{"Content-Type", "text/html"}}, "<html><body>502 Bad Gateway</body></html>", {}});
+                        return std::string("a listagem do lote falha (5xx sem JSON)");
+                    }};
+                    return "a listagem do próximo lote falha";
+                }
+                no_lote = NoLote{[this](CorretoraFalsa& f) {
+                                     f.limitar("GET", "/fapi/v1/userTrades", 418, 30);
+                                     pausa_longa = true;
+                                     return std::string("a leitura depois do lote é recusada (418)");
+                                 },
+                                 true};
+                return "a leitura depois do próximo lote é recusada, e o app reinicia";
+            }
             auto [m, c] = caminho();
             f.responder_proximo(m, c, {502, {{"Content-Type", "text/html"}}, "<html><body>502 Bad Gateway</body></html>", {}});
             return fmt::format("5xx sem JSON em {} {}", m, c);
@@ -3134,13 +3173,7 @@ protected:
             return fmt::format("Ajustes para {}", texto_ambiente(outro));
         }
         if (x < 74) {
-            const Ambiente a = app->ajustes.binance_ambiente;
-            pedidos = {};
-            app.reset();
-            ambiente_dos_ajustes = a;
-            chave_dos_ajustes = a == Ambiente::Real ? "chave-da-conta-real" : teste::kChaveFalsa;
-            segredo_dos_ajustes = a == Ambiente::Real ? "segredo-da-conta-real" : teste::kSegredoFalso;
-            abrir();
+            reiniciar();
             return "reiniciou o app";
         }
         if (x < 79) {
@@ -3165,6 +3198,17 @@ protected:
         }
         relogio += seconds{1};
         return "leitura";
+    }
+
+    // The app closed and opened again, with the settings it had.
+    void reiniciar() {
+        const Ambiente a = app->ajustes.binance_ambiente;
+        pedidos = {};
+        app.reset();
+        ambiente_dos_ajustes = a;
+        chave_dos_ajustes = a == Ambiente::Real ? "chave-da-conta-real" : teste::kChaveFalsa;
+        segredo_dos_ajustes = a == Ambiente::Real ? "segredo-da-conta-real" : teste::kSegredoFalso;
+        abrir();
     }
 
     // The setup's part and our resting orders in each account, for the log of a failed walk.
@@ -3226,6 +3270,9 @@ protected:
     // Runs one walk; the failure's text with its seed and steps.
     std::optional<std::string> passear(std::uint64_t semente, int passos) {
         std::mt19937_64 g(semente);
+        sorteio_do_lote.seed(semente ^ 0x9e3779b97f4a7c15ULL);
+        no_lote.reset();
+        reiniciar_depois_do_lote.reset();
         // The exchange's clock runs ahead of the computer's (or behind it) by up to 2 s, and stamps
         // the fills; a stop may trigger in stages, and its look-up may leave out what it executed.
         // A computer more than 1 s ahead of the exchange has every signed request refused (-1021),
@@ -3266,11 +3313,24 @@ protected:
             }
             log.push_back(std::move(linha));
             ler();
+            if (const auto onde = std::exchange(reiniciar_depois_do_lote, std::nullopt)) {
+                reiniciar();
+                CorretoraFalsa& f = fake_de(*onde);
+                std::string fez = "; reiniciou o app";
+                const auto saidas = f.abertas_com_prefixo("qorp-al-");
+                if (!saidas.empty()) {
+                    const std::string id = saidas[sorteio_do_lote() % saidas.size()].first;
+                    f.executar_ordem(id);
+                    fez += ", e executou " + id;
+                }
+                log.back() += fez;
+            }
             conferir_contas_sem_leitura();
             log.back() += fmt::format("  → {} | conta {} | {} | desde {} | lotes{}", r().ultimo_recado, r().relato_da_conta,
                                       situacao_das_contas(), r().negocios_desde_ms, lotes_do_passo);
             lotes_do_passo.clear();
             no_meio.reset();
+            no_lote.reset();
             if (!falhas.empty()) return fmt::format("semente {} passo {}: {}\n{}", semente, i, falhas.front(), ultimos_passos());
         }
         return std::nullopt;
