@@ -560,16 +560,35 @@ TEST_F(PontasReais, AlvoSemRespostaQueExecutaComAOperacaoAbertaEDoSetup) {
 }
 
 // The target's send has no answer; the user buys 0,05 of his own and "Fechar" closes the setup's
-// 0,24. The target then reaches the book and the market fills it at once: reduce-only, it sells
-// the user's 0,05. Its look-up finds it filled after the trade ended: the tab says that the
-// setup's target sold what was the user's, and the trade stays as "Fechar" closed it.
-TEST_F(PontasReais, AlvoSemRespostaQueExecutaDepoisDaSaidaDizQueFechouOQueEraDoUsuario) {
+// 0,24. The target then reaches the book and the market fills it at once, at its price:
+// reduce-only, it sells the user's 0,05. Its look-up finds it filled after the trade ended: the tab
+// says that the setup's target sold what was the user's, and the trade stays as "Fechar" closed it.
+// When the first look-up after the fill does not find the target yet, the reading that shows the
+// sale is held: nothing changes on the book until the answer.
+class AlvoSemRespostaDepoisDaSaida : public PontasReais, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AlvoSemRespostaDepoisDaSaida, DizQueFechouOQueEraDoUsuario) {
+    const bool consulta_ainda_nao_acha = GetParam();
     alvo_sem_resposta_e_fechado();
 
     corretora.avancar_relogio(seconds{4});
     ASSERT_TRUE(aberta("qorp-al-"));
     ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-al-")->id_cliente));
     ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.0, 1e-9);
+    if (consulta_ainda_nao_acha) {
+        corretora.responder_proximo("GET", "/fapi/v1/order", kNaoAchada);
+        corretora.esquecer_pedidos();
+        candles(k1000, k1005);
+        ate_assentar();
+        EXPECT_NE(real().ultimo_recado.find("A conta mostra uma venda de 0,050 BTC que o app ainda não ligou a uma "
+                                            "ordem dele, e o alvo mandado sem resposta da Binance ainda não apareceu "
+                                            "na consulta depois que a operação já tinha fechado: conferindo na Binance se foi o alvo que executou. Nada muda "
+                                            "no livro até a resposta."),
+                  std::string::npos)
+            << real().ultimo_recado;
+        EXPECT_TRUE(ordens_enviadas().empty()) << testing::PrintToString(ordens_enviadas());
+        EXPECT_EQ(real().alvos_sem_resposta.size(), 1u);
+    }
     for (int i = 0; i < 3; ++i) {
         candles(k1000, k1005);
         ate_assentar();
@@ -585,6 +604,8 @@ TEST_F(PontasReais, AlvoSemRespostaQueExecutaDepoisDaSaidaDizQueFechouOQueEraDoU
     EXPECT_FALSE(aberta("qorp-al-"));
     EXPECT_FALSE(pontas::em_jogo(real()));
 }
+INSTANTIATE_TEST_SUITE_P(PontasReais, AlvoSemRespostaDepoisDaSaida, ::testing::Values(false, true),
+                         [](const auto& i) { return std::string(i.param ? "consulta_ainda_nao_acha" : "achado"); });
 
 // As above, but the settings are switched to the real account before the target reaches the book:
 // the setup goes off and goes on reading demo while the target is on its way there. The reading
@@ -1724,12 +1745,6 @@ TEST_P(FechamentoLogoDepoisDaConsulta, NadaMudaAteAResposta) {
     EXPECT_TRUE(real().fechamentos_sem_resposta.empty());
 }
 
-// The target's send has no answer, and the user buys 0,05 of his own. The target reaches the book
-// and fills just after a look-up of it answered -2013: the reading is held, and "Fechar" pressed
-// then must not go by the position that reading showed (0,05, all the user's, if the fill was the
-// target's): nothing is sold. The next look-up finds the target filled, the trade is booked by it,
-// and the user's 0,05 stay.
-
 INSTANTIATE_TEST_SUITE_P(
     PontasReais, FechamentoLogoDepoisDaConsulta,
     ::testing::Values(
@@ -1829,6 +1844,11 @@ TEST_F(PontasReais, SaidasDeUmLoteSemLeituraSobrevivemAoReinicio) {
     EXPECT_EQ(real().operacoes[0].motivo, pontas::Motivo::Alvo);
 }
 
+// The target's send has no answer, and the user buys 0,05 of his own. The target reaches the book
+// and fills just after a look-up of it answered -2013: the reading is held, and "Fechar" pressed
+// then must not go by the position that reading showed (0,05, all the user's, if the fill was the
+// target's): nothing is sold. The next look-up finds the target filled, the trade is booked by it,
+// and the user's 0,05 stay.
 TEST_F(PontasReais, FecharDuranteAConsultaDoAlvoNaoVendeOQueEDoUsuario) {
     alvo_sem_resposta();
     corretora.negocio_a_mao(true, 0.05, 60005.0);
@@ -2513,11 +2533,16 @@ protected:
             ficaram.clear();
         }
         // A stop the app said, while it looks up whose a fill was, closes more than what may be the
-        // setup's, may fill on what is the user's before the answer: told beforehand.
-        if (std::ranges::any_of(textos, [](const std::string& t) {
-                return t.find("Até a resposta, o stop no livro fecha ") != std::string::npos;
-            })) {
-            for (const auto& [id, q] : f.abertas_com_prefixo("qorp-st-")) ficaram.insert(id);
+        // setup's, may fill on what is the user's before the answer: told beforehand, as long as
+        // what it named is what stands.
+        {
+            const auto stops = f.abertas_com_prefixo("qorp-st-");
+            double de_pe = 0.0;
+            for (const auto& [id, q] : stops) de_pe += q;
+            const std::string fecha = "Até a resposta, o stop no livro fecha " + core::formatar_numero(de_pe, 3) + " BTC";
+            if (std::ranges::any_of(textos, [&](const std::string& t) { return t.find(fecha) != std::string::npos; })) {
+                for (const auto& [id, q] : stops) ficaram.insert(id);
+            }
         }
         // The exits are judged against the fills the reading held, and the book the app knew of.
         // An order of ours that reached the book late while the batch was served, or after it,
