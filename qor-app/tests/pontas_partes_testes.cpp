@@ -30,12 +30,18 @@ OrdensDoSetup ordens_do_setup(std::vector<PontaSemResposta> sem_resposta = {}, s
             std::move(par)};
 }
 
-// A fill; trade ids follow the time unless given.
+// A fill of an order resting on the book; trade ids follow the time unless given.
 NegocioFuturos f(std::uint64_t hora, std::int64_t ordem, bool compra, double qtd, double preco = 100.0,
                  double comissao = 0.0, std::int64_t id = 0) {
-    NegocioFuturos n = teste::negocio(hora, preco, qtd, compra, false, comissao);
+    NegocioFuturos n = teste::negocio(hora, preco, qtd, compra, true, comissao);
     n.id = id != 0 ? id : std::int64_t(hora);
     n.id_ordem = ordem;
+    return n;
+}
+
+// The same fill by an order that took from the book (a market order, one by hand).
+NegocioFuturos tomador(NegocioFuturos n) {
+    n.maker = false;
     return n;
 }
 
@@ -112,6 +118,9 @@ const Caso kCasos[] = {
      {{Lado::Comprado, 0.24, true, std::nullopt}}},
     {"ponta sem resposta: outro preço ou outro lado é do usuário", {},
      {f(3600, 77, true, 0.10, 60150.0), f(3700, 78, false, 0.02, 60000.0)}, {{true, 60000.0, 1000}}, {0.0, 0.08}, {}},
+    {"ponta sem resposta: um negócio que tomou do livro no preço dela é do usuário (a ponta só entra no livro)", {},
+     {tomador(f(3600, 77, true, 0.10, 60000.0)), f(3700, 78, true, 0.14, 60000.0)}, {{true, 60000.0, 1000}},
+     {0.14, 0.10}, {{Lado::Comprado, 0.14, true, std::nullopt}}},
     {"o par no livro: a ponta conhecida que executa no preço dele é a dele, e a venda à mão no mesmo preço depois é do "
      "usuário",
      {},

@@ -1186,16 +1186,24 @@ TEST_F(PontasReais, DepoisQueAParteDoSetupSaiNadaMexeNaDoUsuario) {
 
 // "Fechar agora a mercado" whose close is refused (the price band, or a rate limit whose pause
 // then holds every request): the close went first, so the stop is still on the book, and the
-// user hears it.
+// user hears it, and of the target beside it. With a part of the user's in the account the target
+// leaves before the close, and only the stop stays.
 struct FechamentoRecusado {
     const char* nome;
     std::function<void(CorretoraFalsa&)> recusar;
+    bool com_parte_do_usuario = false;
 };
 void PrintTo(const FechamentoRecusado& caso, std::ostream* os) { *os << caso.nome; }
 class FecharRecusado : public PontasReais, public ::testing::WithParamInterface<FechamentoRecusado> {};
 
 TEST_P(FecharRecusado, MantemOStopEAvisa) {
+    const bool com_parte_do_usuario = GetParam().com_parte_do_usuario;
     protegida();
+    if (com_parte_do_usuario) {
+        corretora.negocio_a_mao(true, 0.05, 60005.0);
+        candles(k1000, k1005);
+        ate_assentar();
+    }
     const auto stop = aberta("qorp-st-");
     GetParam().recusar(corretora);
     pedir_fechar();
@@ -1203,10 +1211,15 @@ TEST_P(FecharRecusado, MantemOStopEAvisa) {
     const auto de_pe = aberta("qorp-st-");
     ASSERT_TRUE(de_pe);
     EXPECT_EQ(de_pe->id_cliente, stop->id_cliente);
-    EXPECT_EQ(corretora.quantidade_da_posicao(), 0.24);
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), com_parte_do_usuario ? 0.29 : 0.24, 1e-9);
+    EXPECT_EQ(aberta("qorp-al-").has_value(), !com_parte_do_usuario);
     app->tratar_eventos_do_worker();
     ASSERT_TRUE(app->aviso);
-    EXPECT_NE(app->aviso->find("stop continua no livro"), std::string::npos) << *app->aviso;
+    EXPECT_NE(app->aviso->find(com_parte_do_usuario
+                                   ? "). O stop continua no livro da Binance e a posição segue protegida."
+                                   : "). O stop e o alvo do setup continuam no livro da Binance e a posição segue protegida."),
+              std::string::npos)
+        << *app->aviso;
     EXPECT_FALSE(real().motivo_pedido);  // the exit is labelled by whatever closes it
     ate_assentar();
     EXPECT_TRUE(aberta("qorp-st-"));
@@ -1221,7 +1234,14 @@ INSTANTIATE_TEST_SUITE_P(
                                                                "PERCENT_PRICE filter limit.");
                                          }},
                       FechamentoRecusado{"limite_429_com_retry_after",
-                                         [](CorretoraFalsa& c) { c.limitar("POST", "/fapi/v1/order", 429, 30); }}),
+                                         [](CorretoraFalsa& c) { c.limitar("POST", "/fapi/v1/order", 429, 30); }},
+                      FechamentoRecusado{"faixa_de_preco_com_parte_do_usuario",
+                                         [](CorretoraFalsa& c) {
+                                             c.recusar_proximo("POST", "/fapi/v1/order", -4131,
+                                                               "The counterparty's best price does not meet the "
+                                                               "PERCENT_PRICE filter limit.");
+                                         },
+                                         true}),
     [](const ::testing::TestParamInfo<FechamentoRecusado>& i) { return std::string(i.param.nome); });
 
 // A time exit whose close was refused is asked again on the next reading while still past its
@@ -2468,7 +2488,8 @@ protected:
     bool falha_diz_que_ficou() {
         return std::ranges::any_of(falhas_ditas(), [](const std::string& t) {
             return t.find("segue no livro") != std::string::npos ||
-                   t.find("o stop que estava no livro continua") != std::string::npos;
+                   t.find("o stop que estava no livro continua") != std::string::npos ||
+                   t.find("O stop e o alvo do setup continuam no livro") != std::string::npos;
         });
     }
     // Invariants 1 and 4 once the app acted on a reading (sent the batch it decided on it, or

@@ -11,6 +11,7 @@
 
 #include "binance_ordens/assinatura.hpp"
 #include "binance_ordens/cliente_assinado.hpp"
+#include "binance_futuros/ordens.hpp"
 #include "datas.hpp"
 #include "fmt.hpp"
 #include "pontas/conta_real.hpp"
@@ -1286,9 +1287,15 @@ std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data
         // asked again on the next reading.
         const bool tempo = c.motivo_pedido == Motivo::Tempo;
         c.motivo_pedido.reset();
-        aviso = fmt::format("Modo real: o fechamento a mercado não saiu ({}). O stop continua no livro da Binance e a "
+        // A target the last reading listed stays too, unless this batch took it off before the close.
+        const bool alvo_tirado = std::ranges::any_of(
+            resultados, [](const data::ResultadoComando& x) { return x.rotulo == "cancelar o alvo" && !x.erro; });
+        const bool alvo_fica = !alvo_tirado && std::ranges::any_of(c.ordens_no_livro, [](const std::string& id) {
+            return data::papel_da_ordem(id) == data::PapelOrdem::Alvo;
+        });
+        aviso = fmt::format("Modo real: o fechamento a mercado não saiu ({}). {} no livro da Binance e a "
                             "posição segue protegida{}",
-                            *r.erro,
+                            *r.erro, alvo_fica ? "O stop e o alvo do setup continuam" : "O stop continua",
                             tempo ? "; o fechamento pelo tempo é pedido de novo na próxima leitura."
                                   : ". Peça \"Fechar agora a mercado\" de novo quando quiser.");
     }

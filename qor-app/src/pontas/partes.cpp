@@ -21,9 +21,11 @@ double tirar(double& parte, double& resto) {
     return t;
 }
 
-// Whether a fill is at a tip's side and price, from its send on.
+// Whether a fill may be a tip's: on its side and at its price, from its send on, and resting on the
+// book when it traded (a tip is post-only: it never takes).
 bool na_ponta(const data::NegocioFuturos& n, const PontaSemResposta& p) {
-    return p.compra == n.comprador && n.hora_ms >= p.desde_ms && std::abs(n.preco - p.preco) <= folga_de_preco(p.preco);
+    return n.maker && p.compra == n.comprador && n.hora_ms >= p.desde_ms &&
+           std::abs(n.preco - p.preco) <= folga_de_preco(p.preco);
 }
 
 // The setup's tip a fill with no known order belongs to: the first order at the tip's side and

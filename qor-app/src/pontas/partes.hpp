@@ -44,7 +44,8 @@ struct OrdemDoSetup {
 
 // An entry tip whose send had no known outcome: the exchange may have put it on the book without
 // the app ever learning its id. While it can still fill, the first order at its side and price
-// from `desde_ms` on is taken for it, with all of that order's fills.
+// from `desde_ms` on that traded resting on the book (a tip is post-only) is taken for it, with all
+// of that order's fills.
 struct PontaSemResposta {
     bool compra = true;
     double preco = 0.0;
