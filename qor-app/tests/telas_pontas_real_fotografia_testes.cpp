@@ -21,6 +21,30 @@ namespace {
 
 using namespace std::chrono;
 
+// The real instance switched on in demo, as the photos below start from.
+Carteira real_ligado_em_demo() {
+    Carteira real;
+    real.modo_real = true;
+    real.ligado = true;
+    real.ambiente = data::Ambiente::Demo;
+    return real;
+}
+
+// The tab with the real instance shown, photographed at each size as `nome-LxA.png`.
+void fotografar_nos_tamanhos(Carteira& real, const VistaDeCandles& v, const VistaDaConta& conta,
+                             std::initializer_list<std::pair<int, int>> tamanhos, std::string_view nome) {
+    Carteira sim;
+    std::uint8_t vista = 1;
+    for (auto [largura, altura] : tamanhos) {
+        teste::Fotografia foto;
+        foto.largura = largura;
+        foto.altura = altura;
+        foto.tema_escuro = true;
+        auto desenhar = [&] { painel_de_ajuda(sim, real, vista, v, v, conta); };
+        ASSERT_TRUE(teste::fotografar(foto, desenhar, fmt::format("{}-{}x{}.png", nome, largura, altura)));
+    }
+}
+
 TEST(FotografiaDasPontas, RealComOsRecadosMaisLongos) {
     if (!teste::ha_tela()) GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
     Carteira sim;
@@ -60,11 +84,7 @@ TEST(FotografiaDasPontas, RealComOsRecadosMaisLongos) {
 // tab says what the instance waits for and why, never "lendo a cada 1s" while nothing is sent.
 TEST(FotografiaDasPontas, RealLigadoContraUmaCorretoraQueFalha) {
     if (!teste::ha_tela()) GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
-    Carteira sim;
-    Carteira real;
-    real.modo_real = true;
-    real.ligado = true;
-    real.ambiente = data::Ambiente::Demo;
+    Carteira real = real_ligado_em_demo();
     real.ultimo_recado = "Primeira leitura depois de abrir: o setup arma no candle que vem.";
     // The failures as the futures client and the candle flow word them.
     real.relato_da_conta = "Não consegui os limites do BTCUSDT: " +
@@ -80,15 +100,7 @@ TEST(FotografiaDasPontas, RealLigadoContraUmaCorretoraQueFalha) {
     const std::string klines =
         data::ErroDados::busca("https://fapi.binance.com/fapi/v1/klines", data::http::texto_status(503)).texto();
     conta.esperando = o_que_o_real_espera(seconds{10}, "o fluxo do BTCUSDT perpétuo falhou: " + klines);
-    std::uint8_t vista = 1;
-    for (auto [largura, altura] : {std::pair{1280, 800}, std::pair{1024, 700}}) {
-        teste::Fotografia foto;
-        foto.largura = largura;
-        foto.altura = altura;
-        foto.tema_escuro = true;
-        auto desenhar = [&] { painel_de_ajuda(sim, real, vista, v, v, conta); };
-        ASSERT_TRUE(teste::fotografar(foto, desenhar, fmt::format("tela-pontas-real-esperando-{}x{}.png", largura, altura)));
-    }
+    fotografar_nos_tamanhos(real, v, conta, {{1280, 800}, {1024, 700}}, "tela-pontas-real-esperando");
 }
 
 // A trade open with its stop refused a moment ago: the protection waits for the next reading, and
@@ -96,11 +108,7 @@ TEST(FotografiaDasPontas, RealLigadoContraUmaCorretoraQueFalha) {
 // of the refusal.
 TEST(FotografiaDasPontas, RealComAProtecaoQueEsperaAProximaLeitura) {
     if (!teste::ha_tela()) GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
-    Carteira sim;
-    Carteira real;
-    real.modo_real = true;
-    real.ligado = true;
-    real.ambiente = data::Ambiente::Demo;
+    Carteira real = real_ligado_em_demo();
     real.setup.capital = 2500;
     VistaDeCandles v;
     v.fechado = teste::candle_das_dez(0, 60000, 60300, 59700, 60000);
@@ -130,16 +138,7 @@ TEST(FotografiaDasPontas, RealComAProtecaoQueEsperaAProximaLeitura) {
     conta.ordens.push_back(data::OrdemAberta{"qorp-al-1765700820000", "LIMIT", 81, 59849.25, 0, 0.24, true, false,
                                              data::PapelOrdem::Alvo});
     conta.lida_em = v.agora - seconds{1};
-    std::uint8_t vista = 1;
-    for (auto [largura, altura] : {std::pair{1280, 800}, std::pair{1920, 1080}}) {
-        teste::Fotografia foto;
-        foto.largura = largura;
-        foto.altura = altura;
-        foto.tema_escuro = true;
-        auto desenhar = [&] { painel_de_ajuda(sim, real, vista, v, v, conta); };
-        ASSERT_TRUE(
-            teste::fotografar(foto, desenhar, fmt::format("tela-pontas-real-protecao-adiada-{}x{}.png", largura, altura)));
-    }
+    fotografar_nos_tamanhos(real, v, conta, {{1280, 800}, {1920, 1080}}, "tela-pontas-real-protecao-adiada");
 }
 
 }  // namespace

@@ -40,6 +40,11 @@ std::string nome_da_ordem(const OrdemAberta& o) {
     return fmt::format("{} de {} BTC", qual, btc(o.quantidade));
 }
 
+// A cancel refused: the order stays on the book, named.
+std::string segue_no_livro(const OrdemAberta& o, const ErroDados& e) {
+    return fmt::format("{} segue no livro ({})", nome_da_ordem(o), e.texto());
+}
+
 // A cancel whose listing of the book failed cancelled nothing: what is ours there stays.
 std::string sem_listagem(const ErroDados& e) {
     return fmt::format("nada foi cancelado: não consegui listar as ordens, e o que é nosso segue no livro ({})",
@@ -54,7 +59,7 @@ std::vector<std::string> cancelar_linhas(const ClienteFuturos& cliente, std::str
     for (const OrdemAberta& o : linhas) {
         auto r = o.algo ? cancelar_ordem_algo(cliente, o.id_cliente)
                         : cancelar_ordem_futuros(cliente, simbolo, o.id_cliente);
-        if (!r && !ja_foi(r.error())) falhas.push_back(fmt::format("{} segue no livro ({})", nome_da_ordem(o), r.error().texto()));
+        if (!r && !ja_foi(r.error())) falhas.push_back(segue_no_livro(o, r.error()));
     }
     return falhas;
 }
@@ -93,7 +98,7 @@ std::optional<std::string> cancelar_alvos(const ClienteFuturos& cliente, std::st
         auto r = cancelar_ordem_futuros(cliente, simbolo, o.id_cliente);
         if (r) continue;
         falhas.push_back(ja_foi(r.error()) ? fmt::format("o alvo {} já não estava no livro", o.id_cliente)
-                                           : fmt::format("{} segue no livro ({})", nome_da_ordem(o), r.error().texto()));
+                                           : segue_no_livro(o, r.error()));
     }
     if (auto r = resumir_cancelamentos(falhas); !r) return r.error().texto();
     return std::nullopt;
@@ -346,7 +351,7 @@ std::expected<std::vector<std::string>, ErroDados> cancelar_tudo_nosso(const Cli
         if (ja_foi(r.error())) {
             saiu_antes = nome_da_ordem(o);
         } else {
-            falhas.push_back(fmt::format("{} segue no livro ({})", nome_da_ordem(o), r.error().texto()));
+            falhas.push_back(segue_no_livro(o, r.error()));
         }
     }
     if (!saiu_antes) {
