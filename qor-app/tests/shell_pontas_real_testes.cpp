@@ -1220,6 +1220,8 @@ TEST_P(FecharRecusado, MantemOStopEAvisa) {
                                    : "). O stop e o alvo do setup continuam no livro da Binance e a posição segue protegida."),
               std::string::npos)
         << *app->aviso;
+    // The tab no longer says the close is on its way, even while a pause holds the next reading.
+    EXPECT_EQ(real().ultimo_recado.find("Fechando a mercado"), std::string::npos) << real().ultimo_recado;
     EXPECT_FALSE(real().motivo_pedido);  // the exit is labelled by whatever closes it
     ate_assentar();
     EXPECT_TRUE(aberta("qorp-st-"));

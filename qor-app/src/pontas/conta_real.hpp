@@ -20,6 +20,11 @@ std::uint32_t alavancagem_inteira(double alavancagem_maxima);
 // Half the lot of 0.001 BTC: two quantities closer than this are the same.
 inline constexpr double kMeioLote = 0.0005;
 
+// What the tab says while a close at market asked by the user ("Fechar agora a mercado", or
+// "Desligar" with a trade open) is on its way.
+inline constexpr const char* kFechandoAMercado = "Fechando a mercado na Binance.";
+inline constexpr const char* kDesligando = "Desligando: cancelando as ordens e zerando a posição na Binance.";
+
 // Which of the system's orders the account lists, by role.
 struct OrdensNossas {
     bool ponta_compra = false;

@@ -1293,11 +1293,17 @@ std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data
         const bool alvo_fica = !alvo_tirado && std::ranges::any_of(c.ordens_no_livro, [](const std::string& id) {
             return data::papel_da_ordem(id) == data::PapelOrdem::Alvo;
         });
-        aviso = fmt::format("Modo real: o fechamento a mercado não saiu ({}). {} no livro da Binance e a "
-                            "posição segue protegida{}",
-                            *r.erro, alvo_fica ? "O stop e o alvo do setup continuam" : "O stop continua",
-                            tempo ? "; o fechamento pelo tempo é pedido de novo na próxima leitura."
-                                  : ". Peça \"Fechar agora a mercado\" de novo quando quiser.");
+        const std::string o_que = fmt::format("fechamento a mercado não saiu ({}). {} no livro da Binance e a "
+                                              "posição segue protegida{}",
+                                              *r.erro, alvo_fica ? "O stop e o alvo do setup continuam" : "O stop continua",
+                                              tempo ? "; o fechamento pelo tempo é pedido de novo na próxima leitura."
+                                                    : ". Peça \"Fechar agora a mercado\" de novo quando quiser.");
+        aviso = "Modo real: o " + o_que;
+        // The tab no longer says the close is on its way: until a reading comes (a pause may hold
+        // it back), it says what stands.
+        if (c.ultimo_recado == kFechandoAMercado || c.ultimo_recado == kDesligando) {
+            c.ultimo_recado = std::string(c.ligado ? "O " : "Desligado. O ") + o_que;
+        }
     }
     return aviso;
 }

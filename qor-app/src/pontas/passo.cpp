@@ -240,7 +240,7 @@ std::vector<data::ComandoFuturos> Carteira::fechar_a_mao(double preco, DataHora 
             return {};
         }
         motivo_pedido = Motivo::Mao;
-        ultimo_recado = "Fechando a mercado na Binance.";
+        ultimo_recado = kFechandoAMercado;
         // The close first, then what is left of ours: a refused close leaves the stop standing.
         std::vector<data::ComandoFuturos> comandos = alvos_antes_do_fechamento(*this);
         comandos.push_back({fechamento(*this)});
@@ -271,7 +271,7 @@ std::vector<data::ComandoFuturos> Carteira::desligar(double preco, DataHora agor
         comandos.push_back({data::ComandoFuturos::CancelarTudo{}});
         // `no_livro` stays: a tip that fills while the cancellation is on its way is still ours
         // and must be protected; the next reading that lists no tip of ours clears it.
-        ultimo_recado = "Desligando: cancelando as ordens e zerando a posição na Binance.";
+        ultimo_recado = kDesligando;
         return comandos;
     }
     fechar_a_mao(preco, agora);
