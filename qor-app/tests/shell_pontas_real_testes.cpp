@@ -2247,6 +2247,7 @@ protected:
         std::int64_t lotes = 0;
         std::string id_cliente;  // of the order that filled
         std::string motivo;      // of that order, as `motivo_da_ordem` names it
+        std::int64_t negocio = 0;  // the fill's trade id
     };
     struct Razao {
         std::int64_t S = 0;
@@ -2323,7 +2324,7 @@ protected:
                                                       x.compra ? "comprou" : "vendeu", x.quantidade, btc(r.S),
                                                       btc(r.U - d * b)),
                                           motivo_da_ordem(x) == "ponta" || motivo_da_ordem(x) == "mercado", b,
-                                          x.id_cliente, motivo_da_ordem(x)});
+                                          x.id_cliente, motivo_da_ordem(x), x.id});
                 }
                 cresce(q - a - b);
             } else {
@@ -2534,6 +2535,8 @@ protected:
             if (inv.indice < julgadas) continue;
             // An exit sent without an answer that reached the book after the part had left races
             // the exchange, and is told as what it was: a target's, a stop's or a close's.
+            // So is an exit that the setup's part became smaller than after the last reading
+            // before its fill (`corrida_da_saida`).
             // An exit the app said stays on the book (the exchange refused its cancel), at the last
             // reading judged before the fill, filled before it could try again: told beforehand.
             const bool alvo = inv.id_cliente.starts_with("qorp-al-");
@@ -2542,9 +2545,11 @@ protected:
             const char* dita = alvo                    ? "O alvo do setup executou"
                                : inv.motivo == "mercado" ? "O fechamento a mercado que ficou sem resposta da Binance chegou"
                                                          : "O stop do setup executou";
-            const bool contada = ((inv.ponta || saida_atrasada) && std::ranges::any_of(textos, [&](const std::string& t) {
+            const bool corrida = !inv.ponta && !saida_atrasada && corrida_da_saida(f, l.ambiente, inv);
+            const bool contada = ((inv.ponta || saida_atrasada || corrida) &&
+                                  std::ranges::any_of(textos, [&](const std::string& t) {
                                      return t.find("que eram seus") != std::string::npos &&
-                                            (!saida_atrasada || t.find(dita) != std::string::npos);
+                                            (!(saida_atrasada || corrida) || t.find(dita) != std::string::npos);
                                  })) ||
                                  ficaram_no_livro[l.ambiente].contains(inv.id_cliente);
             if (!contada) falhas.push_back("uma ordem do setup reduziu a parte do usuário: " + inv.texto);
@@ -2623,6 +2628,30 @@ protected:
         }
     }
     std::map<Ambiente, std::size_t> invasoes_julgadas;
+    std::map<Ambiente, std::vector<std::size_t>> leituras_em;  // the fills each reading held, in order
+    // An exit of ours, no bigger than the setup's part at the last reading before its fill, that
+    // filled on the user's part: what made it bigger than the part (the other exit's fill, or a
+    // trade of the user's against the trade) came after that reading, and no reading of the app's
+    // came between to take it off. The exchange's race, told as the exit's.
+    bool corrida_da_saida(const CorretoraFalsa& f, Ambiente a, const Invasao& inv) {
+        if (!inv.id_cliente.starts_with("qorp-al-") && !inv.id_cliente.starts_with("qorp-st-")) return false;
+        if (inv.motivo == "mercado") return false;
+        const auto& xs = execucoes_de(f);
+        const auto onde = std::ranges::find_if(xs, [&](const auto& x) { return x.id == inv.negocio; });
+        if (onde == xs.end()) return false;
+        const std::size_t i = std::size_t(onde - xs.begin());
+        std::optional<std::size_t> antes;
+        for (const std::size_t n : leituras_em[a]) {
+            if (n <= i) antes = std::max(antes.value_or(0), n);
+        }
+        const auto o = f.ordem(inv.id_cliente);
+        if (!antes || !o) return false;
+        double ja = 0.0;
+        for (std::size_t k = 0; k < *antes; ++k) {
+            if (xs[k].id_cliente == inv.id_cliente) ja += xs[k].quantidade;
+        }
+        return lotes(o->quantidade - ja) <= std::abs(razao(f, *antes).S);
+    }
     std::map<Ambiente, std::vector<std::string>> ditos_adiados;  // at the readings not judged since
     // Whether a text of the app says it is looking up whether its stop, close or target filled. Once the walk
     // settles, the look-up has had its answers and no longer waits for anything.
@@ -2799,6 +2828,7 @@ protected:
                     return t.find("Nada muda no livro até a resposta.") != std::string::npos;
                 });
                 lido_ligado[f->ambiente] = pendente->execucoes;
+                leituras_em[f->ambiente].push_back(pendente->execucoes);
                 stop_na_leitura[f->ambiente] = !lida.abertas_com_prefixo("qorp-st-").empty();
                 conferindo_ao_ler[f->ambiente] = std::ranges::any_of(pendente->ditos, [this](const std::string& t) {
                     return diz_que_confere(t);
@@ -3170,8 +3200,11 @@ protected:
             }
         }
         if (x < 56) {
-            f.perder_cancelamento();
-            return "o próximo cancelamento se perde";
+            // One to three in a row: the cancel the app sends again at the next reading may be lost too.
+            const std::size_t quantos = 1 + sorteio_do_lote() % 3;
+            f.perder_cancelamento(quantos);
+            return quantos == 1 ? std::string("o próximo cancelamento se perde")
+                                : fmt::format("os próximos {} cancelamentos se perdem", quantos);
         }
         if (x < 59) {
             f.executar_antes_de_cancelar();
@@ -3242,6 +3275,18 @@ protected:
             if (!p || !f.cancelar_a_mao(p->first)) return "leitura";
             // Not the app's doing: what the book held between its requests starts again from here.
             entre_pedidos[onde].reset();
+            // Now and then he takes the trade over: the stop he cancelled is followed by a trade
+            // that turns the whole account past zero, before the app reads it. Where the trade had
+            // two stops (its tip filled in parts) and a part of his own stood beside it, the app
+            // cannot tell whose that sale was, and what the stop left standing closes is not the
+            // setup's either way. Drawn apart from the walk's own events.
+            const double posicao = f.quantidade_da_posicao();
+            if (r().operacao_aberta() && p->first.starts_with("qorp-st-") && std::abs(posicao) >= 0.0005 &&
+                sorteio_do_lote() % 3 == 0) {
+                const double alem = 0.001 * double(1 + sorteio_do_lote() % 20);
+                f.negocio_a_mao(posicao < 0.0, std::abs(posicao) + alem, preco);
+                return fmt::format("o usuário cancelou {} à mão e virou a conta ({} e mais {})", p->first, posicao, alem);
+            }
             return "o usuário cancelou " + p->first + " à mão";
         }
         relogio += seconds{1};
@@ -3452,6 +3497,7 @@ TEST_P(PasseioDasPontasEmPartes, CadaPassoMantemAsInvariantes) {
         stop_na_leitura.clear();
         execucoes_lidas.clear();
         invasoes_julgadas.clear();
+        leituras_em.clear();
         ditos_adiados.clear();
         ficaram_no_livro.clear();
         lido_ligado.clear();
