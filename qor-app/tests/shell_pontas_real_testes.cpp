@@ -1779,6 +1779,36 @@ INSTANTIATE_TEST_SUITE_P(
                                      "que executou, nada disso é do setup."}),
     [](const auto& i) { return std::string(i.param.nome); });
 
+// The first protection of a trade with 0,05 of the user's beside it: the stop is refused (-2021),
+// and the close at market that follows gets no answer and reaches the book right after the send's
+// own look-ups found nothing: the reading of that very batch lists a sale of 0,24 by an order the
+// app does not know. Read as the user's, it would leave 0,05 of "the setup's" and put a stop on
+// what is the user's. Nothing goes to the book until the next look-up finds the close, and the
+// trade is booked closed with the user's 0,05 left alone.
+TEST_F(PontasReais, FechamentoQueChegaLogoDepoisDoEnvioNaoProtegeAParteDoUsuario) {
+    armado();
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+    corretora.negocio_a_mao(true, 0.05, 60005.0);
+    corretora.recusar_proximo("POST", "/fapi/v1/algoOrder", -2021, "Order would immediately trigger.");
+    corretora.chegar_atrasada("/fapi/v1/order", milliseconds{60000}, 503, -1001,
+                              "Internal error; unable to process your request.", "qorp-st-", true);
+    // The send's first look-up is answered before the close's arrival is settled, and its second
+    // misses it: the close arrives right after that one.
+    corretora.responder_proximo("GET", "/fapi/v1/order", kNaoAchada);
+    corretora.esquecer_pedidos();
+    candles(k1000, k1005);
+    ate_assentar();
+    candles(k1000, k1005);
+    ate_assentar();
+    const auto stops = std::ranges::count(ordens_enviadas(), std::string("POST /fapi/v1/algoOrder qorp-st"));
+    EXPECT_EQ(stops, 1) << "só o stop recusado: " << testing::PrintToString(ordens_enviadas());
+    ASSERT_EQ(real().operacoes.size(), 1u);
+    EXPECT_TRUE(real().operacoes[0].fim) << real().ultimo_recado;
+    EXPECT_FALSE(aberta("qorp-st-"));
+    EXPECT_FALSE(aberta("qorp-al-"));
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+}
+
 // "Fechar" gets no answer and its close is slow to reach the book; the user buys 0,05 of his own,
 // and the market runs through the stop, which sells the setup's 0,24. The reading lists that sale
 // by an order the app does not know: the close's, or the order the stop became. The stop, gone from

@@ -1106,6 +1106,9 @@ void anotar_fechamento(Carteira& c, const data::ResultadoComando& r) {
         if (tem(c.fechamentos_sem_resposta, id)) continue;
         c.fechamentos_sem_resposta.push_back(id);
         c.fechamento_sem_resposta_desde_ms = 0;
+        // The send's own look-up did not find it: it may reach the book right after that and fill
+        // before the listing of this very batch.
+        c.fechamento_nao_achado = true;
     }
 }
 
@@ -1147,6 +1150,7 @@ void anotar_alvo_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
             if (tem(c.alvos_sem_resposta, id)) continue;
             c.alvos_sem_resposta.push_back(id);
             c.alvo_sem_resposta_desde_ms = 0;
+            c.alvo_nao_achado = true;  // as a close's (`anotar_fechamento`)
         }
         return;
     }
