@@ -2745,9 +2745,13 @@ protected:
         // While the tab says it is looking up whether the stop filled, or said so at the last
         // reading of that account that came back, the exit waits for the answer and a reading
         // after it (a pause, or readings that fail, may come between).
+        // A trade that opened and ended in a reading held for such a look-up is booked with its exit.
         for (std::size_t i = 0; i < ls.size(); ++i) {
-            if (i >= ops.size()) return falha(i, "no razão e não no placar");
             const bool conferindo = diz_que_confere(r().ultimo_recado) || conferindo_ao_ler[ls[i].a];
+            if (i >= ops.size()) {
+                if (conferindo && i + 1 == ls.size()) return;
+                return falha(i, "no razão e não no placar");
+            }
             if (ls[i].n.fechado && !ops[i].fim && !(conferindo && i + 1 == ops.size())) {
                 return falha(i, "a parte do setup saiu e o placar a tem aberta");
             }

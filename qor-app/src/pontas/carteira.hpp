@@ -214,6 +214,10 @@ struct Carteira {
     // Real mode: the same two for the stops without an answer, and for the targets.
     std::uint64_t stop_sem_resposta_desde_ms = 0;
     bool stop_nao_achado = false;
+    // Real mode: of `stops_sem_resposta`, those a look-up found (resting, or triggering): the wait
+    // no longer applies to them, and they stay followed until seen to end. Not written: after a
+    // restart the next look-up finds them again.
+    std::vector<std::string> stops_achados;
     std::uint64_t alvo_sem_resposta_desde_ms = 0;
     bool alvo_nao_achado = false;
     // Real mode: `no_livro` holds a pair asked for in the batch on its way. Its reply keeps in

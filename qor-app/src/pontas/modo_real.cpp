@@ -794,7 +794,11 @@ std::optional<std::string> saida_por_achar(const Carteira& c, const data::ContaF
     for (const auto& l : r.lancamentos) {
         const data::NegocioFuturos& n = l.negocio;
         const std::pair<std::uint64_t, std::int64_t> chave{n.hora_ms, n.id};
-        if (l.do_setup || chave <= c.negocio_visto || encolheu(l.antes.usuario, l.depois.usuario) <= kMeioLote) continue;
+        // It took from the user's position, or from a trade of the setup's that opened in this very
+        // reading (a tip that filled before that exit did).
+        const bool tirou = encolheu(l.antes.usuario, l.depois.usuario) > kMeioLote ||
+                           encolheu(l.antes.setup, l.depois.setup) > kMeioLote;
+        if (l.do_setup || chave <= c.negocio_visto || !tirou) continue;
         if (so_alvo) {
             const bool fecha_comprando = ultima->lado == Lado::Vendido;
             const double alvo = ultima->alvo;
@@ -1008,7 +1012,14 @@ void esperar_sem_resposta(std::vector<std::string>& ids, std::uint64_t& desde_ms
 std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, Candles candles, DataHora agora) {
     PorAchar por_achar{c.fechamento_nao_achado, c.alvo_nao_achado};
     esperar_sem_resposta(c.fechamentos_sem_resposta, c.fechamento_sem_resposta_desde_ms, c.fechamento_nao_achado, agora);
+    // A stop a look-up found is no longer waited for: the wait that gives up on another keeps it.
+    std::vector<std::string> achados;
+    for (const auto& id : c.stops_sem_resposta) {
+        if (tem(c.stops_achados, id)) achados.push_back(id);
+    }
     esperar_sem_resposta(c.stops_sem_resposta, c.stop_sem_resposta_desde_ms, c.stop_nao_achado, agora);
+    if (c.stops_sem_resposta.empty()) c.stops_sem_resposta = std::move(achados);
+    std::erase_if(c.stops_achados, [&](const std::string& id) { return !tem(c.stops_sem_resposta, id); });
     esperar_sem_resposta(c.alvos_sem_resposta, c.alvo_sem_resposta_desde_ms, c.alvo_nao_achado, agora);
     // Those the wait gave up on are the user's from now on.
     por_achar.fechamento = por_achar.fechamento && !c.fechamentos_sem_resposta.empty();
@@ -1119,6 +1130,7 @@ void anotar_fechamento(Carteira& c, const data::ResultadoComando& r) {
 void anotar_stop_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
     const auto a = achada(r, "conferir o stop ", c.stops_sem_resposta, c.stop_nao_achado);
     if (!a) return;
+    if (!tem(c.stops_achados, a->id_cliente)) c.stops_achados.push_back(a->id_cliente);
     const data::OrdemFuturos& o = *a->ordem;
     const bool de_pe = o.id == 0 && (!o.desfecho || *o.desfecho == data::DesfechoDoStop::Pendente);
     if (de_pe && !c.operacao_aberta()) {
