@@ -509,6 +509,42 @@ TEST_F(PontasReais, StopSemRespostaQueDisparaDepoisDaSaidaEDito) {
     ASSERT_EQ(real().operacoes.size(), 1u);
 }
 
+// A stop sent without an answer reaches the book after its trade was closed at market, and its
+// cancels are lost, so it stays. The next candle's buy tip fills as much as that old stop closes,
+// and the market runs through the stop before the next reading, which lists the tip's fill and a sale by an order the app does
+// not know: the stop's look-up still says it is triggering. That reading books nothing and says it
+// is looking the stop up; the next one books the trade as closed by the stop.
+TEST_F(PontasReais, StopAntigoQueFechaAOperacaoNovaNaMesmaLeituraELancadoComoStop) {
+    ASSERT_NO_FATAL_FAILURE(stop_sem_resposta_e_fechada());
+    corretora.perder_cancelamento(50);
+    corretora.disparo_em_etapas(true);
+    corretora.avancar_relogio(seconds{4});
+    const auto stop = aberta("qorp-st-");
+    ASSERT_TRUE(stop);
+    relogio += minutes{5};
+    const data::Candle k1010 = candle(10, 60005, 60300, 59700, 60000);
+    candles(k1005, k1010);
+    ate_assentar();
+    const auto ponta = aberta("qorp-pc-");
+    ASSERT_TRUE(ponta) << real().ultimo_recado;
+    // The tip fills as much as the old stop closes, and what is left of it leaves the book.
+    ASSERT_TRUE(corretora.executar_ordem(ponta->id_cliente, stop->quantidade));
+    ASSERT_TRUE(corretora.cancelar_a_mao(ponta->id_cliente));
+    corretora.mover_mercado(stop->preco - 10.0);
+    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.0, 1e-9);
+    candles(k1005, k1010);
+    ate_assentar();
+    EXPECT_NE(real().ultimo_recado.find("conferindo na Binance se foi o stop que executou"), std::string::npos)
+        << real().ultimo_recado;
+    EXPECT_EQ(real().operacoes.size(), 1u);
+    candles(k1005, k1010);
+    ate_assentar();
+    ASSERT_EQ(real().operacoes.size(), 2u) << real().ultimo_recado;
+    EXPECT_TRUE(real().operacoes[1].fim);
+    EXPECT_EQ(real().operacoes[1].motivo, pontas::Motivo::Stop) << real().ultimo_recado;
+    EXPECT_NEAR(real().operacoes[1].aberta.quantidade, stop->quantidade, 1e-9);
+}
+
 // A target sent without an answer that reaches the book after its trade ended (the user closed
 // the position by hand, then switched the setup off): it is looked up until found, and the reading
 // takes it off before it can sell what the user buys next.
