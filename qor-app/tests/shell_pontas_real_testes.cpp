@@ -473,8 +473,13 @@ TEST_F(PontasReais, StopSemRespostaQueChegaDepoisDaSaidaSaiDoLivro) {
 // his own; the stop reaches the book, the batch's look-up finds it resting, and the market runs
 // through it before the listing: it sells 0,24 of the user's. That reading cannot tell whose sale
 // it was, and says it is looking the stop up; the next look-up finds the order the stop became, and
-// the user is told what the setup's stop sold of his.
-TEST_F(PontasReais, StopSemRespostaQueDisparaDepoisDaSaidaEDito) {
+// the user is told what the setup's stop sold of his. Also when the reading of that look-up's batch
+// fails (a 502 page on the open orders): the stop is no longer followed, and the reading after
+// still reads its fills.
+class StopSemRespostaDepoisDaSaida : public PontasReais, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StopSemRespostaDepoisDaSaida, QueDisparaEDito) {
+    const bool leitura_falha = GetParam();
     ASSERT_NO_FATAL_FAILURE(stop_sem_resposta_e_fechada());
     corretora.negocio_a_mao(true, 0.3, 60005.0);
     corretora.avancar_relogio(seconds{4});
@@ -498,6 +503,13 @@ TEST_F(PontasReais, StopSemRespostaQueDisparaDepoisDaSaidaEDito) {
     ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.06, 1e-9);
     EXPECT_NE(real().ultimo_recado.find("conferindo na Binance se foi o stop que executou"), std::string::npos)
         << real().ultimo_recado;
+    if (leitura_falha) {
+        corretora.responder_proximo("GET", "/fapi/v1/openOrders",
+                                    {502, {{"Content-Type", "text/html"}}, "<html><body>502 Bad Gateway</body></html>", {}});
+        candles(k1000, k1005);
+        ate_assentar();
+        ASSERT_TRUE(real().stops_sem_resposta.empty()) << real().relato_da_conta;
+    }
     candles(k1000, k1005);
     ate_assentar();
     EXPECT_NE(real().ultimo_recado.find(
@@ -508,6 +520,11 @@ TEST_F(PontasReais, StopSemRespostaQueDisparaDepoisDaSaidaEDito) {
     EXPECT_FALSE(pontas::em_jogo(real()));
     ASSERT_EQ(real().operacoes.size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(PontasReais, StopSemRespostaDepoisDaSaida, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "leitura_do_achado_falha" : "leitura_volta");
+                         });
 
 // A stop sent without an answer reaches the book after its trade was closed at market, and its
 // cancels are lost, so it stays. The next candle's buy tip fills as much as that old stop closes,
