@@ -528,9 +528,10 @@ INSTANTIATE_TEST_SUITE_P(PontasReais, StopSemRespostaDepoisDaSaida, ::testing::V
 
 // A stop sent without an answer reaches the book after its trade was closed at market, and its
 // cancels are lost, so it stays. The next candle's buy tip fills as much as that old stop closes,
-// and the market runs through the stop before the next reading, which lists the tip's fill and a sale by an order the app does
-// not know: the stop's look-up still says it is triggering. That reading books nothing and says it
-// is looking the stop up; the next one books the trade as closed by the stop.
+// and the market runs through the stop before the next reading, which lists the tip's fill and a
+// sale by an order the app does not know: the stop's look-up still says it is triggering. That
+// reading books nothing and says it is looking the stop up; the next one books the trade as closed
+// by the stop.
 TEST_F(PontasReais, StopAntigoQueFechaAOperacaoNovaNaMesmaLeituraELancadoComoStop) {
     ASSERT_NO_FATAL_FAILURE(stop_sem_resposta_e_fechada());
     corretora.perder_cancelamento(50);

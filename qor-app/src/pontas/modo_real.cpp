@@ -997,12 +997,16 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
 
 // Orders of ours sent without an answer wait for a late arrival from the first reading after the
 // newest of them. They are forgotten only once a look-up made after the wait still did not find
-// one: a late fill read after a long pause is still known as the setup's.
-void esperar_sem_resposta(std::vector<std::string>& ids, std::uint64_t& desde_ms, bool& nao_achado, DataHora agora) {
+// one: a late fill read after a long pause is still known as the setup's. Those a look-up found
+// (`achados`) are no longer waited for, and stay.
+void esperar_sem_resposta(std::vector<std::string>& ids, std::uint64_t& desde_ms, bool& nao_achado, DataHora agora,
+                          const std::vector<std::string>& achados = {}) {
     if (!ids.empty()) {
         const std::uint64_t agora_ms = ms_unix_de_brasilia(agora);
         if (desde_ms == 0) desde_ms = agora_ms;
-        if (agora_ms >= desde_ms + kChegadaTardiaMs && nao_achado) ids.clear();
+        if (agora_ms >= desde_ms + kChegadaTardiaMs && nao_achado) {
+            std::erase_if(ids, [&](const std::string& id) { return !tem(achados, id); });
+        }
     }
     nao_achado = false;
 }
@@ -1012,13 +1016,8 @@ void esperar_sem_resposta(std::vector<std::string>& ids, std::uint64_t& desde_ms
 std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, Candles candles, DataHora agora) {
     PorAchar por_achar{c.fechamento_nao_achado, c.alvo_nao_achado};
     esperar_sem_resposta(c.fechamentos_sem_resposta, c.fechamento_sem_resposta_desde_ms, c.fechamento_nao_achado, agora);
-    // A stop a look-up found is no longer waited for: the wait that gives up on another keeps it.
-    std::vector<std::string> achados;
-    for (const auto& id : c.stops_sem_resposta) {
-        if (tem(c.stops_achados, id)) achados.push_back(id);
-    }
-    esperar_sem_resposta(c.stops_sem_resposta, c.stop_sem_resposta_desde_ms, c.stop_nao_achado, agora);
-    if (c.stops_sem_resposta.empty()) c.stops_sem_resposta = std::move(achados);
+    esperar_sem_resposta(c.stops_sem_resposta, c.stop_sem_resposta_desde_ms, c.stop_nao_achado, agora,
+                         c.stops_achados);
     std::erase_if(c.stops_achados, [&](const std::string& id) { return !tem(c.stops_sem_resposta, id); });
     esperar_sem_resposta(c.alvos_sem_resposta, c.alvo_sem_resposta_desde_ms, c.alvo_nao_achado, agora);
     // Those the wait gave up on are the user's from now on.
@@ -1162,7 +1161,6 @@ void anotar_alvo_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
             if (tem(c.alvos_sem_resposta, id)) continue;
             c.alvos_sem_resposta.push_back(id);
             c.alvo_sem_resposta_desde_ms = 0;
-            c.alvo_nao_achado = true;  // as a close's (`anotar_fechamento`)
         }
         return;
     }
