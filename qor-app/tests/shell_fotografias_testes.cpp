@@ -20,6 +20,9 @@
 
 #include "ambiente_qor.hpp"
 #include "aplicativo/aplicativo.hpp"
+#include "binance/tempo.hpp"
+#include "pontas/conta_real.hpp"
+#include "pontas/modo_real.hpp"
 #include "gui/amostras_das_telas.hpp"
 #include "gui/janela_de_teste.hpp"
 #include "ui/localizador.hpp"
@@ -210,6 +213,60 @@ TEST_F(ProgramaNaJanela, PontasComUmAvisoEmbaixo) {
                      "por mais 120 s";
         for (int i = 0; i < 3; ++i) quadro();
         fotografar("binance-pontas-com-aviso");
+        app->aviso.reset();
+        clicar("mercado B3");
+    }
+}
+
+// The real instance's tab after "Fechar agora a mercado" was refused: the line under the book says
+// that the close did not go and that the stop and the target stay, where it said the close was on
+// its way; the notice at the bottom says the same.
+TEST_F(ProgramaNaJanela, PontasRealComOFechamentoRecusado) {
+    pontas::Carteira& real = app->estado_pontas.real;
+    const DataHora agora = data::agora_brasilia(sys_days{2026y / December / 14} + hours{13});
+    app->ajustes.binance_ambiente = Ambiente::Demo;
+    app->ajustes.binance_chave = "chave-de-demo";
+    app->ajustes.binance_segredo = "segredo-de-demo";
+    real.ligado = true;
+    real.ambiente = Ambiente::Demo;
+    pontas::Operacao op;
+    op.aberta = {agora - minutes{20}, data::Lado::Comprado, 60010.0, 0.24, 59410.0, 60610.0};
+    op.apurado = true;
+    op.candle = agora - minutes{25};
+    real.operacoes.push_back(op);
+    data::Candle anterior;
+    anterior.abertura = 60050.0;
+    anterior.maxima = 60300.0;
+    anterior.minima = 59950.0;
+    anterior.fechamento = 60100.0;
+    anterior.hora = std::chrono::floor<std::chrono::seconds>(agora - minutes{10});
+    data::Candle atual = anterior;
+    atual.hora += minutes{5};
+    atual.fechamento = 60080.0;
+    app->estado_pontas.candles_real = UltimosCandles{anterior, atual, real.setup.minutos};
+    SituacaoDeFuturos lida;
+    lida.ambiente = Ambiente::Demo;
+    lida.conta.posicao = {"BTCUSDT", 0.24, 60010.0, 60080.0, 16.8, 3.0};
+    lida.conta.saldo_usdt = data::SaldoFuturos{"USDT", 12000.0, 11519.0, 16.8};
+    lida.conta.ordens = {{"qorp-st-1797400000001", "STOP_MARKET", 0, 0.0, 59410.0, 0.24, true, true, data::PapelOrdem::Stop},
+                         {"qorp-al-1797400000002", "LIMIT", 41, 60610.0, 0.0, 0.24, true, false, data::PapelOrdem::Alvo}};
+    app->contas.situacao_futuros = lida;
+    app->contas.futuros_lidos_em = sys_days{2026y / December / 14} + hours{13} - seconds{4};
+    real.ordens_no_livro = {"qorp-st-1797400000001", "qorp-al-1797400000002"};
+    real.ultimo_recado = pontas::kFechandoAMercado;
+    const auto aviso = pontas::anotar_resultados(
+        real, {{"fechar a mercado", {}, "recusado (-2022): a Binance recusou o pedido (ReduceOnly Order is rejected.)"}});
+    ASSERT_TRUE(aviso);
+    ASSERT_TRUE(real.ultimo_recado.starts_with("O fechamento a mercado não saiu")) << real.ultimo_recado;
+    app->estado_pontas.vista = 1;
+    for (const auto& [l, a] : {std::pair{1280, 800}, std::pair{1680, 1050}}) {
+        tamanho(l, a);
+        clicar("mercado Binance");
+        clicar("aba Pontas");
+        app->status.reset();
+        app->aviso = *aviso;
+        for (int i = 0; i < 3; ++i) quadro();
+        fotografar("binance-pontas-real-fechamento-recusado");
         app->aviso.reset();
         clicar("mercado B3");
     }

@@ -563,6 +563,56 @@ TEST_F(PontasReais, StopAntigoQueFechaAOperacaoNovaNaMesmaLeituraELancadoComoSto
     EXPECT_NEAR(real().operacoes[1].aberta.quantidade, stop->quantidade, 1e-9);
 }
 
+// The long's cancel of the sell tip is lost; the market runs through the stop, then back up through
+// the tip, which opens a short of the same size. The reading sees the long close by a sale of an
+// order it does not know yet (the order the stop became): it books it "à mão", protects the short,
+// and looks the stop up. Once the look-up names that order the long is booked "stop", also when
+// the first look-up gets a 503 and the answer comes a batch later; the tab says what changed.
+class StopQueFechaAntesDaVirada : public PontasReais, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StopQueFechaAntesDaVirada, ELancadoComoStopQuandoAConsultaResponde) {
+    const bool consulta_falha = GetParam();
+    armado();
+    corretora.perder_cancelamento(50);
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+    candles(k1000, k1005);
+    ate_assentar();
+    corretora.perder_cancelamento(0);
+    ASSERT_TRUE(real().operacao_aberta());
+    const auto stop = aberta("qorp-st-");
+    const auto venda = aberta("qorp-pv-");
+    ASSERT_TRUE(stop && venda);
+    ASSERT_TRUE(corretora.disparar_stop(stop->id_cliente, stop->preco - 10.0));
+    ASSERT_TRUE(corretora.executar_ordem(venda->id_cliente));
+    ASSERT_NEAR(corretora.quantidade_da_posicao(), -0.24, 1e-9);
+    if (consulta_falha) {
+        corretora.falhar_no_servidor("GET", "/fapi/v1/algoOrder", 503, -1001, "Internal error; unable to process your request. Please try again.", false);
+    }
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_EQ(real().operacoes.size(), 2u) << real().ultimo_recado;
+    EXPECT_TRUE(real().operacoes[1].em_aberto());
+    EXPECT_EQ(real().operacoes[1].aberta.lado, data::Lado::Vendido);
+    EXPECT_TRUE(aberta("qorp-st-")) << "the short is protected at once";
+    if (consulta_falha) {
+        EXPECT_EQ(real().operacoes[0].motivo, pontas::Motivo::Mao);
+        ASSERT_EQ(real().saidas_a_conferir.size(), 1u);
+        EXPECT_TRUE(do_arquivo().saidas_a_conferir == real().saidas_a_conferir);
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    EXPECT_EQ(real().operacoes[0].motivo, pontas::Motivo::Stop) << real().ultimo_recado;
+    EXPECT_TRUE(real().saidas_a_conferir.empty());
+    EXPECT_NE(real().ultimo_recado.find("A Binance confirmou que foi o stop que fechou a operação comprada"),
+              std::string::npos)
+        << real().ultimo_recado;
+}
+
+INSTANTIATE_TEST_SUITE_P(PontasReais, StopQueFechaAntesDaVirada, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "consulta_falha" : "consulta_responde");
+                         });
+
 // A target sent without an answer that reaches the book after its trade ended (the user closed
 // the position by hand, then switched the setup off): it is looked up until found, and the reading
 // takes it off before it can sell what the user buys next.
@@ -2783,7 +2833,12 @@ protected:
             if (op.fim && !n.fechado) return falha(i, fmt::format("fechada no placar e a parte do setup segue aberta"));
             if (!op.fim || !n.fechado) continue;
             const std::string motivo = op.motivo ? pontas::texto_do_motivo(*op.motivo) : "";
-            const bool motivo_certo = n.motivo == "ponta" || motivo == n.motivo ||
+            // A trade booked "à mão" whose stop the app is still looking up is booked "stop" once
+            // the exchange says the stop closed it.
+            const bool stop_a_conferir =
+                !assentando && motivo == "à mão" && n.motivo == "stop" &&
+                std::ranges::any_of(r().saidas_a_conferir, [&](const auto& s) { return s.inicio_ms == op.inicio_ms; });
+            const bool motivo_certo = n.motivo == "ponta" || motivo == n.motivo || stop_a_conferir ||
                                       (n.motivo == "mercado" && (motivo == "à mão" || motivo == "tempo" || motivo == "stop"));
             if (!motivo_certo) return falha(i, fmt::format("fechou por {} no placar e por {} no razão", motivo, n.motivo));
             if (n.puro && op.resultado && std::abs(*op.resultado - n.resultado()) > 0.01) {
@@ -3152,7 +3207,9 @@ protected:
             // Now and then, a minute into the new candle and before the app reads it, the user buys
             // at the price where the setup's new pair will rest and sells back at the market (or
             // sells there and buys back): the pair is armed from its send on, and that round trip,
-            // which the app's reading of the candle did not list, is none of its fills.
+            // which the app's reading of the candle did not list, is none of its fills. Half the
+            // time his first leg is a limit order of his that rested there and filled as maker, as
+            // the pair's tip would.
             if (!r().operacao_aberta() && r().ligado && razao(f).U == 0 && sorte(4) == 0) {
                 const pontas::Armadas a = pontas::armar(r().setup, anterior, atual.abertura);
                 if (a.compra || a.venda) {
@@ -3160,12 +3217,14 @@ protected:
                     const bool compra = a.compra && (!a.venda || sorte(2) == 0);
                     const double p = compra ? *a.compra : *a.venda;
                     const double q = 0.001 * double(1 + sorte(60));
-                    f.negocio_a_mao(compra, q, p);
+                    const bool maker = sorteio_do_lote() % 2 == 0;
+                    f.negocio_a_mao(compra, q, p, maker);
                     f.negocio_a_mao(!compra, q, preco);
                     relogio += seconds{60};
-                    return fmt::format("candle novo a {}; um minuto nele o usuário {} {} a {}, onde vai a ponta, e desfez "
-                                       "a {}",
-                                       alvo, compra ? "comprou" : "vendeu", q, p, preco);
+                    return fmt::format("candle novo a {}; um minuto nele o usuário {} {} a {}, onde vai a ponta{}, e "
+                                       "desfez a {}",
+                                       alvo, compra ? "comprou" : "vendeu", q, p,
+                                       maker ? " (ordem limite dele, executada no livro)" : "", preco);
                 }
             }
             relogio += minutes{5};

@@ -954,7 +954,7 @@ void CorretoraFalsa::perder_cancelamento(std::size_t vezes) {
     std::lock_guard g(estado_->trava);
     estado_->cancelamentos_perdidos = vezes;
 }
-void CorretoraFalsa::negocio_a_mao(bool compra, double quantidade, double preco) {
+void CorretoraFalsa::negocio_a_mao(bool compra, double quantidade, double preco, bool maker) {
     std::lock_guard g(estado_->trava);
     OrdemGuardada o;
     o.caminho = "/fapi/v1/order";
@@ -962,11 +962,11 @@ void CorretoraFalsa::negocio_a_mao(bool compra, double quantidade, double preco)
     o.id = estado_->proximo_id++;
     o.simbolo = "BTCUSDT";
     o.lado = compra ? "BUY" : "SELL";
-    o.tipo = "MARKET";
+    o.tipo = maker ? "LIMIT" : "MARKET";
     o.quantidade = o.executada = quantidade;
     o.preco = preco;
     o.situacao = "FILLED";
-    estado_->preencher(o, quantidade, preco, false);
+    estado_->preencher(o, quantidade, preco, maker);
     estado_->ordens.push_back(std::move(o));
 }
 bool CorretoraFalsa::cancelar_a_mao(std::string_view id_cliente) {

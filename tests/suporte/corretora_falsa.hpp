@@ -227,8 +227,9 @@ public:
     // the count (0 clears it).
     void perder_cancelamento(std::size_t vezes = 1);
     // The user trades by hand on the account (taker, at `preco`, an order that is not the
-    // system's): the position moves and the trade is listed.
-    void negocio_a_mao(bool compra, double quantidade, double preco);
+    // system's): the position moves and the trade is listed. With `maker`, a limit order of his
+    // that rested at `preco` and the market filled there.
+    void negocio_a_mao(bool compra, double quantidade, double preco, bool maker = false);
     // The user cancels one of the system's resting orders by hand, on the exchange's site: it
     // leaves the book CANCELED, with no request of the system's. False when none rests by that id.
     bool cancelar_a_mao(std::string_view id_cliente);

@@ -66,6 +66,10 @@ const auto kPontaSemResposta = estado::registro<PontaSemResposta>(
     "struct PontaSemResposta", js::todos_os_campos(3), estado::campo("compra", &PontaSemResposta::compra),
     estado::campo("preco", &PontaSemResposta::preco), estado::campo("desde_ms", &PontaSemResposta::desde_ms));
 
+const auto kSaidaAConferir = estado::registro<SaidaAConferir>(
+    "struct SaidaAConferir", js::todos_os_campos(3), estado::campo("stop", &SaidaAConferir::stop),
+    estado::campo("inicio_ms", &SaidaAConferir::inicio_ms), estado::campo("ordem", &SaidaAConferir::ordem, estado::I64{}));
+
 // The first stored number that could not be read back, described for the user.
 std::optional<std::string> numero_invalido(const Carteira& c) {
     const Setup& s = c.setup;
@@ -117,7 +121,8 @@ const auto kArquivo = estado::arquivo<Carteira>(
         estado::campo_se_houver("fechamentos_sem_resposta", &Carteira::fechamentos_sem_resposta,
                                 estado::lista(estado::Texto{})),
         estado::campo_se_houver("stops_sem_resposta", &Carteira::stops_sem_resposta, estado::lista(estado::Texto{})),
-        estado::campo_se_houver("alvos_sem_resposta", &Carteira::alvos_sem_resposta, estado::lista(estado::Texto{}))),
+        estado::campo_se_houver("alvos_sem_resposta", &Carteira::alvos_sem_resposta, estado::lista(estado::Texto{})),
+        estado::campo_se_houver("saidas_a_conferir", &Carteira::saidas_a_conferir, estado::lista(kSaidaAConferir))),
     numero_invalido);
 
 }  // namespace
@@ -141,7 +146,7 @@ bool mesmo_registro_gravado(const Carteira& a, const Carteira& b) {
            a.entrada_da_anterior == b.entrada_da_anterior && a.negocios_desde_id == b.negocios_desde_id &&
            a.fechamentos_da_operacao == b.fechamentos_da_operacao && a.pontas_sem_resposta == b.pontas_sem_resposta &&
            a.fechamentos_sem_resposta == b.fechamentos_sem_resposta && a.stops_sem_resposta == b.stops_sem_resposta &&
-           a.alvos_sem_resposta == b.alvos_sem_resposta;
+           a.alvos_sem_resposta == b.alvos_sem_resposta && a.saidas_a_conferir == b.saidas_a_conferir;
 }
 
 std::filesystem::path caminho_das_pontas(bool modo_real) {

@@ -112,7 +112,18 @@ struct Operacao {
     std::int64_t minutos(DataHora agora) const;
 };
 
-// One instance of the setup. The fields up to `pontas_sem_resposta` are stored; the rest live in
+// Real mode: a trade booked "à mão" while a stop of it had left the book and the look-up of that
+// stop had not answered yet. The stop may be the order that closed it (a stop is known by the id of
+// the order it became only through its look-up): it is looked up until the exchange says.
+struct SaidaAConferir {
+    std::string stop;             // the stop's client id
+    std::uint64_t inicio_ms = 0;  // the trade's first fill
+    std::int64_t ordem = 0;       // the order whose fill closed it
+
+    bool operator==(const SaidaAConferir&) const = default;
+};
+
+// One instance of the setup. The fields up to `saidas_a_conferir` are stored; the rest live in
 // memory only and start empty on every load.
 struct Carteira {
     Setup setup;
@@ -180,6 +191,10 @@ struct Carteira {
     // act on the user's position: found resting, the reading cancels it). Written only when not
     // empty, as above.
     std::vector<std::string> alvos_sem_resposta;
+    // Real mode: trades booked "à mão" whose stop may have closed them, looked up with every batch
+    // until the exchange says; one it names as the stop's is booked "stop". Written only when not
+    // empty, as above.
+    std::vector<SaidaAConferir> saidas_a_conferir;
 
     bool modo_real = false;
     std::optional<Armadas> armadas;    // simulation: the pair armed for the current candle
@@ -220,6 +235,8 @@ struct Carteira {
     std::vector<std::string> stops_achados;
     std::uint64_t alvo_sem_resposta_desde_ms = 0;
     bool alvo_nao_achado = false;
+    // Real mode: what a look-up corrected on the scoreboard, told at the next reading.
+    std::string corrigido;
     // Real mode: `no_livro` holds a pair asked for in the batch on its way. Its reply keeps in
     // `no_livro` only the tips the exchange accepted; a batch that never sent the pair (held back
     // by a failed cancel) leaves nothing counted as resting.

@@ -365,6 +365,8 @@ struct Placar {
     std::string cresceu;    // the open trade grew by a late fill of its tip
     bool abriu = false;     // a trade opened
     bool virou = false;     // it opened from a fill that closed the trade before it
+    std::vector<const TrechoDoSetup*> a_mao;  // the trades it booked "à mão"
+    std::string corrigiu;   // what a look-up corrected on it since the last reading
 };
 
 // The scoreboard follows the ledger: every trade of the setup's the fills show is a trade, with
@@ -403,6 +405,7 @@ Placar acompanhar(Carteira& c, const Razao& r, DataHora agora) {
         o->preco_saida = t.preco_saida;
         o->motivo = t.motivo.value_or(Motivo::Stop);
         o->resultado = t.resultado;
+        if (o->motivo == Motivo::Mao) p.a_mao.push_back(&t);
         if (!p.fechou.empty()) p.fechou += " ";
         p.fechou += fmt::format("Fechou por {} a {} na Binance: {} USDT, com {} de taxa.", texto_do_motivo(*o->motivo),
                                 texto_do_preco(t.preco_saida), core::formatar_com_sinal(t.resultado, 2),
@@ -819,114 +822,10 @@ std::optional<std::string> saida_por_achar(const Carteira& c, const data::ContaF
         compra ? "compra" : "venda", texto_da_quantidade(quantidade), o_que, qual);
 }
 
-std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos& conta, Candles candles,
-                                           DataHora agora, PorAchar por_achar) {
-    if (candles.atual) c.ultimo_preco = candles.atual->fechamento;
-    const std::optional<double> posicao_antes = c.posicao_lida;
-    c.posicao_lida = conta.posicao.quantidade;
-    lembrar_pontas(c, conta.ordens);
-    lembrar_saidas(c, conta.ordens);
-    c.ordens_no_livro.clear();
-    for (const auto& o : conta.ordens) c.ordens_no_livro.push_back(o.id_cliente);
-    const OrdensNossas nossas = ordens_nossas(conta.ordens);
-    const Razao razao = razao_da_conta(c, conta);
-    const Partes& partes = razao.partes;
-    if (!c.ligado && !em_jogo(c) && !nossas.alguma_ponta() && !nossas.protecao() && razao.trechos.empty()) {
-        c.partes_lidas = partes;
-        // A tip whose cancel came too late may have filled against the user's position in this
-        // very reading: switched off or not, he is told.
-        c.ultimo_recado = "Desligado." + corrida_contra_o_usuario(c, razao);
-        return {};
-    }
-    if (auto duvida = fill_por_achar(c, conta, razao, por_achar)) {
-        // The split stays the last one known, with the position it was read with: a close asked
-        // meanwhile goes only where the account still holds that position.
-        c.posicao_lida = posicao_antes;
-        c.ultimo_recado = std::move(*duvida);
-        // A stop of the trade that left the book is looked up meanwhile: if it was the stop that
-        // sold, its answer tells so, without waiting for the end of the close's wait.
-        std::vector<ComandoFuturos> consulta;
-        for (const auto& id : stops_sumidos(c, conta.ordens)) consulta.push_back({ComandoFuturos::ConferirStop{id}});
-        return consulta;
-    }
-    if (auto duvida = saida_por_achar(c, conta, razao, por_achar)) {
-        c.posicao_lida = posicao_antes;
-        c.ultimo_recado = std::move(*duvida);
-        return {};
-    }
-    std::vector<ComandoFuturos> consulta;
-    if (c.operacao_aberta()) {
-        if (auto conferir = conferir_stop_sumido(c, conta, razao, *c.operacao_aberta())) {
-            if (!conferir->so_consulta) return std::move(conferir->comandos);
-            consulta = std::move(conferir->comandos);
-        }
-    }
-    c.partes_lidas = partes;
-    acertar_sem_resposta(c, razao, nossas, agora);
-    Placar placar = acompanhar(c, razao, agora);
-    std::string corrida = corrida_contra_o_usuario(c, razao);
-    Operacao* op = c.operacao_aberta();
-    if (op && std::ranges::none_of(razao.trechos, [&](const TrechoDoSetup& t) {
-            return t.inicio_ms == op->inicio_ms && t.lado == op->aberta.lado;
-        })) {
-        placar.fechou += (placar.fechou.empty() ? "" : " ") + fechar_sem_negocios(c, conta, razao, *op, agora);
-        // Without the exit's fills the split of this reading is not known: nothing is told of it.
-        corrida.clear();
-        op = nullptr;
-    }
-    if (op) {
-        // The setup's part is open: its tip filled, it grew, or it is being watched. What its tips
-        // took of the user's is said for as long as it lasts.
-        if (placar.abriu) c.corrida_contada.clear();
-        c.corrida_contada += corrida;
-        corrida = c.corrida_contada;
-        std::string antes = placar.fechou.empty() ? std::string() : placar.fechou + " ";
-        if (placar.abriu) {
-            c.no_livro.reset();
-            if (placar.virou) {
-                antes += fmt::format("A ponta de {} passou da saída e abriu uma operação nova: ",
-                                     op->aberta.lado == Lado::Comprado ? "compra" : "venda");
-            }
-        }
-        std::vector<ComandoFuturos> comandos =
-            proteger_a_parte(c, conta, *op, partes, nossas, placar.cresceu + corrida, agora);
-        if (placar.abriu) {
-            const Aberta& a = op->aberta;
-            c.ultimo_recado = fmt::format("{} {} BTC a {} na Binance. Alvo {}, stop {}.", texto_do_lado(a.lado),
-                                          texto_da_quantidade(a.quantidade), texto_do_preco(a.preco),
-                                          texto_do_preco(a.alvo), texto_do_preco(a.stop)) +
-                              corrida + de_quem_abriu(partes);
-        }
-        if (!antes.empty()) c.ultimo_recado = antes + c.ultimo_recado;
-        // A trade just opened: the tips of its candle leave (the other one, or the rest of this
-        // one, would trade against it), whether or not the listing still shows them.
-        if (placar.abriu &&
-            std::ranges::none_of(comandos, [](const ComandoFuturos& x) {
-                return std::holds_alternative<ComandoFuturos::CancelarPontas>(x.valor) ||
-                       std::holds_alternative<ComandoFuturos::CancelarTudo>(x.valor);
-            })) {
-            comandos.push_back({ComandoFuturos::CancelarPontas{}});
-        }
-        // The look-up goes last: it changes nothing on the book.
-        comandos.insert(comandos.end(), consulta.begin(), consulta.end());
-        return comandos;
-    }
-    const bool fechou = !placar.fechou.empty();
-    if (fechou) {
-        c.motivo_pedido.reset();
-        c.no_livro.reset();
-    }
-    avancar_marco(c, razao);
-    if (std::abs(partes.usuario) > kMeioLote) return posicao_do_usuario(c, conta, partes, nossas, placar.fechou + corrida);
-    if (fechou || !corrida.empty()) {
-        // The setup's part left (the trade is booked), or an exit of ours that filled after it had
-        // left took what was the user's: that reading says so before anything else, and what is
-        // left of ours goes with it.
-        c.ultimo_recado = placar.fechou + corrida;
-        if (c.ultimo_recado.starts_with(' ')) c.ultimo_recado.erase(0, 1);
-        if (nossas.protecao() || nossas.alguma_ponta()) return {{ComandoFuturos::CancelarTudo{}}};
-        return {};
-    }
+// Nothing of the setup's is open and nothing of the user's: the tips of the candle, armed, kept or
+// cancelled.
+std::vector<ComandoFuturos> sem_operacao(Carteira& c, const data::ContaFuturos& conta, Candles candles,
+                                         const OrdensNossas& nossas, DataHora agora) {
     if (!c.ligado) return desligado_sem_posicao(c, nossas);
     if (auto erro = c.setup.validar()) {
         c.ultimo_recado = *erro;
@@ -992,6 +891,142 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
     if (nossas.alguma_ponta()) return comandos;
     c.no_livro.reset();
     c.ultimo_recado = "Nenhuma ponta ficou no livro neste candle.";
+    return comandos;
+}
+
+std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos& conta, Candles candles,
+                                           DataHora agora, PorAchar por_achar) {
+    if (candles.atual) c.ultimo_preco = candles.atual->fechamento;
+    const std::optional<double> posicao_antes = c.posicao_lida;
+    c.posicao_lida = conta.posicao.quantidade;
+    lembrar_pontas(c, conta.ordens);
+    lembrar_saidas(c, conta.ordens);
+    c.ordens_no_livro.clear();
+    for (const auto& o : conta.ordens) c.ordens_no_livro.push_back(o.id_cliente);
+    const OrdensNossas nossas = ordens_nossas(conta.ordens);
+    const Razao razao = razao_da_conta(c, conta);
+    const Partes& partes = razao.partes;
+    if (!c.ligado && !em_jogo(c) && !nossas.alguma_ponta() && !nossas.protecao() && razao.trechos.empty()) {
+        c.partes_lidas = partes;
+        // A tip whose cancel came too late may have filled against the user's position in this
+        // very reading: switched off or not, he is told.
+        c.ultimo_recado = "Desligado." + corrida_contra_o_usuario(c, razao);
+        return {};
+    }
+    if (auto duvida = fill_por_achar(c, conta, razao, por_achar)) {
+        // The split stays the last one known, with the position it was read with: a close asked
+        // meanwhile goes only where the account still holds that position.
+        c.posicao_lida = posicao_antes;
+        c.ultimo_recado = std::move(*duvida);
+        // A stop of the trade that left the book is looked up meanwhile: if it was the stop that
+        // sold, its answer tells so, without waiting for the end of the close's wait.
+        std::vector<ComandoFuturos> consulta;
+        for (const auto& id : stops_sumidos(c, conta.ordens)) consulta.push_back({ComandoFuturos::ConferirStop{id}});
+        return consulta;
+    }
+    if (auto duvida = saida_por_achar(c, conta, razao, por_achar)) {
+        c.posicao_lida = posicao_antes;
+        c.ultimo_recado = std::move(*duvida);
+        return {};
+    }
+    std::vector<ComandoFuturos> consulta;
+    if (c.operacao_aberta()) {
+        if (auto conferir = conferir_stop_sumido(c, conta, razao, *c.operacao_aberta())) {
+            if (!conferir->so_consulta) return std::move(conferir->comandos);
+            consulta = std::move(conferir->comandos);
+        }
+    }
+    c.partes_lidas = partes;
+    acertar_sem_resposta(c, razao, nossas, agora);
+    Placar placar = acompanhar(c, razao, agora);
+    placar.corrigiu = std::exchange(c.corrigido, {});
+    // A trade booked "à mão" while a stop of it left the book unexplained: the stop may have
+    // closed it, under the id of the order it became. The look-up goes on until it answers.
+    bool a_conferir = false;
+    for (const ComandoFuturos& x : consulta) {
+        const auto* stop = std::get_if<ComandoFuturos::ConferirStop>(&x.valor);
+        for (const TrechoDoSetup* t : placar.a_mao) {
+            if (!stop || t->ordem_da_saida == 0) continue;
+            SaidaAConferir s{stop->id_cliente, t->inicio_ms, t->ordem_da_saida};
+            if (!tem(c.saidas_a_conferir, s)) c.saidas_a_conferir.push_back(std::move(s));
+            a_conferir = true;
+        }
+    }
+    if (a_conferir) {
+        placar.fechou += " O stop dessa operação tinha saído do livro sem o app saber se executou: conferindo na Binance se foi o stop que executou.";
+    }
+    std::string corrida = corrida_contra_o_usuario(c, razao);
+    Operacao* op = c.operacao_aberta();
+    if (op && std::ranges::none_of(razao.trechos, [&](const TrechoDoSetup& t) {
+            return t.inicio_ms == op->inicio_ms && t.lado == op->aberta.lado;
+        })) {
+        placar.fechou += (placar.fechou.empty() ? "" : " ") + fechar_sem_negocios(c, conta, razao, *op, agora);
+        // Without the exit's fills the split of this reading is not known: nothing is told of it.
+        corrida.clear();
+        op = nullptr;
+    }
+    if (op) {
+        // The setup's part is open: its tip filled, it grew, or it is being watched. What its tips
+        // took of the user's is said for as long as it lasts.
+        if (placar.abriu) c.corrida_contada.clear();
+        c.corrida_contada += corrida;
+        corrida = c.corrida_contada;
+        std::string antes = placar.corrigiu.empty() ? std::string() : placar.corrigiu + " ";
+        if (!placar.fechou.empty()) antes += placar.fechou + " ";
+        if (placar.abriu) {
+            c.no_livro.reset();
+            if (placar.virou) {
+                antes += fmt::format("A ponta de {} passou da saída e abriu uma operação nova: ",
+                                     op->aberta.lado == Lado::Comprado ? "compra" : "venda");
+            }
+        }
+        std::vector<ComandoFuturos> comandos =
+            proteger_a_parte(c, conta, *op, partes, nossas, placar.cresceu + corrida, agora);
+        if (placar.abriu) {
+            const Aberta& a = op->aberta;
+            c.ultimo_recado = fmt::format("{} {} BTC a {} na Binance. Alvo {}, stop {}.", texto_do_lado(a.lado),
+                                          texto_da_quantidade(a.quantidade), texto_do_preco(a.preco),
+                                          texto_do_preco(a.alvo), texto_do_preco(a.stop)) +
+                              corrida + de_quem_abriu(partes);
+        }
+        if (!antes.empty()) c.ultimo_recado = antes + c.ultimo_recado;
+        // A trade just opened: the tips of its candle leave (the other one, or the rest of this
+        // one, would trade against it), whether or not the listing still shows them.
+        if (placar.abriu &&
+            std::ranges::none_of(comandos, [](const ComandoFuturos& x) {
+                return std::holds_alternative<ComandoFuturos::CancelarPontas>(x.valor) ||
+                       std::holds_alternative<ComandoFuturos::CancelarTudo>(x.valor);
+            })) {
+            comandos.push_back({ComandoFuturos::CancelarPontas{}});
+        }
+        // The look-up goes last: it changes nothing on the book.
+        comandos.insert(comandos.end(), consulta.begin(), consulta.end());
+        return comandos;
+    }
+    const bool fechou = !placar.fechou.empty();
+    if (fechou) {
+        c.motivo_pedido.reset();
+        c.no_livro.reset();
+    }
+    avancar_marco(c, razao);
+    const std::string corrigiu = placar.corrigiu.empty() ? std::string() : placar.corrigiu + " ";
+    if (std::abs(partes.usuario) > kMeioLote) {
+        auto comandos = posicao_do_usuario(c, conta, partes, nossas, placar.fechou + corrida);
+        c.ultimo_recado.insert(0, corrigiu);
+        return comandos;
+    }
+    if (fechou || !corrida.empty()) {
+        // The setup's part left (the trade is booked), or an exit of ours that filled after it had
+        // left took what was the user's: that reading says so before anything else, and what is
+        // left of ours goes with it.
+        c.ultimo_recado = placar.fechou + corrida;
+        if (c.ultimo_recado.starts_with(' ')) c.ultimo_recado.erase(0, 1);
+        c.ultimo_recado.insert(0, corrigiu);
+        if (nossas.protecao() || nossas.alguma_ponta()) return {{ComandoFuturos::CancelarTudo{}}};
+        return {};
+    }
+    std::vector<ComandoFuturos> comandos = sem_operacao(c, conta, candles, nossas, agora);
+    c.ultimo_recado.insert(0, corrigiu);
     return comandos;
 }
 
@@ -1147,6 +1182,36 @@ void anotar_stop_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
     lembrar_saida(c, o.id);
 }
 
+// The look-up of a stop that may have closed a trade booked "à mão": once it says what became of
+// the stop, the trade's exit is the stop's when the order it became is the one whose fill closed
+// the trade. While it says nothing yet (the exchange does not answer, or the stop is still
+// triggering) it is asked again.
+void conferir_saida_a_mao(Carteira& c, const data::ResultadoComando& r) {
+    const auto id = conferido(r, "conferir o stop ");
+    if (!id) return;
+    const auto deste = [&](const SaidaAConferir& s) { return s.stop == *id; };
+    if (std::ranges::none_of(c.saidas_a_conferir, deste)) return;
+    if (r.ordens.empty()) {
+        if (nao_achada(r)) std::erase_if(c.saidas_a_conferir, deste);
+        return;
+    }
+    const data::OrdemFuturos& o = r.ordens.front();
+    if (o.id == 0 && (!o.desfecho || *o.desfecho == data::DesfechoDoStop::Pendente)) return;
+    for (const SaidaAConferir& s : c.saidas_a_conferir) {
+        if (!deste(s) || o.id != s.ordem) continue;
+        for (Operacao& op : c.operacoes) {
+            if (op.inicio_ms != s.inicio_ms || !op.fim || op.motivo != Motivo::Mao) continue;
+            op.motivo = Motivo::Stop;
+            if (!c.corrigido.empty()) c.corrigido += " ";
+            c.corrigido += fmt::format("A Binance confirmou que foi o stop que fechou a operação {} de {}: no placar ela "
+                                       "passa de à mão para stop.",
+                                       op.aberta.lado == Lado::Comprado ? "comprada" : "vendida",
+                                       data::texto_dia_mes_hora(op.aberta.quando));
+        }
+    }
+    std::erase_if(c.saidas_a_conferir, deste);
+}
+
 // A target sent without an answer: its failure names its client id (only a send without a known
 // outcome names one). Its look-up found it: with a trade open it is one of the trade's targets,
 // its fills the setup's, and it is followed no more. With none open it stays followed until it is
@@ -1290,6 +1355,7 @@ std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data
             }
         }
         anotar_saidas(c, r);
+        conferir_saida_a_mao(c, r);
         anotar_stop_sem_resposta(c, r);
         anotar_fechamento(c, r);
         anotar_alvo_sem_resposta(c, r);
@@ -1336,6 +1402,10 @@ std::vector<data::ComandoFuturos> consultas_sem_resposta(const Carteira& c, cons
     for (const auto& id : c.alvos_sem_resposta) {
         ComandoFuturos x{ComandoFuturos::ConferirAlvo{id}};
         if (!ja_vai(x)) v.push_back(std::move(x));
+    }
+    for (const auto& s : c.saidas_a_conferir) {
+        ComandoFuturos x{ComandoFuturos::ConferirStop{s.stop}};
+        if (!ja_vai(x) && !tem(v, x)) v.push_back(std::move(x));
     }
     return v;
 }

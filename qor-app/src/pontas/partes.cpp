@@ -130,6 +130,7 @@ Razao repartir_posicao(Partes inicio, std::span<const data::NegocioFuturos> nego
             t.saiu += l.tirou_do_setup;
             apuracao.valor_saida += l.tirou_do_setup * n.preco;
             apuracao.ultimo = l.motivo;
+            t.ordem_da_saida = n.id_ordem;
             t.taxas += taxa(l.tirou_do_setup);
             if (l.depois.setup == 0.0 || sinal(l.depois.setup) != sinal(l.antes.setup)) t.fim_ms = n.hora_ms;
             fechar_contas(t, apuracao);

@@ -94,6 +94,7 @@ struct TrechoDoSetup {
     // The reason of the fill that closed it (while open, of the latest that took from it); none
     // while nothing left.
     std::optional<Motivo> motivo;
+    std::int64_t ordem_da_saida = 0;  // the order of that fill
     double taxas = 0.0;      // commissions, shared by quantity when a fill moved U as well
     double resultado = 0.0;  // on what left: (exit − entry) × quantity × side, less every fee
 
