@@ -563,6 +563,22 @@ TEST_F(PontasReais, StopAntigoQueFechaAOperacaoNovaNaMesmaLeituraELancadoComoSto
     EXPECT_NEAR(real().operacoes[1].aberta.quantidade, stop->quantidade, 1e-9);
 }
 
+// With the pair resting, the user's own limit order at the buy tip's price fills as maker and he
+// sells it back: the tip is listed on the book under its own order id, so that trade is his, and
+// the setup books nothing and keeps its pair.
+TEST_F(PontasReais, CompraLimiteDoUsuarioNoPrecoDaPontaListadaESua) {
+    armado();
+    const auto ponta = aberta("qorp-pc-");
+    ASSERT_TRUE(ponta);
+    corretora.negocio_a_mao(true, 0.045, ponta->preco, true);
+    corretora.negocio_a_mao(false, 0.045, ponta->preco + 180.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_TRUE(real().operacoes.empty()) << real().ultimo_recado;
+    EXPECT_TRUE(aberta("qorp-pc-"));
+    EXPECT_EQ(real().ultimo_recado.find("Fechou"), std::string::npos) << real().ultimo_recado;
+}
+
 // The long's cancel of the sell tip is lost; the market runs through the stop, then back up through
 // the tip, which opens a short of the same size. The reading sees the long close by a sale of an
 // order it does not know yet (the order the stop became): it books it "à mão", protects the short,

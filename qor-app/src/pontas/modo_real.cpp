@@ -151,6 +151,14 @@ Razao razao_da_conta(const Carteira& c, const data::ContaFuturos& conta) {
         if (depois_do_marco(c, n)) desde.push_back(n);
     }
     OrdensDoSetup d = ordens_do_setup(c);
+    // A tip of the pair the listing shows is known by its order id, which its fills carry: a trade
+    // at its side and price by another order (a limit order of the user's resting there) is his.
+    std::erase_if(d.par_no_livro, [&](const PontaSemResposta& p) {
+        const data::PapelOrdem papel = p.compra ? data::PapelOrdem::PontaCompra : data::PapelOrdem::PontaVenda;
+        return std::ranges::any_of(conta.ordens, [&](const data::OrdemAberta& o) {
+            return o.id != 0 && o.papel == papel && std::abs(o.preco - p.preco) <= folga_de_preco(p.preco);
+        });
+    });
     const auto dobrar = [&](const std::vector<data::NegocioFuturos>& negocios) {
         double movido = 0.0;
         for (const auto& n : negocios) movido += n.comprador ? n.quantidade : -n.quantidade;
