@@ -563,6 +563,46 @@ TEST_F(PontasReais, StopAntigoQueFechaAOperacaoNovaNaMesmaLeituraELancadoComoSto
     EXPECT_NEAR(real().operacoes[1].aberta.quantidade, stop->quantidade, 1e-9);
 }
 
+// The long is protected and its cancel of the sell tip was lost. The user buys 0,006 and sells them
+// back; the target fills (the stop expires with the position flat), and the old sell tip then opens
+// a short. The reading cannot tell whether the buy-back was the stop's, but whoever made it the
+// long ended by its target and the part left is the short's: the short gets its stop at once, and
+// no stop of the long's side goes in.
+TEST_F(PontasReais, VendaDoUsuarioAntesDoAlvoEDaViradaProtegeAOperacaoNova) {
+    armado();
+    corretora.perder_cancelamento(50);
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+    candles(k1000, k1005);
+    ate_assentar();
+    corretora.perder_cancelamento(0);
+    ASSERT_TRUE(real().operacao_aberta());
+    const auto alvo = aberta("qorp-al-");
+    const auto venda = aberta("qorp-pv-");
+    const auto stop_da_comprada = aberta("qorp-st-");
+    ASSERT_TRUE(alvo && venda && stop_da_comprada);
+    corretora.negocio_a_mao(true, 0.006, alvo->preco - 50.0);
+    corretora.negocio_a_mao(false, 0.006, alvo->preco - 40.0);
+    ASSERT_TRUE(corretora.executar_ordem(alvo->id_cliente));
+    ASSERT_TRUE(corretora.executar_ordem(venda->id_cliente));
+    ASSERT_NEAR(corretora.quantidade_da_posicao(), -0.24, 1e-9);
+    ASSERT_FALSE(aberta("qorp-st-"));
+    corretora.esquecer_pedidos();
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_EQ(real().operacoes.size(), 2u) << real().ultimo_recado;
+    EXPECT_EQ(real().operacoes[0].motivo, pontas::Motivo::Alvo);
+    EXPECT_TRUE(real().operacoes[1].em_aberto());
+    EXPECT_EQ(real().operacoes[1].aberta.lado, data::Lado::Vendido);
+    const auto stop = aberta("qorp-st-");
+    ASSERT_TRUE(stop) << real().ultimo_recado;
+    EXPECT_EQ(stop->lado, "BUY") << real().ultimo_recado;
+    EXPECT_NEAR(coberto("qorp-st-"), 0.24, 1e-9);
+    for (const auto& o : corretora.ordens()) {
+        const bool stop_de_venda = o.id_cliente.starts_with("qorp-st-") && o.lado == "SELL";
+        EXPECT_FALSE(stop_de_venda && o.id_cliente != stop_da_comprada->id_cliente) << o.id_cliente;
+    }
+}
+
 // With the pair resting, the user's own limit order at the buy tip's price fills as maker and he
 // sells it back: the tip is listed on the book under its own order id, so that trade is his, and
 // the setup books nothing and keeps its pair.

@@ -272,6 +272,13 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
     for (const auto& id : sumidos) comandos.push_back({ComandoFuturos::ConferirStop{id}});
     const double parte = std::abs(r.partes.setup);
     if (parte > kMeioLote && !do_usuario) return Conferencia{std::move(comandos), true};
+    // The trade ended in this reading by exits the fills name, and another opened after it: whoever
+    // made those fills, the part left is the new trade's, which is protected now. Only the old
+    // trade's booking waits on the look-up.
+    const bool outra = std::ranges::any_of(r.trechos, [&](const TrechoDoSetup& t) {
+        return t.inicio_ms == op.inicio_ms && t.lado == a.lado && !t.aberto();
+    }) && r.trechos.back().aberto() && r.trechos.back().inicio_ms != op.inicio_ms;
+    if (outra) return Conferencia{std::move(comandos), true};
     c.ultimo_recado = fmt::format(
         "O stop do setup saiu do livro e a conta mostra uma saída de {} BTC que o app ainda não ligou a ele: "
         "conferindo na Binance se foi o stop que executou.",
