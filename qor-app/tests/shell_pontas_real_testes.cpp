@@ -603,6 +603,30 @@ TEST_F(PontasReais, VendaDoUsuarioAntesDoAlvoEDaViradaProtegeAOperacaoNova) {
     }
 }
 
+// The user buys 0,3 of his own beside the setup's 0,24; the target fills, and then the market runs
+// through the stop, still on the book with the user's part in the account: it sells 0,24 of his.
+// The reading that lists both cannot tell whose that sale was and looks the stop up; once the
+// look-up names the order the stop became, the user is told what the setup's stop sold of his.
+TEST_F(PontasReais, StopQueExecutaDepoisDoAlvoNaMesmaLeituraEDito) {
+    ASSERT_NO_FATAL_FAILURE(protegida());
+    const auto alvo = aberta("qorp-al-");
+    const auto stop = aberta("qorp-st-");
+    ASSERT_TRUE(alvo && stop);
+    corretora.negocio_a_mao(true, 0.3, alvo->preco - 100.0);
+    ASSERT_TRUE(corretora.executar_ordem(alvo->id_cliente));
+    corretora.mover_mercado(stop->preco - 10.0);
+    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.06, 1e-9);
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_NE(real().ultimo_recado.find(
+                  "O stop do setup executou depois que a parte do setup já tinha saído e fechou também 0,240 BTC que eram seus."),
+              std::string::npos)
+        << real().ultimo_recado;
+    ASSERT_EQ(real().operacoes.size(), 1u);
+    EXPECT_EQ(real().operacoes[0].motivo, pontas::Motivo::Alvo);
+    EXPECT_FALSE(aberta("qorp-st-"));
+}
+
 // With the pair resting, the user's own limit order at the buy tip's price fills as maker and he
 // sells it back: the tip is listed on the book under its own order id, so that trade is his, and
 // the setup books nothing and keeps its pair.

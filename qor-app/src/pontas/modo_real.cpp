@@ -257,16 +257,29 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
     double sem_dono = 0.0;
     double do_usuario_neles = 0.0;
     bool do_usuario = false;
+    // The trade's own fills may have ended it in this reading (its target, a close): a stop of it
+    // still standing then sells what the user holds, as a fill no order of the setup's explains.
+    const auto dela = std::ranges::find_if(r.trechos, [&](const TrechoDoSetup& t) {
+        return t.inicio_ms == op.inicio_ms && t.lado == a.lado;
+    });
+    const std::optional<std::uint64_t> saiu_em = dela != r.trechos.end() ? dela->fim_ms : std::nullopt;
+    double depois_da_saida = 0.0;
     for (const auto& l : r.lancamentos) {
         if (l.do_setup || l.negocio.comprador == comprado) continue;
         if (std::pair{l.negocio.hora_ms, l.negocio.id} <= antes_deles) continue;
         const double da_parte = comprado ? l.antes.setup : -l.antes.setup;
-        if (da_parte <= kMeioLote) continue;
+        if (da_parte <= kMeioLote) {
+            const double tirou = encolheu(l.antes.usuario, l.depois.usuario);
+            if (saiu_em && l.negocio.hora_ms >= *saiu_em && std::abs(l.antes.setup) <= kMeioLote && tirou > kMeioLote) {
+                depois_da_saida += std::min(tirou, a.quantidade);
+            }
+            continue;
+        }
         sem_dono += std::min(l.negocio.quantidade, da_parte);
         do_usuario_neles += encolheu(l.antes.usuario, l.depois.usuario);
         if (std::abs(l.antes.usuario) > kMeioLote) do_usuario = true;
     }
-    if (sem_dono <= kMeioLote) return std::nullopt;
+    if (sem_dono + depois_da_saida <= kMeioLote) return std::nullopt;
     // Every stop that left is looked up at once: one answer settles the reading.
     std::vector<ComandoFuturos> comandos;
     for (const auto& id : sumidos) comandos.push_back({ComandoFuturos::ConferirStop{id}});
@@ -282,7 +295,7 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
     c.ultimo_recado = fmt::format(
         "O stop do setup saiu do livro e a conta mostra uma saída de {} BTC que o app ainda não ligou a ele: "
         "conferindo na Binance se foi o stop que executou.",
-        texto_da_quantidade(sem_dono));
+        texto_da_quantidade(sem_dono + depois_da_saida));
     // Read as the user's, those fills took his part first and the setup's after it (the ledger's
     // part); read as the stop's, they took the setup's first, and left it what the ledger took from
     // the user's less (`segura`). With nothing of the setup's left in the ledger, nothing is left
