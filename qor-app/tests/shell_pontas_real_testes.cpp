@@ -182,6 +182,18 @@ protected:
         app->ajustes.binance_chave = "chave-da-conta-real";
         app->ajustes.binance_segredo = "segredo-da-conta-real";
     }
+    // Armed, the buy tip filled and protected, and every cancel of the sell tip lost: a trade of
+    // 0,24 BTC long with the sell tip still resting.
+    void comprada_com_a_venda_no_livro() {
+        armado();
+        corretora.perder_cancelamento(50);
+        ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
+        candles(k1000, k1005);
+        ate_assentar();
+        corretora.perder_cancelamento(0);
+        ASSERT_TRUE(real().operacao_aberta());
+        ASSERT_TRUE(aberta("qorp-pv-"));
+    }
     // Three readings, after which the one trade, of 0,24, is booked closed by `motivo`.
     void tres_leituras_e_fechada(pontas::Motivo motivo) {
         for (int i = 0; i < 3; ++i) {
@@ -569,13 +581,7 @@ TEST_F(PontasReais, StopAntigoQueFechaAOperacaoNovaNaMesmaLeituraELancadoComoSto
 // long ended by its target and the part left is the short's: the short gets its stop at once, and
 // no stop of the long's side goes in.
 TEST_F(PontasReais, VendaDoUsuarioAntesDoAlvoEDaViradaProtegeAOperacaoNova) {
-    armado();
-    corretora.perder_cancelamento(50);
-    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
-    candles(k1000, k1005);
-    ate_assentar();
-    corretora.perder_cancelamento(0);
-    ASSERT_TRUE(real().operacao_aberta());
+    ASSERT_NO_FATAL_FAILURE(comprada_com_a_venda_no_livro());
     const auto alvo = aberta("qorp-al-");
     const auto venda = aberta("qorp-pv-");
     const auto stop_da_comprada = aberta("qorp-st-");
@@ -652,13 +658,7 @@ class StopQueFechaAntesDaVirada : public PontasReais, public ::testing::WithPara
 
 TEST_P(StopQueFechaAntesDaVirada, ELancadoComoStopQuandoAConsultaResponde) {
     const bool consulta_falha = GetParam();
-    armado();
-    corretora.perder_cancelamento(50);
-    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-pc-")->id_cliente));
-    candles(k1000, k1005);
-    ate_assentar();
-    corretora.perder_cancelamento(0);
-    ASSERT_TRUE(real().operacao_aberta());
+    ASSERT_NO_FATAL_FAILURE(comprada_com_a_venda_no_livro());
     const auto stop = aberta("qorp-st-");
     const auto venda = aberta("qorp-pv-");
     ASSERT_TRUE(stop && venda);
