@@ -29,6 +29,7 @@
 #include "pontas/passo.hpp"
 #include "fmt.hpp"
 #include "pontas_suporte.hpp"
+#include "sementes_do_passeio.hpp"
 #include "worker/contas_binance.hpp"
 #include "worker_falso.hpp"
 #include "worker_suporte.hpp"
@@ -2358,25 +2359,11 @@ TEST_F(PontasReais, PontaDoOutroLadoQuePassaDaSaidaAbreAOperacaoNova) {
 // others are walked with QOR_PASSEIO_SEMENTES (and scripts/passeio.sh), all in the first part.
 std::vector<std::uint64_t> sementes_do_passeio(int parte) {
     const std::vector<std::uint64_t> todas = {2, 4, 7, 8, 9, 10, 13, 16, 21};
-    std::vector<std::uint64_t> v(todas.begin() + 3 * parte, todas.begin() + 3 * parte + 3);
-    if (const char* s = std::getenv("QOR_PASSEIO_SEMENTES"); s && *s) {
+    if (auto pedidas = teste::sementes_pedidas()) {
         if (parte > 0) return {};
-        const std::string t(s);
-        if (t.find(',') != std::string::npos) {
-            v.clear();
-            for (std::size_t i = 0; i < t.size();) {
-                const auto j = t.find(',', i);
-                v.push_back(std::stoull(t.substr(i, j - i)));
-                if (j == std::string::npos) break;
-                i = j + 1;
-            }
-        } else {
-            std::random_device rd;
-            v.clear();
-            for (unsigned long n = std::stoul(t); n > 0; --n) v.push_back((std::uint64_t(rd()) << 32) | rd());
-        }
+        return std::move(*pedidas);
     }
-    return v;
+    return std::vector<std::uint64_t>(todas.begin() + 3 * parte, todas.begin() + 3 * parte + 3);
 }
 
 // ---- a seeded random walk of the exchange and the user against the real instance ----
@@ -3688,8 +3675,7 @@ INSTANTIATE_TEST_SUITE_P(Passeio, PasseioDasPontasEmPartes, ::testing::Values(0,
 TEST_P(PasseioDasPontasEmPartes, CadaPassoMantemAsInvariantes) {
     const std::vector<std::uint64_t> sementes = sementes_do_passeio(GetParam());
     if (sementes.empty()) GTEST_SKIP() << "as sementes pedidas são andadas na primeira parte";
-    int passos = 1000;
-    if (const char* p = std::getenv("QOR_PASSEIO_PASSOS"); p && *p) passos = std::stoi(p);
+    const int passos = int(teste::passos_pedidos().value_or(1000));
     const system_clock::time_point inicio = relogio;
     std::unique_ptr<data::CacheDeFiltrosFuturos> limites;
     for (std::uint64_t semente : sementes) {

@@ -32,6 +32,7 @@
 #include "corretora_falsa.hpp"
 #include "gui/imgui_sem_janela.hpp"
 #include "janela_sem_tela.hpp"
+#include "sementes_do_passeio.hpp"
 #include "simulador_btc/acompanhamento.hpp"
 #include "simulador_btc/conferencia.hpp"
 #include "worker/contas_binance.hpp"
@@ -511,28 +512,8 @@ private:
 // The seeds and steps of this run: CI's, or those the environment asks for.
 std::pair<std::vector<std::uint64_t>, std::size_t> sementes_e_passos() {
     std::vector<std::uint64_t> sementes(std::begin(kSementesDaCi), std::end(kSementesDaCi));
-    std::size_t passos = kPassosDaCi;
-    if (const char* p = std::getenv("QOR_PASSEIO_PASSOS"); p && *p) passos = std::stoull(p);
-    if (const char* s = std::getenv("QOR_PASSEIO_SEMENTES"); s && *s) {
-        sementes.clear();
-        const std::string texto = s;
-        if (texto.find(',') == std::string::npos && texto.size() < 6) {
-            std::random_device fonte;
-            for (std::size_t i = 0, n = std::stoull(texto); i < n; ++i) {
-                sementes.push_back((std::uint64_t(fonte()) << 32) | fonte());
-            }
-        } else {
-            std::size_t inicio = 0;
-            while (inicio <= texto.size()) {
-                const auto fim = texto.find(',', inicio);
-                const std::string peca = texto.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio);
-                if (!peca.empty()) sementes.push_back(std::stoull(peca));
-                if (fim == std::string::npos) break;
-                inicio = fim + 1;
-            }
-        }
-    }
-    return {sementes, passos};
+    if (auto pedidas = teste::sementes_pedidas()) sementes = std::move(*pedidas);
+    return {sementes, teste::passos_pedidos().value_or(kPassosDaCi)};
 }
 
 class PasseioDasEstruturas : public teste::AmbienteQor {
