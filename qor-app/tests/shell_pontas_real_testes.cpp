@@ -650,6 +650,36 @@ TEST_F(PontasReais, CompraLimiteDoUsuarioNoPrecoDaPontaListadaESua) {
     EXPECT_EQ(real().ultimo_recado.find("Fechou"), std::string::npos) << real().ultimo_recado;
 }
 
+// At the new candle the buy tip's send gets a 502 with a JSON body and never reaches the book.
+// Minutes later the user's own limit order at that side and price fills as maker, and he sells it
+// back; the app reads a minute after. The tip's look-up, after that fill, says the exchange does not
+// know it: that trade is his, and the setup books nothing.
+TEST_F(PontasReais, CompraLimiteDoUsuarioNoPrecoDaPontaSemRespostaESua) {
+    armado();
+    corretora.falhar_no_servidor("POST", "/fapi/v1/order", 502, -1001,
+                                 "Internal error; unable to process your request. Please try again.", false, 2);
+    const data::Candle k1010 = candle(10, 60005, 60100, 59900, 60000);
+    candles(k1005, k1010);
+    ate_assentar();
+    corretora.esquecer_roteiros();
+    ASSERT_FALSE(aberta("qorp-pc-"));
+    ASSERT_EQ(real().pontas_sem_resposta.size(), 1u) << real().ultimo_recado;
+    ASSERT_TRUE(real().pontas_sem_resposta[0].compra);
+    EXPECT_TRUE(real().pontas_sem_resposta[0].id_cliente.starts_with("qorp-pc-"));
+    EXPECT_TRUE(do_arquivo().pontas_sem_resposta == real().pontas_sem_resposta) << "the tip is looked up after a restart too";
+    const double preco_da_compra = real().pontas_sem_resposta[0].preco;
+    relogio += minutes{3};
+    corretora.adiantar_negocios_ate(std::uint64_t(duration_cast<milliseconds>(relogio.time_since_epoch()).count()));
+    corretora.negocio_a_mao(true, 0.045, preco_da_compra, true);
+    corretora.negocio_a_mao(false, 0.045, preco_da_compra + 180.0);
+    relogio += minutes{1};
+    candles(k1005, k1010);
+    ate_assentar();
+    EXPECT_TRUE(real().operacoes.empty()) << real().ultimo_recado;
+    EXPECT_FALSE(aberta("qorp-st-"));
+    EXPECT_EQ(real().ultimo_recado.find("Fechou"), std::string::npos) << real().ultimo_recado;
+}
+
 // The long's cancel of the sell tip is lost; the market runs through the stop, then back up through
 // the tip, which opens a short of the same size. The reading sees the long close by a sale of an
 // order it does not know yet (the order the stop became): it books it "à mão", protects the short,

@@ -64,7 +64,8 @@ const auto kPontaEnviada = estado::registro<PontaEnviada>("struct PontaEnviada",
 
 const auto kPontaSemResposta = estado::registro<PontaSemResposta>(
     "struct PontaSemResposta", js::todos_os_campos(3), estado::campo("compra", &PontaSemResposta::compra),
-    estado::campo("preco", &PontaSemResposta::preco), estado::campo("desde_ms", &PontaSemResposta::desde_ms));
+    estado::campo("preco", &PontaSemResposta::preco), estado::campo("desde_ms", &PontaSemResposta::desde_ms),
+    estado::campo_se_houver("id_cliente", &PontaSemResposta::id_cliente, estado::Texto{}));
 
 const auto kSaidaAConferir = estado::registro<SaidaAConferir>(
     "struct SaidaAConferir", js::todos_os_campos(3), estado::campo("stop", &SaidaAConferir::stop),

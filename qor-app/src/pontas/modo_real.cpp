@@ -1264,6 +1264,27 @@ void anotar_alvo_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
     std::erase(c.alvos_sem_resposta, a->id_cliente);
 }
 
+// An entry tip sent without an answer, looked up by its client id. Found, it is known by its order
+// id from now on, and its fills by it. Not known to the exchange when looked up, none of the fills
+// before that moment is its own: a trade at its side and price before then is another order's.
+// The exchange's clock is within the receive window of this computer's, so that moment is taken
+// that much earlier. It stays followed by its price after it, since it may still reach the book.
+void anotar_ponta_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
+    const auto id = conferido(r, "conferir a ponta ");
+    if (!id) return;
+    const auto desta = [&](const PontaSemResposta& p) { return p.id_cliente == *id; };
+    if (!r.ordens.empty()) {
+        if (r.ordens.front().id == 0) return;
+        lembrar_ponta(c, r.ordens.front().id, *id);
+        std::erase_if(c.pontas_sem_resposta, desta);
+        return;
+    }
+    if (!nao_achada(r) || r.enviado_ms <= data::kJanelaDeRecepcaoMs) return;
+    for (PontaSemResposta& p : c.pontas_sem_resposta) {
+        if (desta(p)) p.desde_ms = std::max(p.desde_ms, r.enviado_ms - data::kJanelaDeRecepcaoMs);
+    }
+}
+
 // The exits of the open trade a batch placed or looked up: its targets and closes by their order
 // ids, its stops by their client ids until they end, and a stop that triggered by the id of the
 // order it became.
@@ -1364,7 +1385,8 @@ std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data
                 if (!preco) return;
                 const data::PapelOrdem papel = lado_compra ? data::PapelOrdem::PontaCompra : data::PapelOrdem::PontaVenda;
                 if (!ponta_sem_desfecho(r, papel)) return;
-                PontaSemResposta p{lado_compra, *preco, c.negocios_desde_ms};
+                const auto ids = ids_nomeados(*r.erro, lado_compra ? "qorp-pc-" : "qorp-pv-");
+                PontaSemResposta p{lado_compra, *preco, c.negocios_desde_ms, ids.empty() ? std::string() : ids.front()};
                 if (tem(c.pontas_sem_resposta, p)) return;
                 c.pontas_sem_resposta.push_back(p);
                 c.sem_resposta_desde_ms = 0;
@@ -1387,6 +1409,7 @@ std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data
         anotar_stop_sem_resposta(c, r);
         anotar_fechamento(c, r);
         anotar_alvo_sem_resposta(c, r);
+        anotar_ponta_sem_resposta(c, r);
         // A target no longer on the book when the close was to follow: the close did not go.
         const bool alvo_fora = r.erro && r.rotulo == "cancelar o alvo";
         if (!alvo_fora && (!r.erro || !r.rotulo.starts_with("fechar ") || !r.ordens.empty())) continue;
@@ -1433,6 +1456,11 @@ std::vector<data::ComandoFuturos> consultas_sem_resposta(const Carteira& c, cons
     }
     for (const auto& s : c.saidas_a_conferir) {
         ComandoFuturos x{ComandoFuturos::ConferirStop{s.stop}};
+        if (!ja_vai(x) && !tem(v, x)) v.push_back(std::move(x));
+    }
+    for (const auto& p : c.pontas_sem_resposta) {
+        if (p.id_cliente.empty()) continue;
+        ComandoFuturos x{ComandoFuturos::ConferirPonta{p.id_cliente}};
         if (!ja_vai(x) && !tem(v, x)) v.push_back(std::move(x));
     }
     return v;

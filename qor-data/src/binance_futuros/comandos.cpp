@@ -214,7 +214,9 @@ ResultadoComando executar_um(const ClienteFuturos& cliente, std::string_view sim
                 resultado.erro = cancelar_ordens(cliente, simbolo, c.ids_cliente);
             } else if constexpr (std::is_same_v<T, ComandoFuturos::ConferirFechamento> ||
                                  std::is_same_v<T, ComandoFuturos::ConferirAlvo> ||
+                                 std::is_same_v<T, ComandoFuturos::ConferirPonta> ||
                                  std::is_same_v<T, ComandoFuturos::ConferirStop>) {
+                resultado.enviado_ms = milissegundos_utc(cliente.servico.agora());
                 auto r = std::is_same_v<T, ComandoFuturos::ConferirStop>
                              ? consultar_ordem_algo(cliente, simbolo, c.id_cliente)
                              : consultar_ordem_futuros(cliente, simbolo, c.id_cliente);
@@ -288,6 +290,8 @@ std::string rotulo_comando_futuros(const ComandoFuturos& comando) {
                 return fmt::format("conferir o fechamento {}", c.id_cliente);
             } else if constexpr (std::is_same_v<T, ComandoFuturos::ConferirAlvo>) {
                 return fmt::format("conferir o alvo {}", c.id_cliente);
+            } else if constexpr (std::is_same_v<T, ComandoFuturos::ConferirPonta>) {
+                return fmt::format("conferir a ponta {}", c.id_cliente);
             } else if constexpr (std::is_same_v<T, ComandoFuturos::CancelarAlvo>) {
                 return "cancelar o alvo";
             } else if constexpr (std::is_same_v<T, ComandoFuturos::ColocarStop>) {

@@ -104,21 +104,29 @@ struct ComandoFuturos {
         std::string id_cliente;
         bool operator==(const ConferirAlvo&) const = default;
     };
+    // An entry tip of ours sent without an answer: looked up by its client id while its fills are
+    // matched by its side and price, so that a trade of another order there (a limit order of the
+    // user's) is not taken for it once the exchange says what became of it.
+    struct ConferirPonta {
+        std::string id_cliente;
+        bool operator==(const ConferirPonta&) const = default;
+    };
     // These of our orders (by client id) leave the book; one already gone counts as cancelled.
     struct CancelarOrdens {
         std::vector<std::string> ids_cliente;
         bool operator==(const CancelarOrdens&) const = default;
     };
     std::variant<CancelarPontas, CancelarTudo, ArmarPontas, Proteger, FecharAMercado, Alavancagem, ColocarAlvo,
-                 ConferirStop, CancelarAlvo, ColocarStop, CancelarOrdens, ConferirFechamento, ConferirAlvo>
+                 ConferirStop, CancelarAlvo, ColocarStop, CancelarOrdens, ConferirFechamento, ConferirAlvo,
+                 ConferirPonta>
         valor;
 
     bool operator==(const ComandoFuturos&) const = default;
 
-    // A look-up (of a stop, a close or a target): it changes nothing on the book.
+    // A look-up (of a stop, a close, a target or a tip): it changes nothing on the book.
     bool consulta() const {
         return std::holds_alternative<ConferirStop>(valor) || std::holds_alternative<ConferirFechamento>(valor) ||
-               std::holds_alternative<ConferirAlvo>(valor);
+               std::holds_alternative<ConferirAlvo>(valor) || std::holds_alternative<ConferirPonta>(valor);
     }
 };
 
@@ -127,6 +135,9 @@ struct ResultadoComando {
     std::string rotulo;
     std::vector<OrdemFuturos> ordens;  // the orders it placed, in the order they were accepted
     std::optional<std::string> erro;   // why it failed or was incomplete
+    // A look-up's: this computer's clock (Unix ms) as it was sent. The exchange's clock is within
+    // the receive window of it, or the request is refused.
+    std::uint64_t enviado_ms = 0;
 
     bool operator==(const ResultadoComando&) const = default;
 };
