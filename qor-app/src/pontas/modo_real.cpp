@@ -135,8 +135,8 @@ OrdensDoSetup ordens_do_setup(const Carteira& c) {
     d.sem_resposta = c.pontas_sem_resposta;
     // The pair resting now, from the moment its fills are read.
     if (c.no_livro) {
-        if (c.no_livro->compra) d.par_no_livro.push_back({true, *c.no_livro->compra, c.negocios_desde_ms});
-        if (c.no_livro->venda) d.par_no_livro.push_back({false, *c.no_livro->venda, c.negocios_desde_ms});
+        if (c.no_livro->compra) d.par_no_livro.push_back({true, *c.no_livro->compra, c.negocios_desde_ms, {}});
+        if (c.no_livro->venda) d.par_no_livro.push_back({false, *c.no_livro->venda, c.negocios_desde_ms, {}});
     }
     return d;
 }
