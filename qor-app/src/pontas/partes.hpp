@@ -51,7 +51,7 @@ struct PontaSemResposta {
     bool compra = true;
     double preco = 0.0;
     std::uint64_t desde_ms = 0;
-    std::string id_cliente;  // looked up by it; empty in a file written before it was kept
+    std::string id_cliente{};  // looked up by it; empty in a file written before it was kept
 
     bool operator==(const PontaSemResposta&) const = default;
 };
