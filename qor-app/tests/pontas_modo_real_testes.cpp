@@ -780,7 +780,8 @@ TEST(PontasModoReal, StopSumidoEmConferencia) {
         // The other stop closes 0,010, more than the part either way: it stays until the answer
         // (taken off, it would leave the part bare if the old one did not fill), and the tab says so.
         {"stop no livro maior que a parte", 0.009, 0.004, 0.01, {"conferir o stop qorp-st-9"},
-         "Até a resposta, o stop no livro fecha 0,010 BTC, mais que os 0,009 BTC do setup."},
+         "Até a resposta, o stop no livro fecha 0,010 BTC, mais que os 0,009 BTC do setup: se foi o stop que "
+         "executou, só 0,006 BTC são do setup."},
         {"venda que cabe na parte do usuário", 0.03, 0.01, 0.0, {"conferir o stop qorp-st-9"},
          "Até a resposta, 0,010 BTC do setup ficam sem stop."},
         // The other stop closes just the part the ledger leaves, but read as the stop's, the sale

@@ -2193,6 +2193,90 @@ INSTANTIATE_TEST_SUITE_P(PontasReais, PontaSemResposta,
                                            VendaAoLadoDaPontaSemResposta{"venda_recusada", true}),
                          [](const auto& i) { return std::string(i.param.nome); });
 
+// The buy tip's send has no answer and the user switches the setup off before it reaches the book:
+// the sell tip leaves, and nothing else of the setup's is anywhere. The buy then lands, and its
+// look-up finds it resting in a batch whose reading fails. The account is still read, fills and
+// all, until a listing no longer shows it: when the market fills it, the 0,24 is the setup's
+// trade and gets its stop, switched off or not.
+TEST_F(PontasReais, PontaAchadaPelaConsultaSegueLidaSemMaisNadaEmJogo) {
+    ligar();
+    candles(k0955, k1000);
+    ate_assentar();
+    corretora.chegar_atrasada("/fapi/v1/order", seconds{30}, 408, -1007, kSemDesfecho, "qorp-pc-");
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_EQ(real().pontas_sem_resposta.size(), 1u) << real().ultimo_recado;
+    const double preco = real().pontas_sem_resposta[0].preco;
+    pontas::AcoesDaTela desligar;
+    desligar.desligar = true;
+    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
+    ate_assentar();
+    ASSERT_FALSE(aberta("qorp-pv-"));
+    corretora.avancar_relogio(seconds{31});
+    ASSERT_TRUE(aberta("qorp-pc-"));
+    corretora.falhar_no_servidor("GET", "/fapi/v2/positionRisk", 503, -1001,
+                                 "Internal error; unable to process your request. Please try again.", false);
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_TRUE(real().pontas_sem_resposta.empty()) << "the look-up found it";
+    corretora.mover_mercado(preco - 50.0);
+    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.24, 1e-9);
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_TRUE(real().operacao_aberta()) << real().ultimo_recado;
+    EXPECT_NEAR(real().operacao_aberta()->aberta.quantidade, 0.24, 1e-9);
+    EXPECT_NEAR(coberto("qorp-st-"), 0.24, 1e-9) << real().ultimo_recado;
+}
+
+// The user holds 0,30 of his own beside the setup's protected 0,24 when the stop triggers; the sale
+// is read before its look-up says whose it was. "Fechar agora a mercado" asked meanwhile goes by the
+// split known before the sale, with the position it was read with: the account no longer holds
+// that position, so no close goes, and the user's 0,30 stay whole.
+TEST_F(PontasReais, FecharDuranteAConsultaDoStopNaoVendeOQueEDoUsuario) {
+    protegida();
+    corretora.negocio_a_mao(true, 0.30, 60010.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    corretora.disparo_em_etapas(true);
+    ASSERT_TRUE(corretora.disparar_stop(aberta("qorp-st-")->id_cliente, 59288.0));
+    candles(k1000, k1005);
+    ASSERT_EQ(servir(), 1);
+    app->tratar_eventos_do_worker();
+    ASSERT_NE(real().ultimo_recado.find("conferindo na Binance se foi o stop que executou"), std::string::npos)
+        << real().ultimo_recado;
+    pedir_fechar();
+    ate_assentar();
+    for (int i = 0; i < 4; ++i) {
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.30, 1e-9);
+    ASSERT_TRUE(real().operacoes.back().fim) << real().ultimo_recado;
+    EXPECT_EQ(real().operacoes.back().motivo, pontas::Motivo::Stop);
+    EXPECT_FALSE(aberta("qorp-"));
+}
+
+// The user sells 0,10 of the setup's 0,24 by hand as the trade reaches its time limit, and every
+// close at market is refused: the stop that stays on the book is one of the 0,14 left, never the
+// 0,24 one, which would sell what the user buys back. The time exit waits for it.
+TEST_F(PontasReais, SaidaPeloTempoSoComOsStopsDaParte) {
+    real().setup.minutos_maximos = 1;
+    protegida();
+    corretora.negocio_a_mao(false, 0.10, 60010.0);
+    relogio += minutes{2};
+    corretora.esquecer_pedidos();
+    for (int i = 0; i < 3; ++i) {
+        corretora.recusar_proximo("POST", "/fapi/v1/order", -4131,
+                                  "The counterparty's best price does not meet the PERCENT_PRICE filter limit.");
+    }
+    candles(k1000, k1005);
+    ate_assentar();
+    EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.14, 1e-9);
+    EXPECT_NEAR(coberto("qorp-st-"), 0.14, 1e-9) << real().ultimo_recado;
+    EXPECT_NEAR(coberto("qorp-al-"), 0.0, 1e-9);
+    EXPECT_GE(corretora.contar("POST", "/fapi/v1/order"), 1u) << "the time exit was asked";
+}
+
 // The user is short 0.038 by hand and the buy tip fills 0.24 before any reading: 0.038 of the fill
 // closes the user's short (the race before the tip's cancel) and the setup's part is the 0.202
 // left. The trade is 0.202 and stays so, its stop and target cover 0.202, and the tab tells of
@@ -2837,9 +2921,9 @@ protected:
                 const std::string se_foi =
                     parte > 0 ? fmt::format(": se foi o stop que executou, só {} BTC são do setup", q(parte))
                               : std::string(": se foi o stop que executou, nada disso é do setup");
-                return (parte > 0 && t.find(fecha + fmt::format(", mais que os {} BTC do setup", q(parte))) !=
-                                         std::string::npos) ||
-                       t.find(fecha + se_foi) != std::string::npos;
+                if (t.find(fecha) == std::string::npos) return false;
+                return (parte > 0 && t.find(fmt::format(", mais que os {} BTC do setup", q(parte))) != std::string::npos) ||
+                       t.find(se_foi) != std::string::npos;
             });
         const bool sobra = (s.stops > parte && !stop_a_mais_dito) || s.alvos > parte ||
                            (s.contrarias > 0 && !(parte == 0 && stop_a_mais_dito));
@@ -3012,6 +3096,7 @@ protected:
             // sent meanwhile makes them more than the setup's part once the first lands.
             const auto alvos_a_caminho = fake_de(f->ambiente).ordens_a_caminho("qorp-al-");
             const std::size_t ja_pedidos = alvos_a_caminho.empty() ? 0 : fake_de(f->ambiente).pedidos().size();
+            conferir_fechamentos(*f);
             teste::Coletor c;
             atender_conta_futuros(*f, c.saida, servicos);
             if (!alvos_a_caminho.empty()) {
@@ -3103,6 +3188,26 @@ protected:
     }
     std::set<Ambiente> lidas_no_passo;  // the accounts the app asked to read in this step
 
+    // Invariant 4 at the decision, whatever the exchange does next: a close at market goes only
+    // while the account holds the position it was decided on, and reduces it by its quantity, so
+    // that quantity is never more than the setup's part at the last reading of that account.
+    void conferir_fechamentos(const LerContaDeFuturos& f) {
+        const CorretoraFalsa& fake = fake_de(f.ambiente);
+        const auto& leituras = leituras_em[f.ambiente];
+        if (leituras.empty()) return;
+        const std::int64_t parte = std::abs(razao(fake, leituras.back()).S);
+        for (const auto& c : f.comandos) {
+            const auto* x = std::get_if<data::ComandoFuturos::FecharAMercado>(&c.valor);
+            if (!x || !x->se_a_posicao_for || std::isnan(*x->se_a_posicao_for)) continue;
+            if (lotes(std::abs(fake.quantidade_da_posicao() - *x->se_a_posicao_for)) != 0) continue;
+            if (lotes(std::abs(x->quantidade)) > parte) {
+                falhas.push_back(fmt::format("um fechamento a mercado de {} BTC foi mandado em {} com {} BTC do setup na "
+                                             "última leitura: ele fecha o que é do usuário",
+                                             std::abs(x->quantidade), texto_ambiente(f.ambiente), btc(parte)));
+            }
+        }
+    }
+
     static std::size_t enviadas_em(const CorretoraFalsa& f) {
         std::size_t n = 0;
         for (const auto& p : f.pedidos()) n += p.metodo != "GET";
@@ -3192,8 +3297,14 @@ protected:
             return std::pair{c.substr(0, e), c.substr(e + 1)};
         };
         // With a trade of the setup's open, the user now and then asks it closed ("Fechar agora a
-        // mercado", or "Desligar"), so that every walk does it while a stop stands.
-        if (!de_fora && r().operacao_aberta() && r().ligado && sorte(10) == 0) {
+        // mercado", or "Desligar"), so that every walk does it while a stop stands; more often while
+        // he holds a part of his own beside it, which the close must leave.
+        bool parte_dele_ao_lado = false;
+        if (r().operacao_aberta()) {
+            const Razao rz = razao(f);
+            parte_dele_ao_lado = rz.U != 0 && rz.S != 0;
+        }
+        if (!de_fora && r().operacao_aberta() && r().ligado && sorte(parte_dele_ao_lado ? 3 : 10) == 0) {
             pontas::AcoesDaTela acoes;
             const bool fechar = sorte(2) == 0;
             (fechar ? acoes.fechar_a_mercado : acoes.desligar) = true;
@@ -3617,6 +3728,10 @@ protected:
         desvio_ms = g() % 16 == 0 ? -1001 - std::int64_t(g() % 1000) : std::int64_t(g() % 3001) - 1000;
         const bool etapas = g() % 2 == 0;
         const bool sem_executada = g() % 2 == 0;
+        // One seed in three has the setup close a trade at market once it has lasted 5, 10 or 15
+        // minutes (a candle or more of the walk's), drawn apart from the walk's own moves.
+        std::mt19937_64 h(semente ^ 0x5bd1e995ULL);
+        const std::int64_t tempo_maximo = h() % 3 == 0 ? 5 * std::int64_t(1 + h() % 3) : 0;
         for (CorretoraFalsa* f : {&corretora, &conta_real}) {
             f->defasar_relogio(milliseconds{desvio_ms});
             f->disparo_em_etapas(etapas);
@@ -3624,10 +3739,12 @@ protected:
         }
         std::vector<std::string>& log = passos_dados;
         log.clear();
-        log.push_back(fmt::format("o relógio da corretora está {} ms à frente do computador{}{}", desvio_ms,
+        log.push_back(fmt::format("o relógio da corretora está {} ms à frente do computador{}{}{}", desvio_ms,
                                   etapas ? ", stops disparam em etapas" : "",
-                                  sem_executada ? ", consulta do stop sem executedQty" : ""));
+                                  sem_executada ? ", consulta do stop sem executedQty" : "",
+                                  tempo_maximo > 0 ? fmt::format(", tempo máximo de {} min", tempo_maximo) : ""));
         chaves_de(Ambiente::Demo);
+        app->estado_pontas.real.setup.minutos_maximos = tempo_maximo;
         pontas::AcoesDaTela ligar;
         ligar.ligar = true;
         decisao_da_acao = Ambiente::Demo;

@@ -330,8 +330,13 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
         c.ultimo_recado +=
             fmt::format(" Até a resposta, {} BTC do setup ficam sem stop.", texto_da_quantidade(parte - coberto));
     } else if (coberto - parte > kMeioLote && std::isfinite(coberto)) {
-        c.ultimo_recado += fmt::format(" Até a resposta, o stop no livro fecha {} BTC, mais que os {} BTC do setup.",
+        c.ultimo_recado += fmt::format(" Até a resposta, o stop no livro fecha {} BTC, mais que os {} BTC do setup",
                                        texto_da_quantidade(coberto), texto_da_quantidade(parte));
+        // Read as the stop's, those fills left the setup less still.
+        c.ultimo_recado += parte - segura <= kMeioLote ? std::string(".")
+                           : segura <= kMeioLote
+                               ? std::string(": se foi o stop que executou, nada disso é do setup.")
+                               : fmt::format(": se foi o stop que executou, só {} BTC são do setup.", texto_da_quantidade(segura));
     } else if (coberto - segura > kMeioLote && std::isfinite(coberto)) {
         // Read as the stop's, those fills left the setup less than the stop that stands closes:
         // until the answer, the rest of it is on what may be the user's.
@@ -532,8 +537,16 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
     const double parte = std::abs(partes.setup);
     const bool so_dele = std::abs(partes.usuario) <= kMeioLote;
     const std::string de_quem = antes + de_quem_abriu(partes);
+    const Cobertura stops = cobertura(conta.ordens, data::PapelOrdem::Stop, a.lado, parte, so_dele);
+    const Cobertura alvos = cobertura(conta.ordens, data::PapelOrdem::Alvo, a.lado, parte, so_dele);
+    const std::vector<std::string> contrarias = do_outro_lado(conta.ordens, a.lado);
+    // The time exit goes once the exits on the book close no more than the setup's part: a close
+    // refused leaves them standing, and one beyond the part would then act on the user's. Until
+    // they are the part's (this very reading puts them right), it waits a reading.
+    const bool saidas_da_parte = stops.quantidade <= parte + kMeioLote && alvos.quantidade <= parte + kMeioLote &&
+                                 contrarias.empty();
     if (c.setup.minutos_maximos > 0 && op.minutos(agora) >= c.setup.minutos_maximos && !c.motivo_pedido &&
-        c.fechamentos_sem_resposta.empty()) {
+        c.fechamentos_sem_resposta.empty() && saidas_da_parte) {
         c.motivo_pedido = Motivo::Tempo;
         c.ultimo_recado = "Tempo máximo em posição: fechando a mercado." + de_quem;
         // The close goes first and what is left is cancelled after it: a close that is refused
@@ -546,9 +559,6 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
         comandos.push_back({ComandoFuturos::CancelarTudo{}});
         return comandos;
     }
-    const Cobertura stops = cobertura(conta.ordens, data::PapelOrdem::Stop, a.lado, parte, so_dele);
-    const Cobertura alvos = cobertura(conta.ordens, data::PapelOrdem::Alvo, a.lado, parte, so_dele);
-    const std::vector<std::string> contrarias = do_outro_lado(conta.ordens, a.lado);
     // Our orders of one role that close more than the setup's part: what the message says, and
     // the ids that leave (all but one of the part, with the exits on the wrong side).
     const auto grandes = [&](const char* qual, const Cobertura& cob) {
@@ -960,7 +970,13 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
     std::vector<ComandoFuturos> consulta;
     if (c.operacao_aberta()) {
         if (auto conferir = conferir_stop_sumido(c, conta, razao, *c.operacao_aberta())) {
-            if (!conferir->so_consulta) return std::move(conferir->comandos);
+            if (!conferir->so_consulta) {
+                // Until the answer the split stays the last one known, with the position it was
+                // read with: a close asked meanwhile goes only where the account still holds that
+                // position, and never sells the user's part with what was the setup's before the sale.
+                c.posicao_lida = posicao_antes;
+                return std::move(conferir->comandos);
+            }
             consulta = std::move(conferir->comandos);
         }
     }
@@ -1277,6 +1293,9 @@ void anotar_ponta_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
         if (r.ordens.front().id == 0) return;
         lembrar_ponta(c, r.ordens.front().id, *id);
         std::erase_if(c.pontas_sem_resposta, desta);
+        // Found, it rests on the book or has traded: the readings go on reading the account's
+        // fills until a listing no longer shows it, even with nothing else of the setup's in play.
+        if (!tem(c.ordens_no_livro, *id)) c.ordens_no_livro.push_back(*id);
         return;
     }
     if (!nao_achada(r) || r.enviado_ms <= data::kJanelaDeRecepcaoMs) return;
