@@ -852,6 +852,36 @@ TEST(PontasModoReal, StopSumidoNaoContaAVendaLidaComEleAindaNoLivro) {
     EXPECT_NE(c.ultimo_recado.find("saída de 0,006 BTC"), std::string::npos) << c.ultimo_recado;
 }
 
+// A stop left on the book by an earlier trade (its cancel held back) stands on the closing side
+// when the buy tip fills: the reading that opens the trade counts it as the trade's cover, so it
+// is the trade's stop from that reading on. The user then buys 0.02 of his own and the market runs
+// through that stop before another listing: its sale is looked up as the trade's stop's, not read
+// as the user's (which would leave 0.01 of the user's taken for the setup's).
+TEST(PontasModoReal, StopDeAntesContadoNaOperacaoNovaEDela) {
+    Carteira c = lido_antes();
+    c.pontas_enviadas.push_back({50, "qorp-pc-1"});
+    data::ContaFuturos cf = conta(0.01, 59700.0);
+    OrdemAberta stop = ordem(PapelOrdem::Stop);
+    stop.id_cliente = "qorp-st-8";
+    stop.quantidade = 0.01;
+    cf.ordens = {stop};
+    cf.negocios = {negocio(5000, 59700.0, 0.01, true, true, 0.1)};
+    cf.negocios[0].id_ordem = 50;
+    c.passo_real(cf, kAnterior, kAtual, kAgora);
+    ASSERT_TRUE(c.operacao_aberta()) << c.ultimo_recado;
+    EXPECT_EQ(c.stops_da_operacao, std::vector<std::string>{"qorp-st-8"});
+    cf.posicao.quantidade = 0.02;
+    cf.ordens.clear();
+    cf.negocios.push_back(negocio(6000, 60000.0, 0.02, true, false, 0.1));
+    cf.negocios.push_back(negocio(6100, 59580.0, 0.01, false, false, 0.1));
+    cf.negocios[1].id_ordem = 71;
+    cf.negocios[2].id_ordem = 77;
+    std::vector<std::string> rotulos;
+    for (const auto& x : c.passo_real(cf, kAnterior, kAtual, kAgora)) rotulos.push_back(data::rotulo_comando_futuros(x));
+    EXPECT_NE(std::ranges::find(rotulos, "conferir o stop qorp-st-8"), rotulos.end())
+        << testing::PrintToString(rotulos) << " | " << c.ultimo_recado;
+}
+
 // A sale by no order of ours went past everything the account held (the setup's 0.01 and the
 // user's 0.003) while a stop of the trade left the book. Whether it was that stop or a sale by
 // hand, nothing of the setup's is left: its other stop, still listed, leaves with the look-up,

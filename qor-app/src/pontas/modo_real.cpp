@@ -983,6 +983,10 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
     c.partes_lidas = partes;
     acertar_sem_resposta(c, razao, nossas, agora);
     Placar placar = acompanhar(c, razao, agora);
+    // A trade opened in this reading: the exits of ours the listing shows (left by an earlier trade,
+    // whose cancel was held back) are counted as its cover, so they are its own from now on, and
+    // one that leaves the book is looked up like any stop of the trade.
+    if (placar.abriu) lembrar_saidas(c, conta.ordens);
     placar.corrigiu = std::exchange(c.corrigido, {});
     // A trade booked "à mão" while a stop of it left the book unexplained: the stop may have
     // closed it, under the id of the order it became. The look-up goes on until it answers.
