@@ -779,18 +779,41 @@ TEST_F(PontasReais, AlvoSemRespostaQueExecutaComAOperacaoAbertaEDoSetup) {
 // reduce-only, it sells the user's 0,05. Its look-up finds it filled after the trade ended: the tab
 // says that the setup's target sold what was the user's, and the trade stays as "Fechar" closed it.
 // When the first look-up after the fill does not find the target yet, the reading that shows the
-// sale is held: nothing changes on the book until the answer.
-class AlvoSemRespostaDepoisDaSaida : public PontasReais, public ::testing::WithParamInterface<bool> {};
+// sale is held: nothing changes on the book until the answer. When a look-up finds it resting (NEW)
+// before the fill, and the reading's cancels of it are lost, found resting is no end: it stays
+// looked up until it is seen filled.
+enum class AlvoQueChega { achado, consulta_ainda_nao_acha, achado_no_livro };
+
+const char* nome(AlvoQueChega caso) {
+    switch (caso) {
+        case AlvoQueChega::achado: return "achado";
+        case AlvoQueChega::consulta_ainda_nao_acha: return "consulta_ainda_nao_acha";
+        case AlvoQueChega::achado_no_livro: return "achado_no_livro";
+    }
+    return "";
+}
+
+void PrintTo(AlvoQueChega caso, std::ostream* os) { *os << nome(caso); }
+
+class AlvoSemRespostaDepoisDaSaida : public PontasReais, public ::testing::WithParamInterface<AlvoQueChega> {};
 
 TEST_P(AlvoSemRespostaDepoisDaSaida, DizQueFechouOQueEraDoUsuario) {
-    const bool consulta_ainda_nao_acha = GetParam();
+    const AlvoQueChega caso = GetParam();
     alvo_sem_resposta_e_fechado();
 
     corretora.avancar_relogio(seconds{4});
     ASSERT_TRUE(aberta("qorp-al-"));
+    if (caso == AlvoQueChega::achado_no_livro) {
+        corretora.perder_cancelamento(50);
+        candles(k1000, k1005);
+        ate_assentar();
+        ASSERT_TRUE(aberta("qorp-al-")) << "the cancel was lost";
+        EXPECT_EQ(real().alvos_sem_resposta.size(), 1u) << "found resting, it is still looked up";
+        corretora.perder_cancelamento(0);
+    }
     ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-al-")->id_cliente));
     ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.0, 1e-9);
-    if (consulta_ainda_nao_acha) {
+    if (caso == AlvoQueChega::consulta_ainda_nao_acha) {
         corretora.responder_proximo("GET", "/fapi/v1/order", kNaoAchada);
         corretora.esquecer_pedidos();
         candles(k1000, k1005);
@@ -819,8 +842,10 @@ TEST_P(AlvoSemRespostaDepoisDaSaida, DizQueFechouOQueEraDoUsuario) {
     EXPECT_FALSE(aberta("qorp-al-"));
     EXPECT_FALSE(pontas::em_jogo(real()));
 }
-INSTANTIATE_TEST_SUITE_P(PontasReais, AlvoSemRespostaDepoisDaSaida, ::testing::Values(false, true),
-                         [](const auto& i) { return std::string(i.param ? "consulta_ainda_nao_acha" : "achado"); });
+INSTANTIATE_TEST_SUITE_P(PontasReais, AlvoSemRespostaDepoisDaSaida,
+                         ::testing::Values(AlvoQueChega::achado, AlvoQueChega::consulta_ainda_nao_acha,
+                                           AlvoQueChega::achado_no_livro),
+                         [](const auto& i) { return std::string(nome(i.param)); });
 
 // As above, but the settings are switched to the real account before the target reaches the book:
 // the setup goes off and goes on reading demo while the target is on its way there. The reading
