@@ -1627,6 +1627,48 @@ TEST_F(PontasReais, IdsDasPontasDeOutroAmbienteNaoValemNesteAqui) {
     EXPECT_NEAR(conta_real.quantidade_da_posicao(), 0.05, 1e-9);
 }
 
+// Each account has its own clock and trade ids. Demo's clock runs 1.5 s ahead of the computer's,
+// and a trade there ends by its target; the user moves to the real account, whose clock is the
+// computer's, and switches the setup on again. The buy tip fills there at once: the moment the setup
+// was last known flat in demo says nothing of the real account, and the fill is the setup's, booked
+// and protected there.
+TEST_F(PontasReais, MarcoDeOutroAmbienteNaoEscondeAExecucaoNesteAqui) {
+    CorretoraFalsa conta_real("chave-da-conta-real", "segredo-da-conta-real");
+    servir_a_conta_real(conta_real);
+    const data::Candle k1010 = candle(10, 60005, 60300, 59700, 60000);
+    corretora.defasar_relogio(milliseconds{1500});
+    protegida();
+    relogio += minutes{4};  // 10:11 in Brasília: the 10:10 candle is forming
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-al-")->id_cliente));
+    candles(k1005, k1010);
+    ate_assentar();
+    ASSERT_TRUE(real().operacoes.back().fim) << real().ultimo_recado;
+    pontas::AcoesDaTela desligar;
+    desligar.desligar = true;
+    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
+    ate_assentar();
+    ASSERT_FALSE(aberta("qorp-"));
+    ajustes_na_conta_real();
+    pontas::AcoesDaTela ligar;
+    ligar.ligar = true;
+    app->aplicar_acoes_das_pontas(true, ligar, 60005.0, data::agora_brasilia(relogio));
+    ate_assentar();
+    conta_real.hora_dos_negocios(std::uint64_t(duration_cast<milliseconds>(relogio.time_since_epoch()).count()));
+    candles(k1005, k1010);
+    ate_assentar();
+    ASSERT_TRUE(real().no_livro) << real().ultimo_recado;
+    ASSERT_FALSE(conta_real.abertas_com_prefixo("qorp-pc-").empty());
+    const auto [ponta, lote] = conta_real.abertas_com_prefixo("qorp-pc-").front();
+    ASSERT_TRUE(conta_real.executar_ordem(ponta));
+    candles(k1005, k1010);
+    ate_assentar();
+    ASSERT_TRUE(real().operacao_aberta()) << real().ultimo_recado;
+    EXPECT_NEAR(real().operacao_aberta()->aberta.quantidade, lote, 1e-9);
+    EXPECT_EQ(real().ultimo_recado.find("o app não pôs"), std::string::npos) << real().ultimo_recado;
+    ASSERT_EQ(conta_real.abertas_com_prefixo("qorp-st-").size(), 1u) << real().ultimo_recado;
+    EXPECT_NEAR(conta_real.abertas_com_prefixo("qorp-st-").front().second, lote, 1e-9);
+}
+
 // Restarted with the settings on the other account and its keys, the tips resting in demo are
 // never cancelled with the real account's key: the user is told and asked for demo's keys.
 TEST_F(PontasReais, ReiniciadoComAChaveDeOutroAmbienteNaoAssinaEPede) {
