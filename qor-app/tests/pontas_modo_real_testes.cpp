@@ -852,6 +852,23 @@ TEST(PontasModoReal, StopSumidoNaoContaAVendaLidaComEleAindaNoLivro) {
     EXPECT_NE(c.ultimo_recado.find("saída de 0,006 BTC"), std::string::npos) << c.ultimo_recado;
 }
 
+// The buy tip of order 50 was sent, and the account of `posicao` lists one stop of ours,
+// "qorp-st-8", of `stop` BTC.
+data::ContaFuturos com_o_stop_listado(Carteira& c, double posicao, double entrada, double stop) {
+    c.pontas_enviadas.push_back({50, "qorp-pc-1"});
+    data::ContaFuturos cf = conta(posicao, entrada);
+    OrdemAberta o = ordem(PapelOrdem::Stop);
+    o.id_cliente = "qorp-st-8";
+    o.quantidade = stop;
+    cf.ordens = {o};
+    return cf;
+}
+
+data::NegocioFuturos da_ordem(std::int64_t id, data::NegocioFuturos n) {
+    n.id_ordem = id;
+    return n;
+}
+
 // A stop left on the book by an earlier trade (its cancel held back) stands on the closing side
 // when the buy tip fills: the reading that opens the trade counts it as the trade's cover, so it
 // is the trade's stop from that reading on. The user then buys 0.02 of his own and the market runs
@@ -859,27 +876,54 @@ TEST(PontasModoReal, StopSumidoNaoContaAVendaLidaComEleAindaNoLivro) {
 // as the user's (which would leave 0.01 of the user's taken for the setup's).
 TEST(PontasModoReal, StopDeAntesContadoNaOperacaoNovaEDela) {
     Carteira c = lido_antes();
-    c.pontas_enviadas.push_back({50, "qorp-pc-1"});
-    data::ContaFuturos cf = conta(0.01, 59700.0);
-    OrdemAberta stop = ordem(PapelOrdem::Stop);
-    stop.id_cliente = "qorp-st-8";
-    stop.quantidade = 0.01;
-    cf.ordens = {stop};
-    cf.negocios = {negocio(5000, 59700.0, 0.01, true, true, 0.1)};
-    cf.negocios[0].id_ordem = 50;
+    data::ContaFuturos cf = com_o_stop_listado(c, 0.01, 59700.0, 0.01);
+    cf.negocios = {da_ordem(50, negocio(5000, 59700.0, 0.01, true, true, 0.1))};
     c.passo_real(cf, kAnterior, kAtual, kAgora);
     ASSERT_TRUE(c.operacao_aberta()) << c.ultimo_recado;
     EXPECT_EQ(c.stops_da_operacao, std::vector<std::string>{"qorp-st-8"});
     cf.posicao.quantidade = 0.02;
     cf.ordens.clear();
-    cf.negocios.push_back(negocio(6000, 60000.0, 0.02, true, false, 0.1));
-    cf.negocios.push_back(negocio(6100, 59580.0, 0.01, false, false, 0.1));
-    cf.negocios[1].id_ordem = 71;
-    cf.negocios[2].id_ordem = 77;
+    cf.negocios.push_back(da_ordem(71, negocio(6000, 60000.0, 0.02, true, false, 0.1)));
+    cf.negocios.push_back(da_ordem(77, negocio(6100, 59580.0, 0.01, false, false, 0.1)));
     std::vector<std::string> rotulos;
     for (const auto& x : c.passo_real(cf, kAnterior, kAtual, kAgora)) rotulos.push_back(data::rotulo_comando_futuros(x));
     EXPECT_NE(std::ranges::find(rotulos, "conferir o stop qorp-st-8"), rotulos.end())
         << testing::PrintToString(rotulos) << " | " << c.ultimo_recado;
+}
+
+// The long trade's 0.2 sits beside the user's 0.3, with its stop of 0.2 on the book. The user sells
+// 0.001 by hand while a close without an answer is looked up: those readings are held and tell
+// nothing, but their listings still show the stop resting after that sale. The stop then triggers
+// and sells 0.15: the sale of 0.001 came before it and cannot be the stop's, so read as the stop's
+// the setup keeps 0.05, and that is the stop that goes in, not 0.049.
+TEST(PontasModoReal, VendaLidaNaLeituraSeguradaNaoEDoStopQueSeguiaNoLivro) {
+    Carteira c = lido_antes();
+    data::ContaFuturos cf = com_o_stop_listado(c, 0.5, 59800.0, 0.2);
+    cf.negocios = {da_ordem(40, negocio(4000, 59900.0, 0.3, true, false, 0.1)),
+                   da_ordem(50, negocio(5000, 59700.0, 0.2, true, true, 0.1))};
+    c.passo_real(cf, kAnterior, kAtual, kAgora);
+    ASSERT_TRUE(c.operacao_aberta()) << c.ultimo_recado;
+    ASSERT_EQ(c.stops_da_operacao, std::vector<std::string>{"qorp-st-8"});
+
+    c.fechamentos_sem_resposta = {"qorp-st-9"};
+    cf.posicao.quantidade = 0.499;
+    cf.negocios.push_back(da_ordem(77, negocio(6000, 59650.0, 0.001, false, false, 0.1)));
+    for (int i = 0; i < 2; ++i) {
+        c.fechamento_nao_achado = true;
+        EXPECT_TRUE(c.passo_real(cf, kAnterior, kAtual, kAgora).empty()) << c.ultimo_recado;
+        ASSERT_NE(c.ultimo_recado.find("Nada muda no livro até a resposta."), std::string::npos) << c.ultimo_recado;
+    }
+
+    c.fechamentos_sem_resposta.clear();
+    cf.posicao.quantidade = 0.349;
+    cf.ordens.clear();
+    cf.negocios.push_back(da_ordem(88, negocio(7000, 59300.0, 0.15, false, false, 0.1)));
+    std::optional<double> stop_novo;
+    for (const auto& x : c.passo_real(cf, kAnterior, kAtual, kAgora)) {
+        if (const auto* s = std::get_if<ComandoFuturos::ColocarStop>(&x.valor)) stop_novo = s->quantidade;
+    }
+    ASSERT_TRUE(stop_novo) << c.ultimo_recado;
+    EXPECT_NEAR(*stop_novo, 0.05, 1e-9) << c.ultimo_recado;
 }
 
 // A sale by no order of ours went past everything the account held (the setup's 0.01 and the

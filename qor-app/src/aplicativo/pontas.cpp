@@ -112,12 +112,13 @@ void Aplicativo::aplicar_acoes_das_pontas(bool real, const pontas::AcoesDaTela& 
             // environment's own: the other one's tips (nothing of the setup is left there) say
             // nothing here, and their ids may be the user's own orders in this account.
             // So are its clock and trade ids: the moment the setup was last known flat there, and
-            // the newest fill told about, mean nothing here, where it starts as new.
+            // the newest fills told about and read, mean nothing here, where it starts as new.
             if (s.ambiente != ajustes.binance_ambiente) {
                 s.pontas_enviadas.clear();
                 s.negocios_desde_ms = 0;
                 s.negocios_desde_id = 0;
                 s.negocio_visto = {};
+                s.negocio_lido = {};
             }
             s.ambiente = ajustes.binance_ambiente;
             const std::int64_t vezes = std::clamp<std::int64_t>(data::arredondar_saturado(s.setup.alavancagem_maxima), 1,

@@ -213,6 +213,8 @@ struct Carteira {
     // open trade's tips took of the user's position in the race before their cancel landed, said
     // again at every reading while that trade lasts.
     std::pair<std::uint64_t, std::int64_t> negocio_visto{};
+    // Real mode: the newest fill (time, trade id) any reading has read, told or not.
+    std::pair<std::uint64_t, std::int64_t> negocio_lido{};
     // Real mode: for each stop of the open trade, the newest fill told about when the stop was
     // last sent or seen resting: no fill up to it can be that stop's. Not kept across a restart
     // (every fill may then be).

@@ -69,13 +69,13 @@ void lembrar_saida(Carteira& c, std::int64_t id) {
     c.saidas_da_operacao.push_back(id);
 }
 
-// A stop seen resting had not triggered then: no fill told before (listed before that listing of
-// the book) is its own.
+// A stop seen resting had not triggered then: no fill told before, or read by an earlier reading
+// (listed before that listing of the book), is its own.
 void lembrar_stop(Carteira& c, const std::string& id_cliente) {
     if (id_cliente.empty()) return;
     if (!tem(c.stops_da_operacao, id_cliente)) c.stops_da_operacao.push_back(id_cliente);
     auto& visto = c.visto_antes_do_stop[id_cliente];
-    visto = std::max(visto, c.negocio_visto);
+    visto = std::max({visto, c.negocio_visto, c.negocio_lido});
 }
 
 void lembrar_alvo(Carteira& c, std::int64_t id) {
@@ -244,7 +244,8 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
     if (sumidos.empty()) return std::nullopt;
     const Aberta& a = op.aberta;
     const bool comprado = a.lado == Lado::Comprado;
-    // A fill already told about when those stops were sent is none of theirs.
+    // A fill already told about or read when those stops were sent or last seen resting is none
+    // of theirs.
     std::pair<std::uint64_t, std::int64_t> antes_deles{};
     for (std::size_t i = 0; i < sumidos.size(); ++i) {
         const auto it = c.visto_antes_do_stop.find(sumidos[i]);
@@ -1106,7 +1107,11 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
     // Those the wait gave up on are the user's from now on.
     por_achar.fechamento = por_achar.fechamento && !c.fechamentos_sem_resposta.empty();
     por_achar.alvo = por_achar.alvo && !c.alvos_sem_resposta.empty();
-    return passo_do_setup(c, conta, candles, agora, por_achar);
+    std::vector<ComandoFuturos> comandos = passo_do_setup(c, conta, candles, agora, por_achar);
+    // Told or not (a reading held for a look-up tells nothing), every fill of this reading came
+    // before the next reading's listing of the book.
+    for (const auto& n : conta.negocios) c.negocio_lido = std::max(c.negocio_lido, {n.hora_ms, n.id});
+    return comandos;
 }
 
 }  // namespace
