@@ -2921,9 +2921,12 @@ protected:
             // before its fill (`corrida_da_saida`).
             // An exit the app said stays on the book (the exchange refused its cancel), at the last
             // reading judged before the fill, filled before it could try again: told beforehand.
+            // So is an exit whose cancel the exchange lost (answered as done, the order still
+            // resting): the app took it for gone, and tells the race when the fill shows.
             const bool alvo = inv.id_cliente.starts_with("qorp-al-");
             const bool saida_atrasada =
-                (alvo || inv.id_cliente.starts_with("qorp-st-")) && f.chegou_atrasada(inv.id_cliente);
+                (alvo || inv.id_cliente.starts_with("qorp-st-")) &&
+                (f.chegou_atrasada(inv.id_cliente) || f.perdeu_cancelamento_de(inv.id_cliente));
             const char* dita = alvo                    ? "O alvo do setup executou"
                                : inv.motivo == "mercado" ? "O fechamento a mercado que ficou sem resposta da Binance chegou"
                                                          : "O stop do setup executou";

@@ -105,6 +105,7 @@ struct CorretoraFalsa::Estado {
     std::size_t executar_ao_cancelar = 0;
     std::size_t cancelamentos_perdidos = 0;
     std::size_t perdidos = 0;  // cancels lost so far
+    std::set<std::string> com_cancelamento_perdido;  // client ids of the orders they were of
     CorretoraFalsa::Listagem listagem;  // the account's trade listings answered
     std::vector<OrdemGuardada> ordens;
     std::vector<std::string> canceladas;
@@ -475,6 +476,7 @@ struct CorretoraFalsa::Estado {
         if (o && o->aberta && cancelamentos_perdidos > 0) {
             --cancelamentos_perdidos;
             ++perdidos;
+            com_cancelamento_perdido.insert(o->id_cliente);
             return json(200, json_de(*o));
         }
         if (o && o->aberta && !o->algo && valor(o->parametros, "reduceOnly") != "true" && executar_ao_cancelar > 0) {
@@ -1046,6 +1048,11 @@ CorretoraFalsa::Listagem CorretoraFalsa::listagem_de_negocios() const {
 std::size_t CorretoraFalsa::cancelamentos_perdidos() const {
     std::lock_guard g(estado_->trava);
     return estado_->perdidos;
+}
+
+bool CorretoraFalsa::perdeu_cancelamento_de(std::string_view id_cliente) const {
+    std::lock_guard g(estado_->trava);
+    return estado_->com_cancelamento_perdido.contains(std::string(id_cliente));
 }
 
 std::vector<OrdemGuardada> CorretoraFalsa::ordens() const {

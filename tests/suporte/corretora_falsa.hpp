@@ -274,6 +274,8 @@ public:
     Listagem listagem_de_negocios() const;
     // How many cancels were lost so far (see `perder_cancelamento`).
     std::size_t cancelamentos_perdidos() const;
+    // Whether a cancel of this order was lost (answered 200 with the order still resting).
+    bool perdeu_cancelamento_de(std::string_view id_cliente) const;
 
     // ---- what it saw ----
     std::vector<OrdemGuardada> ordens() const;  // in arrival order
