@@ -183,6 +183,16 @@ protected:
         app->ajustes.binance_chave = "chave-da-conta-real";
         app->ajustes.binance_segredo = "segredo-da-conta-real";
     }
+    // Switched off with nothing of ours left on demo's book, the settings moved to the real
+    // account, and the setup switched on there.
+    void religado_na_conta_real() {
+        pedir_desligar();
+        ate_assentar();
+        ASSERT_FALSE(aberta("qorp-"));
+        ajustes_na_conta_real();
+        pedir_ligar();
+        ate_assentar();
+    }
     // Armed, the buy tip filled and protected, and every cancel of the sell tip lost: a trade of
     // 0,24 BTC long with the sell tip still resting.
     void comprada_com_a_venda_no_livro() {
@@ -243,6 +253,17 @@ protected:
         pontas::AcoesDaTela fechar;
         fechar.fechar_a_mercado = true;
         app->aplicar_acoes_das_pontas(true, fechar, 60005.0, data::agora_brasilia(relogio));
+    }
+    // "Desligar" and "Ligar" on the real instance's tab.
+    void pedir_desligar() {
+        pontas::AcoesDaTela desligar;
+        desligar.desligar = true;
+        app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
+    }
+    void pedir_ligar() {
+        pontas::AcoesDaTela ligar;
+        ligar.ligar = true;
+        app->aplicar_acoes_das_pontas(true, ligar, 60005.0, data::agora_brasilia(relogio));
     }
     // Armed, the buy tip filled, and the target of its protection unanswered (408, -1007): the
     // stop is on the book, and the target reaches it 3 s later.
@@ -735,9 +756,7 @@ TEST_F(PontasReais, AlvoSemRespostaQueChegaDepoisDaSaidaSaiDoLivro) {
     ASSERT_EQ(real().operacoes.size(), 1u);
     EXPECT_TRUE(real().operacoes[0].fim);
     EXPECT_FALSE(aberta("qorp-st-"));
-    pontas::AcoesDaTela desligar;
-    desligar.desligar = true;
-    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
+    pedir_desligar();
     ate_assentar();
     EXPECT_FALSE(real().ligado);
     EXPECT_TRUE(pontas::em_jogo(real()));
@@ -985,9 +1004,7 @@ TEST_F(PontasReais, AcoesDaTelaMandamSoPeloModoReal) {
 TEST_F(PontasReais, DesligarApagaAFalhaDaLeituraAnterior) {
     armado();
     real().relato_da_conta = "12:00:00 — ler a conta: a Binance não respondeu";
-    pontas::AcoesDaTela desligar;
-    desligar.desligar = true;
-    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
+    pedir_desligar();
     EXPECT_EQ(real().relato_da_conta, "");
     EXPECT_FALSE(real().ligado);
 }
@@ -1087,9 +1104,7 @@ TEST_F(PontasReais, DesligarDepoisDeMudarOAmbienteCancelaOndeAsPontasEstao) {
     servir_a_conta_real(conta_real);
     armado();
     app->ajustes.binance_ambiente = Ambiente::Real;
-    pontas::AcoesDaTela desligar;
-    desligar.desligar = true;
-    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
+    pedir_desligar();
     ate_assentar();
     EXPECT_FALSE(aberta("qorp-pc-"));
     EXPECT_FALSE(aberta("qorp-pv-"));
@@ -1416,9 +1431,7 @@ TEST_F(PontasReais, DepoisQueAParteDoSetupSaiNadaMexeNaDoUsuario) {
     EXPECT_EQ(o.preco_saida, 59288.0);
     EXPECT_FALSE(aberta("qorp-st-"));
     EXPECT_FALSE(aberta("qorp-al-"));
-    pontas::AcoesDaTela desligar;
-    desligar.desligar = true;
-    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
+    pedir_desligar();
     ate_assentar();
     EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
     EXPECT_FALSE(aberta("qorp-"));
@@ -1603,16 +1616,7 @@ TEST_F(PontasReais, IdsDasPontasDeOutroAmbienteNaoValemNesteAqui) {
     candles(k1005, k1010);  // the 10:05 tips go, the 10:10 buy comes: three ids in demo
     ate_assentar();
     ASSERT_EQ(real().pontas_enviadas.size(), 3u) << real().ultimo_recado;
-    pontas::AcoesDaTela desligar;
-    desligar.desligar = true;
-    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
-    ate_assentar();
-    ASSERT_FALSE(aberta("qorp-"));
-    ajustes_na_conta_real();
-    pontas::AcoesDaTela ligar;
-    ligar.ligar = true;
-    app->aplicar_acoes_das_pontas(true, ligar, 60005.0, data::agora_brasilia(relogio));
-    ate_assentar();
+    ASSERT_NO_FATAL_FAILURE(religado_na_conta_real());
     relogio += minutes{9};  // 10:16 in Brasília: the 10:15 candle is forming
     conta_real.hora_dos_negocios(std::uint64_t(duration_cast<milliseconds>(relogio.time_since_epoch()).count()));
     candles(k1010, k1015);
@@ -1643,16 +1647,7 @@ TEST_F(PontasReais, MarcoDeOutroAmbienteNaoEscondeAExecucaoNesteAqui) {
     candles(k1005, k1010);
     ate_assentar();
     ASSERT_TRUE(real().operacoes.back().fim) << real().ultimo_recado;
-    pontas::AcoesDaTela desligar;
-    desligar.desligar = true;
-    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
-    ate_assentar();
-    ASSERT_FALSE(aberta("qorp-"));
-    ajustes_na_conta_real();
-    pontas::AcoesDaTela ligar;
-    ligar.ligar = true;
-    app->aplicar_acoes_das_pontas(true, ligar, 60005.0, data::agora_brasilia(relogio));
-    ate_assentar();
+    ASSERT_NO_FATAL_FAILURE(religado_na_conta_real());
     conta_real.hora_dos_negocios(std::uint64_t(duration_cast<milliseconds>(relogio.time_since_epoch()).count()));
     candles(k1005, k1010);
     ate_assentar();
@@ -2245,9 +2240,7 @@ TEST_P(PontaSemResposta, QueChegaDepoisEDoSetup) {
     ASSERT_TRUE(real().operacao_aberta()) << real().ultimo_recado;
     EXPECT_NEAR(real().operacao_aberta()->aberta.quantidade, 0.24, 1e-9);
     EXPECT_NEAR(coberto("qorp-st-"), 0.24, 1e-9);
-    pontas::AcoesDaTela desligar;
-    desligar.desligar = true;
-    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
+    pedir_desligar();
     ate_assentar();
     candles(k1000, k1005);
     ate_assentar();
@@ -2274,9 +2267,7 @@ TEST_F(PontasReais, PontaAchadaPelaConsultaSegueLidaSemMaisNadaEmJogo) {
     ate_assentar();
     ASSERT_EQ(real().pontas_sem_resposta.size(), 1u) << real().ultimo_recado;
     const double preco = real().pontas_sem_resposta[0].preco;
-    pontas::AcoesDaTela desligar;
-    desligar.desligar = true;
-    app->aplicar_acoes_das_pontas(true, desligar, 60005.0, data::agora_brasilia(relogio));
+    pedir_desligar();
     ate_assentar();
     ASSERT_FALSE(aberta("qorp-pv-"));
     corretora.avancar_relogio(seconds{31});

@@ -215,9 +215,9 @@ struct Carteira {
     std::pair<std::uint64_t, std::int64_t> negocio_visto{};
     // Real mode: the newest fill (time, trade id) any reading has read, told or not.
     std::pair<std::uint64_t, std::int64_t> negocio_lido{};
-    // Real mode: for each stop of the open trade, the newest fill told about when the stop was
-    // last sent or seen resting: no fill up to it can be that stop's. Not kept across a restart
-    // (every fill may then be).
+    // Real mode: for each stop of the open trade, the newest fill told about or read by an earlier
+    // reading when the stop was last sent or seen resting: no fill up to it can be that stop's.
+    // Not kept across a restart (every fill may then be).
     std::map<std::string, std::pair<std::uint64_t, std::int64_t>> visto_antes_do_stop;
     std::string corrida_contada;
     // Real mode: when the first reading after the newest tip without an answer was read (0: none
