@@ -267,6 +267,28 @@ TEST_F(TelaDasPontas, PosicaoEOrdensSoDeUmaLeituraComSuaHora) {
     EXPECT_EQ(dito.find("A conta ainda não foi lida"), std::string::npos) << dito;
 }
 
+// Without tips resting, the tips line says so; it never says that none of ours rests while the trade's
+// stop is listed just above it.
+TEST_F(TelaDasPontas, SemPontasNoLivroNaoNegaOStopListado) {
+    vista = 1;
+    conta_ = conta();
+    data::OrdemAberta stop;
+    stop.tipo = "STOP_MARKET";
+    stop.preco_gatilho = 99310;
+    stop.quantidade = 0.1;
+    stop.papel = data::PapelOrdem::Stop;
+    conta_.ordens = {stop};
+    std::string dito = teste::texto_do_quadro(gui, desenho());
+    EXPECT_NE(dito.find("No livro: stop STOP_MARKET a 99.310,00 (0,100 BTC)."), std::string::npos) << dito;
+    EXPECT_NE(dito.find("Nenhuma ponta nossa no livro da Binance."), std::string::npos) << dito;
+    EXPECT_EQ(dito.find("Nenhuma ordem nossa no livro"), std::string::npos) << dito;
+
+    conta_.ordens.clear();
+    dito = teste::texto_do_quadro(gui, desenho());
+    EXPECT_NE(dito.find("Nenhuma ordem nossa no livro da Binance."), std::string::npos) << dito;
+    EXPECT_EQ(dito.find("Nenhuma ponta nossa"), std::string::npos) << dito;
+}
+
 TEST_F(TelaDasPontas, VistaEBotoesDoSimulador) {
     vista = 0;
     gui.quadro(desenho());

@@ -294,7 +294,11 @@ void painel_do_livro(const Carteira& c, const VistaDeCandles& v, const VistaDaCo
     if (c.modo_real && !conta.lida_em) {
         texto(kContaNaoLida, k.fraco);
     } else if (sem_par) {
-        texto(c.modo_real ? "Nenhuma ordem nossa no livro da Binance." : "Nenhuma ordem no livro agora.", k.fraco);
+        // With the trade's stop or target resting, "no order of ours" would contradict the account panel:
+        // what is missing then is only the tips.
+        const char* sem_ponta = conta.ordens.empty() ? "Nenhuma ordem nossa no livro da Binance."
+                                                     : "Nenhuma ponta nossa no livro da Binance.";
+        texto(c.modo_real ? sem_ponta : "Nenhuma ordem no livro agora.", k.fraco);
     } else {
         texto(c.modo_real ? "No livro da Binance:" : "No livro:", k.texto, true);
         na_mesma_linha();
