@@ -317,6 +317,17 @@ protected:
         candles(k1000, k1005);
         ate_assentar();
     }
+    // The tab says that the setup's target sold the user's 0,05 after the setup's part had left,
+    // and the one trade, of 0,24, stays booked as `motivo` closed it.
+    void alvo_vendeu_o_do_usuario(pontas::Motivo motivo) {
+        EXPECT_NE(real().ultimo_recado.find("O alvo do setup executou depois que a parte do setup já tinha saído e "
+                                            "fechou também 0,050 BTC que eram seus."),
+                  std::string::npos)
+            << real().ultimo_recado;
+        ASSERT_EQ(real().operacoes.size(), 1u);
+        EXPECT_EQ(real().operacoes[0].motivo, motivo);
+        EXPECT_NEAR(real().operacoes[0].aberta.quantidade, 0.24, 1e-9);
+    }
     pontas::Carteira do_arquivo() const {
         return pontas::carregar(true, dados() / "contas" / "sem-conta" / "pontas-btc-real.json").registro;
     }
@@ -793,6 +804,31 @@ TEST_F(PontasReais, AlvoSemRespostaQueExecutaComAOperacaoAbertaEDoSetup) {
     EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
 }
 
+// The user buys 0,05 of his own beside the trade, and the market runs through the stop, which
+// sells the setup's 0,24, while the exchange loses every cancel of the target (answered as done,
+// the order still resting). The readings that saw the part leave listed the target on the book:
+// its fills are still the setup's. When the market then fills it on the user's 0,05, the tab says
+// that the setup's target sold what was his, and the trade stays as the stop closed it.
+TEST_F(PontasReais, AlvoListadoDepoisDaSaidaSegueDoSetupQuandoOCancelamentoSePerde) {
+    protegida();
+    corretora.negocio_a_mao(true, 0.05, 60005.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    corretora.perder_cancelamento(50);
+    corretora.mover_mercado(aberta("qorp-st-")->preco - 10.0);
+    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+    ASSERT_NO_FATAL_FAILURE(tres_leituras_e_fechada(pontas::Motivo::Stop));
+    const auto alvo = aberta("qorp-al-");
+    ASSERT_TRUE(alvo) << "every cancel of it was lost";
+    corretora.perder_cancelamento(0);
+    corretora.mover_mercado(alvo->preco + 10.0);
+    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.0, 1e-9);
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_NO_FATAL_FAILURE(alvo_vendeu_o_do_usuario(pontas::Motivo::Stop));
+    EXPECT_FALSE(aberta("qorp-"));
+}
+
 // The target's send has no answer; the user buys 0,05 of his own and "Fechar" closes the setup's
 // 0,24. The target then reaches the book and the market fills it at once, at its price:
 // reduce-only, it sells the user's 0,05. Its look-up finds it filled after the trade ended: the tab
@@ -850,13 +886,7 @@ TEST_P(AlvoSemRespostaDepoisDaSaida, DizQueFechouOQueEraDoUsuario) {
         candles(k1000, k1005);
         ate_assentar();
     }
-    EXPECT_NE(real().ultimo_recado.find("O alvo do setup executou depois que a parte do setup já tinha saído e fechou "
-                                        "também 0,050 BTC que eram seus."),
-              std::string::npos)
-        << real().ultimo_recado;
-    ASSERT_EQ(real().operacoes.size(), 1u);
-    EXPECT_EQ(real().operacoes[0].motivo, pontas::Motivo::Mao);
-    EXPECT_NEAR(real().operacoes[0].aberta.quantidade, 0.24, 1e-9);
+    ASSERT_NO_FATAL_FAILURE(alvo_vendeu_o_do_usuario(pontas::Motivo::Mao));
     EXPECT_TRUE(real().alvos_sem_resposta.empty());
     EXPECT_FALSE(aberta("qorp-al-"));
     EXPECT_FALSE(pontas::em_jogo(real()));
@@ -3776,6 +3806,23 @@ protected:
         return tem != std::string::npos && t.find(sem_chave, tem) != std::string::npos;
     }
 
+    // A target of ours rests on the book with no trade open: it reached the book after its trade
+    // ended. The exchange now and then loses the cancels the app sends it, and the market trades it
+    // a step or more later, on whatever the user holds by then: found resting, it is no end of it.
+    // Drawn apart from the walk's own moves, so that a seed where no target is left plays as before.
+    std::string alvo_que_ficou(CorretoraFalsa& f) {
+        if (r().operacao_aberta()) return "";
+        const auto alvos = f.abertas_com_prefixo("qorp-al-");
+        if (alvos.empty() || sorteio_do_lote() % 3 != 0) return "";
+        const std::string id = alvos[sorteio_do_lote() % alvos.size()].first;
+        if (sorteio_do_lote() % 2 == 0) {
+            const std::size_t quantos = 1 + sorteio_do_lote() % 3;
+            f.perder_cancelamento(quantos);
+            return fmt::format(" · {} segue no livro sem operação, e os próximos {} cancelamentos se perdem", id, quantos);
+        }
+        return fmt::format(" · {} {} no livro sem operação", id, f.executar_ordem(id) ? "executou" : "não executou");
+    }
+
     // Runs one walk; the failure's text with its seed and steps.
     std::optional<std::string> passear(std::uint64_t semente, int passos) {
         std::mt19937_64 g(semente);
@@ -3826,6 +3873,7 @@ protected:
                 relogio += milliseconds{200 + std::int64_t(g() % 800)};
                 linha += " · " + evento(g, true);
             }
+            linha += alvo_que_ficou(fake_de(r().ambiente.value_or(app->ajustes.binance_ambiente)));
             log.push_back(std::move(linha));
             ler();
             if (const auto onde = std::exchange(reiniciar_depois_do_lote, std::nullopt)) {

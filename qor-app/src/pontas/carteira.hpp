@@ -153,7 +153,9 @@ struct Carteira {
     std::vector<PontaEnviada> pontas_enviadas;
     // Real mode, while a trade is open: the exchange ids of the orders that close it (its targets,
     // its closes at market, the orders its stops became when they triggered), so that only their
-    // fills are its exit and a trade the user makes by hand meanwhile is never taken for one; and
+    // fills are its exit and a trade the user makes by hand meanwhile is never taken for one (after
+    // it ended, those of its targets and closes a listing still shows resting, whose fills are the
+    // setup's all the same); and
     // the client ids of its stops seen on the book whose end is not known yet. Written only when
     // not empty, as above.
     std::vector<std::int64_t> saidas_da_operacao;

@@ -510,14 +510,28 @@ std::string corrida_contra_o_usuario(Carteira& c, const Razao& r) {
 }
 
 // With the setup's part back at 0 and nothing of it in doubt, the fills read so far are done
-// with: the next readings start after the last one, and the closed trade's exits are forgotten.
-void avancar_marco(Carteira& c, const Razao& r) {
+// with: the next readings start after the last one, and the closed trade's exits are forgotten,
+// but for a target or close the listing still shows resting (its cancel not landed yet, or lost
+// by the exchange): it can still fill, and its fill is the setup's, on what is the user's.
+void avancar_marco(Carteira& c, const Razao& r, const std::vector<data::OrdemAberta>& ordens) {
     if (r.partes.setup != 0.0 || r.lancamentos.empty() || c.operacao_aberta()) return;
     const data::NegocioFuturos& ultimo = r.lancamentos.back().negocio;
     c.negocios_desde_ms = ultimo.hora_ms;
     c.negocios_desde_id = ultimo.id;
     c.corrida_contada.clear();
+    const auto de_pe = [&](std::int64_t id) {
+        return std::ranges::any_of(ordens, [&](const data::OrdemAberta& o) { return !o.algo && o.id == id; });
+    };
+    auto saidas = c.saidas_da_operacao;
+    auto alvos = c.alvos_da_operacao;
+    auto fechamentos = c.fechamentos_da_operacao;
     esquecer_saidas(c);
+    std::erase_if(saidas, [&](std::int64_t id) { return !de_pe(id); });
+    std::erase_if(alvos, [&](std::int64_t id) { return !de_pe(id); });
+    std::erase_if(fechamentos, [&](std::int64_t id) { return !de_pe(id); });
+    c.saidas_da_operacao = std::move(saidas);
+    c.alvos_da_operacao = std::move(alvos);
+    c.fechamentos_da_operacao = std::move(fechamentos);
 }
 
 // What the account holds besides the setup's part, for the user; nothing when it holds none.
@@ -1057,7 +1071,7 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
         c.motivo_pedido.reset();
         c.no_livro.reset();
     }
-    avancar_marco(c, razao);
+    avancar_marco(c, razao, conta.ordens);
     const std::string corrigiu = placar.corrigiu.empty() ? std::string() : placar.corrigiu + " ";
     if (std::abs(partes.usuario) > kMeioLote) {
         auto comandos = posicao_do_usuario(c, conta, partes, nossas, placar.fechou + corrida);
