@@ -869,6 +869,24 @@ data::NegocioFuturos da_ordem(std::int64_t id, data::NegocioFuturos n) {
     return n;
 }
 
+// The buy tip filled 0.01 at 59 700, read with the stop "qorp-st-8" of `stop` BTC listed, `leituras`
+// times: the trade is open and that stop is its own. The account, for the next reading.
+data::ContaFuturos aberta_com_o_stop_listado(Carteira& c, double stop, int leituras = 1) {
+    data::ContaFuturos cf = com_o_stop_listado(c, 0.01, 59700.0, stop);
+    cf.negocios = {da_ordem(50, negocio(5000, 59700.0, 0.01, true, true, 0.1))};
+    for (int i = 0; i < leituras; ++i) c.passo_real(cf, kAnterior, kAtual, kAgora);
+    EXPECT_TRUE(c.operacao_aberta()) << c.ultimo_recado;
+    EXPECT_EQ(c.stops_da_operacao, std::vector<std::string>{"qorp-st-8"});
+    return cf;
+}
+
+// What one reading of `cf` sends, by the commands' labels.
+std::vector<std::string> rotulos_da_leitura(Carteira& c, const data::ContaFuturos& cf) {
+    std::vector<std::string> rotulos;
+    for (const auto& x : c.passo_real(cf, kAnterior, kAtual, kAgora)) rotulos.push_back(data::rotulo_comando_futuros(x));
+    return rotulos;
+}
+
 // A stop left on the book by an earlier trade (its cancel held back) stands on the closing side
 // when the buy tip fills: the reading that opens the trade counts it as the trade's cover, so it
 // is the trade's stop from that reading on. The user then buys 0.02 of his own and the market runs
@@ -876,19 +894,32 @@ data::NegocioFuturos da_ordem(std::int64_t id, data::NegocioFuturos n) {
 // as the user's (which would leave 0.01 of the user's taken for the setup's).
 TEST(PontasModoReal, StopDeAntesContadoNaOperacaoNovaEDela) {
     Carteira c = lido_antes();
-    data::ContaFuturos cf = com_o_stop_listado(c, 0.01, 59700.0, 0.01);
-    cf.negocios = {da_ordem(50, negocio(5000, 59700.0, 0.01, true, true, 0.1))};
-    c.passo_real(cf, kAnterior, kAtual, kAgora);
-    ASSERT_TRUE(c.operacao_aberta()) << c.ultimo_recado;
-    EXPECT_EQ(c.stops_da_operacao, std::vector<std::string>{"qorp-st-8"});
+    data::ContaFuturos cf = aberta_com_o_stop_listado(c, 0.01);
+    ASSERT_TRUE(c.operacao_aberta());
     cf.posicao.quantidade = 0.02;
     cf.ordens.clear();
     cf.negocios.push_back(da_ordem(71, negocio(6000, 60000.0, 0.02, true, false, 0.1)));
     cf.negocios.push_back(da_ordem(77, negocio(6100, 59580.0, 0.01, false, false, 0.1)));
-    std::vector<std::string> rotulos;
-    for (const auto& x : c.passo_real(cf, kAnterior, kAtual, kAgora)) rotulos.push_back(data::rotulo_comando_futuros(x));
+    const std::vector<std::string> rotulos = rotulos_da_leitura(c, cf);
     EXPECT_NE(std::ranges::find(rotulos, "conferir o stop qorp-st-8"), rotulos.end())
         << testing::PrintToString(rotulos) << " | " << c.ultimo_recado;
+}
+
+// The trade's 0.01 has a stop of only 0.004 on the book (the stop of the rest not in yet). The user
+// buys 0.02 of his own, the stop triggers and sells 0.004, and the user sells 0.005 by hand. Both
+// sales are looked up as maybe the stop's, but a stop of 0.004 sold 0.004 at most: read as the
+// stop's, the setup keeps 0.006, and that is the stop that goes in, not one of 0.001.
+TEST(PontasModoReal, StopSumidoNaoLevaMaisQueOQueFechava) {
+    Carteira c = lido_antes();
+    data::ContaFuturos cf = aberta_com_o_stop_listado(c, 0.004, 2);
+    ASSERT_TRUE(c.operacao_aberta());
+    cf.posicao.quantidade = 0.021;
+    cf.ordens.clear();
+    cf.negocios.push_back(da_ordem(71, negocio(6000, 60000.0, 0.02, true, false, 0.1)));
+    cf.negocios.push_back(da_ordem(77, negocio(6100, 59580.0, 0.004, false, false, 0.1)));
+    cf.negocios.push_back(da_ordem(78, negocio(6200, 59570.0, 0.005, false, false, 0.1)));
+    EXPECT_EQ(rotulos_da_leitura(c, cf), (std::vector<std::string>{"conferir o stop qorp-st-8", "pôr um stop de 0,006 BTC comprado em 59.288,07"}))
+        << c.ultimo_recado;
 }
 
 // The long trade's 0.2 sits beside the user's 0.3, with its stop of 0.2 on the book. The user sells

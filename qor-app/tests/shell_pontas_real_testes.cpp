@@ -317,11 +317,12 @@ protected:
         candles(k1000, k1005);
         ate_assentar();
     }
-    // The tab says that the setup's target sold the user's 0,05 after the setup's part had left,
+    // The tab says that the setup's target sold `quanto` BTC of the user's after the setup's part had left,
     // and the one trade, of 0,24, stays booked as `motivo` closed it.
-    void alvo_vendeu_o_do_usuario(pontas::Motivo motivo) {
-        EXPECT_NE(real().ultimo_recado.find("O alvo do setup executou depois que a parte do setup já tinha saído e "
-                                            "fechou também 0,050 BTC que eram seus."),
+    void alvo_vendeu_o_do_usuario(pontas::Motivo motivo, const char* quanto = "0,050") {
+        EXPECT_NE(real().ultimo_recado.find(fmt::format("O alvo do setup executou depois que a parte do setup já tinha "
+                                                        "saído e fechou também {} BTC que eram seus.",
+                                                        quanto)),
                   std::string::npos)
             << real().ultimo_recado;
         ASSERT_EQ(real().operacoes.size(), 1u);
@@ -895,6 +896,40 @@ INSTANTIATE_TEST_SUITE_P(PontasReais, AlvoSemRespostaDepoisDaSaida,
                          ::testing::Values(AlvoQueChega::achado, AlvoQueChega::consulta_ainda_nao_acha,
                                            AlvoQueChega::achado_no_livro),
                          [](const auto& i) { return std::string(nome(i.param)); });
+
+// The target's send has no answer; the user buys 0,3 of his own, "Fechar" closes the setup's 0,24
+// and the setup is switched off. The target then reaches the book and fills whole on the user's
+// part. The batch whose look-up finds it filled has its reading fail (a 502 page on the listing):
+// off or not, the account is read until a reading reads that fill, and the tab tells the user what
+// the target sold of his.
+TEST_F(PontasReais, AlvoAchadoExecutadoComOSetupDesligadoSegueLidoAteDizer) {
+    alvo_sem_resposta();
+    corretora.negocio_a_mao(true, 0.3, 60005.0);
+    candles(k1000, k1005);
+    ate_assentar();
+    pedir_fechar();
+    ate_assentar();
+    pedir_desligar();
+    ate_assentar();
+    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.3, 1e-9);
+    ASSERT_FALSE(real().ligado);
+    ASSERT_EQ(real().alvos_sem_resposta.size(), 1u);
+    corretora.avancar_relogio(seconds{4});
+    ASSERT_TRUE(aberta("qorp-al-"));
+    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-al-")->id_cliente));
+    ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.06, 1e-9);
+    corretora.responder_proximo("GET", "/fapi/v1/openOrders",
+                                {502, {{"Content-Type", "text/html"}}, "<html><body>502 Bad Gateway</body></html>", {}});
+    candles(k1000, k1005);
+    ate_assentar();
+    ASSERT_TRUE(real().alvos_sem_resposta.empty()) << "found filled: " << real().relato_da_conta;
+    for (int i = 0; i < 2; ++i) {
+        candles(k1000, k1005);
+        ate_assentar();
+    }
+    ASSERT_NO_FATAL_FAILURE(alvo_vendeu_o_do_usuario(pontas::Motivo::Mao, "0,240"));
+    EXPECT_FALSE(pontas::em_jogo(real()));
+}
 
 // As above, but the settings are switched to the real account before the target reaches the book:
 // the setup goes off and goes on reading demo while the target is on its way there. The reading
@@ -3806,6 +3841,29 @@ protected:
         return tem != std::string::npos && t.find(sem_chave, tem) != std::string::npos;
     }
 
+    // With a target of ours on its way to the book and the setup's part open, the user now and then
+    // buys a part of his own smaller than the setup's and the market runs through the stop; half
+    // the time the exchange then loses the cancels of what lands next: the target reaches the book
+    // after its trade ended, beside what is his. Drawn apart from the walk's own moves.
+    std::string alvo_a_caminho_e_stop(CorretoraFalsa& f) {
+        const pontas::Operacao* op = r().operacao_aberta();
+        if (!op || f.ordens_a_caminho("qorp-al-").empty() || sorteio_do_lote() % 3 != 0) return "";
+        const std::int64_t S = razao(f).S;
+        const double stop = op->aberta.stop;
+        if (std::abs(S) < 2 || !(S > 0 ? stop < preco : preco < stop)) return "";
+        const double q = btc(1 + std::int64_t(sorteio_do_lote() % std::uint64_t(std::abs(S) - 1)));
+        f.negocio_a_mao(S > 0, q, preco);
+        mover_preco(S > 0 ? stop - 5.0 : stop + 5.0);
+        std::string t = fmt::format(" · o usuário aumentou a operação em {} à mão, com um alvo nosso a caminho do livro, e o "
+                                    "preço foi ao stop ({})",
+                                    q, stop);
+        if (sorteio_do_lote() % 2 == 0) {
+            const std::size_t quantos = 1 + sorteio_do_lote() % 3;
+            f.perder_cancelamento(quantos);
+            t += fmt::format(", e os próximos {} cancelamentos se perdem", quantos);
+        }
+        return t;
+    }
     // A target of ours rests on the book with no trade open: it reached the book after its trade
     // ended. The exchange now and then loses the cancels the app sends it, and the market trades it
     // a step or more later, on whatever the user holds by then: found resting, it is no end of it.
@@ -3873,6 +3931,7 @@ protected:
                 relogio += milliseconds{200 + std::int64_t(g() % 800)};
                 linha += " · " + evento(g, true);
             }
+            linha += alvo_a_caminho_e_stop(fake_de(r().ambiente.value_or(app->ajustes.binance_ambiente)));
             linha += alvo_que_ficou(fake_de(r().ambiente.value_or(app->ajustes.binance_ambiente)));
             log.push_back(std::move(linha));
             ler();

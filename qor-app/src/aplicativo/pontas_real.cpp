@@ -179,9 +179,9 @@ void Aplicativo::enviar_lote_de_futuros(std::vector<ComandoFuturos> comandos, bo
     // Orders of ours listed at the last reading may have filled since, counted as resting or
     // not (a tip whose cancel failed), and so may those sent without an answer: their fills are
     // read to be booked and protected. So are those of an exit a look-up found after its trade
-    // ended (a stop that became an order): until a reading reads them, the user is not told what
-    // it took of his.
-    const bool ler_negocios = pedido || pontas::em_jogo(real) || !real.saidas_da_operacao.empty();
+    // ended (a stop that became an order), which keeps the instance in play: until a reading reads
+    // them, the user is not told what it took of his.
+    const bool ler_negocios = pedido || pontas::em_jogo(real);
     enviar_pedido(LerContaDeFuturos{std::move(chave), std::move(segredo), std::move(comandos),
                                     std::int64_t(std::min<std::uint64_t>(real.negocios_desde_ms, INT64_MAX)),
                                     ler_negocios, ler_saldo, destino});

@@ -221,6 +221,9 @@ struct Carteira {
     // reading when the stop was last sent or seen resting: no fill up to it can be that stop's.
     // Not kept across a restart (every fill may then be).
     std::map<std::string, std::pair<std::uint64_t, std::int64_t>> visto_antes_do_stop;
+    // Real mode: what each stop of ours closed when a listing last showed it resting. One that
+    // left the book filled no more than that. Not kept across a restart (nothing bounds it then).
+    std::map<std::string, double> quantidade_do_stop;
     std::string corrida_contada;
     // Real mode: when the first reading after the newest tip without an answer was read (0: none
     // since), the start of the wait for it to reach the book.

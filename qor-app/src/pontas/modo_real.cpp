@@ -108,6 +108,7 @@ std::vector<std::string> stops_sumidos(const Carteira& c, const std::vector<data
 }
 
 void esquecer_saidas(Carteira& c) {
+    c.quantidade_do_stop.clear();
     c.saidas_da_operacao.clear();
     c.stops_da_operacao.clear();
     c.alvos_da_operacao.clear();
@@ -281,6 +282,14 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
         if (std::abs(l.antes.usuario) > kMeioLote) do_usuario = true;
     }
     if (sem_dono + depois_da_saida <= kMeioLote) return std::nullopt;
+    // The stops that left closed no more than they did when last listed: of those fills, no more
+    // than that can be theirs (a stop never listed with its quantity bounds nothing).
+    double fechavam = 0.0;
+    for (const auto& id : sumidos) {
+        const auto q = c.quantidade_do_stop.find(id);
+        fechavam += q != c.quantidade_do_stop.end() ? q->second : std::numeric_limits<double>::infinity();
+    }
+    do_usuario_neles = std::min(do_usuario_neles, fechavam);
     // Every stop that left is looked up at once: one answer settles the reading.
     std::vector<ComandoFuturos> comandos;
     for (const auto& id : sumidos) comandos.push_back({ComandoFuturos::ConferirStop{id}});
@@ -514,24 +523,33 @@ std::string corrida_contra_o_usuario(Carteira& c, const Razao& r) {
 // but for a target or close the listing still shows resting (its cancel not landed yet, or lost
 // by the exchange): it can still fill, and its fill is the setup's, on what is the user's.
 void avancar_marco(Carteira& c, const Razao& r, const std::vector<data::OrdemAberta>& ordens) {
-    if (r.partes.setup != 0.0 || r.lancamentos.empty() || c.operacao_aberta()) return;
+    if (r.partes.setup != 0.0 || c.operacao_aberta()) return;
+    const auto fora_do_livro = [&](std::int64_t id) {
+        return std::ranges::none_of(ordens, [&](const data::OrdemAberta& o) { return !o.algo && o.id == id; });
+    };
+    const auto so_as_de_pe = [&] {
+        std::erase_if(c.saidas_da_operacao, fora_do_livro);
+        std::erase_if(c.alvos_da_operacao, fora_do_livro);
+        std::erase_if(c.fechamentos_da_operacao, fora_do_livro);
+    };
+    if (r.lancamentos.empty()) {
+        // No fill since the marker: an exit the listing (taken before the fills) no longer shows
+        // ended with nothing of its own to read.
+        so_as_de_pe();
+        return;
+    }
     const data::NegocioFuturos& ultimo = r.lancamentos.back().negocio;
     c.negocios_desde_ms = ultimo.hora_ms;
     c.negocios_desde_id = ultimo.id;
     c.corrida_contada.clear();
-    const auto de_pe = [&](std::int64_t id) {
-        return std::ranges::any_of(ordens, [&](const data::OrdemAberta& o) { return !o.algo && o.id == id; });
-    };
-    auto saidas = c.saidas_da_operacao;
-    auto alvos = c.alvos_da_operacao;
-    auto fechamentos = c.fechamentos_da_operacao;
+    auto saidas = std::move(c.saidas_da_operacao);
+    auto alvos = std::move(c.alvos_da_operacao);
+    auto fechamentos = std::move(c.fechamentos_da_operacao);
     esquecer_saidas(c);
-    std::erase_if(saidas, [&](std::int64_t id) { return !de_pe(id); });
-    std::erase_if(alvos, [&](std::int64_t id) { return !de_pe(id); });
-    std::erase_if(fechamentos, [&](std::int64_t id) { return !de_pe(id); });
     c.saidas_da_operacao = std::move(saidas);
     c.alvos_da_operacao = std::move(alvos);
     c.fechamentos_da_operacao = std::move(fechamentos);
+    so_as_de_pe();
 }
 
 // What the account holds besides the setup's part, for the user; nothing when it holds none.
@@ -959,6 +977,9 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
     const OrdensNossas nossas = ordens_nossas(conta.ordens);
     const Razao razao = razao_da_conta(c, conta);
     const Partes& partes = razao.partes;
+    for (const auto& o : conta.ordens) {
+        if (o.papel == data::PapelOrdem::Stop && o.quantidade > 0.0) c.quantidade_do_stop[o.id_cliente] = o.quantidade;
+    }
     if (!c.ligado && !em_jogo(c) && !nossas.alguma_ponta() && !nossas.protecao() && razao.trechos.empty()) {
         c.partes_lidas = partes;
         // A tip whose cancel came too late may have filled against the user's position in this
@@ -1130,9 +1151,13 @@ std::vector<ComandoFuturos> passo(Carteira& c, const data::ContaFuturos& conta, 
 
 }  // namespace
 
+// An exit of a trade that ended, still known by its order id, is at stake too: it rests on the
+// book, or a look-up found it filled and no reading has read that fill yet (it may have taken what
+// is the user's, and he is to be told).
 bool em_jogo(const Carteira& c) {
     return c.operacao_aberta() || c.no_livro || !c.ordens_no_livro.empty() || !c.pontas_sem_resposta.empty() ||
-           !c.fechamentos_sem_resposta.empty() || !c.stops_sem_resposta.empty() || !c.alvos_sem_resposta.empty();
+           !c.fechamentos_sem_resposta.empty() || !c.stops_sem_resposta.empty() || !c.alvos_sem_resposta.empty() ||
+           !c.saidas_da_operacao.empty();
 }
 
 const char* o_que_esta_em_jogo(const Carteira& c) {
@@ -1141,7 +1166,8 @@ const char* o_que_esta_em_jogo(const Carteira& c) {
     if (!c.fechamentos_sem_resposta.empty()) return "um fechamento a mercado sem resposta";
     if (!c.stops_sem_resposta.empty()) return "um stop sem resposta";
     if (!c.alvos_sem_resposta.empty()) return "um alvo sem resposta";
-    return c.ordens_no_livro.empty() ? nullptr : "ordens no livro";
+    if (!c.ordens_no_livro.empty()) return "ordens no livro";
+    return c.saidas_da_operacao.empty() ? nullptr : "uma ordem de saída da última operação";
 }
 
 namespace {
