@@ -906,19 +906,70 @@ TEST(PontasModoReal, StopDeAntesContadoNaOperacaoNovaEDela) {
 }
 
 // The trade's 0.01 has a stop of only 0.004 on the book (the stop of the rest not in yet). The user
-// buys 0.02 of his own, the stop triggers and sells 0.004, and the user sells 0.005 by hand. Both
-// sales are looked up as maybe the stop's, but a stop of 0.004 sold 0.004 at most: read as the
-// stop's, the setup keeps 0.006, and that is the stop that goes in, not one of 0.001.
-TEST(PontasModoReal, StopSumidoNaoLevaMaisQueOQueFechava) {
+// buys 0.02 of his own, the stop triggers and sells 0.004, and the user sells by hand. Both sales are
+// looked up as maybe the stop's, but a stop of 0.004 sold 0.004 at most. Read as the stop's, the
+// setup keeps 0.006 and the user's sale takes his own part first: after a sale of 0.005 the setup
+// keeps 0.006 either way, and that is the stop that goes in (not one of 0.001). After a sale of
+// 0.025, more than his part, the last 0.001 is the setup's either way, and keeps a stop.
+struct VendaDepoisDoStop {
+    const char* nome;
+    double venda;
+    const char* stop;
+};
+class StopSumidoComVendaDoUsuario : public ::testing::TestWithParam<VendaDepoisDoStop> {};
+
+TEST_P(StopSumidoComVendaDoUsuario, NaoLevaMaisQueOQueOStopFechava) {
+    const VendaDepoisDoStop& caso = GetParam();
     Carteira c = lido_antes();
     data::ContaFuturos cf = aberta_com_o_stop_listado(c, 0.004, 2);
     ASSERT_TRUE(c.operacao_aberta());
-    cf.posicao.quantidade = 0.021;
+    cf.posicao.quantidade = 0.01 + 0.02 - 0.004 - caso.venda;
     cf.ordens.clear();
     cf.negocios.push_back(da_ordem(71, negocio(6000, 60000.0, 0.02, true, false, 0.1)));
     cf.negocios.push_back(da_ordem(77, negocio(6100, 59580.0, 0.004, false, false, 0.1)));
+    cf.negocios.push_back(da_ordem(78, negocio(6200, 59570.0, caso.venda, false, false, 0.1)));
+    EXPECT_EQ(rotulos_da_leitura(c, cf),
+              (std::vector<std::string>{"conferir o stop qorp-st-8", fmt::format("pôr um stop de {} BTC comprado em 59.288,07", caso.stop)}))
+        << c.ultimo_recado;
+}
+
+INSTANTIATE_TEST_SUITE_P(PontasModoReal, StopSumidoComVendaDoUsuario,
+                         ::testing::Values(VendaDepoisDoStop{"dentro_da_parte_dele", 0.005, "0,006"},
+                                           VendaDepoisDoStop{"alem_da_parte_dele", 0.025, "0,001"}),
+                         [](const auto& i) { return std::string(i.param.nome); });
+
+// The buy tip filled 0.01 and the app put the trade's stop of 0.01; the readings after it failed,
+// so no listing ever showed it. The tip then fills 0.01 more, the user buys 0.02 of his own, the stop
+// sells 0.01 and the user sells 0.005 by hand: a stop sent to close 0.01 sold 0.01 at most, so read
+// as the stop's the setup keeps 0.01, and that is the stop that goes in (not one of 0.005).
+TEST(PontasModoReal, StopNuncaListadoFechaNoMaximoOQueFoiMandado) {
+    Carteira c = lido_antes();
+    c.pontas_enviadas.push_back({50, "qorp-pc-1"});
+    data::ContaFuturos cf = conta(0.01, 59700.0);
+    cf.negocios = {da_ordem(50, negocio(5000, 59700.0, 0.01, true, true, 0.1))};
+    const std::vector<std::string> protecao = rotulos_da_leitura(c, cf);
+    ASSERT_TRUE(c.operacao_aberta()) << c.ultimo_recado;
+    const auto proteger = std::ranges::find_if(protecao, [](const std::string& r) { return r.starts_with("proteger "); });
+    ASSERT_NE(proteger, protecao.end()) << testing::PrintToString(protecao);
+    data::ResultadoComando r;
+    r.rotulo = *proteger;
+    data::OrdemFuturos stop;
+    stop.id_cliente = "qorp-st-8";
+    stop.situacao = "NEW";
+    stop.id = 8;
+    stop.quantidade = 0.01;
+    stop.papel = PapelOrdem::Stop;
+    r.ordens = {stop};
+    anotar_resultados(c, {r});
+    ASSERT_EQ(c.stops_da_operacao, std::vector<std::string>{"qorp-st-8"});
+
+    cf.posicao.quantidade = 0.025;
+    cf.negocios.push_back(da_ordem(50, negocio(5900, 59700.0, 0.01, true, true, 0.1)));
+    cf.negocios.push_back(da_ordem(71, negocio(6000, 60000.0, 0.02, true, false, 0.1)));
+    cf.negocios.push_back(da_ordem(77, negocio(6100, 59580.0, 0.01, false, false, 0.1)));
     cf.negocios.push_back(da_ordem(78, negocio(6200, 59570.0, 0.005, false, false, 0.1)));
-    EXPECT_EQ(rotulos_da_leitura(c, cf), (std::vector<std::string>{"conferir o stop qorp-st-8", "pôr um stop de 0,006 BTC comprado em 59.288,07"}))
+    EXPECT_EQ(rotulos_da_leitura(c, cf),
+              (std::vector<std::string>{"conferir o stop qorp-st-8", "pôr um stop de 0,010 BTC comprado em 59.288,07"}))
         << c.ultimo_recado;
 }
 

@@ -809,8 +809,13 @@ TEST_F(PontasReais, AlvoSemRespostaQueExecutaComAOperacaoAbertaEDoSetup) {
 // sells the setup's 0,24, while the exchange loses every cancel of the target (answered as done,
 // the order still resting). The readings that saw the part leave listed the target on the book:
 // its fills are still the setup's. When the market then fills it on the user's 0,05, the tab says
-// that the setup's target sold what was his, and the trade stays as the stop closed it.
-TEST_F(PontasReais, AlvoListadoDepoisDaSaidaSegueDoSetupQuandoOCancelamentoSePerde) {
+// that the setup's target sold what was his, and the trade stays as the stop closed it. When the
+// app's cancel of it gets through instead, the first reading with no fill that no longer lists it
+// lets it go: with the setup off, nothing of it keeps the account read.
+class AlvoListadoDepoisDaSaida : public PontasReais, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AlvoListadoDepoisDaSaida, SegueDoSetupQuandoOCancelamentoSePerde) {
+    const bool executa = GetParam();
     protegida();
     corretora.negocio_a_mao(true, 0.05, 60005.0);
     candles(k1000, k1005);
@@ -822,6 +827,20 @@ TEST_F(PontasReais, AlvoListadoDepoisDaSaidaSegueDoSetupQuandoOCancelamentoSePer
     const auto alvo = aberta("qorp-al-");
     ASSERT_TRUE(alvo) << "every cancel of it was lost";
     corretora.perder_cancelamento(0);
+    if (!executa) {
+        pedir_desligar();
+        ate_assentar();
+        ASSERT_FALSE(real().ligado);
+        for (int i = 0; i < 2; ++i) {
+            candles(k1000, k1005);
+            ate_assentar();
+        }
+        EXPECT_FALSE(aberta("qorp-"));
+        EXPECT_TRUE(real().alvos_da_operacao.empty());
+        EXPECT_FALSE(pontas::em_jogo(real())) << pontas::o_que_esta_em_jogo(real());
+        EXPECT_NEAR(corretora.quantidade_da_posicao(), 0.05, 1e-9);
+        return;
+    }
     corretora.mover_mercado(alvo->preco + 10.0);
     ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.0, 1e-9);
     candles(k1000, k1005);
@@ -829,6 +848,8 @@ TEST_F(PontasReais, AlvoListadoDepoisDaSaidaSegueDoSetupQuandoOCancelamentoSePer
     ASSERT_NO_FATAL_FAILURE(alvo_vendeu_o_do_usuario(pontas::Motivo::Stop));
     EXPECT_FALSE(aberta("qorp-"));
 }
+INSTANTIATE_TEST_SUITE_P(PontasReais, AlvoListadoDepoisDaSaida, ::testing::Values(true, false),
+                         [](const auto& i) { return std::string(i.param ? "executa" : "cancelado"); });
 
 // The target's send has no answer; the user buys 0,05 of his own and "Fechar" closes the setup's
 // 0,24. The target then reaches the book and the market fills it at once, at its price:
@@ -3841,22 +3862,25 @@ protected:
         return tem != std::string::npos && t.find(sem_chave, tem) != std::string::npos;
     }
 
-    // With a target of ours on its way to the book and the setup's part open, the user now and then
-    // buys a part of his own smaller than the setup's and the market runs through the stop; half
-    // the time the exchange then loses the cancels of what lands next: the target reaches the book
-    // after its trade ended, beside what is his. Drawn apart from the walk's own moves.
-    std::string alvo_a_caminho_e_stop(CorretoraFalsa& f) {
+    // With a target of ours on its way to the book, or resting there, and the setup's part open, the
+    // user now and then buys a part of his own smaller than the setup's and the market runs through
+    // the stop; half the time the exchange then loses the cancels of what lands or rests: the target
+    // outlives its trade, beside what is his. Drawn apart from the walk's own moves.
+    std::string alvo_e_stop(CorretoraFalsa& f) {
         const pontas::Operacao* op = r().operacao_aberta();
-        if (!op || f.ordens_a_caminho("qorp-al-").empty() || sorteio_do_lote() % 3 != 0) return "";
+        if (!op) return "";
+        const bool a_caminho = !f.ordens_a_caminho("qorp-al-").empty();
+        if (!a_caminho && f.abertas_com_prefixo("qorp-al-").empty()) return "";
+        if (sorteio_do_lote() % (a_caminho ? 2 : 4) != 0) return "";
         const std::int64_t S = razao(f).S;
         const double stop = op->aberta.stop;
         if (std::abs(S) < 2 || !(S > 0 ? stop < preco : preco < stop)) return "";
         const double q = btc(1 + std::int64_t(sorteio_do_lote() % std::uint64_t(std::abs(S) - 1)));
         f.negocio_a_mao(S > 0, q, preco);
         mover_preco(S > 0 ? stop - 5.0 : stop + 5.0);
-        std::string t = fmt::format(" · o usuário aumentou a operação em {} à mão, com um alvo nosso a caminho do livro, e o "
-                                    "preço foi ao stop ({})",
-                                    q, stop);
+        std::string t = fmt::format(" · o usuário aumentou a operação em {} à mão, com um alvo nosso {}, e o preço foi ao "
+                                    "stop ({})",
+                                    q, a_caminho ? "a caminho do livro" : "no livro", stop);
         if (sorteio_do_lote() % 2 == 0) {
             const std::size_t quantos = 1 + sorteio_do_lote() % 3;
             f.perder_cancelamento(quantos);
@@ -3867,9 +3891,18 @@ protected:
     // A target of ours rests on the book with no trade open: it reached the book after its trade
     // ended. The exchange now and then loses the cancels the app sends it, and the market trades it
     // a step or more later, on whatever the user holds by then: found resting, it is no end of it.
-    // Drawn apart from the walk's own moves, so that a seed where no target is left plays as before.
+    // One still on its way now and then lands now, and the cancels that meet it are lost: its
+    // look-up finds it resting. Drawn apart from the walk's own moves, so that a seed where no
+    // target is left plays as before.
     std::string alvo_que_ficou(CorretoraFalsa& f) {
         if (r().operacao_aberta()) return "";
+        if (const auto a_caminho = f.ordens_a_caminho("qorp-al-"); !a_caminho.empty() && sorteio_do_lote() % 2 == 0) {
+            const std::string id = a_caminho[sorteio_do_lote() % a_caminho.size()];
+            f.chegar_agora(id);
+            const std::size_t quantos = 1 + sorteio_do_lote() % 3;
+            f.perder_cancelamento(quantos);
+            return fmt::format(" · {} chegou ao livro sem operação, e os próximos {} cancelamentos se perdem", id, quantos);
+        }
         const auto alvos = f.abertas_com_prefixo("qorp-al-");
         if (alvos.empty() || sorteio_do_lote() % 3 != 0) return "";
         const std::string id = alvos[sorteio_do_lote() % alvos.size()].first;
@@ -3879,6 +3912,48 @@ protected:
             return fmt::format(" · {} segue no livro sem operação, e os próximos {} cancelamentos se perdem", id, quantos);
         }
         return fmt::format(" · {} {} no livro sem operação", id, f.executar_ordem(id) ? "executou" : "não executou");
+    }
+    // With the pair resting and nothing open, the market now and then trades a small part of a tip,
+    // and the exchange loses the cancels of the pair that the reading sends once it protects that
+    // part: the trade is open with its tip still resting for the rest. Drawn apart from the walk's
+    // own moves.
+    std::string ponta_que_fica_em_parte(CorretoraFalsa& f) {
+        if (r().operacao_aberta() || !r().ligado || razao(f).U != 0) return "";
+        const auto pontas = f.abertas_com_prefixo("qorp-p");
+        if (pontas.empty() || sorteio_do_lote() % 20 != 0) return "";
+        const auto& [id, q] = pontas[sorteio_do_lote() % pontas.size()];
+        const std::int64_t lotes = std::llround(q * 1000.0);
+        if (lotes < 2) return "";
+        const double parte = btc(1 + std::int64_t(sorteio_do_lote() % std::uint64_t(std::min<std::int64_t>(20, lotes - 1))));
+        f.executar_ordem(id, parte);
+        f.perder_cancelamento(2);
+        return fmt::format(" · {} executou {} e os próximos 2 cancelamentos se perdem", id, parte);
+    }
+    // The setup's trade is open while its tip still rests for the rest of it, so its stop closes less
+    // than the part will once the tip fills. The user now and then buys more than the stop closes
+    // beside it, the market runs through the tip and the stop, and he sells by hand against the
+    // trade before the app reads the account: of the closing fills, no more than the stop's quantity
+    // can be the stop's. Drawn apart from the walk's own moves.
+    std::string stop_menor_que_a_parte(CorretoraFalsa& f) {
+        const pontas::Operacao* op = r().operacao_aberta();
+        if (!op) return "";
+        const auto stops = f.abertas_com_prefixo("qorp-st-");
+        const bool comprado = op->aberta.lado == data::Lado::Comprado;
+        if (stops.empty() || f.abertas_com_prefixo(comprado ? "qorp-pc-" : "qorp-pv-").empty() || sorteio_do_lote() % 2 != 0) {
+            return "";
+        }
+        const double stop = op->aberta.stop;
+        if (!(comprado ? stop < preco : preco < stop)) return "";
+        double fecham = 0.0;
+        for (const auto& [id, q] : stops) fecham += q;
+        const double dele = fecham + btc(1 + std::int64_t(sorteio_do_lote() % 60));
+        const double contra = btc(1 + std::int64_t(sorteio_do_lote() % 60));
+        f.negocio_a_mao(comprado, dele, preco);
+        mover_preco(comprado ? stop - 5.0 : stop + 5.0);
+        f.negocio_a_mao(!comprado, contra, preco);
+        return fmt::format(" · com a ponta ainda no livro, o usuário aumentou a operação em {} à mão, o preço foi ao stop "
+                           "({}) e ele fez {} contra a operação",
+                           dele, stop, contra);
     }
 
     // Runs one walk; the failure's text with its seed and steps.
@@ -3931,8 +4006,11 @@ protected:
                 relogio += milliseconds{200 + std::int64_t(g() % 800)};
                 linha += " · " + evento(g, true);
             }
-            linha += alvo_a_caminho_e_stop(fake_de(r().ambiente.value_or(app->ajustes.binance_ambiente)));
-            linha += alvo_que_ficou(fake_de(r().ambiente.value_or(app->ajustes.binance_ambiente)));
+            CorretoraFalsa& aqui = fake_de(r().ambiente.value_or(app->ajustes.binance_ambiente));
+            linha += alvo_e_stop(aqui);
+            linha += alvo_que_ficou(aqui);
+            linha += stop_menor_que_a_parte(aqui);
+            linha += ponta_que_fica_em_parte(aqui);
             log.push_back(std::move(linha));
             ler();
             if (const auto onde = std::exchange(reiniciar_depois_do_lote, std::nullopt)) {

@@ -107,15 +107,6 @@ std::vector<std::string> stops_sumidos(const Carteira& c, const std::vector<data
     return v;
 }
 
-void esquecer_saidas(Carteira& c) {
-    c.quantidade_do_stop.clear();
-    c.saidas_da_operacao.clear();
-    c.stops_da_operacao.clear();
-    c.alvos_da_operacao.clear();
-    c.fechamentos_da_operacao.clear();
-    c.visto_antes_do_stop.clear();
-}
-
 // A fill after the moment the setup was last known flat.
 bool depois_do_marco(const Carteira& c, const data::NegocioFuturos& n) {
     return n.hora_ms > c.negocios_desde_ms || (n.hora_ms == c.negocios_desde_ms && n.id > c.negocios_desde_id);
@@ -239,6 +230,32 @@ struct Conferencia {
     bool so_consulta = false;
 };
 
+// The setup's part on its trade's side (0 when none is left there) with the fills no order of the
+// setup's explains after `antes_deles`, on the closing side, read as the stops' that left: the first
+// of them, up to what those stops closed when last listed (unbounded for one never listed with its
+// quantity) and to the part they found, took the setup's part, and the rest were the user's.
+double parte_se_foi_o_stop(const Carteira& c, const Razao& r, const std::vector<std::string>& sumidos, bool comprado,
+                           std::pair<std::uint64_t, std::int64_t> antes_deles) {
+    double por_dar = 0.0;
+    for (const auto& id : sumidos) {
+        const auto q = c.quantidade_do_stop.find(id);
+        por_dar += q != c.quantidade_do_stop.end() ? q->second : std::numeric_limits<double>::infinity();
+    }
+    const double lado = comprado ? 1.0 : -1.0;
+    Partes p = r.lancamentos.empty() ? r.partes : r.lancamentos.front().antes;
+    for (const auto& l : r.lancamentos) {
+        const double q = l.negocio.comprador ? l.negocio.quantidade : -l.negocio.quantidade;
+        double do_stop = 0.0;
+        if (!l.do_setup && l.negocio.comprador != comprado && std::pair{l.negocio.hora_ms, l.negocio.id} > antes_deles) {
+            do_stop = std::min({l.negocio.quantidade, por_dar, std::max(0.0, lado * p.setup)});
+            por_dar -= do_stop;
+        }
+        if (do_stop > 0.0) p = lancar(p, true, -lado * do_stop);
+        p = lancar(p, l.do_setup, q + lado * do_stop);
+    }
+    return std::max(0.0, lado * p.setup);
+}
+
 std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFuturos& conta, const Razao& r,
                                                 const Operacao& op) {
     const std::vector<std::string> sumidos = stops_sumidos(c, conta.ordens);
@@ -253,11 +270,9 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
         const auto visto = it != c.visto_antes_do_stop.end() ? it->second : std::pair<std::uint64_t, std::int64_t>{};
         antes_deles = i == 0 ? visto : std::min(antes_deles, visto);
     }
-    // Those fills: what they took (up to the part the setup held), and what of it the ledger, which
-    // reads them as the user's, took from the user's part. A sale of the user's from his own part
-    // alone is still one the stop may have made.
+    // Those fills: what they took (up to the part the setup held). A sale of the user's from his
+    // own part alone is still one the stop may have made.
     double sem_dono = 0.0;
-    double do_usuario_neles = 0.0;
     bool do_usuario = false;
     // The trade's own fills may have ended it in this reading (its target, a close): a stop of it
     // still standing then sells what the user holds, as a fill no order of the setup's explains.
@@ -278,18 +293,10 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
             continue;
         }
         sem_dono += std::min(l.negocio.quantidade, da_parte);
-        do_usuario_neles += encolheu(l.antes.usuario, l.depois.usuario);
         if (std::abs(l.antes.usuario) > kMeioLote) do_usuario = true;
     }
     if (sem_dono + depois_da_saida <= kMeioLote) return std::nullopt;
-    // The stops that left closed no more than they did when last listed: of those fills, no more
-    // than that can be theirs (a stop never listed with its quantity bounds nothing).
-    double fechavam = 0.0;
-    for (const auto& id : sumidos) {
-        const auto q = c.quantidade_do_stop.find(id);
-        fechavam += q != c.quantidade_do_stop.end() ? q->second : std::numeric_limits<double>::infinity();
-    }
-    do_usuario_neles = std::min(do_usuario_neles, fechavam);
+    const double como_do_stop = parte_se_foi_o_stop(c, r, sumidos, comprado, antes_deles);
     // Every stop that left is looked up at once: one answer settles the reading.
     std::vector<ComandoFuturos> comandos;
     for (const auto& id : sumidos) comandos.push_back({ComandoFuturos::ConferirStop{id}});
@@ -307,13 +314,13 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
         "conferindo na Binance se foi o stop que executou.",
         texto_da_quantidade(sem_dono + depois_da_saida));
     // Read as the user's, those fills took his part first and the setup's after it (the ledger's
-    // part); read as the stop's, they took the setup's first, and left it what the ledger took from
-    // the user's less (`segura`). With nothing of the setup's left in the ledger, nothing is left
+    // part); read as the stop's, as much of them as the stop closed took the setup's, and the user's
+    // own later sales his part first: the lesser of the two (`segura`). With nothing of the setup's left in the ledger, nothing is left
     // either way: no exit of ours stays. Otherwise `segura` is the setup's whoever sold: a stop of
     // it goes in where less stands. No stop leaves before the answer: if the old one did not fill,
     // the part is the ledger's, and a stop taken off would leave it bare. A standing stop beyond the
     // ledger's part is said.
-    const double segura = std::max(0.0, parte - do_usuario_neles);
+    const double segura = std::clamp(como_do_stop, 0.0, parte);
     const bool zerada = parte <= kMeioLote;
     double de_pe = 0.0;
     std::vector<std::string> saem;
@@ -542,13 +549,11 @@ void avancar_marco(Carteira& c, const Razao& r, const std::vector<data::OrdemAbe
     c.negocios_desde_ms = ultimo.hora_ms;
     c.negocios_desde_id = ultimo.id;
     c.corrida_contada.clear();
-    auto saidas = std::move(c.saidas_da_operacao);
-    auto alvos = std::move(c.alvos_da_operacao);
-    auto fechamentos = std::move(c.fechamentos_da_operacao);
-    esquecer_saidas(c);
-    c.saidas_da_operacao = std::move(saidas);
-    c.alvos_da_operacao = std::move(alvos);
-    c.fechamentos_da_operacao = std::move(fechamentos);
+    // The ended trade's stops go with it; its targets and closes the listing still shows resting
+    // stay the setup's, since a lost cancel can leave them there to fill later.
+    c.quantidade_do_stop.clear();
+    c.stops_da_operacao.clear();
+    c.visto_antes_do_stop.clear();
     so_as_de_pe();
 }
 
@@ -1407,6 +1412,10 @@ void anotar_saidas(Carteira& c, const data::ResultadoComando& r) {
             lembrar_fechamento(c, o.id);
         } else if (o.papel == data::PapelOrdem::Stop) {
             lembrar_stop(c, o.id_cliente);
+            // What it was sent to close bounds what it can sell, until a listing shows it.
+            if (o.quantidade > 0.0 && !c.quantidade_do_stop.contains(o.id_cliente)) {
+                c.quantidade_do_stop[o.id_cliente] = o.quantidade;
+            }
         }
     }
 }

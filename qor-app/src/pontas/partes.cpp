@@ -69,6 +69,16 @@ double encolheu(double antes, double depois) {
 
 double folga_de_preco(double ponta) { return std::max(std::abs(ponta) * 1e-5, 0.05); }
 
+Partes lancar(Partes p, bool do_setup, double quantidade) {
+    double& dele = do_setup ? p.setup : p.usuario;
+    double& outra = do_setup ? p.usuario : p.setup;
+    double resto = limpo(quantidade);
+    tirar(dele, resto);
+    tirar(outra, resto);
+    dele = limpo(dele + resto);
+    return p;
+}
+
 Razao repartir_posicao(Partes inicio, std::span<const data::NegocioFuturos> negocios, const OrdensDoSetup& d) {
     std::vector<const data::NegocioFuturos*> em_ordem;
     for (const auto& n : negocios) em_ordem.push_back(&n);
@@ -109,12 +119,7 @@ Razao repartir_posicao(Partes inicio, std::span<const data::NegocioFuturos> nego
         l.do_setup = dono.has_value();
         l.pelo_preco = adotado;
         l.antes = r.partes;
-        double& dele = l.do_setup ? r.partes.setup : r.partes.usuario;
-        double& outra = l.do_setup ? r.partes.usuario : r.partes.setup;
-        double resto = limpo(n.comprador ? n.quantidade : -n.quantidade);
-        tirar(dele, resto);
-        tirar(outra, resto);
-        dele = limpo(dele + resto);
+        r.partes = lancar(r.partes, l.do_setup, n.comprador ? n.quantidade : -n.quantidade);
         l.depois = r.partes;
         l.tirou_do_setup = encolheu(l.antes.setup, l.depois.setup);
         if (l.do_setup) l.tirou_do_usuario = encolheu(l.antes.usuario, l.depois.usuario);

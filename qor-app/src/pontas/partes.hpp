@@ -33,6 +33,11 @@ struct Partes {
     bool operator==(const Partes&) const = default;
 };
 
+// One fill of signed size `quantidade` (a purchase above 0) booked on the parts as the fold books
+// it: on the side of P, or with P = 0, it adds to its owner's part; against P it takes first from
+// its owner's part, then from the other, and its rest opens its owner's part on the other side.
+Partes lancar(Partes antes, bool do_setup, double quantidade);
+
 // One of the setup's orders, by the exchange's order id: an entry tip (no `saida`), or an exit of
 // its trade with the reason its fills leave by ("alvo", "stop", "tempo", "à mão"). A stop is known
 // here by the id of the regular order it became when it triggered.

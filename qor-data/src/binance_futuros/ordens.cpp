@@ -256,7 +256,9 @@ std::expected<OrdemFuturos, ErroDados> colocar_stop_futuros(const ClienteFuturos
                                 {"newOrderRespType", "RESULT"}},
                                {{"clientAlgoId", id_stop}}, id_stop);
     if (!r) return std::unexpected(std::move(r.error()));
-    return ler_ordem_algo_aceita(*r, id_stop, preco_stop);
+    OrdemFuturos o = ler_ordem_algo_aceita(*r, id_stop, preco_stop);
+    o.quantidade = q;
+    return o;
 }
 
 std::expected<Protecao, FalhaDeProtecao> proteger_posicao(
