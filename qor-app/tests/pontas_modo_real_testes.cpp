@@ -916,6 +916,8 @@ struct VendaDepoisDoStop {
     double venda;
     const char* stop;
 };
+void PrintTo(const VendaDepoisDoStop& caso, std::ostream* os) { *os << caso.nome; }
+
 class StopSumidoComVendaDoUsuario : public ::testing::TestWithParam<VendaDepoisDoStop> {};
 
 TEST_P(StopSumidoComVendaDoUsuario, NaoLevaMaisQueOQueOStopFechava) {
@@ -968,6 +970,33 @@ TEST(PontasModoReal, StopNuncaListadoFechaNoMaximoOQueFoiMandado) {
     cf.negocios.push_back(da_ordem(71, negocio(6000, 60000.0, 0.02, true, false, 0.1)));
     cf.negocios.push_back(da_ordem(77, negocio(6100, 59580.0, 0.01, false, false, 0.1)));
     cf.negocios.push_back(da_ordem(78, negocio(6200, 59570.0, 0.005, false, false, 0.1)));
+    EXPECT_EQ(rotulos_da_leitura(c, cf),
+              (std::vector<std::string>{"conferir o stop qorp-st-8", "pôr um stop de 0,010 BTC comprado em 59.288,07"}))
+        << c.ultimo_recado;
+}
+
+// The trade's 0.01 has its stop of 0.01 and its target (order 60) listed. Before the next reading
+// the target sells the 0.01, the user buys 0.005 of his own, the rest of the buy tip fills 0.02 (a
+// new trade) and the old stop, still resting, sells 0.01. Read as the user's, that sale took his
+// 0.005 and left the new trade 0.015; read as the stop's, it took the new trade's part, which is
+// 0.01. Until the answer the stop that goes in closes 0.01, not the 0.015 that would sell his.
+TEST(PontasModoReal, StopVelhoQueVendeNaOperacaoNovaNaoLevaAParteDoUsuario) {
+    Carteira c = lido_antes();
+    data::ContaFuturos cf = com_o_stop_listado(c, 0.01, 59700.0, 0.01);
+    OrdemAberta alvo = ordem(PapelOrdem::Alvo);
+    alvo.id = 60;
+    alvo.quantidade = 0.01;
+    cf.ordens.push_back(alvo);
+    cf.negocios = {da_ordem(50, negocio(5000, 59700.0, 0.01, true, true, 0.1))};
+    c.passo_real(cf, kAnterior, kAtual, kAgora);
+    ASSERT_TRUE(c.operacao_aberta()) << c.ultimo_recado;
+
+    cf.posicao.quantidade = 0.025;
+    cf.ordens.clear();
+    cf.negocios.push_back(da_ordem(60, negocio(6000, 60060.0, 0.01, false, true, 0.1)));
+    cf.negocios.push_back(da_ordem(71, negocio(6100, 60000.0, 0.005, true, false, 0.1)));
+    cf.negocios.push_back(da_ordem(50, negocio(6200, 59700.0, 0.02, true, true, 0.1)));
+    cf.negocios.push_back(da_ordem(77, negocio(6300, 59280.0, 0.01, false, false, 0.1)));
     EXPECT_EQ(rotulos_da_leitura(c, cf),
               (std::vector<std::string>{"conferir o stop qorp-st-8", "pôr um stop de 0,010 BTC comprado em 59.288,07"}))
         << c.ultimo_recado;

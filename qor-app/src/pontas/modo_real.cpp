@@ -304,11 +304,13 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
     if (parte > kMeioLote && !do_usuario) return Conferencia{std::move(comandos), true};
     // The trade ended in this reading by exits the fills name, and another opened after it: whoever
     // made those fills, the part left is the new trade's, which is protected now. Only the old
-    // trade's booking waits on the look-up.
+    // trade's booking waits on the look-up. Not so where the user held a part as they came and the
+    // new trade is on the old one's side: read as the stop's, they took the new trade's part, not
+    // his, and it is protected as any part whose stop left, with the lesser of the two readings.
     const bool outra = std::ranges::any_of(r.trechos, [&](const TrechoDoSetup& t) {
         return t.inicio_ms == op.inicio_ms && t.lado == a.lado && !t.aberto();
     }) && r.trechos.back().aberto() && r.trechos.back().inicio_ms != op.inicio_ms;
-    if (outra) return Conferencia{std::move(comandos), true};
+    if (outra && !(do_usuario && r.trechos.back().lado == a.lado)) return Conferencia{std::move(comandos), true};
     c.ultimo_recado = fmt::format(
         "O stop do setup saiu do livro e a conta mostra uma saída de {} BTC que o app ainda não ligou a ele: "
         "conferindo na Binance se foi o stop que executou.",
