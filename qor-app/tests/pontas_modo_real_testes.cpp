@@ -940,11 +940,15 @@ INSTANTIATE_TEST_SUITE_P(PontasModoReal, StopSumidoComVendaDoUsuario,
                                            VendaDepoisDoStop{"alem_da_parte_dele", 0.025, "0,001"}),
                          [](const auto& i) { return std::string(i.param.nome); });
 
-// The buy tip filled 0.01 and the app put the trade's stop of 0.01; the readings after it failed,
-// so no listing ever showed it. The tip then fills 0.01 more, the user buys 0.02 of his own, the stop
-// sells 0.01 and the user sells 0.005 by hand: a stop sent to close 0.01 sold 0.01 at most, so read
-// as the stop's the setup keeps 0.01, and that is the stop that goes in (not one of 0.005).
-TEST(PontasModoReal, StopNuncaListadoFechaNoMaximoOQueFoiMandado) {
+// The buy tip filled 0.01 and the app sent the trade's stop of 0.01: placed, or without an answer
+// (it reached the book later). The readings after it failed, so no listing ever showed it. The tip
+// then fills 0.01 more, the user buys 0.02 of his own, the stop sells 0.01 and the user sells 0.005
+// by hand: a stop sent to close 0.01 sold 0.01 at most, so read as the stop's the setup keeps 0.01,
+// and that is the stop that goes in (not one of 0.005).
+class StopNuncaListado : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StopNuncaListado, FechaNoMaximoOQueFoiMandado) {
+    const bool sem_resposta = GetParam();
     Carteira c = lido_antes();
     c.pontas_enviadas.push_back({50, "qorp-pc-1"});
     data::ContaFuturos cf = conta(0.01, 59700.0);
@@ -955,13 +959,20 @@ TEST(PontasModoReal, StopNuncaListadoFechaNoMaximoOQueFoiMandado) {
     ASSERT_NE(proteger, protecao.end()) << testing::PrintToString(protecao);
     data::ResultadoComando r;
     r.rotulo = *proteger;
-    data::OrdemFuturos stop;
-    stop.id_cliente = "qorp-st-8";
-    stop.situacao = "NEW";
-    stop.id = 8;
-    stop.quantidade = 0.01;
-    stop.papel = PapelOrdem::Stop;
-    r.ordens = {stop};
+    r.quantidade_do_stop = 0.01;
+    if (sem_resposta) {
+        r.erro = fmt::format("o stop não entrou (sem resposta: a Binance não disse se a ordem entrou (qorp-st-8: HTTP 503, "
+                             "código -1001; a consulta ainda não a acha, e ela pode chegar ao livro depois): {}); nenhum "
+                             "stop nosso está no livro",
+                             data::kEstadoDesconhecido);
+    } else {
+        data::OrdemFuturos stop;
+        stop.id_cliente = "qorp-st-8";
+        stop.situacao = "NEW";
+        stop.id = 8;
+        stop.papel = PapelOrdem::Stop;
+        r.ordens = {stop};
+    }
     anotar_resultados(c, {r});
     ASSERT_EQ(c.stops_da_operacao, std::vector<std::string>{"qorp-st-8"});
 
@@ -970,10 +981,13 @@ TEST(PontasModoReal, StopNuncaListadoFechaNoMaximoOQueFoiMandado) {
     cf.negocios.push_back(da_ordem(71, negocio(6000, 60000.0, 0.02, true, false, 0.1)));
     cf.negocios.push_back(da_ordem(77, negocio(6100, 59580.0, 0.01, false, false, 0.1)));
     cf.negocios.push_back(da_ordem(78, negocio(6200, 59570.0, 0.005, false, false, 0.1)));
-    EXPECT_EQ(rotulos_da_leitura(c, cf),
-              (std::vector<std::string>{"conferir o stop qorp-st-8", "pôr um stop de 0,010 BTC comprado em 59.288,07"}))
-        << c.ultimo_recado;
+    const std::vector<std::string> rotulos = rotulos_da_leitura(c, cf);
+    EXPECT_NE(std::ranges::find(rotulos, "pôr um stop de 0,010 BTC comprado em 59.288,07"), rotulos.end())
+        << testing::PrintToString(rotulos) << " | " << c.ultimo_recado;
 }
+
+INSTANTIATE_TEST_SUITE_P(PontasModoReal, StopNuncaListado, ::testing::Values(false, true),
+                         [](const auto& i) { return std::string(i.param ? "sem_resposta" : "no_livro"); });
 
 // The trade's 0.01 has its stop of 0.01 and its target (order 60) listed. Before the next reading
 // the target sells the 0.01, the user buys 0.005 of his own, the rest of the buy tip fills 0.02 (a

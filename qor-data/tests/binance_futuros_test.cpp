@@ -254,7 +254,7 @@ TEST(OrdensFuturos, ProtegerPosicao) {
     ASSERT_TRUE(r->alvo);
     EXPECT_EQ(r->alvo->papel, PapelOrdem::Alvo);
     EXPECT_FALSE(r->recusa_do_alvo);
-    EXPECT_EQ(r->stop, (OrdemFuturos{"qorp-st-1700000000000", "NEW", 1000, 0, 0, 59000, PapelOrdem::Stop, std::nullopt, 0.004}));
+    EXPECT_EQ(r->stop, (OrdemFuturos{"qorp-st-1700000000000", "NEW", 1000, 0, 0, 59000, PapelOrdem::Stop}));
 }
 
 // The target alone, for a position whose stop stands: the protection's take-profit and nothing

@@ -1360,6 +1360,12 @@ void anotar_ponta_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
     }
 }
 
+// What a stop sent by this result was sent to close bounds what it can sell, until a listing shows
+// its quantity.
+void lembrar_quantidade_do_stop(Carteira& c, const std::string& id_cliente, const data::ResultadoComando& r) {
+    if (r.quantidade_do_stop > 0.0) c.quantidade_do_stop.try_emplace(id_cliente, r.quantidade_do_stop);
+}
+
 // The exits of the open trade a batch placed or looked up: its targets and closes by their order
 // ids, its stops by their client ids until they end, and a stop that triggered by the id of the
 // order it became.
@@ -1398,6 +1404,7 @@ void anotar_saidas(Carteira& c, const data::ResultadoComando& r) {
         }
         for (const std::string& id : ids_nomeados(do_stop, "qorp-st-")) {
             lembrar_stop(c, id);
+            lembrar_quantidade_do_stop(c, id, r);
             if (!tem(c.stops_sem_resposta, id)) {
                 c.stops_sem_resposta.push_back(id);
                 c.stop_sem_resposta_desde_ms = 0;
@@ -1414,10 +1421,7 @@ void anotar_saidas(Carteira& c, const data::ResultadoComando& r) {
             lembrar_fechamento(c, o.id);
         } else if (o.papel == data::PapelOrdem::Stop) {
             lembrar_stop(c, o.id_cliente);
-            // What it was sent to close bounds what it can sell, until a listing shows it.
-            if (o.quantidade > 0.0 && !c.quantidade_do_stop.contains(o.id_cliente)) {
-                c.quantidade_do_stop[o.id_cliente] = o.quantidade;
-            }
+            lembrar_quantidade_do_stop(c, o.id_cliente, r);
         }
     }
 }

@@ -168,6 +168,7 @@ ResultadoComando executar_um(const ClienteFuturos& cliente, std::string_view sim
             } else if constexpr (std::is_same_v<T, ComandoFuturos::ArmarPontas>) {
                 armar(cliente, simbolo, filtro, c, resultado);
             } else if constexpr (std::is_same_v<T, ComandoFuturos::Proteger>) {
+                resultado.quantidade_do_stop = c.quantidade;
                 auto r = proteger_posicao(cliente, simbolo, filtro, c.lado, c.quantidade, c.alvo, c.stop,
                                           [&] { return posicao_mudou(cliente, simbolo, filtro, c.se_a_posicao_for); });
                 if (r) {
@@ -201,6 +202,7 @@ ResultadoComando executar_um(const ClienteFuturos& cliente, std::string_view sim
             } else if constexpr (std::is_same_v<T, ComandoFuturos::Alavancagem>) {
                 if (auto r = ajustar_alavancagem(cliente, simbolo, c.vezes); !r) resultado.erro = r.error().texto();
             } else if constexpr (std::is_same_v<T, ComandoFuturos::ColocarStop>) {
+                resultado.quantidade_do_stop = c.quantidade;
                 auto r = colocar_stop_futuros(cliente, simbolo, filtro, c.lado, c.quantidade, c.stop);
                 if (r) {
                     resultado.ordens.push_back(std::move(*r));

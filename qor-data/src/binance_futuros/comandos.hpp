@@ -138,6 +138,9 @@ struct ResultadoComando {
     // A look-up's: this computer's clock (Unix ms) as it was sent. The exchange's clock is within
     // the receive window of it, or the request is refused.
     std::uint64_t enviado_ms = 0;
+    // A command that sends a stop: the quantity it was sent to close, whatever became of it (it
+    // closes no more than that, placed or without an answer).
+    double quantidade_do_stop = 0.0;
 
     bool operator==(const ResultadoComando&) const = default;
 };

@@ -256,9 +256,7 @@ std::expected<OrdemFuturos, ErroDados> colocar_stop_futuros(const ClienteFuturos
                                 {"newOrderRespType", "RESULT"}},
                                {{"clientAlgoId", id_stop}}, id_stop);
     if (!r) return std::unexpected(std::move(r.error()));
-    OrdemFuturos o = ler_ordem_algo_aceita(*r, id_stop, preco_stop);
-    o.quantidade = q;
-    return o;
+    return ler_ordem_algo_aceita(*r, id_stop, preco_stop);
 }
 
 std::expected<Protecao, FalhaDeProtecao> proteger_posicao(

@@ -64,8 +64,6 @@ struct OrdemFuturos {
     PapelOrdem papel = PapelOrdem::PontaCompra;
     // Only for a stop looked up by `consultar_ordem_algo`.
     std::optional<DesfechoDoStop> desfecho = std::nullopt;
-    // What a stop placed by `colocar_stop_futuros` was sent to close; 0 when not known.
-    double quantidade = 0.0;
 
     bool operator==(const OrdemFuturos&) const = default;
 };
