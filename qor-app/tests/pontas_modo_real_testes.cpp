@@ -1016,6 +1016,34 @@ TEST(PontasModoReal, StopVelhoQueVendeNaOperacaoNovaNaoLevaAParteDoUsuario) {
         << c.ultimo_recado;
 }
 
+// The trade's 0.02 has its stop of 0.02 listed, and beside it a stop of 0.008 of ours that reached
+// the book late. The user buys 0.03 of his own and the trade's stop sells 0.02 before the next
+// listing. Read as the user's, that sale leaves the setup its 0.02, 0.012 of it bare; read as the
+// stop's, nothing is the setup's, and the 0.008 that stands would sell the user's. Until the answer
+// the tab says both.
+TEST(PontasModoReal, StopSumidoDizOQueFicaSemStopEOQueOStopDePeFecha) {
+    Carteira c = lido_antes();
+    data::ContaFuturos cf = com_o_stop_listado(c, 0.02, 59700.0, 0.02);
+    OrdemAberta outro = ordem(PapelOrdem::Stop);
+    outro.id_cliente = "qorp-st-9";
+    outro.quantidade = 0.008;
+    cf.ordens.push_back(outro);
+    cf.negocios = {da_ordem(50, negocio(5000, 59700.0, 0.02, true, true, 0.1))};
+    c.passo_real(cf, kAnterior, kAtual, kAgora);
+    ASSERT_TRUE(c.operacao_aberta()) << c.ultimo_recado;
+
+    cf.posicao.quantidade = 0.03;
+    cf.ordens = {outro};
+    cf.negocios.push_back(da_ordem(71, negocio(6000, 60000.0, 0.03, true, false, 0.1)));
+    cf.negocios.push_back(da_ordem(77, negocio(6100, 59280.0, 0.02, false, false, 0.1)));
+    const std::vector<std::string> rotulos = rotulos_da_leitura(c, cf);
+    EXPECT_NE(std::ranges::find(rotulos, "conferir o stop qorp-st-8"), rotulos.end()) << testing::PrintToString(rotulos);
+    EXPECT_NE(c.ultimo_recado.find("Até a resposta, 0,012 BTC do setup ficam sem stop, e o stop no livro fecha 0,008 BTC: "
+                                   "se foi o stop que executou, nada disso é do setup."),
+              std::string::npos)
+        << c.ultimo_recado;
+}
+
 // The long trade's 0.2 sits beside the user's 0.3, with its stop of 0.2 on the book. The user sells
 // 0.001 by hand while a close without an answer is looked up: those readings are held and tell
 // nothing, but their listings still show the stop resting after that sale. The stop then triggers

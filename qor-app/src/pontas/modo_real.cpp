@@ -345,9 +345,18 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
                                            texto_da_quantidade(segura - de_pe), texto_da_quantidade(parte - de_pe));
         }
     }
+    // Read as the stop's, those fills left the setup less than the stop that stands closes: until
+    // the answer, the rest of it is on what may be the user's.
+    const std::string alem =
+        !(coberto - segura > kMeioLote && std::isfinite(coberto)) ? std::string{}
+        : segura <= kMeioLote
+            ? fmt::format("o stop no livro fecha {} BTC: se foi o stop que executou, nada disso é do setup.",
+                          texto_da_quantidade(coberto))
+            : fmt::format("o stop no livro fecha {} BTC: se foi o stop que executou, só {} BTC são do setup.",
+                          texto_da_quantidade(coberto), texto_da_quantidade(segura));
     if (parte - coberto > kMeioLote) {
-        c.ultimo_recado +=
-            fmt::format(" Até a resposta, {} BTC do setup ficam sem stop.", texto_da_quantidade(parte - coberto));
+        c.ultimo_recado += fmt::format(" Até a resposta, {} BTC do setup ficam sem stop{}", texto_da_quantidade(parte - coberto),
+                                       alem.empty() ? std::string(".") : ", e " + alem);
     } else if (coberto - parte > kMeioLote && std::isfinite(coberto)) {
         c.ultimo_recado += fmt::format(" Até a resposta, o stop no livro fecha {} BTC, mais que os {} BTC do setup",
                                        texto_da_quantidade(coberto), texto_da_quantidade(parte));
@@ -356,17 +365,8 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
                            : segura <= kMeioLote
                                ? std::string(": se foi o stop que executou, nada disso é do setup.")
                                : fmt::format(": se foi o stop que executou, só {} BTC são do setup.", texto_da_quantidade(segura));
-    } else if (coberto - segura > kMeioLote && std::isfinite(coberto)) {
-        // Read as the stop's, those fills left the setup less than the stop that stands closes:
-        // until the answer, the rest of it is on what may be the user's.
-        c.ultimo_recado +=
-            segura <= kMeioLote
-                ? fmt::format(" Até a resposta, o stop no livro fecha {} BTC: se foi o stop que executou, nada disso é "
-                              "do setup.",
-                              texto_da_quantidade(coberto))
-                : fmt::format(" Até a resposta, o stop no livro fecha {} BTC: se foi o stop que executou, só {} BTC são "
-                              "do setup.",
-                              texto_da_quantidade(coberto), texto_da_quantidade(segura));
+    } else if (!alem.empty()) {
+        c.ultimo_recado += " Até a resposta, " + alem;
     }
     return Conferencia{std::move(comandos), false};
 }
