@@ -232,8 +232,8 @@ struct Conferencia {
 
 // The setup's part on its trade's side (0 when none is left there) with the fills no order of the
 // setup's explains after `antes_deles`, on the closing side, read as the stops' that left: the first
-// of them, up to what those stops closed when last listed (unbounded for one never listed with its
-// quantity) and to the part they found, took the setup's part, and the rest were the user's.
+// of them, up to what those stops closed when last listed or were sent to close (unbounded for one
+// known neither way) and to the part they found, took the setup's part, and the rest were the user's.
 double parte_se_foi_o_stop(const Carteira& c, const Razao& r, const std::vector<std::string>& sumidos, bool comprado,
                            std::pair<std::uint64_t, std::int64_t> antes_deles) {
     double por_dar = 0.0;
@@ -317,8 +317,8 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
         texto_da_quantidade(sem_dono + depois_da_saida));
     // Read as the user's, those fills took his part first and the setup's after it (the ledger's
     // part); read as the stop's, as much of them as the stop closed took the setup's, and the user's
-    // own later sales his part first: the lesser of the two (`segura`). With nothing of the setup's left in the ledger, nothing is left
-    // either way: no exit of ours stays. Otherwise `segura` is the setup's whoever sold: a stop of
+    // own later sales his part first: the lesser of the two (`segura`). With nothing of the setup's
+    // left in the ledger, nothing is left either way: no exit of ours stays. Otherwise `segura` is the setup's whoever sold: a stop of
     // it goes in where less stands. No stop leaves before the answer: if the old one did not fill,
     // the part is the ledger's, and a stop taken off would leave it bare. A standing stop beyond the
     // ledger's part is said.
