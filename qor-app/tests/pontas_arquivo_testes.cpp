@@ -402,3 +402,21 @@ TEST(PontasArquivo, EntradaDaAnteriorVoltaDoArquivo) {
     EXPECT_EQ(texto_das_pontas(exemplo()), kExemplo);
     EXPECT_EQ(ler_pontas(kExemplo)->entrada_da_anterior, 0.0);
 }
+
+// The id of a trade's first fill (two trades may start in one millisecond) is kept through a
+// restart, for the trade and for a look-up of its stop, and written only when known: a trade
+// without it keeps the older layout.
+TEST(PontasArquivo, IdDoPrimeiroNegocioVoltaDoArquivo) {
+    Carteira c = exemplo();
+    c.operacoes.back().inicio_id = 900002;
+    c.saidas_a_conferir = {{"qorp-st-1765717200000", 1765717200000, 1003, 900002}};
+    const std::string texto = texto_das_pontas(c);
+    EXPECT_NE(texto.find("\"taxas\": null,\n      \"inicio_id\": 900002\n    }"), std::string::npos) << texto;
+    auto lido = ler_pontas(texto);
+    ASSERT_TRUE(lido);
+    EXPECT_EQ(lido->operacoes.back().inicio_id, 900002);
+    ASSERT_EQ(lido->saidas_a_conferir.size(), 1u);
+    EXPECT_EQ(lido->saidas_a_conferir[0].inicio_id, 900002);
+    EXPECT_TRUE(mesmo_registro_gravado(*lido, c));
+    EXPECT_EQ(ler_pontas(kExemplo)->operacoes.back().inicio_id, 0);
+}

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "binance_ordens/assinatura.hpp"
+#include "pontas/arquivo.hpp"
 #include "pontas/conta_real.hpp"
 #include "pontas/modo_real.hpp"
 #include "pontas/passo.hpp"
@@ -869,14 +870,22 @@ data::NegocioFuturos da_ordem(std::int64_t id, data::NegocioFuturos n) {
     return n;
 }
 
-// The buy tip filled 0.01 at 59 700, read with the stop "qorp-st-8" of `stop` BTC listed, `leituras`
-// times: the trade is open and that stop is its own. The account, for the next reading.
-data::ContaFuturos aberta_com_o_stop_listado(Carteira& c, double stop, int leituras = 1) {
-    data::ContaFuturos cf = com_o_stop_listado(c, 0.01, 59700.0, stop);
-    cf.negocios = {da_ordem(50, negocio(5000, 59700.0, 0.01, true, true, 0.1))};
-    for (int i = 0; i < leituras; ++i) c.passo_real(cf, kAnterior, kAtual, kAgora);
+// The buy tip filled `parte` at 59 700, read with the stop "qorp-st-8" of `stop` BTC and the `outras`
+// orders of ours listed, `leituras` times: the trade is open and that stop is its own. The account,
+// for the next reading.
+struct Listada {
+    double stop;
+    double parte = 0.01;
+    std::vector<OrdemAberta> outras = {};
+    int leituras = 1;
+};
+data::ContaFuturos aberta_com_o_stop_listado(Carteira& c, const Listada& l) {
+    data::ContaFuturos cf = com_o_stop_listado(c, l.parte, 59700.0, l.stop);
+    cf.ordens.insert(cf.ordens.end(), l.outras.begin(), l.outras.end());
+    cf.negocios = {da_ordem(50, negocio(5000, 59700.0, l.parte, true, true, 0.1))};
+    for (int i = 0; i < l.leituras; ++i) c.passo_real(cf, kAnterior, kAtual, kAgora);
     EXPECT_TRUE(c.operacao_aberta()) << c.ultimo_recado;
-    EXPECT_EQ(c.stops_da_operacao, std::vector<std::string>{"qorp-st-8"});
+    EXPECT_NE(std::ranges::find(c.stops_da_operacao, "qorp-st-8"), c.stops_da_operacao.end());
     return cf;
 }
 
@@ -894,7 +903,7 @@ std::vector<std::string> rotulos_da_leitura(Carteira& c, const data::ContaFuturo
 // as the user's (which would leave 0.01 of the user's taken for the setup's).
 TEST(PontasModoReal, StopDeAntesContadoNaOperacaoNovaEDela) {
     Carteira c = lido_antes();
-    data::ContaFuturos cf = aberta_com_o_stop_listado(c, 0.01);
+    data::ContaFuturos cf = aberta_com_o_stop_listado(c, {.stop = 0.01});
     ASSERT_TRUE(c.operacao_aberta());
     cf.posicao.quantidade = 0.02;
     cf.ordens.clear();
@@ -923,7 +932,7 @@ class StopSumidoComVendaDoUsuario : public ::testing::TestWithParam<VendaDepoisD
 TEST_P(StopSumidoComVendaDoUsuario, NaoLevaMaisQueOQueOStopFechava) {
     const VendaDepoisDoStop& caso = GetParam();
     Carteira c = lido_antes();
-    data::ContaFuturos cf = aberta_com_o_stop_listado(c, 0.004, 2);
+    data::ContaFuturos cf = aberta_com_o_stop_listado(c, {.stop = 0.004, .leituras = 2});
     ASSERT_TRUE(c.operacao_aberta());
     cf.posicao.quantidade = 0.01 + 0.02 - 0.004 - caso.venda;
     cf.ordens.clear();
@@ -996,14 +1005,11 @@ INSTANTIATE_TEST_SUITE_P(PontasModoReal, StopNuncaListado, ::testing::Values(fal
 // 0.01. Until the answer the stop that goes in closes 0.01, not the 0.015 that would sell his.
 TEST(PontasModoReal, StopVelhoQueVendeNaOperacaoNovaNaoLevaAParteDoUsuario) {
     Carteira c = lido_antes();
-    data::ContaFuturos cf = com_o_stop_listado(c, 0.01, 59700.0, 0.01);
     OrdemAberta alvo = ordem(PapelOrdem::Alvo);
     alvo.id = 60;
     alvo.quantidade = 0.01;
-    cf.ordens.push_back(alvo);
-    cf.negocios = {da_ordem(50, negocio(5000, 59700.0, 0.01, true, true, 0.1))};
-    c.passo_real(cf, kAnterior, kAtual, kAgora);
-    ASSERT_TRUE(c.operacao_aberta()) << c.ultimo_recado;
+    data::ContaFuturos cf = aberta_com_o_stop_listado(c, {.stop = 0.01, .outras = {alvo}});
+    ASSERT_TRUE(c.operacao_aberta());
 
     cf.posicao.quantidade = 0.025;
     cf.ordens.clear();
@@ -1023,14 +1029,11 @@ TEST(PontasModoReal, StopVelhoQueVendeNaOperacaoNovaNaoLevaAParteDoUsuario) {
 // the tab says both.
 TEST(PontasModoReal, StopSumidoDizOQueFicaSemStopEOQueOStopDePeFecha) {
     Carteira c = lido_antes();
-    data::ContaFuturos cf = com_o_stop_listado(c, 0.02, 59700.0, 0.02);
     OrdemAberta outro = ordem(PapelOrdem::Stop);
     outro.id_cliente = "qorp-st-9";
     outro.quantidade = 0.008;
-    cf.ordens.push_back(outro);
-    cf.negocios = {da_ordem(50, negocio(5000, 59700.0, 0.02, true, true, 0.1))};
-    c.passo_real(cf, kAnterior, kAtual, kAgora);
-    ASSERT_TRUE(c.operacao_aberta()) << c.ultimo_recado;
+    data::ContaFuturos cf = aberta_com_o_stop_listado(c, {.stop = 0.02, .parte = 0.02, .outras = {outro}});
+    ASSERT_TRUE(c.operacao_aberta());
 
     cf.posicao.quantidade = 0.03;
     cf.ordens = {outro};
@@ -1191,6 +1194,87 @@ TEST(PontasModoReal, StopConferidoNoFimSemOrdemNaoEConferidoDeNovo) {
         anotar_resultados(c, {{"conferir o stop qorp-st-1", {o}, std::nullopt}});
         EXPECT_EQ(c.stops_da_operacao.empty(), !k.conferido_de_novo) << k.situacao;
     }
+}
+
+// The exchange stamps fills by the millisecond, and a burst can fill part of the buy tip, run the
+// trade into its target and fill the tip's rest (its cancel not landed) within one. The trade of the rest starts in the same
+// millisecond as the one booked, on the same side: it is a trade of its own, booked and protected,
+// not taken for the one already closed.
+TEST(PontasModoReal, DuasOperacoesNoMesmoMilissegundoSaoDuas) {
+    Carteira c = lido_antes();
+    OrdemAberta alvo = ordem(PapelOrdem::Alvo);
+    alvo.id = 60;
+    alvo.quantidade = 0.014;
+    OrdemAberta resto = ordem(PapelOrdem::PontaCompra);
+    resto.id = 50;
+    resto.quantidade = 0.223;
+    auto com_id = [](std::int64_t id, data::NegocioFuturos n) {
+        n.id = id;
+        return n;
+    };
+    data::ContaFuturos cf = com_o_stop_listado(c, 0.014, 59700.0, 0.014);
+    cf.ordens.insert(cf.ordens.end(), {alvo, resto});
+    cf.negocios = {com_id(900000, da_ordem(50, negocio(5000, 59700.0, 0.014, true, true, 0.1)))};
+    c.passo_real(cf, kAnterior, kAtual, kAgora);
+    ASSERT_TRUE(c.operacao_aberta()) << c.ultimo_recado;
+    cf.posicao.quantidade = 0.0;
+    cf.ordens.clear();
+    cf.negocios.push_back(com_id(900001, da_ordem(60, negocio(5000, 59849.0, 0.014, false, true, 0.1))));
+    cf.ordens = {resto};  // its cancel did not land
+    c.passo_real(cf, kAnterior, kAtual, kAgora);
+    ASSERT_EQ(c.operacoes.size(), 1u);
+    EXPECT_EQ(c.operacoes[0].motivo, Motivo::Alvo) << c.ultimo_recado;
+
+    cf.posicao.quantidade = 0.223;
+    cf.ordens.clear();
+    cf.negocios.push_back(com_id(900002, da_ordem(50, negocio(5000, 59700.0, 0.223, true, true, 0.1))));
+    const std::vector<std::string> rotulos = rotulos_da_leitura(c, cf);
+    ASSERT_EQ(c.operacoes.size(), 2u) << c.ultimo_recado;
+    EXPECT_TRUE(c.operacao_aberta());
+    EXPECT_EQ(c.operacoes[1].aberta.quantidade, 0.223);
+    EXPECT_EQ(c.operacoes[1].inicio_id, 900002);
+    EXPECT_NE(std::ranges::find_if(rotulos, [](const std::string& r) { return r.starts_with("proteger 0,223 BTC"); }),
+              rotulos.end())
+        << testing::PrintToString(rotulos) << " | " << c.ultimo_recado;
+}
+
+// The sell tip filled 0.243 and the user bought 0.011 and sold 0.011 by hand: the setup's part is
+// 0.232, and its stop of 0.232 goes in after those fills. The app restarts (nothing read beside the
+// stop is known then), reads the stop resting, and before the next reading the user sells 0.247 and
+// the market runs through the stop. Read as the stop's, its purchase took the whole part: nothing is
+// the setup's either way, and no stop of the setup's goes in. The user's purchase of before the
+// stop was sent cannot be the stop's, and is not taken as such.
+TEST(PontasModoReal, StopSumidoDepoisDeReiniciarNaoContaONegocioDeAntesDoEnvio) {
+    Carteira c = lido_antes();
+    c.pontas_enviadas.push_back({50, "qorp-pv-1"});
+    data::ContaFuturos cf = conta(-0.243, 60300.0);
+    cf.negocios = {da_ordem(50, negocio(5000, 60300.0, 0.243, false, true, 0.1)),
+                   da_ordem(71, negocio(6000, 60250.0, 0.011, true, false, 0.1)),
+                   da_ordem(72, negocio(6000, 60260.0, 0.011, false, false, 0.1))};
+    const std::vector<std::string> protecao = rotulos_da_leitura(c, cf);
+    ASSERT_TRUE(c.operacao_aberta()) << c.ultimo_recado;
+    ASSERT_NE(std::ranges::find_if(protecao, [](const std::string& r) { return r.starts_with("proteger 0,232 BTC"); }),
+              protecao.end())
+        << testing::PrintToString(protecao);
+
+    auto lida = ler_pontas(texto_das_pontas(c));
+    ASSERT_TRUE(lida);
+    c = std::move(*lida);
+    c.modo_real = true;
+    c.candle_lido = DataHora{kAtual.hora};
+    OrdemAberta stop = ordem(PapelOrdem::Stop);
+    stop.id_cliente = "qorp-st-70000";
+    stop.vende = false;
+    stop.quantidade = 0.232;
+    cf.ordens = {stop};
+    c.passo_real(cf, kAnterior, kAtual, kAgora);
+    ASSERT_NE(std::ranges::find(c.stops_da_operacao, "qorp-st-70000"), c.stops_da_operacao.end()) << c.ultimo_recado;
+
+    cf.posicao.quantidade = -0.258;
+    cf.ordens.clear();
+    cf.negocios.push_back(da_ordem(73, negocio(80000, 60400.0, 0.247, false, false, 0.1)));
+    cf.negocios.push_back(da_ordem(77, negocio(80000, 60716.0, 0.232, true, false, 0.1)));
+    EXPECT_EQ(rotulos_da_leitura(c, cf), std::vector<std::string>{"conferir o stop qorp-st-70000"}) << c.ultimo_recado;
 }
 
 }  // namespace

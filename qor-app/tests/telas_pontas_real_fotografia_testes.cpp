@@ -30,6 +30,15 @@ Carteira real_ligado_em_demo() {
     return real;
 }
 
+// The candle of 10:00 closed (tips at 60 300 and 59 700), the one of 10:05 forming, at 10:07.
+VistaDeCandles candles_das_dez() {
+    VistaDeCandles v;
+    v.fechado = teste::candle_das_dez(0, 60000, 60300, 59700, 60000);
+    v.em_formacao = teste::candle_das_dez(5, 60000, 60010, 59990, 60005);
+    v.agora = local_days{2026y / December / 14} + hours{10} + minutes{7};
+    return v;
+}
+
 // The tab with the real instance shown, photographed at each size as `nome-LxA.png`.
 void fotografar_nos_tamanhos(Carteira& real, const VistaDeCandles& v, const VistaDaConta& conta,
                              std::initializer_list<std::pair<int, int>> tamanhos, std::string_view nome) {
@@ -60,10 +69,7 @@ TEST(FotografiaDasPontas, RealComOsRecadosMaisLongos) {
     const data::ErroDados recusa = data::recusa_de_futuros(400, data::corpo_json(corpo), corpo);
     real.relato_da_conta = "10:07:12 — proteger 0,240 BTC comprado: alvo 59.849,25, stop 59.288,07: o stop não entrou (" +
                            recusa.texto() + "); para a posição não ficar sem stop, fechei a posição a mercado";
-    VistaDeCandles v;
-    v.fechado = teste::candle_das_dez(0, 60000, 60300, 59700, 60000);
-    v.em_formacao = teste::candle_das_dez(5, 60000, 60010, 59990, 60005);
-    v.agora = local_days{2026y / December / 14} + hours{10} + minutes{7};
+    const VistaDeCandles v = candles_das_dez();
     VistaDaConta conta;
     conta.ambiente = data::Ambiente::Demo;
     conta.saldo = data::SaldoFuturos{"USDT", 2480.25, 2480.25, 0};
@@ -110,10 +116,7 @@ TEST(FotografiaDasPontas, RealComAProtecaoQueEsperaAProximaLeitura) {
     if (!teste::ha_tela()) GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
     Carteira real = real_ligado_em_demo();
     real.setup.capital = 2500;
-    VistaDeCandles v;
-    v.fechado = teste::candle_das_dez(0, 60000, 60300, 59700, 60000);
-    v.em_formacao = teste::candle_das_dez(5, 60000, 60010, 59990, 60005);
-    v.agora = local_days{2026y / December / 14} + hours{10} + minutes{7};
+    const VistaDeCandles v = candles_das_dez();
     Operacao op;
     op.aberta = Aberta{v.agora - minutes{6}, Lado::Comprado, 59700.0, 0.24, 59288.07, 59849.25};
     op.candle = v.fechado->hora;
@@ -139,6 +142,54 @@ TEST(FotografiaDasPontas, RealComAProtecaoQueEsperaAProximaLeitura) {
                                              data::PapelOrdem::Alvo});
     conta.lida_em = v.agora - seconds{1};
     fotografar_nos_tamanhos(real, v, conta, {{1280, 800}, {1920, 1080}}, "tela-pontas-real-protecao-adiada");
+}
+
+// A stop of the trade left the book while the user bought a part of his own, and a late stop of ours
+// stands beside it: until the look-up answers, the tab's line says what of the setup's part has no
+// stop and what the standing stop closes if it was the old stop that sold. The line is the one the
+// step writes for that reading.
+TEST(FotografiaDasPontas, RealConferindoOStopQueSaiuDoLivro) {
+    if (!teste::ha_tela()) GTEST_SKIP() << "sem DISPLAY: rode pelo scripts/testar.sh (xvfb-run)";
+    Carteira real = real_ligado_em_demo();
+    real.setup.capital = 2500;
+    const VistaDeCandles v = candles_das_dez();
+    real.candle_lido = DataHora{v.fechado->hora};
+    real.pontas_enviadas.push_back({50, "qorp-pc-1765717200000"});
+    const auto stop = [](const char* id, double q) {
+        data::OrdemAberta o;
+        o.id_cliente = id;
+        o.tipo = "STOP_MARKET";
+        o.preco_gatilho = 59288.07;
+        o.quantidade = q;
+        o.vende = true;
+        o.algo = true;
+        o.papel = data::PapelOrdem::Stop;
+        return o;
+    };
+    const auto negocio = [](std::int64_t ordem, std::uint64_t hora, double preco, double q, bool compra) {
+        data::NegocioFuturos n = teste::negocio(hora, preco, q, compra, ordem == 50, 0.1);
+        n.id_ordem = ordem;
+        return n;
+    };
+    data::ContaFuturos cf;
+    cf.posicao = data::PosicaoFuturos{"BTCUSDT", 0.02, 59700, 60005, 0, 3};
+    cf.ordens = {stop("qorp-st-1765717260000", 0.02), stop("qorp-st-1765717320000", 0.008)};
+    cf.negocios = {negocio(50, 1765717201000, 59700.0, 0.02, true)};
+    real.passo_real(cf, *v.fechado, *v.em_formacao, v.agora);
+    ASSERT_TRUE(real.operacao_aberta()) << real.ultimo_recado;
+    cf.posicao.quantidade = 0.03;
+    cf.ordens.erase(cf.ordens.begin());
+    cf.negocios.push_back(negocio(71, 1765717380000, 60000.0, 0.03, true));
+    cf.negocios.push_back(negocio(77, 1765717390000, 59280.0, 0.02, false));
+    real.passo_real(cf, *v.fechado, *v.em_formacao, v.agora);
+    ASSERT_NE(real.ultimo_recado.find("e o stop no livro fecha 0,008 BTC"), std::string::npos) << real.ultimo_recado;
+    VistaDaConta conta;
+    conta.ambiente = data::Ambiente::Demo;
+    conta.saldo = data::SaldoFuturos{"USDT", 2480.25, 2480.25, 0};
+    conta.posicao = cf.posicao;
+    conta.ordens = cf.ordens;
+    conta.lida_em = v.agora - seconds{1};
+    fotografar_nos_tamanhos(real, v, conta, {{1280, 800}, {1920, 1080}}, "tela-pontas-real-stop-em-conferencia");
 }
 
 }  // namespace

@@ -183,6 +183,13 @@ TEST(OrdensFuturos, PapelDoIdDoCliente) {
     };
     for (auto [id, papel] : casos) EXPECT_EQ(papel_da_ordem(id), papel) << id;
     EXPECT_EQ(id_cliente_futuros(PapelOrdem::Alvo, 1700000000000), "qorp-al-1700000000000");
+    // The send's milliseconds, only from an id of the system's that ends in them.
+    const std::pair<const char*, std::optional<std::uint64_t>> horas[] = {
+        {"qorp-st-1797259421881", 1797259421881u}, {"qorp-pc-1", 1u}, {"qorp-st-", std::nullopt},
+        {"qorp-st-12a", std::nullopt},           {"qorp-st--5", std::nullopt}, {"web_1797259421881", std::nullopt},
+        {"qorp-zz-1797259421881", std::nullopt},
+    };
+    for (auto [id, ms] : horas) EXPECT_EQ(hora_do_id_cliente(id), ms) << id;
 }
 
 TEST(OrdensFuturos, EntradasNasPontas) {

@@ -47,7 +47,8 @@ const auto kAberta = estado::registro<Aberta>(
     estado::campo("stop", &Aberta::stop), estado::campo("alvo", &Aberta::alvo));
 
 // The first five keys are required; the others may be missing (none, false, 0). In the
-// array form only `apurado`, `inicio_ms` and `taxas` may be left off at the end.
+// array form only `apurado`, `inicio_ms`, `taxas` and `inicio_id` may be left off at the end;
+// `inicio_id` is written only when known, so a simulation file is as it always was.
 const auto kOperacao = estado::registro_em_lista<Operacao>(
     "struct Operacao", js::todos_os_campos(5), js::todos_os_campos(9), estado::campo("aberta", &Operacao::aberta, kAberta),
     estado::campo("candle", &Operacao::candle), estado::campo("maxima", &Operacao::maxima),
@@ -56,7 +57,8 @@ const auto kOperacao = estado::registro_em_lista<Operacao>(
     estado::campo("motivo", &Operacao::motivo,
                   estado::opcional(estado::enumeracao<Motivo>("enum Motivo", kNomesMotivo))),
     estado::campo("resultado", &Operacao::resultado), estado::campo("apurado", &Operacao::apurado),
-    estado::campo("inicio_ms", &Operacao::inicio_ms), estado::campo("taxas", &Operacao::taxas));
+    estado::campo("inicio_ms", &Operacao::inicio_ms), estado::campo("taxas", &Operacao::taxas),
+    estado::campo_se_houver("inicio_id", &Operacao::inicio_id, estado::I64{}));
 
 const auto kPontaEnviada = estado::registro<PontaEnviada>("struct PontaEnviada", js::todos_os_campos(2),
                                                           estado::campo("id", &PontaEnviada::id),
@@ -69,7 +71,8 @@ const auto kPontaSemResposta = estado::registro<PontaSemResposta>(
 
 const auto kSaidaAConferir = estado::registro<SaidaAConferir>(
     "struct SaidaAConferir", js::todos_os_campos(3), estado::campo("stop", &SaidaAConferir::stop),
-    estado::campo("inicio_ms", &SaidaAConferir::inicio_ms), estado::campo("ordem", &SaidaAConferir::ordem, estado::I64{}));
+    estado::campo("inicio_ms", &SaidaAConferir::inicio_ms), estado::campo("ordem", &SaidaAConferir::ordem, estado::I64{}),
+    estado::campo_se_houver("inicio_id", &SaidaAConferir::inicio_id, estado::I64{}));
 
 // The first stored number that could not be read back, described for the user.
 std::optional<std::string> numero_invalido(const Carteira& c) {

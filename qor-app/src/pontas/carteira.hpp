@@ -105,6 +105,7 @@ struct Operacao {
     bool apurado = false;          // real mode: figures from the exchange's own trades
     std::uint64_t inicio_ms = 0;   // real mode: exchange time of the entry
     std::optional<double> taxas;   // real mode: fees the exchange reported
+    std::int64_t inicio_id = 0;    // real mode: the exchange's id of that first fill (0: not known)
 
     bool operator==(const Operacao&) const = default;
     bool em_aberto() const { return !fim.has_value(); }
@@ -119,6 +120,7 @@ struct SaidaAConferir {
     std::string stop;             // the stop's client id
     std::uint64_t inicio_ms = 0;  // the trade's first fill
     std::int64_t ordem = 0;       // the order whose fill closed it
+    std::int64_t inicio_id = 0;   // the exchange's id of that first fill (0: not known)
 
     bool operator==(const SaidaAConferir&) const = default;
 };

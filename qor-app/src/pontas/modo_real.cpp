@@ -35,6 +35,16 @@ constexpr std::size_t kPontasGuardadas = 16;
 // hold (a trade kept from before the fills asked for): no order of the exchange has it.
 constexpr std::int64_t kEntradaAnterior = std::numeric_limits<std::int64_t>::min();
 
+// Whether a trade of the scoreboard is the one whose first fill is this. The exchange stamps fills
+// by the millisecond, and a burst can open a trade, close it and open the next on the same side
+// within one: the fill's id tells them apart where it is known. A trade kept from a file of before
+// the id was kept, and the entry made up for a trade whose fills the reading no longer holds, have
+// none.
+bool comeca_em(const Operacao& op, std::uint64_t hora_ms, std::int64_t id) {
+    if (op.inicio_ms != hora_ms) return false;
+    return op.inicio_id == 0 || id == 0 || id == kEntradaAnterior || op.inicio_id == id;
+}
+
 template <class V, class T>
 bool tem(const V& v, const T& x) {
     return std::ranges::find(v, x) != v.end();
@@ -158,8 +168,8 @@ Razao razao_da_conta(const Carteira& c, const data::ContaFuturos& conta) {
     };
     Razao r = dobrar(desde);
     const Operacao* op = c.operacao_aberta();
-    if (!op || std::ranges::any_of(r.trechos, [&](const TrechoDoSetup& t) { return t.inicio_ms == op->inicio_ms; }) ||
-        std::ranges::any_of(desde, [&](const data::NegocioFuturos& n) { return n.hora_ms == op->inicio_ms; })) {
+    if (!op || std::ranges::any_of(r.trechos, [&](const TrechoDoSetup& t) { return comeca_em(*op, t.inicio_ms, t.inicio_id); }) ||
+        std::ranges::any_of(desde, [&](const data::NegocioFuturos& n) { return comeca_em(*op, n.hora_ms, n.id); })) {
         return r;
     }
     // What of it the account can still hold: the position before the fills read, on its side,
@@ -263,11 +273,17 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
     const Aberta& a = op.aberta;
     const bool comprado = a.lado == Lado::Comprado;
     // A fill already told about or read when those stops were sent or last seen resting is none
-    // of theirs.
+    // of theirs. Nor is one the exchange stamped before a stop was sent: its client id holds the
+    // computer's time of the request that sent it, and the exchange takes no request stamped more
+    // than the receive window off its own clock. After a restart, with nothing read beside the
+    // stop yet, that alone keeps the fills of before it out.
     std::pair<std::uint64_t, std::int64_t> antes_deles{};
     for (std::size_t i = 0; i < sumidos.size(); ++i) {
         const auto it = c.visto_antes_do_stop.find(sumidos[i]);
-        const auto visto = it != c.visto_antes_do_stop.end() ? it->second : std::pair<std::uint64_t, std::int64_t>{};
+        auto visto = it != c.visto_antes_do_stop.end() ? it->second : std::pair<std::uint64_t, std::int64_t>{};
+        if (const auto enviado = data::hora_do_id_cliente(sumidos[i]); enviado && *enviado > data::kJanelaDeRecepcaoMs) {
+            visto = std::max(visto, {*enviado - data::kJanelaDeRecepcaoMs, 0});
+        }
         antes_deles = i == 0 ? visto : std::min(antes_deles, visto);
     }
     // Those fills: what they took (up to the part the setup held). A sale of the user's from his
@@ -277,7 +293,7 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
     // The trade's own fills may have ended it in this reading (its target, a close): a stop of it
     // still standing then sells what the user holds, as a fill no order of the setup's explains.
     const auto dela = std::ranges::find_if(r.trechos, [&](const TrechoDoSetup& t) {
-        return t.inicio_ms == op.inicio_ms && t.lado == a.lado;
+        return comeca_em(op, t.inicio_ms, t.inicio_id) && t.lado == a.lado;
     });
     const std::optional<std::uint64_t> saiu_em = dela != r.trechos.end() ? dela->fim_ms : std::nullopt;
     double depois_da_saida = 0.0;
@@ -308,8 +324,8 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
     // new trade is on the old one's side: read as the stop's, they took the new trade's part, not
     // his, and it is protected as any part whose stop left, with the lesser of the two readings.
     const bool outra = std::ranges::any_of(r.trechos, [&](const TrechoDoSetup& t) {
-        return t.inicio_ms == op.inicio_ms && t.lado == a.lado && !t.aberto();
-    }) && r.trechos.back().aberto() && r.trechos.back().inicio_ms != op.inicio_ms;
+        return comeca_em(op, t.inicio_ms, t.inicio_id) && t.lado == a.lado && !t.aberto();
+    }) && r.trechos.back().aberto() && !comeca_em(op, r.trechos.back().inicio_ms, r.trechos.back().inicio_id);
     if (outra && !(do_usuario && r.trechos.back().lado == a.lado)) return Conferencia{std::move(comandos), true};
     c.ultimo_recado = fmt::format(
         "O stop do setup saiu do livro e a conta mostra uma saída de {} BTC que o app ainda não ligou a ele: "
@@ -374,7 +390,7 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
 // The trade of the scoreboard a trade of the ledger is: the same first fill and side.
 Operacao* operacao_do_trecho(Carteira& c, const TrechoDoSetup& t) {
     for (auto it = c.operacoes.rbegin(); it != c.operacoes.rend(); ++it) {
-        if (it->inicio_ms == t.inicio_ms && it->aberta.lado == t.lado) return &*it;
+        if (comeca_em(*it, t.inicio_ms, t.inicio_id) && it->aberta.lado == t.lado) return &*it;
     }
     return nullptr;
 }
@@ -406,6 +422,7 @@ Operacao& abrir_do_trecho(Carteira& c, const TrechoDoSetup& t, const TrechoDoSet
     }
     o.apurado = true;
     o.inicio_ms = t.inicio_ms;
+    o.inicio_id = t.inicio_id;
     o.taxas = t.taxas;
     c.operacoes.push_back(std::move(o));
     return c.operacoes.back();
@@ -1038,7 +1055,7 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
         const auto* stop = std::get_if<ComandoFuturos::ConferirStop>(&x.valor);
         for (const TrechoDoSetup* t : placar.a_mao) {
             if (!stop || t->ordem_da_saida == 0) continue;
-            SaidaAConferir s{stop->id_cliente, t->inicio_ms, t->ordem_da_saida};
+            SaidaAConferir s{stop->id_cliente, t->inicio_ms, t->ordem_da_saida, t->inicio_id};
             if (!tem(c.saidas_a_conferir, s)) c.saidas_a_conferir.push_back(std::move(s));
             a_conferir = true;
         }
@@ -1049,7 +1066,7 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
     std::string corrida = corrida_contra_o_usuario(c, razao);
     Operacao* op = c.operacao_aberta();
     if (op && std::ranges::none_of(razao.trechos, [&](const TrechoDoSetup& t) {
-            return t.inicio_ms == op->inicio_ms && t.lado == op->aberta.lado;
+            return comeca_em(*op, t.inicio_ms, t.inicio_id) && t.lado == op->aberta.lado;
         })) {
         placar.fechou += (placar.fechou.empty() ? "" : " ") + fechar_sem_negocios(c, conta, razao, *op, agora);
         // Without the exit's fills the split of this reading is not known: nothing is told of it.
@@ -1300,7 +1317,7 @@ void conferir_saida_a_mao(Carteira& c, const data::ResultadoComando& r) {
     for (const SaidaAConferir& s : c.saidas_a_conferir) {
         if (!deste(s) || o.id != s.ordem) continue;
         for (Operacao& op : c.operacoes) {
-            if (op.inicio_ms != s.inicio_ms || !op.fim || op.motivo != Motivo::Mao) continue;
+            if (!comeca_em(op, s.inicio_ms, s.inicio_id) || !op.fim || op.motivo != Motivo::Mao) continue;
             op.motivo = Motivo::Stop;
             if (!c.corrigido.empty()) c.corrigido += " ";
             c.corrigido += fmt::format("A Binance confirmou que foi o stop que fechou a operação {} de {}: no placar ela "

@@ -148,6 +148,7 @@ Razao repartir_posicao(Partes inicio, std::span<const data::NegocioFuturos> nego
             TrechoDoSetup t;
             t.lado = l.depois.setup > 0.0 ? data::Lado::Comprado : data::Lado::Vendido;
             t.inicio_ms = n.hora_ms;
+            t.inicio_id = n.id;
             r.trechos.push_back(t);
             apuracao = {};
             com_trecho = true;

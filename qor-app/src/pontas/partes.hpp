@@ -95,6 +95,7 @@ struct TrechoDoSetup {
     double entrou = 0.0;          // BTC that entered (the trade's quantity)
     double preco_entrada = 0.0;   // weighted by what entered
     std::uint64_t inicio_ms = 0;  // its first fill
+    std::int64_t inicio_id = 0;   // and that fill's id
     double saiu = 0.0;            // BTC that left so far
     double preco_saida = 0.0;     // weighted by what left (0 while nothing left)
     std::optional<std::uint64_t> fim_ms;  // the fill that brought S back to 0

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -67,6 +68,15 @@ std::optional<PapelOrdem> papel_da_ordem(std::string_view id) {
 
 std::string id_cliente_futuros(PapelOrdem papel, std::uint64_t ms) {
     return fmt::format("qorp-{}-{}", codigo_do_papel(papel), ms);
+}
+
+std::optional<std::uint64_t> hora_do_id_cliente(std::string_view id) {
+    if (!papel_da_ordem(id)) return std::nullopt;
+    const std::string_view numero = id.substr(std::string_view("qorp-xx-").size());
+    std::uint64_t ms = 0;
+    const auto [fim, erro] = std::from_chars(numero.data(), numero.data() + numero.size(), ms);
+    if (erro != std::errc{} || fim != numero.data() + numero.size()) return std::nullopt;
+    return ms;
 }
 
 std::expected<FiltroFuturos, ErroDados> buscar_filtros_futuros(Ambiente ambiente, std::string_view simbolo,

@@ -46,6 +46,10 @@ std::optional<PapelOrdem> papel_da_ordem(std::string_view id_cliente);
 // "qorp-" + the role's code + "-" + the milliseconds.
 std::string id_cliente_futuros(PapelOrdem papel, std::uint64_t ms);
 
+// The milliseconds in one of the system's client ids: the computer's clock when the order was
+// named, the same that stamped the request that sent it. None for an id that is not the system's.
+std::optional<std::uint64_t> hora_do_id_cliente(std::string_view id_cliente);
+
 // Where a stop looked up after it left the book stands, from its algo status and what it executed.
 enum class DesfechoDoStop {
     Pendente,     // NEW, TRIGGERING, TRIGGERED, or a status the exchange does not document: ask again later
