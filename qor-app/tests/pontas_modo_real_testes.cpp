@@ -1277,5 +1277,34 @@ TEST(PontasModoReal, StopSumidoDepoisDeReiniciarNaoContaONegocioDeAntesDoEnvio) 
     EXPECT_EQ(rotulos_da_leitura(c, cf), std::vector<std::string>{"conferir o stop qorp-st-70000"}) << c.ultimo_recado;
 }
 
+// A time exit whose close did not go: the target's cancel before it failed, and the batch stopped
+// there. The notice and the tab's line say what stands: the stop, where the last listing showed
+// one, or else the setup's part without a stop, never that it is protected.
+TEST(PontasModoReal, FechamentoPeloTempoQueNaoSaiDizOQueFicaNoLivro) {
+    const struct {
+        std::vector<std::string> no_livro;
+        const char* fica;
+    } casos[] = {
+        {{"qorp-st-1", "qorp-al-1"}, "O stop e o alvo do setup continuam no livro da Binance e a posição segue protegida;"},
+        {{"qorp-al-1"}, "Nenhum stop do setup está no livro da Binance: 0,243 BTC do setup ficam sem stop;"},
+    };
+    for (const auto& k : casos) {
+        Carteira c = lido_antes();
+        c.operacoes.push_back(aberta(Lado::Comprado, 60000.0, 0.249));
+        c.partes_lidas = Partes{.setup = 0.243, .usuario = 0.006};
+        c.ordens_no_livro = k.no_livro;
+        c.motivo_pedido = Motivo::Tempo;
+        c.ultimo_recado = std::string(kFechandoPeloTempo) + " A posição na Binance tem 0,249 BTC.";
+        const auto aviso =
+            anotar_resultados(c, {{"cancelar o alvo", {}, "recusado (-1003): a Binance recusou o pedido"}});
+        ASSERT_TRUE(aviso);
+        EXPECT_NE(aviso->find(std::string(k.fica) + " o fechamento pelo tempo é pedido de novo na próxima leitura."),
+                  std::string::npos)
+            << *aviso;
+        EXPECT_NE(c.ultimo_recado.find(k.fica), std::string::npos) << c.ultimo_recado;
+        EXPECT_FALSE(c.motivo_pedido);
+    }
+}
+
 }  // namespace
 }  // namespace qor::app::pontas

@@ -858,14 +858,16 @@ INSTANTIATE_TEST_SUITE_P(PontasReais, AlvoListadoDepoisDaSaida, ::testing::Value
 // When the first look-up after the fill does not find the target yet, the reading that shows the
 // sale is held: nothing changes on the book until the answer. When a look-up finds it resting (NEW)
 // before the fill, and the reading's cancels of it are lost, found resting is no end: it stays
-// looked up until it is seen filled.
-enum class AlvoQueChega { achado, consulta_ainda_nao_acha, achado_no_livro };
+// looked up until it is seen filled. Found resting, it is the setup's by its order id: when the
+// market fills it as the app's cancel of it lands, that fill is told as the target's.
+enum class AlvoQueChega { achado, consulta_ainda_nao_acha, achado_no_livro, executado_ao_cancelar };
 
 const char* nome(AlvoQueChega caso) {
     switch (caso) {
         case AlvoQueChega::achado: return "achado";
         case AlvoQueChega::consulta_ainda_nao_acha: return "consulta_ainda_nao_acha";
         case AlvoQueChega::achado_no_livro: return "achado_no_livro";
+        case AlvoQueChega::executado_ao_cancelar: return "executado_ao_cancelar";
     }
     return "";
 }
@@ -888,7 +890,15 @@ TEST_P(AlvoSemRespostaDepoisDaSaida, DizQueFechouOQueEraDoUsuario) {
         EXPECT_EQ(real().alvos_sem_resposta.size(), 1u) << "found resting, it is still looked up";
         corretora.perder_cancelamento(0);
     }
-    ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-al-")->id_cliente));
+    if (caso == AlvoQueChega::executado_ao_cancelar) {
+        // Found resting with no trade open, it is cancelled, and the market fills it as the cancel lands.
+        corretora.executar_alvo_antes_de_cancelar(1);
+        candles(k1000, k1005);
+        ate_assentar();
+        ASSERT_FALSE(aberta("qorp-al-"));
+    } else {
+        ASSERT_TRUE(corretora.executar_ordem(aberta("qorp-al-")->id_cliente));
+    }
     ASSERT_NEAR(corretora.quantidade_da_posicao(), 0.0, 1e-9);
     if (caso == AlvoQueChega::consulta_ainda_nao_acha) {
         corretora.responder_proximo("GET", "/fapi/v1/order", kNaoAchada);
@@ -915,7 +925,7 @@ TEST_P(AlvoSemRespostaDepoisDaSaida, DizQueFechouOQueEraDoUsuario) {
 }
 INSTANTIATE_TEST_SUITE_P(PontasReais, AlvoSemRespostaDepoisDaSaida,
                          ::testing::Values(AlvoQueChega::achado, AlvoQueChega::consulta_ainda_nao_acha,
-                                           AlvoQueChega::achado_no_livro),
+                                           AlvoQueChega::achado_no_livro, AlvoQueChega::executado_ao_cancelar),
                          [](const auto& i) { return std::string(nome(i.param)); });
 
 // The target's send has no answer; the user buys 0,3 of his own, "Fechar" closes the setup's 0,24
@@ -2999,11 +3009,13 @@ protected:
             // An exit the app said stays on the book (the exchange refused its cancel), at the last
             // reading judged before the fill, filled before it could try again: told beforehand.
             // So is an exit whose cancel the exchange lost (answered as done, the order still
-            // resting): the app took it for gone, and tells the race when the fill shows.
+            // resting): the app took it for gone, and tells the race when the fill shows. So is a
+            // target the market filled just as the app's cancel of it landed.
             const bool alvo = inv.id_cliente.starts_with("qorp-al-");
             const bool saida_atrasada =
                 (alvo || inv.id_cliente.starts_with("qorp-st-")) &&
-                (f.chegou_atrasada(inv.id_cliente) || f.perdeu_cancelamento_de(inv.id_cliente));
+                (f.chegou_atrasada(inv.id_cliente) || f.perdeu_cancelamento_de(inv.id_cliente) ||
+                 f.executou_antes_do_cancelamento(inv.id_cliente));
             const char* dita = alvo                    ? "O alvo do setup executou"
                                : inv.motivo == "mercado" ? "O fechamento a mercado que ficou sem resposta da Binance chegou"
                                                          : "O stop do setup executou";
@@ -3865,7 +3877,9 @@ protected:
     // With a target of ours on its way to the book, or resting there, and the setup's part open, the
     // user now and then buys a part of his own smaller than the setup's and the market runs through
     // the stop; half the time the exchange then loses the cancels of what lands or rests: the target
-    // outlives its trade, beside what is his. Drawn apart from the walk's own moves.
+    // outlives its trade, beside what is his. A quarter of the time, with the target resting, the
+    // market fills it just as the app's cancel of it arrives, which may be once the trade is booked
+    // closed. Drawn apart from the walk's own moves.
     std::string alvo_e_stop(CorretoraFalsa& f) {
         const pontas::Operacao* op = r().operacao_aberta();
         if (!op) return "";
@@ -3885,20 +3899,31 @@ protected:
             const std::size_t quantos = 1 + sorteio_do_lote() % 3;
             f.perder_cancelamento(quantos);
             t += fmt::format(", e os próximos {} cancelamentos se perdem", quantos);
+        } else if (!a_caminho && sorteio_do_lote() % 2 == 0) {
+            // The market comes back to the target just as the app's cancel of it arrives.
+            f.executar_alvo_antes_de_cancelar(1);
+            t += ", e o alvo executa quando o cancelamento dele chegar";
         }
         return t;
     }
     // A target of ours rests on the book with no trade open: it reached the book after its trade
     // ended. The exchange now and then loses the cancels the app sends it, and the market trades it
     // a step or more later, on whatever the user holds by then: found resting, it is no end of it.
-    // One still on its way now and then lands now, and the cancels that meet it are lost: its
-    // look-up finds it resting. Drawn apart from the walk's own moves, so that a seed where no
+    // One still on its way now and then lands now, and the cancels that meet it are lost (its
+    // look-up finds it resting), or the market fills it on what the user holds as the first of
+    // them arrives. Drawn apart from the walk's own moves, so that a seed where no
     // target is left plays as before.
     std::string alvo_que_ficou(CorretoraFalsa& f) {
         if (r().operacao_aberta()) return "";
         if (const auto a_caminho = f.ordens_a_caminho("qorp-al-"); !a_caminho.empty() && sorteio_do_lote() % 2 == 0) {
             const std::string id = a_caminho[sorteio_do_lote() % a_caminho.size()];
             f.chegar_agora(id);
+            if (sorteio_do_lote() % 2 == 0) {
+                f.executar_alvo_antes_de_cancelar(1);
+                return fmt::format(" · {} chegou ao livro sem operação, e o mercado o executa quando o cancelamento dele "
+                                   "chegar",
+                                   id);
+            }
             const std::size_t quantos = 1 + sorteio_do_lote() % 3;
             f.perder_cancelamento(quantos);
             return fmt::format(" · {} chegou ao livro sem operação, e os próximos {} cancelamentos se perdem", id, quantos);

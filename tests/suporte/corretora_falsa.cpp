@@ -106,6 +106,7 @@ struct CorretoraFalsa::Estado {
     std::size_t cancelamentos_perdidos = 0;
     std::size_t perdidos = 0;  // cancels lost so far
     std::set<std::string> com_cancelamento_perdido;  // client ids of the orders they were of
+    std::set<std::string> executadas_ao_cancelar;    // take-profits filled as their cancel landed
     CorretoraFalsa::Listagem listagem;  // the account's trade listings answered
     std::vector<OrdemGuardada> ordens;
     std::vector<std::string> canceladas;
@@ -260,6 +261,7 @@ struct CorretoraFalsa::Estado {
         const double q = std::min(o.quantidade - o.executada, reduz);
         if (q <= 0.0) return;
         preencher(o, q, o.preco, true);
+        executadas_ao_cancelar.insert(o.id_cliente);
         o.executada += q;
         if (o.executada >= o.quantidade - 1e-12) {
             o.situacao = "FILLED";
@@ -1053,6 +1055,11 @@ std::size_t CorretoraFalsa::cancelamentos_perdidos() const {
 bool CorretoraFalsa::perdeu_cancelamento_de(std::string_view id_cliente) const {
     std::lock_guard g(estado_->trava);
     return estado_->com_cancelamento_perdido.contains(std::string(id_cliente));
+}
+
+bool CorretoraFalsa::executou_antes_do_cancelamento(std::string_view id_cliente) const {
+    std::lock_guard g(estado_->trava);
+    return estado_->executadas_ao_cancelar.contains(std::string(id_cliente));
 }
 
 std::vector<OrdemGuardada> CorretoraFalsa::ordens() const {

@@ -276,6 +276,9 @@ public:
     std::size_t cancelamentos_perdidos() const;
     // Whether a cancel of this order was lost (answered 200 with the order still resting).
     bool perdeu_cancelamento_de(std::string_view id_cliente) const;
+    // Whether the market filled this take-profit just before a cancel of it landed
+    // (see `executar_alvo_antes_de_cancelar`).
+    bool executou_antes_do_cancelamento(std::string_view id_cliente) const;
 
     // ---- what it saw ----
     std::vector<OrdemGuardada> ordens() const;  // in arrival order

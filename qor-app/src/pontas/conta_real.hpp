@@ -24,6 +24,8 @@ inline constexpr double kMeioLote = 0.0005;
 // "Desligar" with a trade open) is on its way.
 inline constexpr const char* kFechandoAMercado = "Fechando a mercado na Binance.";
 inline constexpr const char* kDesligando = "Desligando: cancelando as ordens e zerando a posição na Binance.";
+// And while the time exit's close is.
+inline constexpr const char* kFechandoPeloTempo = "Tempo máximo em posição: fechando a mercado.";
 
 // Which of the system's orders the account lists, by role.
 struct OrdensNossas {

@@ -605,7 +605,7 @@ std::vector<ComandoFuturos> proteger_a_parte(Carteira& c, const data::ContaFutur
     if (c.setup.minutos_maximos > 0 && op.minutos(agora) >= c.setup.minutos_maximos && !c.motivo_pedido &&
         c.fechamentos_sem_resposta.empty() && saidas_da_parte) {
         c.motivo_pedido = Motivo::Tempo;
-        c.ultimo_recado = "Tempo máximo em posição: fechando a mercado." + de_quem;
+        c.ultimo_recado = kFechandoPeloTempo + de_quem;
         // The close goes first and what is left is cancelled after it: a close that is refused
         // leaves the run there, with the stop still on the book. With a part of the user's in the
         // account the target leaves first: one filling meanwhile makes the run stop before the
@@ -1348,7 +1348,9 @@ void anotar_alvo_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
     }
     const auto a = achada(r, "conferir o alvo ", c.alvos_sem_resposta, c.alvo_nao_achado);
     if (!a) return;
-    if (c.operacao_aberta() || a->ordem->executada > 0.0) lembrar_alvo(c, a->ordem->id);
+    // Found, it is the setup's by its order id: one resting with no trade open may still fill (its
+    // cancel may meet the market), and that fill is the setup's, on what the user holds.
+    lembrar_alvo(c, a->ordem->id);
     if (!c.operacao_aberta() && !acabou(*a->ordem)) return;
     std::erase(c.alvos_sem_resposta, a->id_cliente);
 }
@@ -1521,18 +1523,27 @@ std::optional<std::string> anotar_resultados(Carteira& c, const std::vector<data
         // A target the last reading listed stays too, unless this batch took it off before the close.
         const bool alvo_tirado = std::ranges::any_of(
             resultados, [](const data::ResultadoComando& x) { return x.rotulo == "cancelar o alvo" && !x.erro; });
-        const bool alvo_fica = !alvo_tirado && std::ranges::any_of(c.ordens_no_livro, [](const std::string& id) {
-            return data::papel_da_ordem(id) == data::PapelOrdem::Alvo;
-        });
-        const std::string o_que = fmt::format("fechamento a mercado não saiu ({}). {} no livro da Binance e a "
-                                              "posição segue protegida{}",
-                                              *r.erro, alvo_fica ? "O stop e o alvo do setup continuam" : "O stop continua",
+        const auto listada = [&](data::PapelOrdem papel) {
+            return std::ranges::any_of(c.ordens_no_livro, [&](const std::string& id) { return data::papel_da_ordem(id) == papel; });
+        };
+        const bool alvo_fica = !alvo_tirado && listada(data::PapelOrdem::Alvo);
+        // Where the last listing showed no stop of ours (one refused, or the user took it off), the
+        // part is bare until the next reading puts one back, and that is what is said.
+        std::string fica = fmt::format("{} no livro da Binance e a posição segue protegida",
+                                       alvo_fica ? "O stop e o alvo do setup continuam" : "O stop continua");
+        if (const Operacao* op = c.operacao_aberta(); op && !listada(data::PapelOrdem::Stop)) {
+            const double parte = c.partes_lidas ? std::abs(c.partes_lidas->setup) : op->aberta.quantidade;
+            fica = fmt::format("Nenhum stop do setup está no livro da Binance: {} BTC do setup ficam sem stop",
+                               texto_da_quantidade(parte));
+        }
+        const std::string o_que = fmt::format("fechamento a mercado não saiu ({}). {}{}", *r.erro, fica,
                                               tempo ? "; o fechamento pelo tempo é pedido de novo na próxima leitura."
                                                     : ". Peça \"Fechar agora a mercado\" de novo quando quiser.");
         aviso = "Modo real: o " + o_que;
         // The tab no longer says the close is on its way: until a reading comes (a pause may hold
         // it back), it says what stands.
-        if (c.ultimo_recado == kFechandoAMercado || c.ultimo_recado == kDesligando) {
+        if (c.ultimo_recado == kFechandoAMercado || c.ultimo_recado == kDesligando ||
+            c.ultimo_recado.starts_with(kFechandoPeloTempo)) {
             c.ultimo_recado = std::string(c.ligado ? "O " : "Desligado. O ") + o_que;
         }
     }
