@@ -405,11 +405,12 @@ TEST(PontasArquivo, EntradaDaAnteriorVoltaDoArquivo) {
 
 // The id of a trade's first fill (two trades may start in one millisecond) is kept through a
 // restart, for the trade and for a look-up of its stop, and written only when known: a trade
-// without it keeps the older layout.
-TEST(PontasArquivo, IdDoPrimeiroNegocioVoltaDoArquivo) {
+// without it keeps the older layout. So is what each stop of the open trade closes.
+TEST(PontasArquivo, IdDoPrimeiroNegocioEStopsVoltamDoArquivo) {
     Carteira c = exemplo();
     c.operacoes.back().inicio_id = 900002;
     c.saidas_a_conferir = {{"qorp-st-1765717200000", 1765717200000, 1003, 900002}};
+    c.quantidade_do_stop = {{"qorp-st-1765717200000", 0.003}};
     const std::string texto = texto_das_pontas(c);
     EXPECT_NE(texto.find("\"taxas\": null,\n      \"inicio_id\": 900002\n    }"), std::string::npos) << texto;
     auto lido = ler_pontas(texto);
@@ -417,6 +418,9 @@ TEST(PontasArquivo, IdDoPrimeiroNegocioVoltaDoArquivo) {
     EXPECT_EQ(lido->operacoes.back().inicio_id, 900002);
     ASSERT_EQ(lido->saidas_a_conferir.size(), 1u);
     EXPECT_EQ(lido->saidas_a_conferir[0].inicio_id, 900002);
+    EXPECT_EQ(lido->quantidade_do_stop, c.quantidade_do_stop);
     EXPECT_TRUE(mesmo_registro_gravado(*lido, c));
     EXPECT_EQ(ler_pontas(kExemplo)->operacoes.back().inicio_id, 0);
+    EXPECT_TRUE(ler_pontas(kExemplo)->quantidade_do_stop.empty());
+    EXPECT_FALSE(ler_pontas(R"({"quantidade_do_stop": [{"id_cliente": "qorp-st-1"}]})"));  // a stop needs both
 }

@@ -1277,6 +1277,40 @@ TEST(PontasModoReal, StopSumidoDepoisDeReiniciarNaoContaONegocioDeAntesDoEnvio) 
     EXPECT_EQ(rotulos_da_leitura(c, cf), std::vector<std::string>{"conferir o stop qorp-st-70000"}) << c.ultimo_recado;
 }
 
+// The short trade's 0.03 has its stop of 0.03 listed, and the app restarts. Before any listing
+// after it the rest of the sell tip fills 0.217, the user sells 0.062 by hand, the stop buys its
+// 0.03 and the user buys 0.057. What the stop closes came through the restart with the trade: read
+// as the stop's, only 0.03 of those purchases is its own, the setup keeps 0.217 either way, and that
+// is the stop that goes in (not one of 0.160, which takes the user's purchase for the stop's too).
+TEST(PontasModoReal, QuantidadeDoStopPassaPeloReinicio) {
+    Carteira c = lido_antes();
+    c.pontas_enviadas.push_back({50, "qorp-pv-1"});
+    data::ContaFuturos cf = conta(-0.03, 60300.0);
+    OrdemAberta stop = ordem(PapelOrdem::Stop);
+    stop.id_cliente = "qorp-st-6000";
+    stop.vende = false;
+    stop.quantidade = 0.03;
+    cf.ordens = {stop};
+    cf.negocios = {da_ordem(50, negocio(5000, 60300.0, 0.03, false, true, 0.1))};
+    c.passo_real(cf, kAnterior, kAtual, kAgora);
+    ASSERT_TRUE(c.operacao_aberta()) << c.ultimo_recado;
+
+    auto lida = ler_pontas(texto_das_pontas(c));
+    ASSERT_TRUE(lida);
+    c = std::move(*lida);
+    c.modo_real = true;
+    c.candle_lido = DataHora{kAtual.hora};
+    cf.posicao.quantidade = -0.222;
+    cf.ordens.clear();
+    cf.negocios.push_back(da_ordem(71, negocio(7900, 60290.0, 0.062, false, false, 0.1)));
+    cf.negocios.push_back(da_ordem(50, negocio(8000, 60300.0, 0.217, false, true, 0.1)));
+    cf.negocios.push_back(da_ordem(77, negocio(8100, 60720.0, 0.03, true, false, 0.1)));
+    cf.negocios.push_back(da_ordem(78, negocio(8200, 60720.0, 0.057, true, false, 0.1)));
+    EXPECT_EQ(rotulos_da_leitura(c, cf),
+              (std::vector<std::string>{"conferir o stop qorp-st-6000", "pôr um stop de 0,217 BTC vendido em 60.716,07"}))
+        << c.ultimo_recado;
+}
+
 // A time exit whose close did not go: the target's cancel before it failed, and the batch stopped
 // there. The notice and the tab's line say what stands: the stop, where the last listing showed
 // one, or else the setup's part without a stop, never that it is protected.

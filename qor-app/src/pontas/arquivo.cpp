@@ -74,6 +74,10 @@ const auto kSaidaAConferir = estado::registro<SaidaAConferir>(
     estado::campo("inicio_ms", &SaidaAConferir::inicio_ms), estado::campo("ordem", &SaidaAConferir::ordem, estado::I64{}),
     estado::campo_se_houver("inicio_id", &SaidaAConferir::inicio_id, estado::I64{}));
 
+const auto kQuantidadeDoStop = estado::registro<QuantidadeDoStop>(
+    "struct QuantidadeDoStop", js::todos_os_campos(2), estado::campo("id_cliente", &QuantidadeDoStop::id_cliente),
+    estado::campo("quantidade", &QuantidadeDoStop::quantidade));
+
 // The first stored number that could not be read back, described for the user.
 std::optional<std::string> numero_invalido(const Carteira& c) {
     const Setup& s = c.setup;
@@ -84,6 +88,9 @@ std::optional<std::string> numero_invalido(const Carteira& c) {
     if (!std::isfinite(c.ultimo_preco)) return std::string("o último preço lido não é um número válido");
     for (const auto& p : c.pontas_sem_resposta) {
         if (!std::isfinite(p.preco)) return std::string("uma ponta sem resposta tem um preço inválido");
+    }
+    for (const auto& q : c.quantidade_do_stop) {
+        if (!std::isfinite(q.quantidade)) return std::string("um stop guardado tem uma quantidade inválida");
     }
     if (c.no_livro && !(std::isfinite(c.no_livro->maxima) && std::isfinite(c.no_livro->minima) &&
                         estado::finito(c.no_livro->compra) && estado::finito(c.no_livro->venda))) {
@@ -126,7 +133,8 @@ const auto kArquivo = estado::arquivo<Carteira>(
                                 estado::lista(estado::Texto{})),
         estado::campo_se_houver("stops_sem_resposta", &Carteira::stops_sem_resposta, estado::lista(estado::Texto{})),
         estado::campo_se_houver("alvos_sem_resposta", &Carteira::alvos_sem_resposta, estado::lista(estado::Texto{})),
-        estado::campo_se_houver("saidas_a_conferir", &Carteira::saidas_a_conferir, estado::lista(kSaidaAConferir))),
+        estado::campo_se_houver("saidas_a_conferir", &Carteira::saidas_a_conferir, estado::lista(kSaidaAConferir)),
+        estado::campo_se_houver("quantidade_do_stop", &Carteira::quantidade_do_stop, estado::lista(kQuantidadeDoStop))),
     numero_invalido);
 
 }  // namespace

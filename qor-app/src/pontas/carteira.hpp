@@ -113,6 +113,15 @@ struct Operacao {
     std::int64_t minutos(DataHora agora) const;
 };
 
+// Real mode: what one stop of ours closes, from the command that sent it or the listing that last
+// showed it resting. One that left the book filled no more than that.
+struct QuantidadeDoStop {
+    std::string id_cliente;
+    double quantidade = 0.0;
+
+    bool operator==(const QuantidadeDoStop&) const = default;
+};
+
 // Real mode: a trade booked "à mão" while a stop of it had left the book and the look-up of that
 // stop had not answered yet. The stop may be the order that closed it (a stop is known by the id of
 // the order it became only through its look-up): it is looked up until the exchange says.
@@ -223,9 +232,10 @@ struct Carteira {
     // reading when the stop was last sent or seen resting: no fill up to it can be that stop's.
     // Not kept across a restart (every fill may then be).
     std::map<std::string, std::pair<std::uint64_t, std::int64_t>> visto_antes_do_stop;
-    // Real mode: what each stop of ours closed when a listing last showed it resting. One that
-    // left the book filled no more than that. Not kept across a restart (nothing bounds it then).
-    std::map<std::string, double> quantidade_do_stop;
+    // Real mode: what each stop of the open trade closes (see `QuantidadeDoStop`), kept across a
+    // restart: a stop that leaves the book before any listing after it still bounds what of the
+    // sales may be its own. Written only when not empty, as above.
+    std::vector<QuantidadeDoStop> quantidade_do_stop;
     std::string corrida_contada;
     // Real mode: when the first reading after the newest tip without an answer was read (0: none
     // since), the start of the wait for it to reach the book.

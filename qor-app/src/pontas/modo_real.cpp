@@ -45,6 +45,13 @@ bool comeca_em(const Operacao& op, std::uint64_t hora_ms, std::int64_t id) {
     return op.inicio_id == 0 || id == 0 || id == kEntradaAnterior || op.inicio_id == id;
 }
 
+// What a stop of ours closes, as last known; none while not known.
+template <class C>
+auto quantidade_guardada(C& c, const std::string& id_cliente) -> decltype(&c.quantidade_do_stop.front()) {
+    const auto q = std::ranges::find(c.quantidade_do_stop, id_cliente, &QuantidadeDoStop::id_cliente);
+    return q != c.quantidade_do_stop.end() ? &*q : nullptr;
+}
+
 template <class V, class T>
 bool tem(const V& v, const T& x) {
     return std::ranges::find(v, x) != v.end();
@@ -248,8 +255,8 @@ double parte_se_foi_o_stop(const Carteira& c, const Razao& r, const std::vector<
                            std::pair<std::uint64_t, std::int64_t> antes_deles) {
     double por_dar = 0.0;
     for (const auto& id : sumidos) {
-        const auto q = c.quantidade_do_stop.find(id);
-        por_dar += q != c.quantidade_do_stop.end() ? q->second : std::numeric_limits<double>::infinity();
+        const QuantidadeDoStop* q = quantidade_guardada(c, id);
+        por_dar += q ? q->quantidade : std::numeric_limits<double>::infinity();
     }
     const double lado = comprado ? 1.0 : -1.0;
     Partes p = r.lancamentos.empty() ? r.partes : r.lancamentos.front().antes;
@@ -1002,7 +1009,12 @@ std::vector<ComandoFuturos> passo_do_setup(Carteira& c, const data::ContaFuturos
     const Razao razao = razao_da_conta(c, conta);
     const Partes& partes = razao.partes;
     for (const auto& o : conta.ordens) {
-        if (o.papel == data::PapelOrdem::Stop && o.quantidade > 0.0) c.quantidade_do_stop[o.id_cliente] = o.quantidade;
+        if (o.papel != data::PapelOrdem::Stop || !(o.quantidade > 0.0)) continue;
+        if (QuantidadeDoStop* q = quantidade_guardada(c, o.id_cliente)) {
+            q->quantidade = o.quantidade;
+        } else {
+            c.quantidade_do_stop.push_back({o.id_cliente, o.quantidade});
+        }
     }
     if (!c.ligado && !em_jogo(c) && !nossas.alguma_ponta() && !nossas.protecao() && razao.trechos.empty()) {
         c.partes_lidas = partes;
@@ -1382,7 +1394,8 @@ void anotar_ponta_sem_resposta(Carteira& c, const data::ResultadoComando& r) {
 // What a stop sent by this result was sent to close bounds what it can sell, until a listing shows
 // its quantity.
 void lembrar_quantidade_do_stop(Carteira& c, const std::string& id_cliente, const data::ResultadoComando& r) {
-    if (r.quantidade_do_stop > 0.0) c.quantidade_do_stop.try_emplace(id_cliente, r.quantidade_do_stop);
+    if (!(r.quantidade_do_stop > 0.0) || quantidade_guardada(c, id_cliente)) return;
+    c.quantidade_do_stop.push_back({id_cliente, r.quantidade_do_stop});
 }
 
 // The exits of the open trade a batch placed or looked up: its targets and closes by their order
