@@ -4159,6 +4159,40 @@ TEST_P(PasseioDasPontasEmPartes, CadaPassoMantemAsInvariantes) {
         assentando = false;
         ASSERT_TRUE(falhas.empty()) << "semente " << semente << " ao assentar: " << falhas.front() << "\n"
                                     << ultimos_passos() << "  fim: " << r().ultimo_recado << " | " << situacao_das_contas();
+        // Switched off, it closes and cancels what is its own; once nothing of the setup's is left
+        // in either account (no part, no order of ours resting or on its way) and the readings go
+        // through, nothing of it is in play, and the app stops reading the account: an exit of an
+        // ended trade is not kept for ever.
+        {
+            pontas::AcoesDaTela desligar;
+            desligar.desligar = true;
+            decisao_da_acao = app->ajustes.binance_ambiente;
+            app->aplicar_acoes_das_pontas(true, desligar, preco, data::agora_brasilia(agora_do_app()));
+            assentar();
+            assentando = true;
+            for (int i = 0; i < 8; ++i) {
+                relogio += seconds{31};
+                ler(true);
+            }
+            assentando = false;
+            bool resta = false;
+            for (Ambiente a : {Ambiente::Demo, Ambiente::Real}) {
+                CorretoraFalsa& f = fake_de(a);
+                resta = resta || razao(f).S != 0 || !f.abertas_com_prefixo("qorp-").empty() ||
+                        !f.ordens_a_caminho("qorp-").empty();
+            }
+            ASSERT_TRUE(falhas.empty()) << "semente " << semente << " ao desligar: " << falhas.front() << "\n"
+                                        << ultimos_passos() << "  fim: " << r().ultimo_recado << " | "
+                                        << situacao_das_contas();
+            // An app whose last reading failed (a seed whose computer runs more than 1 s ahead of
+            // the exchange never reads) cannot know that what it keeps in play is gone.
+            if (!resta && !r().relato_da_conta.starts_with("Não consegui ler")) {
+                EXPECT_FALSE(pontas::em_jogo(r()))
+                    << "semente " << semente << ": desligado, sem nada do setup na Binance, o app segue lendo a conta por "
+                    << pontas::o_que_esta_em_jogo(r()) << " | " << r().ultimo_recado << " | " << r().relato_da_conta
+                    << " | " << situacao_das_contas();
+            }
+        }
         // What the walk went through, so that a walk that never traded is seen for what it is.
         std::size_t negocios = 0;
         std::size_t execucoes = 0;

@@ -119,6 +119,7 @@ void Aplicativo::aplicar_acoes_das_pontas(bool real, const pontas::AcoesDaTela& 
                 s.negocios_desde_id = 0;
                 s.negocio_visto = {};
                 s.negocio_lido = {};
+                s.corridas_ditas.clear();
             }
             s.ambiente = ajustes.binance_ambiente;
             const std::int64_t vezes = std::clamp<std::int64_t>(data::arredondar_saturado(s.setup.alavancagem_maxima), 1,

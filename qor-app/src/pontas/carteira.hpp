@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -226,6 +227,10 @@ struct Carteira {
     // open trade's tips took of the user's position in the race before their cancel landed, said
     // again at every reading while that trade lasts.
     std::pair<std::uint64_t, std::int64_t> negocio_visto{};
+    // Real mode: the fills (time, trade id) since the marker told as an order of the setup's that
+    // took the user's part. A fill read first as no such thing (a stop's sale not yet known as the
+    // stop's) and shown as one once a look-up answers is told then.
+    std::set<std::pair<std::uint64_t, std::int64_t>> corridas_ditas;
     // Real mode: the newest fill (time, trade id) any reading has read, told or not.
     std::pair<std::uint64_t, std::int64_t> negocio_lido{};
     // Real mode: for each stop of the open trade, the newest fill told about or read by an earlier

@@ -526,8 +526,7 @@ std::string corrida_contra_o_usuario(Carteira& c, const Razao& r) {
     std::string texto;
     for (const auto& l : r.lancamentos) {
         const std::pair<std::uint64_t, std::int64_t> chave{l.negocio.hora_ms, l.negocio.id};
-        if (chave <= c.negocio_visto) continue;
-        if (!l.do_setup || l.tirou_do_usuario <= kMeioLote) continue;
+        if (!l.do_setup || l.tirou_do_usuario <= kMeioLote || !c.corridas_ditas.insert(chave).second) continue;
         if (tem(c.fechamentos_da_operacao, l.negocio.id_ordem)) {
             // A close sent without an answer that reached the book after the part had left.
             texto += fmt::format(" O fechamento a mercado que ficou sem resposta da Binance chegou ao livro depois que a "
@@ -575,6 +574,7 @@ void avancar_marco(Carteira& c, const Razao& r, const std::vector<data::OrdemAbe
     c.negocios_desde_ms = ultimo.hora_ms;
     c.negocios_desde_id = ultimo.id;
     c.corrida_contada.clear();
+    c.corridas_ditas.clear();
     // The ended trade's stops go with it; its targets and closes the listing still shows resting
     // stay the setup's, since a lost cancel can leave them there to fill later.
     c.quantidade_do_stop.clear();
