@@ -1311,6 +1311,44 @@ TEST(PontasModoReal, QuantidadeDoStopPassaPeloReinicio) {
         << c.ultimo_recado;
 }
 
+// The long trade's 0.01 has its stop listed, and the sell tip of its pair (order 51) still rests:
+// its cancel was refused. The user buys 0.005, the stop sells the 0.01 and the sell tip sells 0.015
+// before the next reading. Until the stop's look-up answers, the ledger reads the stop's sale as
+// the user's, and the tip's as closing the trade and opening a short one past it, which is
+// protected meanwhile; once it says the stop sold, the tip's sale took the user's 0.005, and that
+// reading tells it.
+TEST(PontasModoReal, CorridaDaPontaQueAConsultaDoStopMostraEDita) {
+    Carteira c = lido_antes();
+    c.pontas_enviadas.push_back({51, "qorp-pv-2"});
+    OrdemAberta venda = ordem(PapelOrdem::PontaVenda);
+    venda.id = 51;
+    venda.id_cliente = "qorp-pv-2";
+    venda.quantidade = 0.015;
+    data::ContaFuturos cf = aberta_com_o_stop_listado(c, {.stop = 0.01, .outras = {venda}});
+    ASSERT_TRUE(c.operacao_aberta());
+    cf.posicao.quantidade = -0.01;
+    cf.ordens.clear();
+    cf.negocios.push_back(da_ordem(71, negocio(6000, 60000.0, 0.005, true, false, 0.1)));
+    cf.negocios.push_back(da_ordem(77, negocio(6100, 59280.0, 0.01, false, false, 0.1)));
+    cf.negocios.push_back(da_ordem(51, negocio(6200, 60300.0, 0.015, false, true, 0.1)));
+    c.passo_real(cf, kAnterior, kAtual, kAgora);
+    EXPECT_EQ(c.ultimo_recado.find("que eram seus"), std::string::npos) << c.ultimo_recado;
+
+    data::OrdemFuturos stop;
+    stop.id_cliente = "qorp-st-8";
+    stop.situacao = "FINISHED";
+    stop.desfecho = data::DesfechoDoStop::Executou;
+    stop.id = 77;
+    stop.executada = 0.01;
+    stop.papel = PapelOrdem::Stop;
+    anotar_resultados(c, {{"conferir o stop qorp-st-8", {stop}, std::nullopt}});
+    c.passo_real(cf, kAnterior, kAtual, kAgora);
+    EXPECT_NE(c.ultimo_recado.find("A ponta de venda do setup executou contra a posição sua antes de sair do livro e "
+                                   "fechou também 0,005 BTC que eram seus."),
+              std::string::npos)
+        << c.ultimo_recado;
+}
+
 // A time exit whose close did not go: the target's cancel before it failed, and the batch stopped
 // there. The notice and the tab's line say what stands: the stop, where the last listing showed
 // one, or else the setup's part without a stop, never that it is protected.
