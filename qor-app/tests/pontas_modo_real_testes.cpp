@@ -1238,6 +1238,15 @@ TEST(PontasModoReal, DuasOperacoesNoMesmoMilissegundoSaoDuas) {
         << testing::PrintToString(rotulos) << " | " << c.ultimo_recado;
 }
 
+// The app closed and opened again: the instance as its file kept it, read on the candle of 10:05.
+void reiniciar(Carteira& c) {
+    auto lida = ler_pontas(texto_das_pontas(c));
+    ASSERT_TRUE(lida);
+    c = std::move(*lida);
+    c.modo_real = true;
+    c.candle_lido = DataHora{kAtual.hora};
+}
+
 // The sell tip filled 0.243 and the user bought 0.011 and sold 0.011 by hand: the setup's part is
 // 0.232, and its stop of 0.232 goes in after those fills. The app restarts (nothing read beside the
 // stop is known then), reads the stop resting, and before the next reading the user sells 0.247 and
@@ -1257,11 +1266,7 @@ TEST(PontasModoReal, StopSumidoDepoisDeReiniciarNaoContaONegocioDeAntesDoEnvio) 
               protecao.end())
         << testing::PrintToString(protecao);
 
-    auto lida = ler_pontas(texto_das_pontas(c));
-    ASSERT_TRUE(lida);
-    c = std::move(*lida);
-    c.modo_real = true;
-    c.candle_lido = DataHora{kAtual.hora};
+    ASSERT_NO_FATAL_FAILURE(reiniciar(c));
     OrdemAberta stop = ordem(PapelOrdem::Stop);
     stop.id_cliente = "qorp-st-70000";
     stop.vende = false;
@@ -1295,11 +1300,7 @@ TEST(PontasModoReal, QuantidadeDoStopPassaPeloReinicio) {
     c.passo_real(cf, kAnterior, kAtual, kAgora);
     ASSERT_TRUE(c.operacao_aberta()) << c.ultimo_recado;
 
-    auto lida = ler_pontas(texto_das_pontas(c));
-    ASSERT_TRUE(lida);
-    c = std::move(*lida);
-    c.modo_real = true;
-    c.candle_lido = DataHora{kAtual.hora};
+    ASSERT_NO_FATAL_FAILURE(reiniciar(c));
     cf.posicao.quantidade = -0.222;
     cf.ordens.clear();
     cf.negocios.push_back(da_ordem(71, negocio(7900, 60290.0, 0.062, false, false, 0.1)));

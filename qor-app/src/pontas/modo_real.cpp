@@ -370,24 +370,20 @@ std::optional<Conferencia> conferir_stop_sumido(Carteira& c, const data::ContaFu
     }
     // Read as the stop's, those fills left the setup less than the stop that stands closes: until
     // the answer, the rest of it is on what may be the user's.
-    const std::string alem =
-        !(coberto - segura > kMeioLote && std::isfinite(coberto)) ? std::string{}
-        : segura <= kMeioLote
-            ? fmt::format("o stop no livro fecha {} BTC: se foi o stop que executou, nada disso é do setup.",
-                          texto_da_quantidade(coberto))
-            : fmt::format("o stop no livro fecha {} BTC: se foi o stop que executou, só {} BTC são do setup.",
-                          texto_da_quantidade(coberto), texto_da_quantidade(segura));
+    const std::string se_foi = segura <= kMeioLote
+                                   ? std::string(": se foi o stop que executou, nada disso é do setup.")
+                                   : fmt::format(": se foi o stop que executou, só {} BTC são do setup.",
+                                                 texto_da_quantidade(segura));
+    const std::string alem = coberto - segura > kMeioLote && std::isfinite(coberto)
+                                 ? fmt::format("o stop no livro fecha {} BTC", texto_da_quantidade(coberto)) + se_foi
+                                 : std::string{};
     if (parte - coberto > kMeioLote) {
         c.ultimo_recado += fmt::format(" Até a resposta, {} BTC do setup ficam sem stop{}", texto_da_quantidade(parte - coberto),
                                        alem.empty() ? std::string(".") : ", e " + alem);
     } else if (coberto - parte > kMeioLote && std::isfinite(coberto)) {
-        c.ultimo_recado += fmt::format(" Até a resposta, o stop no livro fecha {} BTC, mais que os {} BTC do setup",
-                                       texto_da_quantidade(coberto), texto_da_quantidade(parte));
-        // Read as the stop's, those fills left the setup less still.
-        c.ultimo_recado += parte - segura <= kMeioLote ? std::string(".")
-                           : segura <= kMeioLote
-                               ? std::string(": se foi o stop que executou, nada disso é do setup.")
-                               : fmt::format(": se foi o stop que executou, só {} BTC são do setup.", texto_da_quantidade(segura));
+        c.ultimo_recado += fmt::format(" Até a resposta, o stop no livro fecha {} BTC, mais que os {} BTC do setup{}",
+                                       texto_da_quantidade(coberto), texto_da_quantidade(parte),
+                                       parte - segura <= kMeioLote ? std::string(".") : se_foi);
     } else if (!alem.empty()) {
         c.ultimo_recado += " Até a resposta, " + alem;
     }
